@@ -1,0 +1,71 @@
+#include "ZEQThreadPool.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+ZEQThreadPool& ZEQThreadPool::shared()
+{
+    // Deliberately never destroyed: workers are detached and may outlive static destruction.
+    static auto* pool = new ZEQThreadPool();
+    return *pool;
+}
+
+ZEQThreadPool::ZEQThreadPool()
+{
+    int cores = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
+    m_initialWorkers = cores;
+}
+
+void ZEQThreadPool::configure(int initialWorkers, int maxWorkers)
+{
+    std::lock_guard lock(m_mutex);
+    m_initialWorkers = std::max(1, initialWorkers);
+    m_maxWorkers = std::max(m_initialWorkers, maxWorkers);
+}
+
+int ZEQThreadPool::workerCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_workers;
+}
+
+void ZEQThreadPool::submit(std::function<void()> job)
+{
+    std::lock_guard lock(m_mutex);
+    m_jobs.push_back(std::move(job));
+    // Every queued job beyond the idle workers needs a worker of its own.
+    if (static_cast<int>(m_jobs.size()) > m_idle && m_workers < m_maxWorkers)
+        spawnLocked();
+    else
+        m_condition.notify_one();
+}
+
+void ZEQThreadPool::spawnLocked()
+{
+    ++m_workers;
+    std::thread([this] { workerLoop(); }).detach();
+}
+
+void ZEQThreadPool::workerLoop()
+{
+    using namespace std::chrono_literals;
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        while (m_jobs.empty()) {
+            ++m_idle;
+            bool woke = m_condition.wait_for(lock, 20s, [this] { return !m_jobs.empty(); });
+            --m_idle;
+            if (!woke && m_workers > m_initialWorkers) {
+                --m_workers;
+                return;
+            }
+        }
+        auto job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        lock.unlock();
+        job();
+        job = nullptr;  // release captures outside the lock
+        lock.lock();
+    }
+}

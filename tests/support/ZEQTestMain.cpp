@@ -1,0 +1,55 @@
+// The main of every test program: a temporary private container, the build's resources, the
+// offscreen Qt platform and an application object whose thread is the main queue's.
+
+#include "ZEQAppEnvironment.h"
+#include "ZEQQueue.h"
+#include "ZEQTestSupport.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+
+    std::string root = fs::temp_directory_path().string() + "/brovix-tests-XXXXXX";
+    if (!::mkdtemp(root.data())) {
+        std::perror("mkdtemp");
+        return 2;
+    }
+    ::setenv("BROVIX_TEST_ROOT", root.c_str(), 1);
+    ::setenv("BROVIX_HOME", (root + "/home").c_str(), 1);
+    ::setenv("BROVIX_ALBUM", (root + "/album").c_str(), 1);
+    ::setenv("BROVIX_RESOURCES", BROVIX_TEST_RESOURCES, 0);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (!std::getenv("XDG_RUNTIME_DIR")) {
+        std::string runtime = root + "/runtime";
+        ::mkdir(runtime.c_str(), 0700);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
+
+    QApplication app(argc, argv);
+    ZEQAppEnvironment::Options options = ZEQAppEnvironment::optionsFromProcess(argc, argv);
+    auto environment = std::make_shared<ZEQAppEnvironment>(options);
+    environment->ensureContainerFolders();
+    ZEQAppEnvironment::setShared(environment);
+
+    int result = RUN_ALL_TESTS();
+
+    // Let queued main-queue work finish before the application object goes away.
+    ZEQQueue::runMainUntil([] { return false; }, 0.05);
+    if (!std::getenv("BROVIX_KEEP_TEST_ROOT")) {
+        std::error_code error;
+        fs::remove_all(root, error);
+    }
+    return result;
+}
