@@ -23,6 +23,7 @@ BACK = (600, 360)
 NEW_DECKS_BUTTON = (640, 102)
 CARD_BACKGROUND = 240
 CARD_BACKGROUND_INSET = 30
+OPAQUE = (0, 0, 0, 255)
 
 
 # -- Motifs: one simple drawing per deck, centred on (cx, cy) inside the radius r ------------------------
@@ -233,14 +234,14 @@ def _badge(canvas, deck, cx, cy, radius):
 
 def draw_cover(deck):
     width, height = cover_size(deck)
-    canvas = Canvas(width, height)
+    canvas = Canvas(width, height, OPAQUE)
     _background(canvas, deck)
     _badge(canvas, deck, canvas.w * 0.5, canvas.h * 0.64, canvas.w * 0.3)
     return canvas
 
 
 def draw_back(deck):
-    canvas = Canvas(*BACK)
+    canvas = Canvas(*BACK, OPAQUE)
     _background(canvas, deck)
     _badge(canvas, deck, canvas.w * 0.22, canvas.h * 0.5, canvas.h * 0.34)
     return canvas
@@ -289,7 +290,7 @@ def template_back(deck):
 
 
 def new_decks_button(caption, colors):
-    canvas = Canvas(*NEW_DECKS_BUTTON)
+    canvas = Canvas(*NEW_DECKS_BUTTON, OPAQUE)
     canvas.image.paste(vertical_gradient(canvas.image.size, rgb(colors[0]), rgb(colors[1])))
     canvas.draw = ImageDraw.Draw(canvas.image)
     for fraction, size in ((0.06, 0.28), (0.13, 0.16), (0.94, 0.28), (0.87, 0.16)):

@@ -35,9 +35,11 @@ class Canvas:
 
     def __init__(self, width, height, fill=(0, 0, 0, 0)):
         self.width, self.height = width, height
-        self.opaque = len(fill) == 4 and fill[3] == 255
+        # An opaque picture is drawn without an alpha channel: quicker, and what its PNG file holds anyway.
+        self.opaque = len(fill) == 3 or fill[3] == 255
         self.s = SUPERSAMPLE
-        self.image = Image.new("RGBA", (width * self.s, height * self.s), fill)
+        self.image = Image.new("RGB" if self.opaque else "RGBA", (width * self.s, height * self.s), fill[:3] if
+                               self.opaque else fill)
         self.draw = ImageDraw.Draw(self.image)
 
     @property
@@ -51,6 +53,12 @@ class Canvas:
     def layer(self):
         return Image.new("RGBA", self.image.size, (0, 0, 0, 0))
 
+    def _composite(self, layer, dest=(0, 0)):
+        if self.opaque:
+            self.image.paste(layer, dest, layer)
+        else:
+            self.image.alpha_composite(layer, dest=dest)
+
     def paste_layer(self, layer, blur=0):
         """Lays the layer over the picture, blurred first when asked (only where it has pixels, for speed)."""
         if blur:
@@ -61,9 +69,9 @@ class Canvas:
             box = (max(0, box[0] - margin), max(0, box[1] - margin),
                    min(layer.width, box[2] + margin), min(layer.height, box[3] + margin))
             part = layer.crop(box).filter(ImageFilter.GaussianBlur(blur))
-            self.image.alpha_composite(part, dest=box[:2])
+            self._composite(part, box[:2])
         else:
-            self.image.alpha_composite(layer)
+            self._composite(layer)
         self.draw = ImageDraw.Draw(self.image)
 
     def result(self):

@@ -9,6 +9,8 @@ import os
 import shutil
 from concurrent.futures import ProcessPoolExecutor
 
+from PIL import Image
+
 from . import art, pictures, sources
 
 _catalogue = None
@@ -25,9 +27,7 @@ def _deck(name):
 
 def _save(image, path):
     os.makedirs(os.path.dirname(path), exist_ok=True)
-    if image.mode == "RGBA" and image.getextrema()[3][0] == 255:
-        image = image.convert("RGB")  # opaque pictures need no alpha channel
-    image.save(path, "PNG")
+    image.save(path, "PNG", compress_level=4)
 
 
 def draw(job):
@@ -35,7 +35,8 @@ def draw(job):
     if kind == "card":
         image = pictures.draw_card(job[1])
         _save(image, job[2])
-        thumbnail = image.resize((pictures.THUMBNAIL_PIXELS, pictures.THUMBNAIL_PIXELS), resample=3)
+        thumbnail = image.resize((pictures.THUMBNAIL_PIXELS, pictures.THUMBNAIL_PIXELS), Image.BICUBIC,
+                                 reducing_gap=2.0)
         _save(thumbnail, job[3])
         return
     if kind == "card-background":
@@ -72,7 +73,7 @@ def run(jobs, workers=None):
             copies.append((unique[key], job))
         else:
             unique[key] = job
-    workers = workers or min(4, os.cpu_count() or 1)
+    workers = workers or max(1, min(2, os.cpu_count() or 1))
     if workers > 1 and len(unique) > 8:
         with ProcessPoolExecutor(max_workers=workers) as pool:
             for _ in pool.map(draw, unique.values(), chunksize=4):
