@@ -13,13 +13,12 @@ and the Da Rud word lists: "brovix-onair/<deck name>.txt" for the word edition a
 with the base URL, which must be where this folder is served. The output folder is replaced as a whole.
 """
 
-import argparse
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from deckgen import archives, catalogue, contents, render, sources  # noqa: E402
+from deckgen import archives, catalogue, cli, contents, render, sources  # noqa: E402
 from deckgen.staging import Staging  # noqa: E402
 
 REPOSITORY = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -82,18 +81,8 @@ def build(output, base_url):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.strip().splitlines()[0])
-    parser.add_argument("--output", default=os.path.join(REPOSITORY, "content-host"),
-                        help="the folder to write (replaced as a whole)")
-    parser.add_argument("--base-url", default=catalogue.DEFAULT_BASE_URL,
-                        help="the address at which the folder is served")
-    arguments = parser.parse_args()
-    try:
-        build(arguments.output, arguments.base_url)
-    except (sources.SourceError, ValueError) as error:
-        print("build-content-host.py: %s" % error, file=sys.stderr)
-        return 1
-    return 0
+    return cli.run("build-content-host.py", __doc__.strip().splitlines()[0], build,
+                   "the folder to write (replaced as a whole)", os.path.join(REPOSITORY, "content-host"))
 
 
 if __name__ == "__main__":

@@ -10,13 +10,12 @@ decks it offers), "DeckTemplates/BuildYourOwn" (the custom-deck template) and th
 sources are resources-src/; the base URL is the content host's address that the deck lists point to.
 """
 
-import argparse
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from deckgen import archives, catalogue, contents, render, sources  # noqa: E402
+from deckgen import archives, catalogue, cli, contents, render, sources  # noqa: E402
 from deckgen.staging import Staging  # noqa: E402
 
 
@@ -61,16 +60,7 @@ def build(output, base_url):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.strip().splitlines()[0])
-    parser.add_argument("--output", required=True, help="the application's resources folder")
-    parser.add_argument("--base-url", default=catalogue.DEFAULT_BASE_URL, help="the content host's address")
-    arguments = parser.parse_args()
-    try:
-        build(arguments.output, arguments.base_url)
-    except (sources.SourceError, ValueError) as error:
-        print("build-decks.py: %s" % error, file=sys.stderr)
-        return 1
-    return 0
+    return cli.run("build-decks.py", __doc__.strip().splitlines()[0], build, "the application's resources folder")
 
 
 if __name__ == "__main__":

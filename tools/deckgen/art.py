@@ -13,8 +13,8 @@ import random
 from PIL import ImageDraw
 
 from . import pictures
-from .draw import (Canvas, draw_text_block, ellipse, heart_points, lens_points, mix, regular_polygon, rgb,
-                   rounded_rect, star_points, text_rgb, thick_line, vertical_gradient, SERIF_BOLD_FONT)
+from .draw import (Canvas, draw_text_block, ellipse, lens_points, mix, rgb, rounded_rect, star_points, text_rgb,
+                   vertical_gradient, SERIF_BOLD_FONT)
 
 # Covers are drawn at twice the largest cover thumbnail of the edition, backs as a wide panel.
 WORD_COVER = (476, 736)

@@ -92,9 +92,9 @@ def write_contents(deck, folder, preview=False):
                   deck.strings_encoding)
     if deck.has_pictures:
         cards = os.path.join(folder, "Cards")
-        specs = pictures.PICTURE_SETS[deck.picture_set]()
-        for (identifier, _), (_, spec) in zip(deck.cards, specs):
-            jobs.append(("card", spec, os.path.join(cards, card_image_name(identifier)),
+        drawings = pictures.PICTURE_SETS[deck.picture_set]()
+        for (identifier, _), (_, drawing) in zip(deck.cards, drawings):
+            jobs.append(("card", drawing, os.path.join(cards, card_image_name(identifier)),
                          os.path.join(cards, "Thumbnails", identifier + "-thumb.png")))
     if deck.additions:
         jobs += write_additions(deck, os.path.join(folder, "Additions"))

@@ -1,6 +1,6 @@
 """The picture cards of the Tamlo edition's decks: each picture set names its cards and draws them.
 
-A picture set is a function that answers [(term, spec)], where spec is a plain tuple that draw_card
+A picture set is a function that answers [(term, drawing)], where drawing is a plain tuple that draw_card
 understands. Terms are what the players say; the card identifiers are made from them (sources.py).
 """
 
@@ -333,24 +333,24 @@ def _draw_weather(canvas, kind):
         raise ValueError(kind)
 
 
-def draw_card(spec, pixels=CARD_PIXELS):
+def draw_card(drawing, pixels=CARD_PIXELS):
     """The card's picture as an RGBA image, pixels wide and high."""
     canvas = Canvas(pixels, pixels, CARD_BACKGROUND)
     draw, size = canvas.draw, canvas.w
-    kind = spec[0]
+    kind = drawing[0]
     if kind == "shape":
-        paint_shape(draw, spec[1], size / 2, size / 2, size * 0.3, rgb(spec[2]), width=size * 0.014)
+        paint_shape(draw, drawing[1], size / 2, size / 2, size * 0.3, rgb(drawing[2]), width=size * 0.014)
     elif kind == "clock":
-        paint_clock(draw, size / 2, size / 2, size * 0.4, spec[1], spec[2])
+        paint_clock(draw, size / 2, size / 2, size * 0.4, drawing[1], drawing[2])
     elif kind == "count":
-        _draw_counted(draw, spec[1], spec[2], size)
+        _draw_counted(draw, drawing[1], drawing[2], size)
     elif kind == "domino":
-        paint_domino(draw, size / 2, size / 2, size * 0.4, spec[1], spec[2])
+        paint_domino(draw, size / 2, size / 2, size * 0.4, drawing[1], drawing[2])
     elif kind == "dice":
-        paint_die(draw, size * 0.29, size * 0.5, size * 0.18, spec[1])
-        paint_die(draw, size * 0.71, size * 0.5, size * 0.18, spec[2], body=rgb("#e53945"), pip=rgb("#ffffff"))
+        paint_die(draw, size * 0.29, size * 0.5, size * 0.18, drawing[1])
+        paint_die(draw, size * 0.71, size * 0.5, size * 0.18, drawing[2], body=rgb("#e53945"), pip=rgb("#ffffff"))
     elif kind == "weather":
-        _draw_weather(canvas, spec[1])
+        _draw_weather(canvas, drawing[1])
     else:
         raise ValueError(kind)
     return canvas.result()
