@@ -182,6 +182,19 @@ class ContentsChecks:
         self.assertEqual(read_size("en.lproj/CoverOverlay.png"), cover_size)
         self.assertEqual(read_size("en.lproj/BackOverlay.png"), BACK_SIZE)
 
+    def check_optional_entry_keys(self, entry):
+        self.assertLessEqual(set(entry), {"DeckIdentifier", "ContentVersion", "StoreContentVersion", "DownloadContentsURL",
+                                          "StoreContentsURL", "AllowInstallingUntilDate", "AllowPlayingUntilDate",
+                                          "DisplayAfterDate", "MinimalAppVersion"})
+        for key in ("StoreContentVersion", "MinimalAppVersion"):
+            if key in entry:
+                self.assertRegex(entry[key], VERSION)
+        for key in ("AllowInstallingUntilDate", "AllowPlayingUntilDate"):
+            if key in entry:
+                self.assertRegex(entry[key], r"^[0-9]{4}-[0-9]{2}-[0-9]{2}$")
+        if "DisplayAfterDate" in entry:
+            self.assertRegex(entry["DisplayAfterDate"], r"^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z$")
+
 
 class ResourcesTests(unittest.TestCase, ContentsChecks):
     def test_each_edition_ships_its_owned_decks_in_its_default_order(self):
@@ -258,6 +271,7 @@ class ResourcesTests(unittest.TestCase, ContentsChecks):
                 for entry in entries:
                     self.assertTrue(entry["DeckIdentifier"].startswith(bundle_identifier + ".Deck."))
                     self.assertRegex(entry["ContentVersion"], VERSION)
+                    self.check_optional_entry_keys(entry)
                     preview = urlsplit(entry["StoreContentsURL"]).path.split("/")[-1]
                     self.assertTrue(entry["DownloadContentsURL"].startswith(OPTIONS.base_url))
                     with zipfile.ZipFile(os.path.join(OPTIONS.resources, "StoreDecks", preview)) as archive:
@@ -291,6 +305,7 @@ class ContentHostTests(unittest.TestCase, ContentsChecks):
                         self.assertTrue(entry["DeckIdentifier"].startswith(bundle_identifier + ".Deck."))
                         self.assertRegex(entry["DeckIdentifier"].split(".")[-1], DECK_NAME)
                         self.assertRegex(entry["ContentVersion"], VERSION)
+                        self.check_optional_entry_keys(entry)
                         for key in ("DownloadContentsURL", "StoreContentsURL"):
                             with zipfile.ZipFile(hosted_file(entry[key])) as archive:
                                 self.assertIsNone(archive.testzip())
