@@ -51,28 +51,33 @@ void ZEQMotionSource::removeReceiver(Subscription subscription)
         streamingChanged(*emptied, false);
 }
 
+namespace {
+
+// Hands the sample to a copy of the receivers, so that none of them runs under the source's lock.
+template <typename Receiver, typename Sample>
+void deliverToReceivers(std::mutex& mutex, const std::map<ZEQMotionSource::Subscription, Receiver>& receivers,
+                        const Sample& sample)
+{
+    std::vector<Receiver> copies;
+    {
+        std::lock_guard lock(mutex);
+        for (const auto& entry : receivers)
+            copies.push_back(entry.second);
+    }
+    for (const auto& receiver : copies)
+        receiver(sample);
+}
+
+} // namespace
+
 void ZEQMotionSource::deliver(const ZEQDeviceMotion& motion) const
 {
-    std::vector<DeviceMotionReceiver> receivers;
-    {
-        std::lock_guard lock(m_mutex);
-        for (const auto& entry : m_deviceMotionReceivers)
-            receivers.push_back(entry.second);
-    }
-    for (const auto& receiver : receivers)
-        receiver(motion);
+    deliverToReceivers(m_mutex, m_deviceMotionReceivers, motion);
 }
 
 void ZEQMotionSource::deliver(const ZEQAccelerometerData& data) const
 {
-    std::vector<AccelerometerReceiver> receivers;
-    {
-        std::lock_guard lock(m_mutex);
-        for (const auto& entry : m_accelerometerReceivers)
-            receivers.push_back(entry.second);
-    }
-    for (const auto& receiver : receivers)
-        receiver(data);
+    deliverToReceivers(m_mutex, m_accelerometerReceivers, data);
 }
 
 bool ZEQMotionSource::isStreaming(Stream stream) const
