@@ -1,0 +1,68 @@
+#include "ZEQVirtualMotionDevice.h"
+
+#include "ZEQClock.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double kRadiansPerDegree = M_PI / 180.0;
+
+// Each position is held the way a hand holds it: a little off the ideal angle, with the slight
+// pitch and yaw that a real attitude always has, and gravity to match the roll.
+double rollDegreesForPosition(ZEQVirtualPosition position)
+{
+    switch (position) {
+    case ZEQVirtualPosition::FaceDown:
+        return 170;
+    case ZEQVirtualPosition::FaceUp:
+        return 12;
+    case ZEQVirtualPosition::Forehead:
+        return -88;
+    case ZEQVirtualPosition::Resting:
+        break;
+    }
+    return -45;
+}
+
+} // namespace
+
+std::shared_ptr<ZEQVirtualMotionDevice> ZEQVirtualMotionDevice::shared()
+{
+    static auto* device = new std::shared_ptr<ZEQVirtualMotionDevice>(std::make_shared<ZEQVirtualMotionDevice>());
+    return *device;
+}
+
+ZEQAttitude ZEQVirtualMotionDevice::attitudeForPosition(ZEQVirtualPosition position)
+{
+    return {rollDegreesForPosition(position) * kRadiansPerDegree, 1.5 * kRadiansPerDegree, 0.5 * kRadiansPerDegree};
+}
+
+ZEQAcceleration ZEQVirtualMotionDevice::accelerationForPosition(ZEQVirtualPosition position)
+{
+    double roll = rollDegreesForPosition(position) * kRadiansPerDegree;
+    return {std::sin(roll), 0, -std::cos(roll)};
+}
+
+void ZEQVirtualMotionDevice::setVirtualPosition(ZEQVirtualPosition position)
+{
+    if (m_position.exchange(position) == position)
+        return;
+    send(Stream::DeviceMotion, position);
+    send(Stream::Accelerometer, position);
+}
+
+void ZEQVirtualMotionDevice::streamingChanged(Stream stream, bool streaming)
+{
+    if (streaming)
+        send(stream, m_position.load());
+}
+
+void ZEQVirtualMotionDevice::send(Stream stream, ZEQVirtualPosition position) const
+{
+    double now = ZEQClock::shared().monotonicSeconds();
+    if (stream == Stream::DeviceMotion)
+        deliver(ZEQDeviceMotion{now, attitudeForPosition(position)});
+    else
+        deliver(ZEQAccelerometerData{now, accelerationForPosition(position)});
+}
