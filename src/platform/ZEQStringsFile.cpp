@@ -196,10 +196,13 @@ private:
 
     std::optional<ParseError> expect(char c, const char* what)
     {
+        // A missing separator is reported on the line of what it should follow, not on the
+        // line where the next entry begins.
+        int line = m_line;
         if (auto error = skipSpaceAndComments())
             return error;
         if (peek() != c || atEnd())
-            return ParseError{m_line, "expected ", what};
+            return ParseError{line, "expected ", what};
         step();
         return std::nullopt;
     }
