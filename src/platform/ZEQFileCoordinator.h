@@ -23,6 +23,8 @@ enum ZEQFileCoordinatorWritingOptions : unsigned {
 
 // An object that presents a file or folder (a deck presents its folder). Registered presenters are
 // held weakly. A coordinator made for a presenter does not send that presenter its own notices.
+// presentedItemPath is asked on the writing thread after its claim has been released, so it must be
+// safe to call from any thread.
 class ZEQFilePresenter {
 public:
     virtual ~ZEQFilePresenter() = default;

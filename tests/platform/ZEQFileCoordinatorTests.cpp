@@ -42,6 +42,13 @@ void runConcurrently(const std::vector<std::function<void()>>& bodies, std::chro
         thread.join();
 }
 
+// Waits on a test thread until another thread has got somewhere.
+void spinUntil(const std::function<bool()>& condition)
+{
+    while (!condition())
+        std::this_thread::sleep_for(1ms);
+}
+
 struct ClaimSpec {
     const char* path;  // relative to the test's base folder
     bool write;
@@ -62,6 +69,25 @@ public:
 
 private:
     double m_previous;
+};
+
+// The order in which accessors on several threads ran.
+class EventOrder {
+public:
+    void note(const std::string& event)
+    {
+        std::lock_guard lock(m_mutex);
+        m_events.push_back(event);
+    }
+    std::vector<std::string> events()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_events;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_events;
 };
 
 class RecordingPresenter : public ZEQFilePresenter {
@@ -159,8 +185,7 @@ TEST(ZEQFileCoordinator, ExclusionFollowsTheFolderHierarchy)
                 EXPECT_TRUE(status.ok());
             },
             [&] {
-                while (!holding)
-                    std::this_thread::sleep_for(1ms);
+                spinUntil([&] { return holding.load(); });
                 ZEQFileCoordinator coordinator;
                 std::string path = std::string(c.asked.path).empty() ? base : base + "/" + c.asked.path;
                 auto status = claim(coordinator, path, c.asked.write, [&](const std::string&) {
@@ -194,8 +219,7 @@ TEST(ZEQFileCoordinator, RelativePathsAreClaimedAsAbsoluteOnes)
             });
         },
         [&] {
-            while (!holding)
-                std::this_thread::sleep_for(1ms);
+            spinUntil([&] { return holding.load(); });
             ZEQFileCoordinator coordinator;
             coordinator.coordinateReadingItemAtPath(base + "/deck/Info.plist", 0, [&](const std::string&) {
                 ranWhileHeld = holding.load();
@@ -255,20 +279,15 @@ TEST(ZEQFileCoordinator, NestedReadDoesNotQueueBehindAWaitingWriter)
     FastWaitReports reports;
     ZEQTest::LogCapture log;
     std::string base = ZEQTest::makeTemporaryFolder("nested-read");
-    std::vector<std::string> order;
-    std::mutex orderMutex;
-    auto note = [&](const std::string& what) {
-        std::lock_guard lock(orderMutex);
-        order.push_back(what);
-    };
+    EventOrder order;
+    auto note = [&order](const std::string& what) { order.note(what); };
     std::atomic<bool> reading{false};
     runConcurrently({
         [&] {
             ZEQFileCoordinator coordinator;
             coordinator.coordinateReadingItemAtPath(base + "/deck", 0, [&](const std::string&) {
                 reading = true;
-                while (!log.contains("writing " + base + "/deck"))
-                    std::this_thread::sleep_for(1ms);
+                spinUntil([&] { return log.contains("writing " + base + "/deck"); });
                 ZEQFileCoordinator nested;
                 auto status = nested.coordinateReadingItemAtPath(base + "/deck/Info.plist", 0,
                                                                  [&](const std::string&) { note("nested read"); });
@@ -276,13 +295,12 @@ TEST(ZEQFileCoordinator, NestedReadDoesNotQueueBehindAWaitingWriter)
             });
         },
         [&] {
-            while (!reading)
-                std::this_thread::sleep_for(1ms);
+            spinUntil([&] { return reading.load(); });
             ZEQFileCoordinator coordinator;
             coordinator.coordinateWritingItemAtPath(base + "/deck", 0, [&](const std::string&) { note("write"); });
         },
     });
-    EXPECT_EQ(order, (std::vector<std::string>{"nested read", "write"}));
+    EXPECT_EQ(order.events(), (std::vector<std::string>{"nested read", "write"}));
 }
 
 // Claims that exclude each other are served in the order asked, so readers cannot starve a writer;
@@ -292,38 +310,30 @@ TEST(ZEQFileCoordinator, WaitingWriterGoesBeforeALaterReaderAndLogsThatItWaits)
     FastWaitReports reports;
     ZEQTest::LogCapture log;
     std::string base = ZEQTest::makeTemporaryFolder("fifo");
-    std::vector<std::string> order;
-    std::mutex orderMutex;
-    auto note = [&](const std::string& what) {
-        std::lock_guard lock(orderMutex);
-        order.push_back(what);
-    };
+    EventOrder order;
+    auto note = [&order](const std::string& what) { order.note(what); };
     std::atomic<bool> firstReading{false};
-    std::atomic<bool> laterReaderAsked{false};
     runConcurrently({
         [&] {
             ZEQFileCoordinator coordinator;
             coordinator.coordinateReadingItemAtPath(base + "/deck", 0, [&](const std::string&) {
                 firstReading = true;
-                while (!log.contains("reading " + base + "/deck/Cards"))
-                    std::this_thread::sleep_for(1ms);
+                spinUntil([&] { return log.contains("reading " + base + "/deck/Cards"); });
                 note("first read");
             });
         },
         [&] {
-            while (!firstReading)
-                std::this_thread::sleep_for(1ms);
+            spinUntil([&] { return firstReading.load(); });
             ZEQFileCoordinator coordinator;
             coordinator.coordinateWritingItemAtPath(base + "/deck", 0, [&](const std::string&) { note("write"); });
         },
         [&] {
-            while (!log.contains("writing " + base + "/deck"))
-                std::this_thread::sleep_for(1ms);
+            spinUntil([&] { return log.contains("writing " + base + "/deck"); });
             ZEQFileCoordinator coordinator;
             coordinator.coordinateReadingItemAtPath(base + "/deck/Cards", 0, [&](const std::string&) { note("later read"); });
         },
     });
-    EXPECT_EQ(order, (std::vector<std::string>{"first read", "write", "later read"}));
+    EXPECT_EQ(order.events(), (std::vector<std::string>{"first read", "write", "later read"}));
     EXPECT_TRUE(log.contains("ZEQFileCoordinator: still waiting after"));
 }
 
@@ -341,8 +351,7 @@ TEST(ZEQFileCoordinator, CrossedNestedClaimsRefuseOneThreadInsteadOfDeadlocking)
             ZEQFileCoordinator coordinator;
             coordinator.coordinateWritingItemAtPath(mine, 0, [&](const std::string&) {
                 ++holdingFirst;
-                while (holdingFirst.load() < 2)
-                    std::this_thread::sleep_for(1ms);
+                spinUntil([&] { return holdingFirst.load() == 2; });
                 ZEQFileCoordinator nested;
                 auto status = nested.coordinateWritingItemAtPath(theirs, 0, [&](const std::string&) { ++granted; });
                 if (!status.ok())
