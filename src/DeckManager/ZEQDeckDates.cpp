@@ -2,47 +2,26 @@
 
 #include "NSDate+ZEQAdditions.h"
 
-#include <cstdint>
+#include <cstdio>
+#include <ctime>
 
 namespace ZEQDeckDates {
 
 namespace {
 
-constexpr std::size_t kDayStringLength = 10;  // "yyyy-MM-dd"
+constexpr std::size_t kDayStringLength = 10;              // "yyyy-MM-dd"
+constexpr char kDisplayAfterPattern[] = "dddd-dd-ddTdd:dd:ddZ";  // 'd' stands for a digit
 
-// Reads `count` decimal digits at `position`; false when one of them is not a digit.
-bool readDigits(const std::string& text, std::size_t position, std::size_t count, int& result)
+bool matchesDisplayAfterPattern(const std::string& text)
 {
-    result = 0;
-    for (std::size_t i = position; i < position + count; ++i) {
-        char c = text[i];
-        if (c < '0' || c > '9')
+    if (text.size() != sizeof kDisplayAfterPattern - 1)
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        bool digit = text[i] >= '0' && text[i] <= '9';
+        if (kDisplayAfterPattern[i] == 'd' ? !digit : text[i] != kDisplayAfterPattern[i])
             return false;
-        result = result * 10 + (c - '0');
     }
     return true;
-}
-
-bool isLeapYear(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int daysInMonth(int year, int month)
-{
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
-}
-
-// Days from 1970-01-01 to the given day of the proleptic Gregorian calendar.
-std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day)
-{
-    year -= month <= 2;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const unsigned yearOfEra = static_cast<unsigned>(year - era * 400);
-    const unsigned dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
 }
 
 } // namespace
@@ -63,19 +42,22 @@ std::optional<ZEQDate> displayAfterDateFromValue(const ZEQValue& value)
 
 std::optional<ZEQDate> displayAfterDateFromString(const std::string& text)
 {
-    // yyyy-MM-ddTHH:mm:ssZ
-    if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':'
-        || text[16] != ':' || text[19] != 'Z')
+    if (!matchesDisplayAfterPattern(text))
         return std::nullopt;
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (!readDigits(text, 0, 4, year) || !readDigits(text, 5, 2, month) || !readDigits(text, 8, 2, day)
-        || !readDigits(text, 11, 2, hour) || !readDigits(text, 14, 2, minute) || !readDigits(text, 17, 2, second))
+    std::tm fields{};
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2dZ", &fields.tm_year, &fields.tm_mon, &fields.tm_mday,
+                    &fields.tm_hour, &fields.tm_min, &fields.tm_sec)
+        != 6)
         return std::nullopt;
-    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59 || second > 59)
+    fields.tm_year -= 1900;
+    fields.tm_mon -= 1;
+    // timegm normalises what is out of range (30 February, hour 24); such a moment is no date here.
+    std::tm normalised = fields;
+    std::time_t seconds = ::timegm(&normalised);
+    if (normalised.tm_year != fields.tm_year || normalised.tm_mon != fields.tm_mon || normalised.tm_mday != fields.tm_mday
+        || normalised.tm_hour != fields.tm_hour || normalised.tm_min != fields.tm_min || normalised.tm_sec != fields.tm_sec)
         return std::nullopt;
-    std::int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
-    double seconds = static_cast<double>(days) * 86400.0 + hour * 3600.0 + minute * 60.0 + second;
-    return ZEQDate{seconds};
+    return ZEQDate{static_cast<double>(seconds)};
 }
 
 bool shouldDeckAppear(const std::optional<ZEQDate>& displayAfterDate,

@@ -6,7 +6,6 @@
 #include "NSURL+ZEQAdditions.h"
 #include "ZEQDeckDates.h"
 #include "ZEQDeckFolder.h"
-#include "ZEQImageIO.h"
 #include "ZEQPropertyList.h"
 #include "ZEQQueue.h"
 
@@ -39,6 +38,12 @@ std::optional<std::string> optionalString(const ZEQValue& value)
     if (!value.isString())
         return std::nullopt;
     return value.asString();
+}
+
+ZEQImage decodeImageFile(const std::string&)
+{
+    // FIXME: no image decoder exists yet; every file reads as no image.
+    return ZEQImage();
 }
 
 } // namespace
@@ -161,7 +166,7 @@ void ZEQDeckInfo::loadImageWithURL(const std::optional<std::string>& imageURL, Z
     std::optional<ZEQError> error;
     if (imageURL) {
         NSFileCoordinator::coordinateReadingItemAtURL(*imageURL, 0, &error, [&](const std::string& readingPath) {
-            image = ZEQImageIO::imageWithContentsOfFile(readingPath);
+            image = decodeImageFile(readingPath);
         });
     }
     if (image.isNull() && !error)
