@@ -75,31 +75,28 @@ private:
     std::shared_ptr<ZEQAppEnvironment> m_previous;
 };
 
-// Loads or saves the deck and runs the main queue until the completion has run.
-inline std::optional<ZEQError> load(const std::shared_ptr<ZEQDeck>& deck)
+// Starts a load or a save and runs the main queue until its completion has run.
+inline std::optional<ZEQError> runUntilCompleted(const std::function<void(ZEQDeckCompletion)>& start)
 {
     bool done = false;
     std::optional<ZEQError> result;
-    deck->loadWithCompletionHandler([&](std::optional<ZEQError> error) {
+    start([&](std::optional<ZEQError> error) {
         EXPECT_TRUE(ZEQQueue::isMainThread());
         result = std::move(error);
         done = true;
     });
-    EXPECT_TRUE(ZEQQueue::runMainUntil([&] { return done; }, 20.0)) << "the load never reported";
+    EXPECT_TRUE(ZEQQueue::runMainUntil([&] { return done; }, 20.0)) << "the deck never reported";
     return result;
+}
+
+inline std::optional<ZEQError> load(const std::shared_ptr<ZEQDeck>& deck)
+{
+    return runUntilCompleted([&](ZEQDeckCompletion completion) { deck->loadWithCompletionHandler(std::move(completion)); });
 }
 
 inline std::optional<ZEQError> save(const std::shared_ptr<ZEQDeck>& deck)
 {
-    bool done = false;
-    std::optional<ZEQError> result;
-    deck->saveWithCompletionHandler([&](std::optional<ZEQError> error) {
-        EXPECT_TRUE(ZEQQueue::isMainThread());
-        result = std::move(error);
-        done = true;
-    });
-    EXPECT_TRUE(ZEQQueue::runMainUntil([&] { return done; }, 20.0)) << "the save never reported";
-    return result;
+    return runUntilCompleted([&](ZEQDeckCompletion completion) { deck->saveWithCompletionHandler(std::move(completion)); });
 }
 
 // Counts a deck notification (posted for this deck only) while it exists.
