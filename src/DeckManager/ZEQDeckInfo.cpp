@@ -40,12 +40,6 @@ std::optional<std::string> optionalString(const ZEQValue& value)
     return value.asString();
 }
 
-ZEQImage decodeImageFile(const std::string&)
-{
-    // FIXME: no image decoder exists yet; every file reads as no image.
-    return ZEQImage();
-}
-
 } // namespace
 
 std::shared_ptr<ZEQDeckInfo> ZEQDeckInfo::initWithDeckPropertyListForDeckURL(const std::string& deckURL,
@@ -166,7 +160,7 @@ void ZEQDeckInfo::loadImageWithURL(const std::optional<std::string>& imageURL, Z
     std::optional<ZEQError> error;
     if (imageURL) {
         NSFileCoordinator::coordinateReadingItemAtURL(*imageURL, 0, &error, [&](const std::string& readingPath) {
-            image = decodeImageFile(readingPath);
+            image = ZEQImage::readFile(readingPath).valueOr(ZEQImage());
         });
     }
     if (image.isNull() && !error)

@@ -265,9 +265,12 @@ TEST(ZEQDeckInfo, LoadsThePreferredCoverThumbnailOnTheMainQueue)
         bool image;
     };
     std::string empty = writeInfoFolder("empty", ZEQDictionary{{"ContentVersion", "1.0"}});
+    std::string damaged = writeInfoFolder("damaged", ZEQDictionary{{"ContentVersion", "1.0"}});
+    ZEQTest::writeBytes(damaged + "/CoverThumbnail.png", "not an image");
     const Case cases[] = {
         {"thumbnail", ZEQTest::fixturesPath() + "/DeckManager/fixtures/deck-with-cover-thumbnail", true},
         {"neither-thumbnail-nor-cover", empty, false},
+        {"thumbnail-that-is-no-image", damaged, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
