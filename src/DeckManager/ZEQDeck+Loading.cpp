@@ -110,8 +110,8 @@ std::optional<ZEQError> ZEQDeck::readSavedState(const std::string& deckFolder)
 }
 
 // The cover thumbnail is loaded once while the deck loads, so that the shelf finds it ready. The
-// loader answers on the main queue; the load reports after that answer, also from the main queue,
-// and no thread is kept waiting meanwhile.
+// load reports after the loader's answer, which arrives on the main queue; no thread is kept
+// waiting for it meanwhile.
 void ZEQDeck::finishLoading(ZEQDeckCompletion completion)
 {
     auto deck = shared_from_this();
@@ -123,7 +123,13 @@ void ZEQDeck::finishLoading(ZEQDeckCompletion completion)
                 ZEQLog(function + ":" + std::to_string(line) + " - Error loading thumbnail for deck " + deck->deckIdentifier()
                        + ": " + error->description());
             }
-            callOnMainQueue(std::move(completion), std::nullopt);
+            // The loader answers on the main queue, so the report can follow at once.
+            if (!completion)
+                return;
+            if (ZEQQueue::isMainThread())
+                completion(std::nullopt);
+            else
+                callOnMainQueue(std::move(completion), std::nullopt);
         });
 }
 
