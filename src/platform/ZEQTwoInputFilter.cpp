@@ -54,6 +54,7 @@ public:
 private:
     ZEQStatus configure(const AVFrame* main, const AVFrame* overlay, long x, long y, long width, long height)
     {
+        ZEQFFmpeg::initialize();
         m_graph.reset(avfilter_graph_alloc());
         if (!m_graph)
             return ZEQFFmpeg::makeError("Could not allocate the overlay graph", AVERROR(ENOMEM));
