@@ -56,9 +56,10 @@ namespace {
 
 class SyntheticCamera final : public ZEQVideoCaptureBackend {
 public:
-    SyntheticCamera(ZEQPixelSize size, int framesPerSecond)
+    SyntheticCamera(ZEQPixelSize size, int framesPerSecond, double startTime)
         : m_size(size)
         , m_framesPerSecond(framesPerSecond > 0 ? framesPerSecond : 30)
+        , m_startTime(startTime)
     {
     }
 
@@ -68,8 +69,6 @@ public:
     {
         if (!m_graph && !open())
             return {};
-        if (m_frameIndex == 0)
-            m_startTime = ZEQClock::shared().monotonicSeconds();
         double time = m_startTime + static_cast<double>(m_frameIndex) / m_framesPerSecond;
         if (!waitForClock(time, stop))
             return {};
@@ -117,8 +116,8 @@ private:
     int m_framesPerSecond;
     ZEQFFmpeg::FilterGraphPtr m_graph;
     AVFilterContext* m_sink = nullptr;
+    double m_startTime;
     std::int64_t m_frameIndex = 0;
-    double m_startTime = 0;
 };
 
 ZEQFFmpeg::InputContextPtr openDevice(const char* formatName, const std::string& url, AVDictionary** options)
@@ -209,10 +208,13 @@ constexpr int kSilentBufferSamples = 1024;
 
 class SilentMicrophone final : public ZEQAudioCaptureBackend {
 public:
+    explicit SilentMicrophone(double startTime)
+        : m_startTime(startTime)
+    {
+    }
+
     std::optional<ZEQAudioBuffer> nextBuffer(const std::atomic<bool>& stop) override
     {
-        if (m_bufferIndex == 0)
-            m_startTime = ZEQClock::shared().monotonicSeconds();
         double time = m_startTime + static_cast<double>(m_bufferIndex) * kSilentBufferSamples / ZEQAudioBuffer::kSampleRate;
         double end = time + static_cast<double>(kSilentBufferSamples) / ZEQAudioBuffer::kSampleRate;
         // A buffer is handed on once all of its samples have been "heard".
@@ -226,8 +228,8 @@ public:
     }
 
 private:
+    double m_startTime;
     std::int64_t m_bufferIndex = 0;
-    double m_startTime = 0;
 };
 
 class DeviceMicrophone final : public ZEQAudioCaptureBackend {
@@ -305,9 +307,9 @@ std::unique_ptr<ZEQAudioCaptureBackend> openMicrophone(const char* formatName, c
 
 } // namespace
 
-std::unique_ptr<ZEQVideoCaptureBackend> makeSyntheticCamera(ZEQPixelSize size, int framesPerSecond)
+std::unique_ptr<ZEQVideoCaptureBackend> makeSyntheticCamera(ZEQPixelSize size, int framesPerSecond, double startTime)
 {
-    return std::make_unique<SyntheticCamera>(size, framesPerSecond);
+    return std::make_unique<SyntheticCamera>(size, framesPerSecond, startTime);
 }
 
 std::unique_ptr<ZEQVideoCaptureBackend> makeDeviceCamera(const std::string& path, ZEQPixelSize size, int framesPerSecond)
@@ -330,9 +332,9 @@ std::optional<ZEQPixelSize> probeDeviceCamera(const std::string& path, ZEQPixelS
     return ZEQPixelSize{parameters->width & ~1, parameters->height & ~1};
 }
 
-std::unique_ptr<ZEQAudioCaptureBackend> makeSilentMicrophone()
+std::unique_ptr<ZEQAudioCaptureBackend> makeSilentMicrophone(double startTime)
 {
-    return std::make_unique<SilentMicrophone>();
+    return std::make_unique<SilentMicrophone>(startTime);
 }
 
 std::unique_ptr<ZEQAudioCaptureBackend> makeDeviceMicrophone()

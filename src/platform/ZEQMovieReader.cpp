@@ -153,8 +153,12 @@ ZEQResult<std::unique_ptr<ZEQMovieReader>> ZEQMovieReader::open(const std::strin
     const Track* any = reader->m_video ? reader->m_video.get() : reader->m_audio.get();
     if (any->context->duration != AV_NOPTS_VALUE)
         reader->m_duration = static_cast<double>(any->context->duration) / AV_TIME_BASE;
-    if (reader->m_video)
+    if (reader->m_video) {
         reader->m_videoSize = {reader->m_video->decoder->width, reader->m_video->decoder->height};
+        // Probing guesses a raw stream in almost any file; one without a picture size is no movie.
+        if (reader->m_videoSize.isEmpty())
+            return ZEQError::make(ZEQFFmpeg::kErrorDomain, AVERROR_INVALIDDATA, "The movie " + path + " has no picture size");
+    }
     if (reader->m_audio) {
         Track& track = *reader->m_audio;
         AVChannelLayout layout;

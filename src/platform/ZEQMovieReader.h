@@ -52,7 +52,8 @@ public:
     std::optional<VideoFrame> readNextVideoFrame();
     std::optional<AudioSamples> readNextAudioSamples();
 
-    // Moves both tracks so that the next frame read is the first one at or after the time.
+    // Moves both tracks so that the next frame read is the one on show at the time (the last frame
+    // starting at or before it), and the next sound the stretch that plays at it.
     ZEQStatus seekToTime(double seconds);
 
     const std::optional<ZEQError>& lastError() const { return m_lastError; }

@@ -3,6 +3,7 @@
 #include "ZEQBoundedWorkQueue.h"
 #include "ZEQCaptureBackends.h"
 #include "ZEQCaptureDevices.h"
+#include "ZEQClock.h"
 #include "ZEQLog.h"
 
 #include <atomic>
@@ -114,6 +115,8 @@ void ZEQVideoCamera::startCameraCapture()
     std::lock_guard lock(m_impl->mutex);
     if (m_impl->running || !m_dimensions)
         return;
+    // Synthetic devices count their time from here, not from when their threads get going.
+    double startTime = ZEQClock::shared().monotonicSeconds();
     std::unique_ptr<ZEQVideoCaptureBackend> video;
     std::unique_ptr<ZEQAudioCaptureBackend> audio;
     if (m_impl->devicePath) {
@@ -123,12 +126,12 @@ void ZEQVideoCamera::startCameraCapture()
             return;
         }
     } else {
-        video = ZEQCaptureBackends::makeSyntheticCamera(*m_dimensions, m_frameRate);
+        video = ZEQCaptureBackends::makeSyntheticCamera(*m_dimensions, m_frameRate, startTime);
     }
     if (ZEQCaptureDevices::mode() == ZEQCaptureDevices::Mode::Automatic)
         audio = ZEQCaptureBackends::makeDeviceMicrophone();
     if (!audio)
-        audio = ZEQCaptureBackends::makeSilentMicrophone();
+        audio = ZEQCaptureBackends::makeSilentMicrophone(startTime);
 
     m_impl->stopping.store(false);
     m_impl->running = true;

@@ -163,11 +163,46 @@ TEST_F(ZEQRoundRecording, MovieReaderDecodesTheWholeMovieAndLoopsIt)
     ASSERT_TRUE(reader->seekToTime(0).ok());
     reader->setLooping(true);
     int loopedFrames = 0;
-    std::optional<ZEQMovieReader::VideoFrame> frame;
-    while ((frame = reader->readNextVideoFrame()) && frame->loop < 2)
+    int loop = 0;
+    double time = -1;
+    while (auto frame = reader->readNextVideoFrame()) {
+        loop = frame->loop;
+        time = frame->time;
+        if (loop == 2)
+            break;
         ++loopedFrames;
-    ASSERT_TRUE(frame.has_value());
+    }
     EXPECT_EQ(loopedFrames, 2 * kSeconds * kFramesPerSecond);
-    EXPECT_EQ(frame->loop, 2);
-    EXPECT_NEAR(frame->time, 0.0, 0.001);
+    EXPECT_EQ(loop, 2);
+    EXPECT_NEAR(time, 0.0, 0.001);
+}
+
+TEST(ZEQRecordFilterPipeline, OverlayRefreshesRunInOrderOnTheMainQueueAfterADelay)
+{
+    ZEQScopedVirtualClock clock;
+    auto output = std::make_shared<ZEQVideoImageOutput>();
+    auto pipeline = ZEQRecordFilterPipeline::create(nullptr, output);
+    EXPECT_EQ(pipeline->queue().label(), "ZEQRecordFilterPipeline");
+    std::vector<int> snapshots;
+    bool onMainThread = true;
+    auto renderer = [&](int index, int side) {
+        return [&, index, side] {
+            onMainThread = onMainThread && ZEQQueue::isMainThread();
+            snapshots.push_back(index);
+            return ZEQImage::make(side, side, 1.0, 0xFFFF0000);
+        };
+    };
+    pipeline->updateOverlayView(renderer(1, 20));
+    clock->advance(0.05);
+    pipeline->updateOverlayView(renderer(2, 40));
+    clock->advance(0.049);
+    ZEQQueue::runMainUntil([] { return false; }, 0.05);
+    EXPECT_TRUE(snapshots.empty()) << "a snapshot was taken before 0.1 s had passed";
+    EXPECT_EQ(pipeline->overlay(), nullptr);
+
+    clock->advance(0.1);
+    ZEQ_WAIT_UNTIL(snapshots.size() == 2 && pipeline->overlay() && pipeline->overlay()->imageSize().width == 40);
+    EXPECT_EQ(snapshots, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(onMainThread);
+    EXPECT_EQ(pipeline->overlay()->imageSize(), (ZEQPixelSize{40, 40}));
 }
