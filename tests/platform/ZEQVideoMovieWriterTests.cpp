@@ -13,9 +13,12 @@ std::optional<ZEQError> finishAndWait(ZEQVideoMovieWriter& writer)
 {
     std::optional<ZEQError> reported;
     bool finished = false;
+    // The completion runs on a queue of the writer; the result is looked at on the main queue.
     writer.finishRecordingWithCompletionHandler([&](std::optional<ZEQError> error) {
-        reported = std::move(error);
-        finished = true;
+        ZEQQueue::main().async([&, error] {
+            reported = error;
+            finished = true;
+        });
     });
     EXPECT_TRUE(ZEQQueue::runMainUntil([&] { return finished; }, 20.0));
     return reported;

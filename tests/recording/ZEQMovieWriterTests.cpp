@@ -34,9 +34,12 @@ TEST(ZEQMovieWriter, ZeroVideoSizeRecordsNothingAndReportsAnError)
 
     std::optional<ZEQError> reported;
     bool finished = false;
+    // The completion runs on a queue of the writer; the game (and this test) moves to the main queue.
     writer.finishRecordingWithCompletionHandler([&](std::optional<ZEQError> error) {
-        reported = error;
-        finished = true;
+        ZEQQueue::main().async([&, error] {
+            reported = error;
+            finished = true;
+        });
     });
     ZEQ_WAIT_UNTIL(finished);
     ASSERT_TRUE(reported.has_value());

@@ -74,8 +74,10 @@ void recordTenSecondRound(std::string& kept)
     std::optional<ZEQError> result;
     bool finished = false;
     writer->finishRecordingWithCompletionHandler([&](std::optional<ZEQError> error) {
-        result = std::move(error);
-        finished = true;
+        ZEQQueue::main().async([&, error] {
+            result = error;
+            finished = true;
+        });
     });
     // The capture runs on past the end, as it does in the game, until the writer has seen it pass.
     for (int step = 0; step < 30 && !finished; ++step) {
