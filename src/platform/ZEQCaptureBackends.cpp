@@ -146,34 +146,49 @@ ZEQFFmpeg::InputContextPtr openCamera(const std::string& path, ZEQPixelSize size
     return context;
 }
 
-class DeviceCamera final : public ZEQVideoCaptureBackend {
-public:
-    DeviceCamera(ZEQFFmpeg::InputContextPtr context, ZEQFFmpeg::CodecContextPtr decoder)
-        : m_context(std::move(context))
-        , m_decoder(std::move(decoder))
-    {
-    }
+// A capture device opened through libavdevice with the decoder of its one stream.
+struct DeviceStream {
+    ZEQFFmpeg::InputContextPtr context;
+    ZEQFFmpeg::CodecContextPtr decoder;
 
-    ZEQPixelSize size() const override { return {m_decoder->width, m_decoder->height}; }
-
-    ZEQVideoFrame nextFrame(const std::atomic<bool>& stop) override
+    // Reads until the device gives a decoded frame (true, with the clock's time of its arrival),
+    // or until stopped or failed (false; a failure is logged as `what`).
+    bool readFrame(AVFrame* decoded, double& arrival, const std::atomic<bool>& stop, const char* what)
     {
         ZEQFFmpeg::PacketPtr packet = ZEQFFmpeg::allocPacket();
-        ZEQFFmpeg::FramePtr decoded = ZEQFFmpeg::allocFrame();
         while (!stop.load()) {
-            int code = av_read_frame(m_context.get(), packet.get());
+            int code = av_read_frame(context.get(), packet.get());
             if (code == AVERROR(EAGAIN))
                 continue;
             if (code < 0) {
-                ZEQFFmpeg::makeError("The camera stopped delivering frames", code);
-                return {};
+                ZEQFFmpeg::makeError(what, code);
+                return false;
             }
-            // The capture time is when the frame arrived, on the same clock as the microphone's.
-            double time = ZEQClock::shared().monotonicSeconds();
-            code = avcodec_send_packet(m_decoder.get(), packet.get());
+            arrival = ZEQClock::shared().monotonicSeconds();
+            code = avcodec_send_packet(decoder.get(), packet.get());
             av_packet_unref(packet.get());
-            if (code < 0 || avcodec_receive_frame(m_decoder.get(), decoded.get()) < 0)
-                continue;
+            if (code >= 0 && avcodec_receive_frame(decoder.get(), decoded) >= 0)
+                return true;
+        }
+        return false;
+    }
+};
+
+class DeviceCamera final : public ZEQVideoCaptureBackend {
+public:
+    explicit DeviceCamera(DeviceStream stream)
+        : m_stream(std::move(stream))
+    {
+    }
+
+    ZEQPixelSize size() const override { return {m_stream.decoder->width, m_stream.decoder->height}; }
+
+    ZEQVideoFrame nextFrame(const std::atomic<bool>& stop) override
+    {
+        ZEQFFmpeg::FramePtr decoded = ZEQFFmpeg::allocFrame();
+        // The capture time is when the frame arrived, on the same clock as the microphone's.
+        double time = 0;
+        while (m_stream.readFrame(decoded.get(), time, stop, "The camera stopped delivering frames")) {
             if (decoded->format == AV_PIX_FMT_YUV420P)
                 return ZEQFFmpeg::wrapFrame(std::move(decoded), time);
             ZEQFFmpeg::FramePtr converted =
@@ -186,8 +201,7 @@ public:
     }
 
 private:
-    ZEQFFmpeg::InputContextPtr m_context;
-    ZEQFFmpeg::CodecContextPtr m_decoder;
+    DeviceStream m_stream;
 };
 
 ZEQFFmpeg::CodecContextPtr openDecoder(AVStream* stream)
@@ -202,6 +216,17 @@ ZEQFFmpeg::CodecContextPtr openDecoder(AVStream* stream)
     if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
         return nullptr;
     return decoder;
+}
+
+// The device with the decoder of its first stream; none when either is missing.
+std::optional<DeviceStream> withDecoder(ZEQFFmpeg::InputContextPtr context)
+{
+    if (!context || context->nb_streams == 0)
+        return std::nullopt;
+    ZEQFFmpeg::CodecContextPtr decoder = openDecoder(context->streams[0]);
+    if (!decoder)
+        return std::nullopt;
+    return DeviceStream{std::move(context), std::move(decoder)};
 }
 
 constexpr int kSilentBufferSamples = 1024;
@@ -234,30 +259,17 @@ private:
 
 class DeviceMicrophone final : public ZEQAudioCaptureBackend {
 public:
-    DeviceMicrophone(ZEQFFmpeg::InputContextPtr context, ZEQFFmpeg::CodecContextPtr decoder, ZEQFFmpeg::SwrPtr resampler)
-        : m_context(std::move(context))
-        , m_decoder(std::move(decoder))
+    DeviceMicrophone(DeviceStream stream, ZEQFFmpeg::SwrPtr resampler)
+        : m_stream(std::move(stream))
         , m_resampler(std::move(resampler))
     {
     }
 
     std::optional<ZEQAudioBuffer> nextBuffer(const std::atomic<bool>& stop) override
     {
-        ZEQFFmpeg::PacketPtr packet = ZEQFFmpeg::allocPacket();
         ZEQFFmpeg::FramePtr decoded = ZEQFFmpeg::allocFrame();
-        while (!stop.load()) {
-            int code = av_read_frame(m_context.get(), packet.get());
-            if (code == AVERROR(EAGAIN))
-                continue;
-            if (code < 0) {
-                ZEQFFmpeg::makeError("The microphone stopped delivering sound", code);
-                return std::nullopt;
-            }
-            double arrival = ZEQClock::shared().monotonicSeconds();
-            code = avcodec_send_packet(m_decoder.get(), packet.get());
-            av_packet_unref(packet.get());
-            if (code < 0 || avcodec_receive_frame(m_decoder.get(), decoded.get()) < 0)
-                continue;
+        double arrival = 0;
+        while (m_stream.readFrame(decoded.get(), arrival, stop, "The microphone stopped delivering sound")) {
             ZEQAudioBuffer buffer;
             int capacity = swr_get_out_samples(m_resampler.get(), decoded->nb_samples);
             buffer.samples.resize(static_cast<std::size_t>(std::max(capacity, 0)));
@@ -276,8 +288,7 @@ public:
     }
 
 private:
-    ZEQFFmpeg::InputContextPtr m_context;
-    ZEQFFmpeg::CodecContextPtr m_decoder;
+    DeviceStream m_stream;
     ZEQFFmpeg::SwrPtr m_resampler;
 };
 
@@ -286,14 +297,11 @@ std::unique_ptr<ZEQAudioCaptureBackend> openMicrophone(const char* formatName, c
     AVDictionary* options = nullptr;
     av_dict_set(&options, "sample_rate", std::to_string(ZEQAudioBuffer::kSampleRate).c_str(), 0);
     av_dict_set(&options, "channels", "1", 0);
-    ZEQFFmpeg::InputContextPtr context = openDevice(formatName, url, &options);
+    std::optional<DeviceStream> stream = withDecoder(openDevice(formatName, url, &options));
     av_dict_free(&options);
-    if (!context || context->nb_streams == 0)
+    if (!stream)
         return nullptr;
-    AVStream* stream = context->streams[0];
-    ZEQFFmpeg::CodecContextPtr decoder = openDecoder(stream);
-    if (!decoder)
-        return nullptr;
+    AVCodecContext* decoder = stream->decoder.get();
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
     SwrContext* raw = nullptr;
     if (swr_alloc_set_opts2(&raw, &mono, AV_SAMPLE_FMT_FLT, ZEQAudioBuffer::kSampleRate, &decoder->ch_layout,
@@ -302,7 +310,7 @@ std::unique_ptr<ZEQAudioCaptureBackend> openMicrophone(const char* formatName, c
     ZEQFFmpeg::SwrPtr resampler(raw);
     if (swr_init(resampler.get()) < 0)
         return nullptr;
-    return std::make_unique<DeviceMicrophone>(std::move(context), std::move(decoder), std::move(resampler));
+    return std::make_unique<DeviceMicrophone>(std::move(*stream), std::move(resampler));
 }
 
 } // namespace
@@ -314,13 +322,10 @@ std::unique_ptr<ZEQVideoCaptureBackend> makeSyntheticCamera(ZEQPixelSize size, i
 
 std::unique_ptr<ZEQVideoCaptureBackend> makeDeviceCamera(const std::string& path, ZEQPixelSize size, int framesPerSecond)
 {
-    ZEQFFmpeg::InputContextPtr context = openCamera(path, size, framesPerSecond);
-    if (!context || context->nb_streams == 0)
+    std::optional<DeviceStream> stream = withDecoder(openCamera(path, size, framesPerSecond));
+    if (!stream)
         return nullptr;
-    ZEQFFmpeg::CodecContextPtr decoder = openDecoder(context->streams[0]);
-    if (!decoder)
-        return nullptr;
-    return std::make_unique<DeviceCamera>(std::move(context), std::move(decoder));
+    return std::make_unique<DeviceCamera>(std::move(*stream));
 }
 
 std::optional<ZEQPixelSize> probeDeviceCamera(const std::string& path, ZEQPixelSize size)

@@ -129,6 +129,19 @@ ZEQResult<ZEQFFmpeg::FramePtr> decodeNext(ZEQMovieReader::Track& track, bool loo
     }
 }
 
+// The track's next decoded frame; null at its end, without the track or after an error (kept).
+ZEQFFmpeg::FramePtr nextFrame(ZEQMovieReader::Track* track, bool looping, std::optional<ZEQError>& lastError)
+{
+    if (!track)
+        return nullptr;
+    auto decoded = decodeNext(*track, looping);
+    if (!decoded) {
+        lastError = decoded.error();
+        return nullptr;
+    }
+    return std::move(decoded).value();
+}
+
 } // namespace
 
 ZEQMovieReader::~ZEQMovieReader() = default;
@@ -188,14 +201,7 @@ bool ZEQMovieReader::hasAudio() const
 
 std::optional<ZEQMovieReader::VideoFrame> ZEQMovieReader::readNextVideoFrame()
 {
-    if (!m_video)
-        return std::nullopt;
-    auto decoded = decodeNext(*m_video, m_looping);
-    if (!decoded) {
-        m_lastError = decoded.error();
-        return std::nullopt;
-    }
-    ZEQFFmpeg::FramePtr frame = std::move(decoded).value();
+    ZEQFFmpeg::FramePtr frame = nextFrame(m_video.get(), m_looping, m_lastError);
     if (!frame)
         return std::nullopt;
     VideoFrame result;
@@ -207,14 +213,7 @@ std::optional<ZEQMovieReader::VideoFrame> ZEQMovieReader::readNextVideoFrame()
 
 std::optional<ZEQMovieReader::AudioSamples> ZEQMovieReader::readNextAudioSamples()
 {
-    if (!m_audio)
-        return std::nullopt;
-    auto decoded = decodeNext(*m_audio, m_looping);
-    if (!decoded) {
-        m_lastError = decoded.error();
-        return std::nullopt;
-    }
-    ZEQFFmpeg::FramePtr frame = std::move(decoded).value();
+    ZEQFFmpeg::FramePtr frame = nextFrame(m_audio.get(), m_looping, m_lastError);
     if (!frame)
         return std::nullopt;
     AudioSamples result;

@@ -571,7 +571,8 @@ ZEQVideoMovieWriter::~ZEQVideoMovieWriter()
     std::thread encoder;
     {
         std::lock_guard lock(m_impl->mutex);
-        if (m_impl->state != Impl::State::Done)
+        // A recording that was asked to finish completes even when its writer goes away first.
+        if (m_impl->state == Impl::State::Recording)
             m_impl->abandon = true;
         encoder = std::move(m_impl->encoderThread);
     }

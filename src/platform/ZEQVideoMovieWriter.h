@@ -26,7 +26,9 @@ struct ZEQMovieAudioSettings {
 class ZEQVideoMovieWriter : public ZEQVideoTarget, public ZEQAudioTarget {
 public:
     ZEQVideoMovieWriter(std::string path, ZEQPixelSize size);
-    ~ZEQVideoMovieWriter() override;  // an unfinished recording is abandoned and its file removed
+    // A recording never asked to finish is abandoned and its file removed; one that is finishing
+    // completes (and calls its completion) on its own.
+    ~ZEQVideoMovieWriter() override;
 
     const std::string& path() const { return m_path; }
     ZEQPixelSize size() const { return m_size; }

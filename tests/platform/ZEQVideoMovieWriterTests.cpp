@@ -1,5 +1,6 @@
 #include "ZEQClock.h"
 #include "ZEQMediaProbe.h"
+#include "ZEQMovieWriterTestSupport.h"
 #include "ZEQTestSupport.h"
 #include "ZEQVideoMovieWriter.h"
 
@@ -8,21 +9,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::optional<ZEQError> finishAndWait(ZEQVideoMovieWriter& writer)
-{
-    std::optional<ZEQError> reported;
-    bool finished = false;
-    // The completion runs on a queue of the writer; the result is looked at on the main queue.
-    writer.finishRecordingWithCompletionHandler([&](std::optional<ZEQError> error) {
-        ZEQQueue::main().async([&, error] {
-            reported = error;
-            finished = true;
-        });
-    });
-    EXPECT_TRUE(ZEQQueue::runMainUntil([&] { return finished; }, 20.0));
-    return reported;
-}
 
 ZEQVideoFrame grey(double time)
 {
@@ -57,7 +43,7 @@ TEST(ZEQVideoMovieWriter, FailedRecordingsReportAnErrorAndLeaveNoFile)
         clock->advance(1);
         if (c.feedFrames)
             writer.receiveVideoFrame(grey(clock->monotonicSeconds()), 0);
-        std::optional<ZEQError> error = finishAndWait(writer);
+        std::optional<ZEQError> error = ZEQTest::finishRecordingAndWait(writer);
         EXPECT_TRUE(error.has_value());
         EXPECT_FALSE(fs::exists(c.path));
     }
@@ -66,7 +52,7 @@ TEST(ZEQVideoMovieWriter, FailedRecordingsReportAnErrorAndLeaveNoFile)
 TEST(ZEQVideoMovieWriter, FinishWithoutStartReportsNotRecording)
 {
     ZEQVideoMovieWriter writer(ZEQTest::makeTemporaryFolder("writer") + "/never.mov", {64, 48});
-    std::optional<ZEQError> error = finishAndWait(writer);
+    std::optional<ZEQError> error = ZEQTest::finishRecordingAndWait(writer);
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->code, ZEQVideoMovieWriter::ErrorCodeNotRecording);
 }
@@ -100,7 +86,7 @@ TEST(ZEQVideoMovieWriter, MovieEndsAtTheFinishTimeWithGapsInTheSoundFilled)
     clock->advance(2.0);
     writer.receiveVideoFrame(grey(start + 2.0), 0);
     writer.receiveAudioBuffer(silence(start + 2.0, 1024));
-    std::optional<ZEQError> error = finishAndWait(writer);
+    std::optional<ZEQError> error = ZEQTest::finishRecordingAndWait(writer);
     ASSERT_FALSE(error.has_value()) << error->description();
 
     auto probe = ZEQTest::probeMovie(path);
@@ -121,8 +107,45 @@ TEST(ZEQVideoMovieWriter, FramesOfAnotherSizeAreScaledToTheMovie)
     writer.receiveVideoFrame(grey(clock->monotonicSeconds()), 0);
     clock->advance(0.5);
     writer.receiveVideoFrame(grey(clock->monotonicSeconds()), 0);
-    ASSERT_FALSE(finishAndWait(writer).has_value());
+    ASSERT_FALSE(ZEQTest::finishRecordingAndWait(writer).has_value());
     auto probe = ZEQTest::probeMovie(path);
     EXPECT_EQ(probe["streams.stream.0.width"], "32");
     EXPECT_EQ(probe["streams.stream.0.height"], "24");
+}
+
+TEST(ZEQVideoMovieWriter, FinishingRecordingCompletesAfterItsWriterIsGone)
+{
+    ZEQScopedVirtualClock clock;
+    std::string path = ZEQTest::makeTemporaryFolder("writer") + "/orphan.mov";
+    std::optional<ZEQError> reported;
+    bool finished = false;
+    {
+        ZEQVideoMovieWriter writer(path, {64, 48});
+        ASSERT_TRUE(writer.startRecording().ok());
+        writer.receiveVideoFrame(grey(clock->monotonicSeconds()), 0);
+        clock->advance(0.5);
+        writer.finishRecordingWithCompletionHandler([&](std::optional<ZEQError> error) {
+            ZEQQueue::main().async([&, error] {
+                reported = error;
+                finished = true;
+            });
+        });
+        writer.receiveVideoFrame(grey(clock->monotonicSeconds()), 0);
+    }
+    ZEQ_WAIT_UNTIL(finished);
+    EXPECT_FALSE(reported.has_value()) << reported->description();
+    EXPECT_TRUE(fs::exists(path));
+}
+
+TEST(ZEQVideoMovieWriter, AbandonedRecordingLeavesNoFile)
+{
+    ZEQScopedVirtualClock clock;
+    std::string path = ZEQTest::makeTemporaryFolder("writer") + "/abandoned.mov";
+    {
+        ZEQVideoMovieWriter writer(path, {64, 48});
+        ASSERT_TRUE(writer.startRecording().ok());
+        writer.receiveVideoFrame(grey(clock->monotonicSeconds()), 0);
+        ZEQ_WAIT_UNTIL(writer.statistics().videoFramesEncoded == 1);
+    }
+    EXPECT_FALSE(fs::exists(path));
 }

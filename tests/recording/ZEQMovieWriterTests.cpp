@@ -1,4 +1,5 @@
 #include "ZEQMovieWriter.h"
+#include "ZEQMovieWriterTestSupport.h"
 #include "ZEQTestSupport.h"
 
 #include <filesystem>
@@ -32,16 +33,7 @@ TEST(ZEQMovieWriter, ZeroVideoSizeRecordsNothingAndReportsAnError)
     ASSERT_FALSE(started.ok());
     EXPECT_EQ(started.error().code, ZEQVideoMovieWriter::ErrorCodeEmptyVideoSize);
 
-    std::optional<ZEQError> reported;
-    bool finished = false;
-    // The completion runs on a queue of the writer; the game (and this test) moves to the main queue.
-    writer.finishRecordingWithCompletionHandler([&](std::optional<ZEQError> error) {
-        ZEQQueue::main().async([&, error] {
-            reported = error;
-            finished = true;
-        });
-    });
-    ZEQ_WAIT_UNTIL(finished);
+    std::optional<ZEQError> reported = ZEQTest::finishRecordingAndWait(writer);
     ASSERT_TRUE(reported.has_value());
     EXPECT_EQ(reported->code, ZEQVideoMovieWriter::ErrorCodeEmptyVideoSize);
     EXPECT_FALSE(fs::exists(writer.movieURL()));
