@@ -1,0 +1,250 @@
+#include "ZEQVideoCamera.h"
+
+#include "ZEQBoundedWorkQueue.h"
+#include "ZEQCaptureBackends.h"
+#include "ZEQCaptureDevices.h"
+#include "ZEQClock.h"
+#include "ZEQLog.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr std::size_t kLaneCapacity = 3;
+
+using Lane = ZEQBoundedWorkQueue<ZEQVideoFrame>;
+
+} // namespace
+
+struct ZEQVideoCamera::Impl {
+    std::optional<std::string> devicePath;
+
+    mutable std::mutex mutex;  // guards the lanes, the audio target and the threads
+    std::map<ZEQVideoTarget*, std::shared_ptr<Lane>> lanes;
+    std::shared_ptr<ZEQAudioTarget> audioTarget;
+    std::thread videoThread;
+    std::thread audioThread;
+    std::atomic<bool> stopping{false};
+    bool running = false;
+
+    std::atomic<std::uint64_t> captured{0};
+    std::atomic<std::uint64_t> droppedByRemovedLanes{0};
+
+    std::vector<std::shared_ptr<Lane>> currentLanes() const
+    {
+        std::lock_guard lock(mutex);
+        std::vector<std::shared_ptr<Lane>> result;
+        for (const auto& entry : lanes)
+            result.push_back(entry.second);
+        return result;
+    }
+
+    void runVideo(std::unique_ptr<ZEQVideoCaptureBackend> backend)
+    {
+        while (!stopping.load()) {
+            ZEQVideoFrame frame = backend->nextFrame(stopping);
+            if (frame.isNull())
+                break;
+            captured.fetch_add(1);
+            for (const auto& lane : currentLanes())
+                lane->push(frame);
+        }
+    }
+
+    void runAudio(std::unique_ptr<ZEQAudioCaptureBackend> backend)
+    {
+        while (!stopping.load()) {
+            std::optional<ZEQAudioBuffer> buffer = backend->nextBuffer(stopping);
+            if (!buffer)
+                break;
+            std::shared_ptr<ZEQAudioTarget> target;
+            {
+                std::lock_guard lock(mutex);
+                target = audioTarget;
+            }
+            if (target)
+                target->receiveAudioBuffer(*buffer);
+        }
+    }
+};
+
+ZEQVideoCamera::ZEQVideoCamera(ZEQCaptureSessionPreset preset, ZEQCameraPosition position)
+    : m_impl(std::make_unique<Impl>())
+    , m_preset(preset)
+    , m_position(position)
+{
+    ZEQPixelSize wanted = dimensionsForPreset(preset);
+    switch (ZEQCaptureDevices::mode()) {
+    case ZEQCaptureDevices::Mode::None:
+        break;
+    case ZEQCaptureDevices::Mode::Synthetic:
+        m_dimensions = wanted;
+        break;
+    case ZEQCaptureDevices::Mode::Automatic:
+        m_impl->devicePath = ZEQCaptureDevices::videoDevicePath();
+        // A camera that is there but cannot be opened has no format; it is not replaced by the
+        // synthetic one, so that the game records nothing rather than a test picture.
+        m_dimensions = m_impl->devicePath ? ZEQCaptureBackends::probeDeviceCamera(*m_impl->devicePath, wanted)
+                                          : std::optional<ZEQPixelSize>(wanted);
+        break;
+    }
+}
+
+ZEQVideoCamera::~ZEQVideoCamera()
+{
+    stopCameraCapture();
+    removeAllTargets();
+}
+
+ZEQPixelSize ZEQVideoCamera::dimensionsForPreset(ZEQCaptureSessionPreset preset)
+{
+    return preset == ZEQCaptureSessionPreset::High ? ZEQPixelSize{640, 480} : ZEQPixelSize{480, 360};
+}
+
+void ZEQVideoCamera::setFrameRate(int framesPerSecond)
+{
+    if (framesPerSecond > 0)
+        m_frameRate = framesPerSecond;
+}
+
+void ZEQVideoCamera::startCameraCapture()
+{
+    std::lock_guard lock(m_impl->mutex);
+    if (m_impl->running || !m_dimensions)
+        return;
+    // Synthetic devices count their time from here, not from when their threads get going.
+    double startTime = ZEQClock::shared().monotonicSeconds();
+    std::unique_ptr<ZEQVideoCaptureBackend> video;
+    std::unique_ptr<ZEQAudioCaptureBackend> audio;
+    if (m_impl->devicePath) {
+        video = ZEQCaptureBackends::makeDeviceCamera(*m_impl->devicePath, *m_dimensions, m_frameRate);
+        if (!video) {
+            ZEQ_LOG_ERROR("Could not start the camera " + *m_impl->devicePath);
+            return;
+        }
+    } else {
+        video = ZEQCaptureBackends::makeSyntheticCamera(*m_dimensions, m_frameRate, startTime);
+    }
+    if (ZEQCaptureDevices::mode() == ZEQCaptureDevices::Mode::Automatic)
+        audio = ZEQCaptureBackends::makeDeviceMicrophone();
+    if (!audio)
+        audio = ZEQCaptureBackends::makeSilentMicrophone(startTime);
+
+    m_impl->stopping.store(false);
+    m_impl->running = true;
+    Impl* impl = m_impl.get();
+    m_impl->videoThread = std::thread([impl, backend = std::move(video)]() mutable { impl->runVideo(std::move(backend)); });
+    m_impl->audioThread = std::thread([impl, backend = std::move(audio)]() mutable { impl->runAudio(std::move(backend)); });
+}
+
+void ZEQVideoCamera::stopCameraCapture()
+{
+    std::thread video;
+    std::thread audio;
+    {
+        std::lock_guard lock(m_impl->mutex);
+        if (!m_impl->running)
+            return;
+        m_impl->running = false;
+        m_impl->stopping.store(true);
+        video = std::move(m_impl->videoThread);
+        audio = std::move(m_impl->audioThread);
+    }
+    if (video.joinable())
+        video.join();
+    if (audio.joinable())
+        audio.join();
+    std::uint64_t dropped = droppedFrameCount();
+    if (dropped > 0)
+        ZEQLogf("ZEQVideoCamera: %llu of %llu frames dropped by targets that fell behind",
+                static_cast<unsigned long long>(dropped), static_cast<unsigned long long>(capturedFrameCount()));
+}
+
+bool ZEQVideoCamera::isRunning() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->running;
+}
+
+void ZEQVideoCamera::setAudioEncodingTarget(std::shared_ptr<ZEQAudioTarget> target)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->audioTarget = std::move(target);
+}
+
+std::shared_ptr<ZEQAudioTarget> ZEQVideoCamera::audioEncodingTarget() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->audioTarget;
+}
+
+void ZEQVideoCamera::addTarget(const std::shared_ptr<ZEQVideoTarget>& target, int inputIndex)
+{
+    if (!target)
+        return;
+    std::weak_ptr<ZEQVideoTarget> weak = target;
+    auto lane = std::make_shared<Lane>("ZEQVideoCamera.lane", kLaneCapacity, [weak, inputIndex](ZEQVideoFrame& frame) {
+        if (auto strong = weak.lock())
+            strong->receiveVideoFrame(frame, inputIndex);
+    });
+    std::shared_ptr<Lane> replaced;
+    {
+        std::lock_guard lock(m_impl->mutex);
+        auto& slot = m_impl->lanes[target.get()];
+        replaced = std::move(slot);
+        slot = std::move(lane);
+    }
+    if (replaced) {
+        replaced->stop();
+        m_impl->droppedByRemovedLanes.fetch_add(replaced->droppedCount());
+    }
+    ZEQVideoOutput::addTarget(target, inputIndex);
+}
+
+void ZEQVideoCamera::removeTarget(const std::shared_ptr<ZEQVideoTarget>& target)
+{
+    std::shared_ptr<Lane> lane;
+    {
+        std::lock_guard lock(m_impl->mutex);
+        auto found = m_impl->lanes.find(target.get());
+        if (found != m_impl->lanes.end()) {
+            lane = std::move(found->second);
+            m_impl->lanes.erase(found);
+        }
+    }
+    if (lane) {
+        lane->stop();
+        m_impl->droppedByRemovedLanes.fetch_add(lane->droppedCount());
+    }
+    ZEQVideoOutput::removeTarget(target);
+}
+
+void ZEQVideoCamera::removeAllTargets()
+{
+    std::map<ZEQVideoTarget*, std::shared_ptr<Lane>> lanes;
+    {
+        std::lock_guard lock(m_impl->mutex);
+        lanes.swap(m_impl->lanes);
+    }
+    for (auto& entry : lanes) {
+        entry.second->stop();
+        m_impl->droppedByRemovedLanes.fetch_add(entry.second->droppedCount());
+    }
+    ZEQVideoOutput::removeAllTargets();
+}
+
+std::uint64_t ZEQVideoCamera::capturedFrameCount() const
+{
+    return m_impl->captured.load();
+}
+
+std::uint64_t ZEQVideoCamera::droppedFrameCount() const
+{
+    std::uint64_t dropped = m_impl->droppedByRemovedLanes.load();
+    for (const auto& lane : m_impl->currentLanes())
+        dropped += lane->droppedCount();
+    return dropped;
+}
