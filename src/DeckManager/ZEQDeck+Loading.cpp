@@ -1,0 +1,236 @@
+// Loading a deck from its folder's saved state and contents, and saving the state back.
+
+#include "ZEQDeck.h"
+
+#include "NSDate+ZEQAdditions.h"
+#include "NSError+ZEQAdditions.h"
+#include "NSFileCoordinator+NSQCoordinateItem.h"
+#include "NSURL+ZEQAdditions.h"
+#include "ZEQBackupExclusion.h"
+#include "ZEQDeckFolder.h"
+#include "ZEQDeckInfo.h"
+#include "ZEQLog.h"
+#include "ZEQPropertyList.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void callOnMainQueue(ZEQDeckCompletion completion, std::optional<ZEQError> error)
+{
+    if (!completion)
+        return;
+    ZEQQueue::main().async([completion = std::move(completion), error = std::move(error)] { completion(error); });
+}
+
+// Creates the folder with any missing parents; an existing folder is success.
+ZEQStatus createFolder(const std::string& path)
+{
+    std::error_code error;
+    fs::create_directories(path, error);
+    if (error || !fs::is_directory(path)) {
+        int code = error ? error.value() : ENOTDIR;
+        return ZEQFileError(ZEQFileWriteUnknownError, path, "The folder \u201c" + path + "\u201d couldn\u2019t be created.")
+            .withUnderlyingError(ZEQPOSIXError(code, path));
+    }
+    return {};
+}
+
+ZEQValue stringTableValue(const ZEQStringTable& table)
+{
+    return ZEQValue(*table);
+}
+
+} // namespace
+
+void ZEQDeck::loadWithCompletionHandler(ZEQDeckCompletion completion)
+{
+    auto deck = shared_from_this();
+    ZEQQueue::global().async([deck, completion = std::move(completion)]() mutable {
+        std::optional<ZEQError> stepError;
+        std::optional<ZEQError> coordinationError;
+        NSFileCoordinator::coordinateReadingItemAtURL(deck->presentedItemURL(), 0, deck, &coordinationError,
+                                                      [&](const std::string& folder) { stepError = deck->readSavedState(folder); });
+        std::optional<ZEQError> error = coordinationError ? coordinationError : stepError;
+        deck->setError(error);
+        if (error) {
+            deck->setDeckState(ZEQDeckStateError);
+            callOnMainQueue(std::move(completion), std::move(error));
+            return;
+        }
+        deck->setDeckState(deck->bestStableDeckState());
+        deck->loadDecksPropertyList();
+        deck->loadLocalizations();
+        deck->finishLoading(std::move(completion));
+    });
+}
+
+// The steps of loading that read "Info.plist", in order; the first failing step ends them.
+std::optional<ZEQError> ZEQDeck::readSavedState(const std::string& deckFolder)
+{
+    const std::string identifier = deckIdentifier();
+    auto info = ZEQDeckInfo::initWithDeckPropertyListForDeckURL(deckFolder);
+    if (!info)
+        return NSError::errorWithZEQErrorCodeDeckIdentifier(ZEQDeckErrorCodeInvalidDeckIdentifier, identifier);
+
+    if (info->mainBundleContentsPath()) {
+        setMainBundleContentsPath(info->mainBundleContentsPath());
+        setContentsURL(info->contentsURL());
+    } else {
+        setContentsURL(ZEQDeckFolder::appendingPathComponent(deckFolder, ZEQDeckFolder::kContents));
+    }
+    auto contents = contentsURL();
+    if (!contents || !NSURL::quicklyCheckResourceIsReachableAndReturnError(*contents, nullptr))
+        return NSError::errorWithZEQErrorCodeDeckIdentifier(ZEQDeckErrorCodeContentNotAvailable, identifier);
+
+    setUserContentsURL(ZEQDeckFolder::appendingPathComponent(deckFolder, ZEQDeckFolder::kUserContents));
+
+    if (const auto& playing = info->allowPlayingUntilDate()) {
+        if (NSDate::hasDatePassed(*playing))
+            return NSError::errorWithZEQErrorCodeDeckIdentifier(ZEQDeckErrorCodeDeckPlayingExpiredIdentifier, identifier);
+        setAllowPlayingUntilDate(playing);
+    }
+    if (const auto& installing = info->allowInstallationUntilDate()) {
+        if (NSDate::hasDatePassed(*installing))
+            return NSError::errorWithZEQErrorCodeDeckIdentifier(ZEQDeckErrorCodeDeckInstallationExpiredIdentifier, identifier);
+        setAllowInstallationUntilDate(installing);
+    }
+
+    // The display-after date is not taken from here: Deck.plist alone decides it.
+    setContentVersion(info->contentVersion());
+    setStoreContentVersion(info->storeContentVersion());
+    setPlayInOrder(info->playInOrder());
+    setCardIDsShuffled(info->cardIDsShuffled());
+    setCardLastIndex(static_cast<std::uint64_t>(info->cardLastIndex()));
+    return std::nullopt;
+}
+
+// The cover thumbnail is loaded once while the deck loads, so that the shelf finds it ready. The
+// load reports after the loader's answer, which arrives on the main queue; no thread is kept
+// waiting for it meanwhile.
+void ZEQDeck::finishLoading(ZEQDeckCompletion completion)
+{
+    auto deck = shared_from_this();
+    const std::string function = "ZEQDeck::loadWithCompletionHandler";
+    const int line = __LINE__;
+    ZEQDeckArtworkLoading::shared()->loadPreferredCoverThumbnail(
+        deck, [deck, function, line, completion = std::move(completion)](ZEQImage, std::optional<ZEQError> error) mutable {
+            if (error) {
+                ZEQLog(function + ":" + std::to_string(line) + " - Error loading thumbnail for deck " + deck->deckIdentifier()
+                       + ": " + error->description());
+            }
+            // The loader answers on the main queue, so the report can follow at once.
+            if (!completion)
+                return;
+            if (ZEQQueue::isMainThread())
+                completion(std::nullopt);
+            else
+                callOnMainQueue(std::move(completion), std::nullopt);
+        });
+}
+
+void ZEQDeck::saveWithCompletionHandler(ZEQDeckCompletion completion)
+{
+    auto deck = shared_from_this();
+    ZEQQueue::global().async([deck, completion = std::move(completion)]() mutable {
+        bool failed = false;
+        std::optional<ZEQError> resultError;
+        std::optional<ZEQError> coordinationError;
+        NSFileCoordinator::coordinateWritingItemAtURL(deck->presentedItemURL(), 0, deck, &coordinationError,
+                                                      [&](const std::string& folder) {
+                                                          resultError = deck->writeSavedState(folder, failed);
+                                                      });
+        if (coordinationError) {
+            failed = true;
+            resultError = coordinationError;
+        }
+        // A successful save leaves the state alone: it may have changed while the save ran, and
+        // that change must stand.
+        if (failed && deck->deckState() != ZEQDeckStateError)
+            deck->setDeckState(ZEQDeckStateError);
+        deck->setError(resultError);
+        callOnMainQueue(std::move(completion), std::move(resultError));
+    });
+}
+
+ZEQDictionary ZEQDeck::savedStateDictionary() const
+{
+    using namespace ZEQDeckFolder;
+    ZEQDictionary state;
+    state[kContentVersionKey] = contentVersion();
+    state[kStoreContentVersionKey] = storeContentVersion();
+    if (auto path = mainBundleContentsPath())
+        state[kMainBundleContentsPathKey] = *path;
+    if (deckType() == ZEQDeckTypeCustom && playInOrder())
+        state[kPlayInOrderKey] = true;
+    if (auto date = allowPlayingUntilDate())
+        state[kAllowPlayingUntilDateKey] = NSDate::expirationDateStringRepresentation(*date);
+    if (auto date = allowInstallationUntilDate())
+        state[kAllowInstallingUntilDateKey] = NSDate::expirationDateStringRepresentation(*date);
+
+    // Until the game restores the stack, the deck holds it only as the identifiers it loaded;
+    // those are written back so that a save in between keeps the stack and the position.
+    std::optional<ZEQArray> stack;
+    if (auto shuffled = shuffledCardSet()) {
+        stack.emplace();
+        for (const auto& card : *shuffled)
+            stack->push_back(card->cardIdentifier());
+    } else if (auto identifiers = cardIDsShuffled()) {
+        stack = ZEQArray(identifiers->begin(), identifiers->end());
+    }
+    if (stack) {
+        state[kCardsShuffledKey] = std::move(*stack);
+        state[kCardLastIndexKey] = static_cast<long long>(cardLastIndex());
+    }
+    return state;
+}
+
+// The steps of saving inside the folder's coordinated write. `failed` tells the caller that the
+// deck's state must become the error state.
+std::optional<ZEQError> ZEQDeck::writeSavedState(const std::string& deckFolder, bool& failed)
+{
+    if (auto created = createFolder(deckFolder); !created) {
+        failed = true;
+        return created.error();
+    }
+
+    const std::string identifier = deckIdentifier();
+    auto written = ZEQPropertyList::writeFile(ZEQValue(savedStateDictionary()),
+                                              ZEQDeckFolder::appendingPathComponent(deckFolder, ZEQDeckFolder::kInfoPlist));
+    if (!written) {
+        ZEQLog(ZEQ_FUNCTION_NAME + ":" + std::to_string(__LINE__) + ": TODO: Could not update Deck.plist for deck " + identifier);
+        failed = true;
+        return NSError::errorWithZEQErrorCode(ZEQDeckErrorCodeFileWritingFailed, written.error(), identifier);
+    }
+
+    std::optional<ZEQError> result;
+    if (deckType() == ZEQDeckTypeCustom) {
+        std::string userContents = ZEQDeckFolder::appendingPathComponent(deckFolder, ZEQDeckFolder::kUserContents);
+        if (auto createdUserContents = createFolder(userContents); !createdUserContents) {
+            result = createdUserContents.error();
+        } else {
+            const std::pair<ZEQStringTable, const char*> tables[] = {
+                {customDeckLocalizations(), ZEQDeckFolder::kDeckStrings},
+                {customCardsLocalizations(), ZEQDeckFolder::kCardsStrings},
+            };
+            for (const auto& [table, fileName] : tables) {
+                if (!table)
+                    continue;
+                auto tableWritten = ZEQPropertyList::writeFile(stringTableValue(table),
+                                                               ZEQDeckFolder::appendingPathComponent(userContents, fileName));
+                if (!tableWritten && !result)
+                    result = NSError::errorWithZEQErrorCode(ZEQDeckErrorCodeFileWritingFailed, tableWritten.error(), identifier);
+            }
+        }
+    }
+
+    // Default decks can be installed again, and decks that are not playable hold nothing of the
+    // user's: both stay out of backups.
+    bool excluded = deckType() == ZEQDeckTypeDefault || deckState() != ZEQDeckStatePlayable;
+    (void)ZEQBackupExclusion::setExcludedFromBackup(deckFolder, excluded);
+    return result;
+}

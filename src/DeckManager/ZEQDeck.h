@@ -1,0 +1,329 @@
+#pragma once
+
+#include "ZEQCard.h"
+#include "ZEQColor.h"
+#include "ZEQDeckArtworkLoading.h"
+#include "ZEQDeckManagerKey.h"
+#include "ZEQDeckStringTable.h"
+#include "ZEQDeckTypes.h"
+#include "ZEQError.h"
+#include "ZEQFileCoordinator.h"
+#include "ZEQGuarded.h"
+#include "ZEQImage.h"
+#include "ZEQNotificationCenter.h"
+#include "ZEQOperationQueue.h"
+#include "ZEQQueue.h"
+#include "ZEQValue.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class ZEQDeck;
+
+// Deck notifications: object the deck, no user information, always posted on the main queue.
+inline constexpr const char* ZEQDeckStateDidChangeNotification = "ZEQDeckStateDidChangeNotification";
+inline constexpr const char* ZEQDeckDownloadProgressDidChangeNotification = "ZEQDeckDownloadProgressDidChangeNotification";
+inline constexpr const char* ZEQDeckOpenedDidChangeNotification = "ZEQDeckOpenedDidChangeNotification";
+inline constexpr const char* ZEQDeckContentDidUpdateNotification = "ZEQDeckContentDidUpdateNotification";
+inline constexpr const char* ZEQDeckCardsDidChangeNotification = "ZEQDeckCardsDidChangeNotification";
+inline constexpr const char* ZEQDeckCustomCoverImageDidChangeNotification = "ZEQDeckCustomCoverImageDidChangeNotification";
+inline constexpr const char* ZEQDeckCustomBackImageDidChangeNotification = "ZEQDeckCustomBackImageDidChangeNotification";
+
+// Renders a custom deck's cover or back from the user's photo and the title; the completion
+// takes the rendered image.
+using ZEQCustomCoverImageCreationBlock = std::function<void(std::shared_ptr<ZEQDeck> deck, ZEQImage photo, std::string title,
+                                                            std::function<void(ZEQImage image)> completion)>;
+// Answers an error, none for success.
+using ZEQDeckCompletion = std::function<void(std::optional<ZEQError> error)>;
+// A card set or shuffled stack; each card occurs once.
+using ZEQCardSet = std::vector<std::shared_ptr<ZEQCard>>;
+// Internal deck name to external deck name, or the other way round.
+using ZEQDeckIdentifierTranslationTable = std::map<std::string, std::string>;
+
+// One deck: the in-memory object for one deck folder, and the file presenter of that folder.
+// Only the deck manager creates decks (see ZEQDeckManagerKey).
+//
+// A deck is used from the main thread, the global queue and its own queues. Every property is
+// read and written as a whole under its own guard; compound changes (a load, an installation)
+// are not atomic as a whole, and observers learn of them through the main-queue notifications.
+class ZEQDeck final : public ZEQFilePresenter, public std::enable_shared_from_this<ZEQDeck> {
+public:
+    // Creates the deck object for a deck folder; nothing is read from disk. No location, or one
+    // whose last component cannot be a deck identifier, gives no deck.
+    static std::shared_ptr<ZEQDeck> initWithURL(ZEQDeckManagerKey key, const std::optional<std::string>& deckURL,
+                                                std::string selectedLocalization,
+                                                ZEQCustomCoverImageCreationBlock customCoverImageCreationBlock,
+                                                ZEQCustomCoverImageCreationBlock customBackImageCreationBlock);
+    ~ZEQDeck() override;
+    ZEQDeck(const ZEQDeck&) = delete;
+    ZEQDeck& operator=(const ZEQDeck&) = delete;
+
+    // --- Identity (class operations) ---
+
+    static std::string customDeckNamePrefix();        // "BuildYourOwn"
+    static std::string customDeckIdentifierPrefix();  // "<bundle identifier>.Deck.BuildYourOwn"
+    // "<bundle identifier>.Deck.<name>". A missing name, or one that is not a plain path component,
+    // is refused with ZEQDeckErrorCodeInvalidDeckIdentifier.
+    static ZEQResult<std::string> deckIdentifierForDeckName(const std::optional<std::string>& deckName);
+    // The last "."-component.
+    static std::string deckNameForDeckIdentifier(const std::string& deckIdentifier);
+    // Refuses, with ZEQDeckErrorCodeInvalidDeckIdentifier, an identifier that cannot be a folder name.
+    static ZEQStatus validateDeckIdentifier(const std::string& deckIdentifier);
+    // The folder of the deck with that identifier inside the decks folder; refuses as above.
+    static ZEQResult<std::string> deckFolderURLForIdentifier(const std::string& decksFolder,
+                                                             const std::string& deckIdentifier);
+
+    // --- Identifier translation ---
+
+    static const ZEQDeckIdentifierTranslationTable& internalToExternalTranslationsDict();
+    static const ZEQDeckIdentifierTranslationTable& externalToInternalTranslationsDict();
+    static std::optional<std::string> translateDeckIdentifier(const std::optional<std::string>& deckIdentifier,
+                                                              const ZEQDeckIdentifierTranslationTable* table);
+    static std::vector<std::string> translateDeckIdentifiers(const std::vector<std::string>& deckIdentifiers,
+                                                             const ZEQDeckIdentifierTranslationTable* table);
+    static std::optional<std::string> translatedDeckIdentifierToExternal(const std::optional<std::string>& deckIdentifier);
+    static std::optional<std::string> translatedDeckIdentifierFromExternal(const std::optional<std::string>& deckIdentifier);
+    static std::vector<std::string> translatedDeckIdentifiersToExternal(const std::vector<std::string>& deckIdentifiers);
+    static std::vector<std::string> translatedDeckIdentifiersFromExternal(const std::vector<std::string>& deckIdentifiers);
+
+    // --- Identity (instance) ---
+
+    std::string deckIdentifier() const { return m_deckIdentifier; }
+    std::string deckName() const;
+    bool isCustomDeck() const;
+    std::string reportingName() const;
+    std::string translatedDeckIdentifierToExternal() const;
+
+    // --- Names for logs ---
+
+    static std::string stringFromDeckType(int deckType);
+    static std::string stringFromDeckState(int deckState);
+    std::string deckTypeString() const { return stringFromDeckType(deckType()); }
+    std::string deckStateString() const { return stringFromDeckState(deckState()); }
+    std::string description() const;
+
+    // --- State, versions, progress ---
+
+    ZEQDeckType deckType() const { return m_deckType.load(); }
+    void setDeckType(ZEQDeckType type) { m_deckType.store(type); }
+    // Every assignment, also of the same state, posts ZEQDeckStateDidChangeNotification.
+    ZEQDeckState deckState() const { return m_deckState.load(); }
+    void setDeckState(ZEQDeckState state);
+    std::optional<ZEQError> error() const { return m_error.get(); }
+    void setError(std::optional<ZEQError> error) { m_error.set(std::move(error)); }
+
+    std::string contentVersion() const { return m_contentVersion.get(); }
+    void setContentVersion(std::string version) { m_contentVersion.set(std::move(version)); }
+    std::string storeContentVersion() const { return m_storeContentVersion.get(); }
+    void setStoreContentVersion(std::string version) { m_storeContentVersion.set(std::move(version)); }
+    std::optional<std::string> remoteContentVersion() const { return m_remoteContentVersion.get(); }
+    void setRemoteContentVersion(std::optional<std::string> version) { m_remoteContentVersion.set(std::move(version)); }
+    std::optional<std::string> downloadContentsURL() const { return m_downloadContentsURL.get(); }
+    void setDownloadContentsURL(std::optional<std::string> url) { m_downloadContentsURL.set(std::move(url)); }
+    std::optional<std::string> storeContentsURL() const { return m_storeContentsURL.get(); }
+    void setStoreContentsURL(std::optional<std::string> url) { m_storeContentsURL.set(std::move(url)); }
+    // 0 to 1. Every assignment posts ZEQDeckDownloadProgressDidChangeNotification.
+    float downloadProgress() const { return m_downloadProgress.load(); }
+    void setDownloadProgress(float progress);
+
+    // --- Folders ---
+
+    std::string presentedItemURL() const { return m_presentedItemURL; }
+    std::optional<std::string> contentsURL() const { return m_contentsURL.get(); }
+    void setContentsURL(std::optional<std::string> url) { m_contentsURL.set(std::move(url)); }
+    std::optional<std::string> userContentsURL() const { return m_userContentsURL.get(); }
+    void setUserContentsURL(std::optional<std::string> url) { m_userContentsURL.set(std::move(url)); }
+    std::optional<std::string> mainBundleContentsPath() const { return m_mainBundleContentsPath.get(); }
+    void setMainBundleContentsPath(std::optional<std::string> path) { m_mainBundleContentsPath.set(std::move(path)); }
+    // UserContents/Cards for scavenger-hunt and custom decks, Contents/Cards for the others.
+    std::optional<std::string> cardsDirectoryURL() const;
+    std::optional<std::string> userContentsCardsDirectoryURL() const;
+    std::optional<std::string> defaultCardsDirectoryURL() const;
+    // Whether UserContents/CustomCardsOrder.plist exists.
+    bool hasCustomWordOrder() const;
+
+    // ZEQFilePresenter: the deck presents its folder and handles none of the presenter notices.
+    std::string presentedItemPath() const override { return m_presentedItemURL; }
+    ZEQOperationQueue* presentedItemOperationQueue() override { return m_presentedItemOperationQueue.get(); }
+
+    // --- Language ---
+
+    std::string selectedLocalization() const { return m_selectedLocalization.get(); }
+    // Clears the card set, the shuffled stack and the four string tables: they belong to the old language.
+    void setSelectedLocalization(std::string localization);
+
+    // --- Look ---
+
+    std::optional<ZEQColor> textColor() const { return m_textColor.get(); }
+    void setTextColor(std::optional<ZEQColor> color) { m_textColor.set(color); }
+    bool hasDarkShadow() const { return m_hasDarkShadow.load(); }
+    void setHasDarkShadow(bool flag) { m_hasDarkShadow.store(flag); }
+    std::int64_t cardAspectRatio() const { return m_cardAspectRatio.load(); }
+    void setCardAspectRatio(std::int64_t ratio) { m_cardAspectRatio.store(ratio); }
+    bool playInOrder() const { return m_playInOrder.load(); }
+    void setPlayInOrder(bool flag) { m_playInOrder.store(flag); }
+
+    // Whether the deck screen shows this deck. Every assignment posts
+    // ZEQDeckOpenedDidChangeNotification; clearing it first unloads the look's fonts.
+    bool isDeckOpened() const { return m_deckOpened.load(); }
+    void setDeckOpened(bool opened);
+
+    // --- Availability ---
+
+    std::optional<ZEQDate> allowInstallationUntilDate() const { return m_allowInstallationUntilDate.get(); }
+    void setAllowInstallationUntilDate(std::optional<ZEQDate> date) { m_allowInstallationUntilDate.set(date); }
+    std::optional<ZEQDate> allowPlayingUntilDate() const { return m_allowPlayingUntilDate.get(); }
+    void setAllowPlayingUntilDate(std::optional<ZEQDate> date) { m_allowPlayingUntilDate.set(date); }
+    std::optional<ZEQDate> displayAfterDate() const { return m_displayAfterDate.get(); }
+    void setDisplayAfterDate(std::optional<ZEQDate> date) { m_displayAfterDate.set(date); }
+
+    // --- Cards and the shuffled stack ---
+
+    std::optional<ZEQCardSet> cardSet() const { return m_cardSet.get(); }
+    void setCardSet(std::optional<ZEQCardSet> cards) { m_cardSet.set(std::move(cards)); }
+    std::optional<ZEQCardSet> shuffledCardSet() const { return m_shuffledCardSet.get(); }
+    void setShuffledCardSet(std::optional<ZEQCardSet> cards) { m_shuffledCardSet.set(std::move(cards)); }
+    std::optional<ZEQCardSet> cards() const { return cardSet(); }
+    std::optional<ZEQCardSet> cardsShuffled() const { return shuffledCardSet(); }
+    // The cards of the set whose image file exists.
+    ZEQCardSet cardsWithImage() const;
+    // The stack's card identifiers as loaded from "Info.plist", kept until the stack is restored.
+    std::optional<std::vector<std::string>> cardIDsShuffled() const { return m_cardIDsShuffled.get(); }
+    void setCardIDsShuffled(std::optional<std::vector<std::string>> identifiers) { m_cardIDsShuffled.set(std::move(identifiers)); }
+    std::uint64_t cardLastIndex() const { return m_cardLastIndex.load(); }
+    void setCardLastIndex(std::uint64_t index) { m_cardLastIndex.store(index); }
+
+    // --- String tables ---
+
+    ZEQStringTable deckLocalizations() const { return m_deckLocalizations.get(); }
+    void setDeckLocalizations(ZEQStringTable table) { m_deckLocalizations.set(std::move(table)); }
+    ZEQStringTable cardsLocalizations() const { return m_cardsLocalizations.get(); }
+    void setCardsLocalizations(ZEQStringTable table) { m_cardsLocalizations.set(std::move(table)); }
+    ZEQStringTable customDeckLocalizations() const { return m_customDeckLocalizations.get(); }
+    void setCustomDeckLocalizations(ZEQStringTable table) { m_customDeckLocalizations.set(std::move(table)); }
+    ZEQStringTable customCardsLocalizations() const { return m_customCardsLocalizations.get(); }
+    void setCustomCardsLocalizations(ZEQStringTable table) { m_customCardsLocalizations.set(std::move(table)); }
+
+    // --- Renderers and queues ---
+
+    ZEQCustomCoverImageCreationBlock customCoverImageCreationBlock() const { return m_customCoverImageCreationBlock.get(); }
+    void setCustomCoverImageCreationBlock(ZEQCustomCoverImageCreationBlock block) { m_customCoverImageCreationBlock.set(std::move(block)); }
+    ZEQCustomCoverImageCreationBlock customBackImageCreationBlock() const { return m_customBackImageCreationBlock.get(); }
+    void setCustomBackImageCreationBlock(ZEQCustomCoverImageCreationBlock block) { m_customBackImageCreationBlock.set(std::move(block)); }
+    // "<identifier>.UpdateQueue": contents installation and the older-format import.
+    const ZEQQueue& updateQueue() const { return m_updateQueue; }
+    // "<identifier>.ImageProcessingQueue": artwork work.
+    const ZEQQueue& imageProcessingQueue() const { return m_imageProcessingQueue; }
+    // Card image loading, at most two operations at once.
+    ZEQOperationQueue& cardsOperationQueue() const { return *m_cardsOperationQueue; }
+    const ZEQObserverToken& imageDidChangeObserver() const { return m_imageDidChangeObserver; }
+
+    // --- State predicates ---
+
+    // 0 without a reachable contents folder; else 2 with contents, 8 with preview contents only, else 0.
+    ZEQDeckState bestStableDeckState() const;
+    // States 3 to 6.
+    bool isUpdating() const;
+
+    // --- Availability predicates ("passed" means earlier than now) ---
+
+    bool shouldDeckAppear() const;
+    bool isAllowInstallationUntilDateExpired() const;
+    bool isAllowPlayingUntilDateExpired() const;
+    bool isDisplayAfterDateReached() const;
+    // Whole days from now to the date, truncated toward zero; the largest value without a date.
+    std::int64_t daysTillAllowInstallationDateExpiration() const;
+    std::int64_t daysTillAllowPlayingDateExpiration() const;
+    // The same for the display-after date; 0 without one.
+    std::int64_t daysTillDisplayAfterDateReached() const;
+
+    // --- Loading and saving ---
+
+    // Reads the saved state ("Info.plist"), then Deck.plist and the string tables, and sets the
+    // state; the preferred cover thumbnail is loaded before the deck reports. Returns at once;
+    // the work runs on the global queue and the completion, when given, runs on the main queue.
+    void loadWithCompletionHandler(ZEQDeckCompletion completion);
+    // Writes "Info.plist" and, for custom decks, the user's string tables, then marks the folder
+    // for backup or not. Returns at once; the work runs on the global queue and the completion,
+    // when given, runs on the main queue.
+    void saveWithCompletionHandler(ZEQDeckCompletion completion);
+
+    // --- Texts and localisation (run on the caller's thread) ---
+
+    // Reads the presentation settings of Contents/Deck.plist and the text colour of UserContents/Deck.plist.
+    void loadDecksPropertyList();
+    // Reads the four string tables for the selected language.
+    void loadLocalizations();
+    // The language codes of the folder's "<code>.lproj" entries.
+    std::vector<std::string> localizationsAtURL(const std::string& folder) const;
+    // Reads Deck.strings and Cards.strings of the folder; true when at least one was read.
+    bool loadLocalizationsAtURL(const std::string& folder);
+    bool supportsLocalization(const std::string& localization) const;
+    std::string localizedTitle() const;
+    std::optional<std::string> localizedDescription() const;
+    std::optional<std::string> customDescription() const;
+    std::optional<ZEQDictionary> customImagePlacementDict() const;
+
+    // Unloads the fonts of the deck's look.
+    void cleanupAdditions();
+
+private:
+    ZEQDeck(const std::string& deckURL, std::string selectedLocalization,
+            ZEQCustomCoverImageCreationBlock customCoverImageCreationBlock,
+            ZEQCustomCoverImageCreationBlock customBackImageCreationBlock);
+
+    void startObservingCardImages();
+    void cardImageDidChange(const ZEQNotification& notification);
+    void postOnMainQueue(const char* notificationName);
+
+    // Loading and saving steps (ZEQDeck+Loading.cpp).
+    std::optional<ZEQError> readSavedState(const std::string& deckFolder);
+    void finishLoading(ZEQDeckCompletion completion);
+    ZEQDictionary savedStateDictionary() const;
+    std::optional<ZEQError> writeSavedState(const std::string& deckFolder, bool& failed);
+
+    std::string m_deckIdentifier;
+    std::string m_presentedItemURL;
+    std::atomic<ZEQDeckType> m_deckType{ZEQDeckTypeDefault};
+    std::atomic<ZEQDeckState> m_deckState{ZEQDeckStateUnknown};
+    ZEQGuarded<std::optional<ZEQError>> m_error;
+    ZEQGuarded<std::string> m_contentVersion;
+    ZEQGuarded<std::string> m_storeContentVersion;
+    ZEQGuarded<std::optional<std::string>> m_remoteContentVersion;
+    ZEQGuarded<std::optional<std::string>> m_downloadContentsURL;
+    ZEQGuarded<std::optional<std::string>> m_storeContentsURL;
+    std::atomic<float> m_downloadProgress{0};
+    ZEQGuarded<std::optional<std::string>> m_contentsURL;
+    ZEQGuarded<std::optional<std::string>> m_userContentsURL;
+    ZEQGuarded<std::optional<std::string>> m_mainBundleContentsPath;
+    ZEQGuarded<std::string> m_selectedLocalization;
+    ZEQGuarded<std::optional<ZEQColor>> m_textColor;
+    std::atomic<bool> m_hasDarkShadow{false};
+    std::atomic<std::int64_t> m_cardAspectRatio{0};
+    std::atomic<bool> m_playInOrder{false};
+    std::atomic<bool> m_deckOpened{false};
+    ZEQGuarded<std::optional<ZEQDate>> m_allowInstallationUntilDate;
+    ZEQGuarded<std::optional<ZEQDate>> m_allowPlayingUntilDate;
+    ZEQGuarded<std::optional<ZEQDate>> m_displayAfterDate;
+    ZEQGuarded<std::optional<ZEQCardSet>> m_cardSet;
+    ZEQGuarded<std::optional<ZEQCardSet>> m_shuffledCardSet;
+    ZEQGuarded<std::optional<std::vector<std::string>>> m_cardIDsShuffled;
+    std::atomic<std::uint64_t> m_cardLastIndex{0};
+    ZEQGuarded<ZEQStringTable> m_deckLocalizations;
+    ZEQGuarded<ZEQStringTable> m_cardsLocalizations;
+    ZEQGuarded<ZEQStringTable> m_customDeckLocalizations;
+    ZEQGuarded<ZEQStringTable> m_customCardsLocalizations;
+    ZEQGuarded<ZEQCustomCoverImageCreationBlock> m_customCoverImageCreationBlock;
+    ZEQGuarded<ZEQCustomCoverImageCreationBlock> m_customBackImageCreationBlock;
+    ZEQQueue m_updateQueue;
+    ZEQQueue m_imageProcessingQueue;
+    std::unique_ptr<ZEQOperationQueue> m_cardsOperationQueue;
+    std::unique_ptr<ZEQOperationQueue> m_presentedItemOperationQueue;
+    ZEQObserverToken m_imageDidChangeObserver;
+};

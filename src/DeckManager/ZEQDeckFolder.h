@@ -1,0 +1,67 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// The names of a deck folder's items and of the keys of its property lists, and the path rules
+// that keep a deck's files inside the folders they belong to.
+namespace ZEQDeckFolder {
+
+// Items of a deck folder.
+inline constexpr const char* kInfoPlist = "Info.plist";
+inline constexpr const char* kContentInfoPlist = "ContentInfo.plist";
+inline constexpr const char* kCoverThumbnail = "CoverThumbnail.png";
+inline constexpr const char* kContents = "Contents";
+inline constexpr const char* kUserContents = "UserContents";
+inline constexpr const char* kCover = "Cover.png";
+inline constexpr const char* kDeckPlist = "Deck.plist";
+inline constexpr const char* kDeckStrings = "Deck.strings";
+inline constexpr const char* kCardsStrings = "Cards.strings";
+inline constexpr const char* kCustomCardsOrder = "CustomCardsOrder.plist";
+inline constexpr const char* kLanguageFolderExtension = "lproj";
+
+// Keys of "Info.plist" and "ContentInfo.plist".
+inline constexpr const char* kContentVersionKey = "ContentVersion";
+inline constexpr const char* kStoreContentVersionKey = "StoreContentVersion";
+inline constexpr const char* kMainBundleContentsPathKey = "MainBundleContentsPath";
+inline constexpr const char* kPlayInOrderKey = "PlayInOrder";
+inline constexpr const char* kAllowPlayingUntilDateKey = "AllowPlayingUntilDate";
+inline constexpr const char* kAllowInstallingUntilDateKey = "AllowInstallingUntilDate";
+inline constexpr const char* kCardsShuffledKey = "CardsShuffled";
+inline constexpr const char* kCardLastIndexKey = "CardLastIndex";
+inline constexpr const char* kIAPProductIdentifierKey = "IAPProductIdentifier";
+inline constexpr const char* kMinimalAppVersionKey = "MinimalAppVersion";
+inline constexpr const char* kDisplayAfterDateKey = "DisplayAfterDate";
+
+// Keys of "Deck.plist".
+inline constexpr const char* kTextColorKey = "ZEQDeckTextColor";
+inline constexpr const char* kDarkShadowKey = "ZEQDarkShadow";
+inline constexpr const char* kCardAspectRatioKey = "ZEQCardAspectRatio";
+inline constexpr const char* kDeckTypeKey = "ZEQDeckType";
+
+// Keys of the "Deck.strings" tables.
+inline constexpr const char* kDeckTitleKey = "DeckTitle";
+inline constexpr const char* kDeckDescriptionKey = "DeckDescription";
+inline constexpr const char* kDeckCustomImagePlacementDictKey = "DeckCustomImagePlacementDict";
+
+// The version that stands for "no contents of this kind".
+inline constexpr const char* kNoContentVersion = "0.0";
+
+// Whether the name can stand as one folder or file name: not empty, not "." or "..", and without
+// "/" or NUL. Deck identifiers and deck names become folder names and must pass this test.
+bool isPlainPathComponent(const std::string& name);
+
+std::string appendingPathComponent(const std::string& folder, const std::string& component);
+// The last component, trailing slashes ignored ("/a/b/" gives "b").
+std::string lastPathComponent(const std::string& path);
+// The name without its last extension ("Deck.strings" gives "Deck").
+std::string deletingPathExtension(const std::string& name);
+// The extension without the dot, or empty.
+std::string pathExtension(const std::string& name);
+
+// The folder of contents used in place inside the application's resources. The stored path is
+// relative to the resources' root folder and must stay inside it: an absolute path, or one that
+// climbs out with "..", gives none, as does a path to nothing.
+std::optional<std::string> mainBundleContentsFolder(const std::string& relativePath);
+
+} // namespace ZEQDeckFolder
