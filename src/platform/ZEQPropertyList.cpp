@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -63,6 +64,64 @@ plist_t newDateNode(double secondsSince2001)
     return node ? node : plist_new_date(0, 0);
 }
 
+// libplist 2.2 reads strings holding NUL characters from binary property lists but then aborts
+// the process (an assertion) when they are asked for. This walk over the binary form's object
+// table finds such strings first, so that the file can be refused instead. Anything it cannot
+// make sense of is left for libplist to judge.
+bool binaryHoldsStringWithNUL(const std::uint8_t* bytes, std::size_t size)
+{
+    constexpr std::size_t kTrailerSize = 32;
+    if (size < kBinaryHeaderSize + kTrailerSize)
+        return false;
+    auto bigEndian = [&](std::size_t offset, std::size_t width) -> std::optional<std::uint64_t> {
+        if (width == 0 || width > 8 || offset > size || width > size - offset)
+            return std::nullopt;
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < width; ++i)
+            value = (value << 8) | bytes[offset + i];
+        return value;
+    };
+    const std::uint8_t* trailer = bytes + size - kTrailerSize;
+    std::size_t offsetSize = trailer[6];
+    auto objectCount = bigEndian(size - kTrailerSize + 8, 8);
+    auto tableOffset = bigEndian(size - kTrailerSize + 24, 8);
+    if (!objectCount || !tableOffset || offsetSize == 0 || offsetSize > 8 || *tableOffset > size
+        || *objectCount > (size - *tableOffset) / offsetSize)
+        return false;
+    for (std::uint64_t i = 0; i < *objectCount; ++i) {
+        auto objectOffset = bigEndian(static_cast<std::size_t>(*tableOffset + i * offsetSize), offsetSize);
+        if (!objectOffset || *objectOffset >= size)
+            continue;
+        std::size_t at = static_cast<std::size_t>(*objectOffset);
+        std::uint8_t marker = bytes[at];
+        std::uint8_t type = marker >> 4;
+        if (type != 0x5 && type != 0x6)  // ASCII and UTF-16 strings
+            continue;
+        std::uint64_t length = marker & 0x0F;
+        std::size_t start = at + 1;
+        if (length == 0x0F) {
+            // The length follows as an integer object: 0x1N and 2^N big-endian bytes.
+            if (start >= size || (bytes[start] >> 4) != 0x1 || (bytes[start] & 0x0F) > 3)
+                continue;
+            std::size_t width = std::size_t{1} << (bytes[start] & 0x0F);
+            auto value = bigEndian(start + 1, width);
+            if (!value)
+                continue;
+            length = *value;
+            start += 1 + width;
+        }
+        std::size_t unit = type == 0x6 ? 2 : 1;
+        if (start > size || length > (size - start) / unit)
+            continue;
+        for (std::uint64_t k = 0; k < length; ++k) {
+            std::size_t pos = start + static_cast<std::size_t>(k) * unit;
+            if (bytes[pos] == 0 && (unit == 1 || bytes[pos + 1] == 0))
+                return true;
+        }
+    }
+    return false;
+}
+
 ZEQError corruptError(const std::string& name, const std::string& detail)
 {
     std::string description = "The property list \u201c" + name + "\u201d couldn\u2019t be read because it isn\u2019t in the correct format";
@@ -91,13 +150,14 @@ ZEQValue fromNode(plist_t node, int depth)
         plist_get_real_val(node, &d);
         return ZEQValue(d);
     }
-    case PLIST_STRING:
+    case PLIST_STRING: {
+        std::uint64_t length = 0;
+        const char* text = plist_get_string_ptr(node, &length);
+        return ZEQValue(text ? std::string(text, length) : std::string());
+    }
     case PLIST_KEY: {
         char* s = nullptr;
-        if (plist_get_node_type(node) == PLIST_STRING)
-            plist_get_string_val(node, &s);
-        else
-            plist_get_key_val(node, &s);
+        plist_get_key_val(node, &s);
         std::string text = s ? s : "";
         std::free(s);
         return ZEQValue(std::move(text));
@@ -183,6 +243,8 @@ ZEQResult<ZEQValue> readData(const ZEQData& data, const std::string& nameForErro
     std::size_t size = data.size();
     plist_t root = nullptr;
     if (size >= kBinaryHeaderSize && std::memcmp(bytes, "bplist00", kBinaryHeaderSize) == 0) {
+        if (binaryHoldsStringWithNUL(data.data(), size))
+            return corruptError(nameForErrors, "a string holds a NUL character");
         plist_from_bin(bytes, static_cast<std::uint32_t>(size), &root);
     } else {
         if (size >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0) {

@@ -1,5 +1,6 @@
 #include "ZEQPropertyListXMLCheck.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -262,6 +263,11 @@ private:
 
 std::optional<Problem> check(const char* bytes, std::size_t size)
 {
+    // XML text never holds a NUL byte, and libplist would cut or trip over one.
+    if (const void* nul = std::memchr(bytes, '\0', size)) {
+        auto at = static_cast<std::size_t>(static_cast<const char*>(nul) - bytes);
+        return Problem{1 + static_cast<int>(std::count(bytes, bytes + at, '\n')), "a NUL byte in the text"};
+    }
     return Scanner(bytes, size).run();
 }
 

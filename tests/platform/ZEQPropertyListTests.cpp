@@ -138,3 +138,22 @@ TEST(ZEQPropertyList, AcceptsCommentsDeclarationsAndAByteOrderMark)
     ASSERT_TRUE(read.ok()) << read.error().description();
     EXPECT_EQ(read.value(), ZEQValue(ZEQDictionary{{"a", "x<y"}, {"e", ZEQDictionary{}}}));
 }
+
+// Inputs that once crashed a reader under the fuzzers (tools/run-fuzzers.sh) are kept in
+// fixtures/fuzz; every reader must turn each of them into a result or an error.
+TEST(ZEQPropertyList, FuzzerFindingsAreReadWithoutCrashing)
+{
+    std::string folder = ZEQTest::fixturesPath() + "/platform/fixtures/fuzz";
+    int files = 0;
+    for (const auto& item : fs::directory_iterator(folder)) {
+        SCOPED_TRACE(item.path().filename().string());
+        auto bytes = ZEQTest::readBytes(item.path().string());
+        (void)ZEQPropertyList::readData(bytes, "fuzz").ok();
+        ++files;
+    }
+    EXPECT_GT(files, 0);
+
+    auto withNul = ZEQPropertyList::readFile(folder + "/plist-binary-string-with-nul.plist");
+    ASSERT_FALSE(withNul.ok());
+    EXPECT_NE(withNul.error().localizedDescription.find("NUL"), std::string::npos);
+}

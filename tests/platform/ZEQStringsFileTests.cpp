@@ -87,6 +87,17 @@ TEST(ZEQStringsFile, ParseErrorsNameTheFileAndTheLine)
     }
 }
 
+TEST(ZEQStringsFile, FuzzerFindingsAreReadWithoutCrashing)
+{
+    std::string folder = ZEQTest::fixturesPath() + "/platform/fixtures/fuzz";
+    for (const auto& item : fs::directory_iterator(folder)) {
+        SCOPED_TRACE(item.path().filename().string());
+        auto bytes = ZEQTest::readBytes(item.path().string());
+        (void)ZEQStringsFile::readData(std::string(bytes.begin(), bytes.end()), "fuzz").ok();
+    }
+    EXPECT_FALSE(ZEQStringsFile::readFile(folder + "/strings-binary-string-with-nul.strings").ok());
+}
+
 TEST(ZEQStringsFile, WritesAnXMLPropertyListAndKeepsOtherValuesInTheDictionaryReader)
 {
     std::string folder = ZEQTest::makeTemporaryFolder("strings-write");
