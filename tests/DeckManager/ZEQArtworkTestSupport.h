@@ -90,4 +90,14 @@ inline void settleImageCache()
     waitForError([&](ZEQDeckCompletion done) { cache->removeImageForKeyCompletionHandler("settling", std::move(done)); });
 }
 
+// The same for a deck: its image-processing queue, which may still store a loaded image in the
+// cache after it has answered, and then the cache.
+inline void settleImageCache(const std::shared_ptr<ZEQDeck>& deck)
+{
+    bool idle = false;
+    deck->imageProcessingQueue().async([&idle] { ZEQQueue::main().async([&idle] { idle = true; }); });
+    EXPECT_TRUE(ZEQQueue::runMainUntil([&] { return idle; }, 20.0));
+    settleImageCache();
+}
+
 } // namespace ZEQArtworkTest

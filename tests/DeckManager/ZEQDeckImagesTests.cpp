@@ -55,6 +55,7 @@ TEST(ZEQDeckImages, ComposesTheCoverWithTheOverlayOfTheSelectedLanguage)
                                "localization '" + c.language + "'. Trying english default."),
                   c.fallbackLogged);
         EXPECT_FALSE(log.contains("Error loading overlay"));
+        settleImageCache(deck);
     }
 }
 
@@ -78,6 +79,8 @@ TEST(ZEQDeckImages, OverlaysAreStretchedToTheImageAndMissingOnesLeaveItPlain)
     EXPECT_EQ(plain.pixelWidth(), 4) << "no overlay, no new canvas";
     EXPECT_TRUE(isRed(plain.pixel(0, 0)));
     EXPECT_TRUE(log.lines().empty());
+    settleImageCache(spanish);
+    settleImageCache(english);
 }
 
 TEST(ZEQDeckImages, AnUnreadableOverlayIsLoggedAndLeavesTheImagePlain)
@@ -93,6 +96,7 @@ TEST(ZEQDeckImages, AnUnreadableOverlayIsLoggedAndLeavesTheImagePlain)
     ASSERT_FALSE(error);
     EXPECT_TRUE(isRed(image.pixel(0, 0)));
     EXPECT_TRUE(log.contains("ZEQDeck::overlayForName - (" + kBundle + ".Deck.BrokenOverlay) Error loading overlay: "));
+    settleImageCache(deck);
 }
 
 TEST(ZEQDeckImages, MissingFilesAnswerTheFileNotFoundError)
@@ -144,6 +148,7 @@ TEST(ZEQDeckImages, PreferredLoadersTakeTheUsersArtworkWhenItExists)
     EXPECT_EQ(custom.pixel(0, 0), 0xFFFFFF00u);
     auto [base, baseError] = waitForImage([&](auto done) { deck->loadCustomBaseImageWithCompletionHandler(done); });
     EXPECT_EQ(base.pixel(0, 0), 0xFF808080u);
+    settleImageCache(deck);
 }
 
 TEST(ZEQDeckImages, PreferredThumbnailFallsBackToTheCoverAndCachesItOnDiskOnly)
@@ -158,7 +163,7 @@ TEST(ZEQDeckImages, PreferredThumbnailFallsBackToTheCoverAndCachesItOnDiskOnly)
     EXPECT_TRUE(isBlue(image.pixel(1, 1)));
     EXPECT_TRUE(isRed(image.pixel(6, 1)));
     EXPECT_TRUE(log.contains("Using regular cover cause no thumbnail seems to be available for: " + kBundle + ".Deck.NoThumbnail"));
-    settleImageCache();
+    settleImageCache(deck);
     auto cache = ZEQImageCache::sharedCache();
     const std::string coverKey = kBundle + ".Deck.NoThumbnail-Cover-es";
     EXPECT_EQ(deck->keyForURL(*deck->coverImageURL()), coverKey);
@@ -186,6 +191,7 @@ TEST(ZEQDeckImages, AThumbnailHeldInMemoryAnswersWithoutTheDecksQueue)
     EXPECT_FALSE(againError);
     EXPECT_TRUE(again == first);
     EXPECT_TRUE(isGreen(again.pixel(3, 3)));
+    settleImageCache(deck);
 }
 
 TEST(ZEQDeckImages, SavingACoverWritesItsThumbnailAndCachesBothAsSaved)
@@ -216,7 +222,7 @@ TEST(ZEQDeckImages, SavingACoverWritesItsThumbnailAndCachesBothAsSaved)
         EXPECT_EQ(thumbnail->pixelWidth(), 276);
         EXPECT_EQ(thumbnail->pixelHeight(), 434);
 
-        settleImageCache();
+        settleImageCache(deck);
         const ZEQImage expected = UIImage::resizedImageWithSize(image, ZEQDeck::thumbnailSize());
         auto cache = ZEQImageCache::sharedCache();
         EXPECT_TRUE(cache->memoryCachedImageForKey(deck->keyForURL(deck->coverThumbnailImageURL())) == expected)
@@ -279,7 +285,7 @@ TEST(ZEQDeckImages, DeletionRemovesFilesAndCacheEntriesAndStopsAtTheFirstError)
     std::string folder = makeDeckFolder("Deleting", "deck-with-overlays");
     auto deck = ZEQDeckTestAccess::makeDeck(folder, "en");
     ASSERT_FALSE(waitForError([&](auto done) { deck->saveCustomCoverImage(photo(0xFF000000), done); }));
-    settleImageCache();
+    settleImageCache(deck);
     const std::string thumbnailKey = deck->keyForURL(deck->coverThumbnailImageURL());
     auto cache = ZEQImageCache::sharedCache();
     ASSERT_FALSE(cache->memoryCachedImageForKey(thumbnailKey).isNull());
@@ -316,7 +322,8 @@ TEST(ZEQDeckImages, CacheSurvivesARestartAndIsEmptiedByAVersionChangeAndByInvali
     };
     ASSERT_FALSE(loadCover(deck).error);
     ASSERT_FALSE(loadCover(other).error);
-    settleImageCache();
+    settleImageCache(deck);
+    settleImageCache(other);
 
     // Without the cover file only the cache can answer, also after a restart.
     fs::remove(folder + "/Contents/Cover.png");
@@ -330,7 +337,7 @@ TEST(ZEQDeckImages, CacheSurvivesARestartAndIsEmptiedByAVersionChangeAndByInvali
     ASSERT_FALSE(loadCover(other).error);
     fs::copy_file(fixture("deck-with-overlays/Contents/Cover.png"), folder + "/Contents/Cover.png");
     ASSERT_FALSE(loadCover(deck).error);
-    settleImageCache();
+    settleImageCache(deck);
     fs::remove(folder + "/Contents/Cover.png");
     EXPECT_FALSE(waitForError([&](auto done) { deck->invalidateImageCacheWithCompletionHandler(done); }));
     EXPECT_EQ(loadCover(deck).error->code, ZEQFileNoSuchFileError);
@@ -343,6 +350,7 @@ TEST(ZEQDeckImages, CacheSurvivesARestartAndIsEmptiedByAVersionChangeAndByInvali
     ZEQUserDefaults::standardUserDefaults().setObject(ZEQValue("0.9.1"), ZEQImageCache::kAutoInvalidationVersionKey);
     ZEQImageCache::resetSharedCache();
     EXPECT_EQ(loadCover(other).error->code, ZEQFileNoSuchFileError);
+    settleImageCache(other);
 }
 
 TEST(ZEQDeckImages, TwentyThumbnailLoadsAtOnceFinishOnAPoolStartedWithTwoWorkers)
