@@ -1,6 +1,9 @@
 #include "ZEQCard.h"
 
 #include "NSURL+ZEQAdditions.h"
+#include "ZEQDeckFolder.h"
+
+#include <filesystem>
 
 std::shared_ptr<ZEQCard> ZEQCard::cardWithImageURL(std::optional<std::string> imageURL, std::string localizedTerm,
                                                    std::string cardIdentifier, ZEQDeckType deckType,
@@ -18,4 +21,15 @@ std::shared_ptr<ZEQCard> ZEQCard::cardWithImageURL(std::optional<std::string> im
 bool ZEQCard::hasImage() const
 {
     return m_imageURL && NSURL::quicklyCheckResourceIsReachableAndReturnError(*m_imageURL, nullptr);
+}
+
+std::optional<std::string> ZEQCard::thumbnailImageURL() const
+{
+    if (!m_imageURL)
+        return std::nullopt;
+    std::filesystem::path image(*m_imageURL);
+    std::string name = ZEQDeckFolder::lastPathComponent(*m_imageURL);
+    std::string extension = ZEQDeckFolder::pathExtension(name);
+    std::string thumbnail = ZEQDeckFolder::deletingPathExtension(name) + "-thumb" + (extension.empty() ? "" : "." + extension);
+    return (image.parent_path() / "Thumbnails" / thumbnail).string();
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 class ZEQCardDelegateProtocol;
 
@@ -22,12 +23,18 @@ public:
 
     const std::string& cardIdentifier() const { return m_cardIdentifier; }
     const std::string& localizedTerm() const { return m_localizedTerm; }
+    // Set by the deck when it stores a new term for the card.
+    void setLocalizedTerm(std::string term) { m_localizedTerm = std::move(term); }
     // The card's image file; it need not exist.
     const std::optional<std::string>& imageURL() const { return m_imageURL; }
     ZEQDeckType deckType() const { return m_deckType; }
     bool canUpdateImage() const { return m_deckType == ZEQDeckTypeScavengerHunt || m_deckType == ZEQDeckTypeCustom; }
     bool canUpdateLocalizedTerm() const { return m_deckType == ZEQDeckTypeCustom; }
     std::weak_ptr<ZEQCardDelegateProtocol> delegate() const { return m_delegate; }
+
+    // The thumbnail beside the image: "Thumbnails/<image name>-thumb.<image extension>" in the
+    // image's folder; none without an image file.
+    std::optional<std::string> thumbnailImageURL() const;
 
     // Whether the image file exists.
     bool hasImage() const;
