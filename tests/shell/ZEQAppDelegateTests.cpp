@@ -6,6 +6,7 @@
 #include "ZEQDeckCustomCoverTemplateViewController.h"
 #include "ZEQShellScreens.h"
 #include "ZEQShellTestSupport.h"
+#include "ZEQNotificationCenter.h"
 #include "ZEQUserDefaults.h"
 
 #include <gtest/gtest.h>
@@ -174,4 +175,22 @@ TEST_F(ZEQAppDelegateTest, CoverRendererDrawsPhotoAndTitleOnTheNextTurn)
     EXPECT_GT(white, 200);
     // The renderer is made once.
     EXPECT_EQ(delegate->deckCustomCoverCreationBlock().target_type(), renderer.target_type());
+}
+
+TEST_F(ZEQAppDelegateTest, LidStaysUntilTheManagerHasOwnedDecksThenUncoversTheShelf)
+{
+    ZEQScopedVirtualClock clock;
+    auto delegate = std::make_shared<ZEQAppDelegate>();
+    ui::Application::shared().launch(delegate, ZEQMainStoryboardName);
+    ui::Testing::advance(2.0);
+    auto lidColour = ui::Testing::renderScreen(1).pixel(5, 300);
+    EXPECT_FALSE(ZEQDefaultImageWindow::isDefaultImageWindowHidden());
+
+    ZEQNotificationCenter::defaultCenter().postNotificationName("ZEQDeckManagerDidLoadOwnedDecksNotification");
+    ui::Testing::advance(1.0);
+    EXPECT_EQ(ZEQDefaultImageWindow::currentWindow(), nullptr);
+    // What shows now is the shelf of the main window.
+    auto shelfColour = ui::Testing::renderScreen(1).pixel(5, 300);
+    EXPECT_NE(shelfColour, lidColour);
+    EXPECT_EQ(shelfColour, 0xFF5C3A26u);
 }
