@@ -7,6 +7,8 @@
 #include "ZEQFonts.h"
 #include "ZEQLog.h"
 #include "ZEQShellScreens.h"
+#include "ZEQShellSounds.h"
+#include "ZEQSoundManager.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -31,6 +33,10 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(environment->isTamloEdition() ? "Brovix Tamlo" : "Brovix");
     ZEQFonts::registerApplicationFonts();
 
+    ZEQShellSounds::setPlayer({
+        [](const std::string& key) { ZEQSoundManager::sharedSoundManager().playSoundForKey(key); },
+        [](const std::string& key) { ZEQSoundManager::sharedSoundManager().initSoundForKey(key); },
+    });
     ZEQRegisterShellScreens();
     ui::Application::shared().launch(std::make_shared<ZEQAppDelegate>(), ZEQMainStoryboardName);
 
