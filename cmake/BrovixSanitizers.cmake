@@ -7,3 +7,9 @@ elseif(BROVIX_SANITIZE STREQUAL "thread")
 elseif(NOT BROVIX_SANITIZE STREQUAL "")
   message(FATAL_ERROR "Unknown BROVIX_SANITIZE value '${BROVIX_SANITIZE}'")
 endif()
+
+# Fuzzing: every library is instrumented for libFuzzer's coverage feedback; the fuzz targets link
+# libFuzzer itself (fuzz/CMakeLists.txt).
+if(BROVIX_BUILD_FUZZERS)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

@@ -1,6 +1,7 @@
 // The game's entry point: the Qt application, the private container and the main window.
 
 #include "ZEQAppEnvironment.h"
+#include "ZEQFonts.h"
 #include "ZEQLog.h"
 #include "ZEQQueue.h"
 
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
         return 1;
     }
     ZEQAppEnvironment::setShared(environment);
+    ZEQFonts::registerApplicationFonts();
     QApplication::setApplicationName(QString::fromStdString(environment->bundleIdentifier()));
 
     QMainWindow window;

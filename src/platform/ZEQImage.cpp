@@ -2,6 +2,55 @@
 
 #include "ZEQImageQt.h"
 
+#include "ZEQFileIO.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+ZEQError imageError(ZEQImageErrorCode code, const std::string& description)
+{
+    return ZEQError::make(ZEQImageErrorDomain, code, description);
+}
+
+// The format by the first bytes: PNG's eight-byte signature, or JPEG's start-of-image marker.
+const char* formatOf(const ZEQData& data)
+{
+    static const std::uint8_t png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (data.size() >= sizeof png && std::memcmp(data.data(), png, sizeof png) == 0)
+        return "png";
+    if (data.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
+        return "jpeg";
+    return nullptr;
+}
+
+ZEQResult<ZEQData> encode(const ZEQImage& image, const char* format, int quality)
+{
+    if (image.isNull())
+        return imageError(ZEQImageErrorCodeEncodeFailed, "There is no image to encode.");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    QImage pixels = ZEQImageQt::toQImage(image);
+    // JPEG has no alpha: flatten onto black, as the platform does, rather than let the
+    // premultiplied colours through unchanged.
+    if (!image.hasAlphaChannel() || std::strcmp(format, "jpeg") == 0)
+        pixels = pixels.convertToFormat(QImage::Format_RGB32);
+    if (!writer.write(pixels))
+        return imageError(ZEQImageErrorCodeEncodeFailed,
+                          "The image could not be encoded: " + writer.errorString().toStdString() + ".");
+    return ZEQData(bytes.begin(), bytes.end());
+}
+
+} // namespace
+
 ZEQImage::ZEQImage() = default;
 
 ZEQImage::ZEQImage(std::shared_ptr<Impl> impl)
@@ -18,6 +67,61 @@ ZEQImage ZEQImage::make(int pixelWidth, int pixelHeight, double scale, std::uint
         return {};
     image.fill(QColor::fromRgba(fillARGB));
     return ZEQImageQt::fromQImage(std::move(image), scale);
+}
+
+ZEQResult<ZEQImage> ZEQImage::decode(const ZEQData& data, double scale, std::uint64_t maximumPixels)
+{
+    const char* format = formatOf(data);
+    if (!format)
+        return imageError(ZEQImageErrorCodeUnknownFormat, "The data is neither a PNG nor a JPEG image.");
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setAutoTransform(true);
+    // The header tells the size; the pixels are only allocated after it passed the limit.
+    QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return imageError(ZEQImageErrorCodeDamaged, "The image data is damaged: it declares no size.");
+    std::uint64_t pixels = static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height());
+    if (pixels > maximumPixels)
+        return imageError(ZEQImageErrorCodeTooLarge, "The image is too large: " + std::to_string(size.width()) + " x "
+                                                         + std::to_string(size.height()) + " pixels.");
+    QImage image = reader.read();
+    if (image.isNull())
+        return imageError(ZEQImageErrorCodeDamaged,
+                          "The image data is damaged: " + reader.errorString().toStdString() + ".");
+    return ZEQImageQt::fromQImage(std::move(image), scale);
+}
+
+ZEQResult<ZEQImage> ZEQImage::readFile(const std::string& path, double scale, std::uint64_t maximumPixels)
+{
+    auto data = ZEQFileIO::readFile(path);
+    if (!data)
+        return data.error();
+    auto image = decode(data.value(), scale, maximumPixels);
+    if (!image) {
+        ZEQError error = image.error();
+        error.localizedDescription = "The image \u201c" + path + "\u201d could not be read: " + error.localizedDescription;
+        error.userInfo["NSFilePath"] = path;
+        return error;
+    }
+    return image;
+}
+
+ZEQResult<ZEQData> ZEQImage::pngData() const
+{
+    return encode(*this, "png", -1);
+}
+
+ZEQResult<ZEQData> ZEQImage::jpegData(double quality) const
+{
+    return encode(*this, "jpeg", static_cast<int>(std::clamp(quality, 0.0, 1.0) * 100 + 0.5));
+}
+
+bool ZEQImage::hasAlphaChannel() const
+{
+    return !isNull() && m_impl->hasAlphaChannel;
 }
 
 bool ZEQImage::isNull() const
@@ -88,9 +192,11 @@ ZEQImage fromQImage(QImage image, double scale)
 {
     if (image.isNull())
         return {};
+    bool hasAlphaChannel = image.hasAlphaChannel();
     if (image.format() != QImage::Format_ARGB32_Premultiplied)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     auto impl = std::make_shared<ZEQImage::Impl>();
+    impl->hasAlphaChannel = hasAlphaChannel;
     impl->image = std::move(image);
     impl->scale = scale > 0 ? scale : 1.0;
     return ZEQImage(std::move(impl));

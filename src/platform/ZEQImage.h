@@ -1,7 +1,21 @@
 #pragma once
 
+#include "ZEQError.h"
+#include "ZEQGeometry.h"
+#include "ZEQValue.h"
+
 #include <cstdint>
 #include <memory>
+#include <string>
+
+inline constexpr const char* ZEQImageErrorDomain = "ZEQImageErrorDomain";
+
+enum ZEQImageErrorCode : int {
+    ZEQImageErrorCodeUnknownFormat = 1,  // neither PNG nor JPEG
+    ZEQImageErrorCodeTooLarge = 2,       // more pixels than the decoder accepts
+    ZEQImageErrorCodeDamaged = 3,        // the data does not decode
+    ZEQImageErrorCodeEncodeFailed = 4,
+};
 
 // A bitmap image: pixels plus a scale (pixels per point). Copies share their pixels until one of
 // them is changed. Pixels are 32-bit ARGB, premultiplied internally; `pixel` answers and
@@ -11,6 +25,20 @@ public:
     ZEQImage();  // the null image
     static ZEQImage make(int pixelWidth, int pixelHeight, double scale = 1.0, std::uint32_t fillARGB = 0x00000000);
 
+    // Decoding refuses images with more pixels than this (a 8000 x 6250 photo), before it
+    // allocates them: a small file can declare a huge image.
+    static constexpr std::uint64_t kDefaultMaximumPixels = 50'000'000;
+
+    // PNG or JPEG, told apart by their content (not by a file name); other formats are refused.
+    // A JPEG's orientation tag is applied to the pixels.
+    static ZEQResult<ZEQImage> decode(const ZEQData& data, double scale = 1.0,
+                                      std::uint64_t maximumPixels = kDefaultMaximumPixels);
+    static ZEQResult<ZEQImage> readFile(const std::string& path, double scale = 1.0,
+                                        std::uint64_t maximumPixels = kDefaultMaximumPixels);
+    ZEQResult<ZEQData> pngData() const;
+    // quality from 0 (smallest) to 1 (best).
+    ZEQResult<ZEQData> jpegData(double quality) const;
+
     bool isNull() const;
     int pixelWidth() const;
     int pixelHeight() const;
@@ -19,6 +47,11 @@ public:
     // Size in points: pixels divided by the scale.
     double width() const;
     double height() const;
+    ZEQSize size() const { return {width(), height()}; }
+
+    // Whether the bitmap carries an alpha channel: false for JPEG, for PNG without alpha and for
+    // the images of opaque canvases.
+    bool hasAlphaChannel() const;
 
     std::uint32_t pixel(int x, int y) const;
     void setPixel(int x, int y, std::uint32_t argb);

@@ -1,7 +1,8 @@
 #include "ZEQLocalization.h"
 
 #include "ZEQAppEnvironment.h"
-#include "ZEQPropertyList.h"
+#include "ZEQLog.h"
+#include "ZEQStringsFile.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,17 +26,15 @@ State& state()
     return *s;
 }
 
-// Until a full ".strings" reader is installed, tables in property-list form can be read.
-std::optional<Table> readPropertyListTable(const std::string& path)
+// A table that cannot be read is logged and left out, so that the English defaults show instead.
+std::optional<Table> readStringsTable(const std::string& path)
 {
-    auto value = ZEQPropertyList::readFile(path);
-    if (!value || !value.value().isDictionary())
+    auto table = ZEQStringsFile::readFile(path);
+    if (!table) {
+        ZEQ_LOG_ERROR(table.error());
         return std::nullopt;
-    Table table;
-    for (const auto& [key, item] : value.value().asDictionary())
-        if (item.isString())
-            table[key] = item.asString();
-    return table;
+    }
+    return std::move(table).value();
 }
 
 std::string languageOf(const std::string& locale)
@@ -89,7 +88,7 @@ std::string localizedString(const std::string& key, const std::string& defaultVa
                 auto path = environment.pathForResource(table, "strings", *language + ".lproj");
                 if (!path)
                     continue;
-                auto read = s.reader ? s.reader(*path) : readPropertyListTable(*path);
+                auto read = s.reader ? s.reader(*path) : readStringsTable(*path);
                 if (read)
                     for (auto& [k, v] : *read)
                         merged[k] = v;

@@ -2,6 +2,7 @@
 // offscreen Qt platform and an application object whose thread is the main queue's.
 
 #include "ZEQAppEnvironment.h"
+#include "ZEQFonts.h"
 #include "ZEQQueue.h"
 #include "ZEQTestSupport.h"
 
@@ -42,6 +43,7 @@ int main(int argc, char** argv)
     auto environment = std::make_shared<ZEQAppEnvironment>(options);
     environment->ensureContainerFolders();
     ZEQAppEnvironment::setShared(environment);
+    ZEQFonts::registerApplicationFonts();
 
     int result = RUN_ALL_TESTS();
 

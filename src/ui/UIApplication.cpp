@@ -1,0 +1,112 @@
+#include "UIApplication.h"
+
+#include "UIStoryboard.h"
+#include "UIViewController.h"
+#include "UIWindow.h"
+#include "ZEQLog.h"
+#include "ZEQNotificationCenter.h"
+#include "private/UIScreenHost.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace ui {
+
+Application& Application::shared()
+{
+    static Application* application = new Application();
+    return *application;
+}
+
+std::vector<Window*> Application::windows() const
+{
+    return detail::allWindows();
+}
+
+Window* Application::keyWindow() const
+{
+    return detail::keyWindow();
+}
+
+bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate, const std::string& mainStoryboard, const ZEQDictionary& launchOptions)
+{
+    m_delegate = std::move(delegate);
+    m_state = ApplicationState::Active;
+    auto window = std::make_shared<Window>();
+    if (auto root = Storyboard(mainStoryboard).instantiateInitialViewController())
+        window->setRootViewController(root);
+    if (m_delegate)
+        m_delegate->setWindow(window);
+    bool launched = m_delegate ? m_delegate->applicationDidFinishLaunching(*this, launchOptions) : true;
+    window->makeKeyAndVisible();
+    return launched;
+}
+
+void Application::reset()
+{
+    if (m_delegate && m_delegate->window())
+        m_delegate->window()->setHidden(true);
+    m_delegate = nullptr;
+    m_state = ApplicationState::Active;
+}
+
+void Application::enterBackground()
+{
+    if (m_state == ApplicationState::Background)
+        return;
+    auto delegate = m_delegate;
+    m_state = ApplicationState::Inactive;
+    if (delegate)
+        delegate->applicationWillResignActive(*this);
+    ZEQNotificationCenter::defaultCenter().postNotificationName(WillResignActiveNotification);
+    m_state = ApplicationState::Background;
+    if (delegate)
+        delegate->applicationDidEnterBackground(*this);
+    ZEQNotificationCenter::defaultCenter().postNotificationName(DidEnterBackgroundNotification);
+}
+
+void Application::enterForeground()
+{
+    if (m_state != ApplicationState::Background)
+        return;
+    auto delegate = m_delegate;
+    m_state = ApplicationState::Inactive;
+    if (delegate)
+        delegate->applicationWillEnterForeground(*this);
+    ZEQNotificationCenter::defaultCenter().postNotificationName(WillEnterForegroundNotification);
+    m_state = ApplicationState::Active;
+    if (delegate)
+        delegate->applicationDidBecomeActive(*this);
+    ZEQNotificationCenter::defaultCenter().postNotificationName(DidBecomeActiveNotification);
+}
+
+void Application::terminate()
+{
+    if (m_delegate)
+        m_delegate->applicationWillTerminate(*this);
+    ZEQNotificationCenter::defaultCenter().postNotificationName(WillTerminateNotification);
+}
+
+bool Application::openURL(const std::string& url)
+{
+    QUrl address(QString::fromStdString(url));
+    if (!address.isValid() || (address.scheme() != "http" && address.scheme() != "https")) {
+        ZEQLog("Not opening " + url + ": only web addresses are opened.");
+        return false;
+    }
+    return QDesktopServices::openUrl(address);
+}
+
+namespace detail {
+
+void applicationVisibilityChanged(bool visible)
+{
+    if (visible)
+        Application::shared().enterForeground();
+    else
+        Application::shared().enterBackground();
+}
+
+} // namespace detail
+
+} // namespace ui

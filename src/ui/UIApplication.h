@@ -1,0 +1,72 @@
+#pragma once
+
+#include "ZEQValue.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+class Application;
+class Window;
+
+// What the application tells its delegate. The delegate's `window` is the main window, which the
+// application sets when it loads the main storyboard.
+class ApplicationDelegate {
+public:
+    virtual ~ApplicationDelegate() = default;
+    virtual bool applicationDidFinishLaunching(Application& application, const ZEQDictionary& launchOptions) { return true; }
+    virtual void applicationWillResignActive(Application& application) {}
+    virtual void applicationDidEnterBackground(Application& application) {}
+    virtual void applicationWillEnterForeground(Application& application) {}
+    virtual void applicationDidBecomeActive(Application& application) {}
+    virtual void applicationWillTerminate(Application& application) {}
+
+    const std::shared_ptr<Window>& window() const { return m_window; }
+    virtual void setWindow(std::shared_ptr<Window> window) { m_window = std::move(window); }
+
+private:
+    std::shared_ptr<Window> m_window;
+};
+
+enum class ApplicationState { Active, Inactive, Background };
+
+// The running application: its delegate, its windows and its state. Minimising or hiding the
+// game's window is going to the background; showing it again is coming back.
+class Application {
+public:
+    static constexpr const char* WillResignActiveNotification = "UIApplicationWillResignActiveNotification";
+    static constexpr const char* DidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
+    static constexpr const char* WillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
+    static constexpr const char* DidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+    static constexpr const char* WillTerminateNotification = "UIApplicationWillTerminateNotification";
+
+    static Application& shared();
+
+    const std::shared_ptr<ApplicationDelegate>& delegate() const { return m_delegate; }
+    ApplicationState applicationState() const { return m_state; }
+    // Live windows in the order they were made (the main window first).
+    std::vector<Window*> windows() const;
+    Window* keyWindow() const;
+
+    // The platform's start: keeps the delegate, makes the main window (the screen's size) with
+    // the main storyboard's initial screen as its root, calls the launch handler and shows the
+    // window. Answers the launch handler's answer.
+    bool launch(std::shared_ptr<ApplicationDelegate> delegate, const std::string& mainStoryboard, const ZEQDictionary& launchOptions = {});
+    // Tests: forgets the delegate and the main window again.
+    void reset();
+
+    void enterBackground();
+    void enterForeground();
+    void terminate();
+
+    // Opens a web address in the user's browser; only http and https addresses are opened.
+    bool openURL(const std::string& url);
+
+private:
+    std::shared_ptr<ApplicationDelegate> m_delegate;
+    ApplicationState m_state = ApplicationState::Active;
+};
+
+} // namespace ui

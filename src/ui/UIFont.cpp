@@ -1,0 +1,222 @@
+#include "UIFont.h"
+
+#include "private/UIQt.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QTextLayout>
+
+#include <map>
+#include <mutex>
+
+namespace ui {
+
+namespace {
+
+std::mutex g_fontMutex;
+std::string g_defaultFamily;
+
+// "AvenirNext" -> "Avenir Next"
+QString spacedFamily(const QString& family)
+{
+    QString spaced;
+    for (int i = 0; i < family.size(); ++i) {
+        if (i > 0 && family[i].isUpper() && family[i - 1].isLower())
+            spaced += ' ';
+        spaced += family[i];
+    }
+    return spaced;
+}
+
+struct ParsedName {
+    QString family;  // empty: the default family
+    QString style;
+};
+
+ParsedName parse(const std::string& name)
+{
+    QString qname = QString::fromStdString(name);
+    ParsedName parsed;
+    int dash = qname.lastIndexOf('-');
+    QString family = dash > 0 ? qname.left(dash) : qname;
+    parsed.style = dash > 0 ? qname.mid(dash + 1) : QString();
+    if (family == ".System")
+        return parsed;
+    for (const QString& candidate : {family, spacedFamily(family)}) {
+        if (QFontDatabase::hasFamily(candidate)) {
+            parsed.family = candidate;
+            break;
+        }
+    }
+    return parsed;
+}
+
+} // namespace
+
+Font::Font(std::string name, double pointSize)
+    : m_name(std::move(name))
+    , m_pointSize(pointSize)
+{
+}
+
+Font Font::systemFont(double pointSize)
+{
+    return Font(".System", pointSize);
+}
+
+Font Font::boldSystemFont(double pointSize)
+{
+    return Font(".System-Bold", pointSize);
+}
+
+Font Font::italicSystemFont(double pointSize)
+{
+    return Font(".System-Italic", pointSize);
+}
+
+bool Font::isAvailable(const std::string& name)
+{
+    return !parse(name).family.isEmpty();
+}
+
+std::vector<std::string> Font::registerFontFile(const std::string& path)
+{
+    std::vector<std::string> families;
+    int id = QFontDatabase::addApplicationFont(QString::fromStdString(path));
+    if (id < 0)
+        return families;
+    for (const QString& family : QFontDatabase::applicationFontFamilies(id))
+        families.push_back(family.toStdString());
+    return families;
+}
+
+void Font::setDefaultFamily(const std::string& family)
+{
+    std::lock_guard lock(g_fontMutex);
+    g_defaultFamily = family;
+}
+
+std::string Font::defaultFamily()
+{
+    std::lock_guard lock(g_fontMutex);
+    if (g_defaultFamily.empty())
+        g_defaultFamily = QFontDatabase::hasFamily("DejaVu Sans") ? "DejaVu Sans" : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family().toStdString();
+    return g_defaultFamily;
+}
+
+bool Font::isBold() const
+{
+    return parse(m_name).style.contains("Bold") || parse(m_name).style.contains("Heavy") || parse(m_name).style.contains("Black");
+}
+
+bool Font::isItalic() const
+{
+    QString style = parse(m_name).style;
+    return style.contains("Italic") || style.contains("Oblique");
+}
+
+double Font::ascender() const
+{
+    QImage canvas = detail::makeCanvas(1, 1);
+    return QFontMetricsF(detail::toQFont(*this), &canvas).ascent();
+}
+
+double Font::descender() const
+{
+    QImage canvas = detail::makeCanvas(1, 1);
+    return -QFontMetricsF(detail::toQFont(*this), &canvas).descent();
+}
+
+double Font::lineHeight() const
+{
+    QImage canvas = detail::makeCanvas(1, 1);
+    return QFontMetricsF(detail::toQFont(*this), &canvas).lineSpacing();
+}
+
+Size Font::sizeOfText(const std::string& text, double maxWidth, int maxLines) const
+{
+    QImage canvas = detail::makeCanvas(1, 1);
+    QTextLayout layout(QString::fromStdString(text), detail::toQFont(*this), &canvas);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double width = 0;
+    double height = 0;
+    int lines = 0;
+    while (maxLines == 0 || lines < maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(maxWidth);
+        width = std::max(width, line.naturalTextWidth());
+        height += line.height();
+        ++lines;
+    }
+    layout.endLayout();
+    return {std::ceil(width), std::ceil(height)};
+}
+
+namespace detail {
+
+QFont toQFont(const Font& font)
+{
+    ParsedName parsed = parse(font.name());
+    QFont qfont(parsed.family.isEmpty() ? QString::fromStdString(Font::defaultFamily()) : parsed.family);
+    qfont.setPointSizeF(std::max(font.pointSize(), 0.5));
+    const QString& style = parsed.style;
+    if (style.contains("UltraLight") || style.contains("Thin"))
+        qfont.setWeight(QFont::ExtraLight);
+    else if (style.contains("Light"))
+        qfont.setWeight(QFont::Light);
+    else if (style.contains("DemiBold") || style.contains("Semibold"))
+        qfont.setWeight(QFont::DemiBold);
+    else if (style.contains("Heavy") || style.contains("Black"))
+        qfont.setWeight(QFont::Black);
+    else if (style.contains("Bold"))
+        qfont.setWeight(QFont::Bold);
+    else if (style.contains("Medium"))
+        qfont.setWeight(QFont::Medium);
+    qfont.setItalic(style.contains("Italic") || style.contains("Oblique"));
+    // Unhinted outlines keep a text's width the same at every scale it is drawn at.
+    qfont.setHintingPreference(QFont::PreferNoHinting);
+    return qfont;
+}
+
+QImage makeCanvas(int pixelWidth, int pixelHeight, bool opaque)
+{
+    QImage image(std::max(pixelWidth, 1), std::max(pixelHeight, 1), QImage::Format_ARGB32_Premultiplied);
+    // 72 dots per inch: one point of a font is one unit of the canvas.
+    image.setDotsPerMeterX(2835);
+    image.setDotsPerMeterY(2835);
+    image.fill(opaque ? Qt::black : Qt::transparent);
+    return image;
+}
+
+QPainterPath toQPainterPath(const BezierPath& path)
+{
+    QPainterPath q;
+    for (const auto& e : path.elements()) {
+        switch (e.type) {
+        case BezierPath::ElementType::MoveTo:
+            q.moveTo(e.points[0].x, e.points[0].y);
+            break;
+        case BezierPath::ElementType::LineTo:
+            q.lineTo(e.points[0].x, e.points[0].y);
+            break;
+        case BezierPath::ElementType::QuadTo:
+            q.quadTo(e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y);
+            break;
+        case BezierPath::ElementType::CurveTo:
+            q.cubicTo(e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y, e.points[2].x, e.points[2].y);
+            break;
+        case BezierPath::ElementType::Close:
+            q.closeSubpath();
+            break;
+        }
+    }
+    return q;
+}
+
+} // namespace detail
+} // namespace ui

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "UIGeometry.h"
+#include "UIResponder.h"
+#include "ZEQImage.h"
+
+#include <string>
+
+namespace ui {
+class View;
+class Window;
+}
+
+// Helpers for tests of screens: stepped time, images of what is shown, and input as the user
+// would give it (through the screen's widget, as real mouse and key events).
+namespace ui::Testing {
+
+// Moves the shared virtual clock (a ZEQScopedVirtualClock must be installed) forward in frames,
+// and after each frame runs the due timers, the animations, the display links and the main queue.
+void advance(double seconds, double frameSeconds = 1.0 / 60.0);
+// One animation tick at the current time, then the main queue.
+void tick();
+
+// Everything shown on the screen (the visible windows in order), at the given scale (0: the
+// screen's).
+ZEQImage renderScreen(double scale = 0);
+
+bool writePNG(const ZEQImage& image, const std::string& path);
+ZEQImage readPNG(const std::string& path);
+
+struct ImageDifference {
+    bool sameSize = false;
+    double differingFraction = 1;  // pixels whose channels differ by more than the tolerance
+    int largestChannelDifference = 255;
+};
+ImageDifference compare(const ZEQImage& a, const ZEQImage& b, int channelTolerance);
+
+// A click at a point of a visible window (window coordinates), or of a view in one.
+void click(Window& window, Point location, unsigned modifiers = ModifierNone);
+void tap(View& view, Point location);
+void tap(View& view);  // at its centre
+// Presses at `from`, moves in steps to `to`, releases there (the view's coordinates).
+void drag(View& view, Point from, Point to, int steps = 8);
+void pressKey(Key key, const std::string& text = {});
+
+} // namespace ui::Testing

@@ -1,0 +1,265 @@
+#include "ZEQFonts.h"
+#include "ZEQImage.h"
+#include "ZEQImageBlur.h"
+#include "ZEQImageCanvas.h"
+#include "ZEQTestSupport.h"
+
+#include <array>
+#include <chrono>
+
+namespace {
+
+std::string fixture(const std::string& name)
+{
+    return ZEQTest::fixturesPath() + "/platform/fixtures/images/" + name;
+}
+
+ZEQData fixtureData(const std::string& name)
+{
+    return ZEQTest::readBytes(fixture(name));
+}
+
+int alphaOf(std::uint32_t argb) { return static_cast<int>(argb >> 24); }
+int redOf(std::uint32_t argb) { return static_cast<int>((argb >> 16) & 0xFF); }
+int greenOf(std::uint32_t argb) { return static_cast<int>((argb >> 8) & 0xFF); }
+int blueOf(std::uint32_t argb) { return static_cast<int>(argb & 0xFF); }
+
+// The smallest pixel rectangle holding every pixel that is not fully transparent, as
+// (left, top, right, bottom) with right and bottom exclusive; all zero when there is none.
+std::array<int, 4> inkBounds(const ZEQImage& image)
+{
+    std::array<int, 4> bounds{image.pixelWidth(), image.pixelHeight(), 0, 0};
+    for (int y = 0; y < image.pixelHeight(); ++y)
+        for (int x = 0; x < image.pixelWidth(); ++x)
+            if (alphaOf(image.pixel(x, y)) > 0)
+                bounds = {std::min(bounds[0], x), std::min(bounds[1], y), std::max(bounds[2], x + 1), std::max(bounds[3], y + 1)};
+    return bounds[2] == 0 ? std::array<int, 4>{0, 0, 0, 0} : bounds;
+}
+
+} // namespace
+
+TEST(ZEQImage, DecodesPNGAndJPEGByTheirContent)
+{
+    auto png = ZEQImage::decode(fixtureData("red-blue-4x2.png"), 2.0);
+    ASSERT_TRUE(png.ok()) << png.error().description();
+    EXPECT_EQ(png.value().pixelWidth(), 4);
+    EXPECT_EQ(png.value().pixelHeight(), 2);
+    EXPECT_DOUBLE_EQ(png.value().width(), 2.0);
+    EXPECT_TRUE(png.value().hasAlphaChannel());
+    EXPECT_EQ(png.value().pixel(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(alphaOf(png.value().pixel(3, 1)), 0x80);
+    EXPECT_EQ(blueOf(png.value().pixel(3, 1)), 0xFF);
+
+    auto jpeg = ZEQImage::decode(fixtureData("green-16x8.jpg"));
+    ASSERT_TRUE(jpeg.ok()) << jpeg.error().description();
+    EXPECT_EQ(jpeg.value().pixelWidth(), 16);
+    EXPECT_FALSE(jpeg.value().hasAlphaChannel());
+    EXPECT_GT(greenOf(jpeg.value().pixel(8, 4)), 240);
+    EXPECT_LT(redOf(jpeg.value().pixel(8, 4)), 16);
+
+    // A card thumbnail named ".png" may hold JPEG data: the name does not matter.
+    std::string folder = ZEQTest::makeTemporaryFolder("images");
+    auto bytes = fixtureData("green-16x8.jpg");
+    ZEQTest::writeBytes(folder + "/12-thumb.png", std::string(bytes.begin(), bytes.end()));
+    auto misnamed = ZEQImage::readFile(folder + "/12-thumb.png");
+    ASSERT_TRUE(misnamed.ok());
+    EXPECT_EQ(misnamed.value().pixelWidth(), 16);
+}
+
+TEST(ZEQImage, RefusesBombsUnknownFormatsAndDamagedData)
+{
+    auto png = fixtureData("red-blue-4x2.png");
+    ZEQData truncated(png.begin(), png.begin() + 40);
+    struct Case { const char* name; ZEQData data; std::uint64_t limit; ZEQImageErrorCode code; };
+    const Case cases[] = {
+        {"declares 60000 x 60000 pixels", fixtureData("bomb-60000x60000.png"), ZEQImage::kDefaultMaximumPixels, ZEQImageErrorCodeTooLarge},
+        {"one pixel over a lower limit", png, 7, ZEQImageErrorCodeTooLarge},
+        {"GIF", ZEQData{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}, ZEQImage::kDefaultMaximumPixels, ZEQImageErrorCodeUnknownFormat},
+        {"empty", ZEQData{}, ZEQImage::kDefaultMaximumPixels, ZEQImageErrorCodeUnknownFormat},
+        {"cut after the header", truncated, ZEQImage::kDefaultMaximumPixels, ZEQImageErrorCodeDamaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto started = std::chrono::steady_clock::now();
+        auto image = ZEQImage::decode(c.data, 1.0, c.limit);
+        ASSERT_FALSE(image.ok());
+        EXPECT_EQ(image.error().domain, ZEQImageErrorDomain);
+        EXPECT_EQ(image.error().code, c.code) << image.error().localizedDescription;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    }
+    EXPECT_TRUE(ZEQImage::decode(png, 1.0, 8).ok());
+
+    auto missing = ZEQImage::readFile("/nonexistent/brovix/card.png");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().code, ZEQFileReadNoSuchFileError);
+}
+
+TEST(ZEQImage, PNGKeepsPixelsAndAlphaAndJPEGDropsAlpha)
+{
+    ZEQImage image = ZEQImage::make(3, 2, 2.0, 0x00000000);
+    image.setPixel(0, 0, 0xFFFF0000);
+    image.setPixel(2, 1, 0x80FFFFFF);
+    auto png = image.pngData();
+    ASSERT_TRUE(png.ok());
+    auto back = ZEQImage::decode(png.value(), 2.0);
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(back.value(), image);
+    EXPECT_TRUE(back.value().hasAlphaChannel());
+
+    auto jpeg = image.jpegData(1.0);
+    ASSERT_TRUE(jpeg.ok());
+    auto decoded = ZEQImage::decode(jpeg.value());
+    ASSERT_TRUE(decoded.ok());
+    EXPECT_FALSE(decoded.value().hasAlphaChannel());
+    EXPECT_EQ(decoded.value().pixelWidth(), 3);
+
+    EXPECT_FALSE(ZEQImage().pngData().ok());
+}
+
+TEST(ZEQImageCanvas, PixelSizesAreTruncatedAndEmptyCanvasesGiveTheNullImage)
+{
+    struct Case { ZEQSize size; double scale; int width; int height; };
+    const Case cases[] = {
+        {{50, 50}, 2, 100, 100},  {{50.5, 10}, 2, 101, 20}, {{10.3, 10.3}, 3, 30, 30},
+        {{0.1, 30}, 10, 1, 300},  {{0, 10}, 2, 0, 0},       {{10, -1}, 2, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size.width) + " x " + std::to_string(c.size.height));
+        ZEQImageCanvas canvas(c.size, c.scale);
+        canvas.drawImage(ZEQImage::make(2, 2, 1, 0xFFFF0000), {0, 0, 5, 5});
+        canvas.drawText(ZEQAttributedText{"text", ZEQFont{}}, {0, 0, 5, 5});
+        ZEQImage image = canvas.image();
+        EXPECT_EQ(image.pixelWidth(), c.width);
+        EXPECT_EQ(image.pixelHeight(), c.height);
+        EXPECT_EQ(image.isNull(), c.width == 0);
+        if (!image.isNull()) {
+            EXPECT_DOUBLE_EQ(image.scale(), c.scale);
+        }
+    }
+    ZEQImageCanvas opaque({2, 2}, 1, true);
+    EXPECT_FALSE(opaque.image().hasAlphaChannel());
+    EXPECT_EQ(opaque.image().pixel(1, 1), 0xFF000000u);
+    ZEQImageCanvas clear({2, 2}, 1);
+    EXPECT_TRUE(clear.image().hasAlphaChannel());
+    EXPECT_EQ(clear.image().pixel(1, 1), 0u);
+}
+
+// A 3 x 3 image whose corners are red, edges green and middle blue, stretched with one-point caps:
+// the corners stay one point, the edges and the middle stretch.
+TEST(ZEQImageCanvas, StretchableImagesKeepTheirCorners)
+{
+    ZEQImage source = ZEQImage::make(3, 3, 1, 0xFF00FF00);
+    for (auto [x, y] : {std::pair{0, 0}, {2, 0}, {0, 2}, {2, 2}})
+        source.setPixel(x, y, 0xFFFF0000);
+    source.setPixel(1, 1, 0xFF0000FF);
+    ZEQImageCanvas canvas({30, 20}, 1);
+    canvas.drawStretchableImage(source, {1, 1, 1, 1}, {0, 0, 30, 20});
+    ZEQImage out = canvas.image();
+    EXPECT_EQ(out.pixel(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(out.pixel(29, 19), 0xFFFF0000u);
+    EXPECT_EQ(out.pixel(15, 0), 0xFF00FF00u);
+    EXPECT_EQ(out.pixel(0, 10), 0xFF00FF00u);
+    EXPECT_EQ(out.pixel(15, 10), 0xFF0000FFu);
+    EXPECT_EQ(out.pixel(2, 2), 0xFF0000FFu);
+
+    // Caps wider than the target shrink in proportion instead of overlapping.
+    ZEQImageCanvas narrow({1, 1}, 2);
+    narrow.drawStretchableImage(source, {1, 1, 1, 1}, {0, 0, 1, 1});
+    EXPECT_EQ(narrow.image().pixel(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(narrow.image().pixel(1, 1), 0xFFFF0000u);
+}
+
+TEST(ZEQImageCanvas, TextShrinksToFitItsRectangleAndStaysInside)
+{
+    ASSERT_TRUE(ZEQFonts::hasFont(ZEQFonts::kApplicationFontFamily));
+    ZEQAttributedText text{"Saturday Night Fever", {"", 40}, ZEQColor::black(), ZEQTextAlignment::Center};
+
+    ZEQImageCanvas roomy({400, 100}, 2);
+    EXPECT_DOUBLE_EQ(roomy.drawText(text, {0, 0, 400, 100}), 40.0);
+
+    ZEQRect box{10, 20, 60, 30};
+    ZEQImageCanvas tight({100, 100}, 2);
+    double used = tight.drawText(text, box);
+    EXPECT_LT(used, 40.0);
+    EXPECT_GE(used, 4.0);
+    auto bounds = inkBounds(tight.image());
+    EXPECT_GT(bounds[2], bounds[0]) << "the text was drawn";
+    EXPECT_GE(bounds[0], 20);
+    EXPECT_GE(bounds[1], 40);
+    EXPECT_LE(bounds[2], 140);
+    EXPECT_LE(bounds[3], 100);
+
+    // The same text in the same box gets the same size at another scale: metrics are the
+    // shipped font's, not the screen's.
+    ZEQImageCanvas other({100, 100}, 3);
+    EXPECT_NEAR(other.drawText(text, box), used, 0.5);
+
+    // Without shrinking the text keeps its size and is cut at the box.
+    ZEQImageCanvas::TextOptions keep;
+    keep.shrinkToFit = false;
+    ZEQImageCanvas cut({100, 100}, 1);
+    EXPECT_DOUBLE_EQ(cut.drawText(text, box, keep), 40.0);
+    auto cutBounds = inkBounds(cut.image());
+    EXPECT_GE(cutBounds[0], 10);
+    EXPECT_LE(cutBounds[3], 50);
+
+    ZEQImageCanvas empty({10, 10}, 1);
+    EXPECT_EQ(empty.drawText({"", {"", 12}}, {0, 0, 10, 10}), 0.0);
+    EXPECT_EQ(empty.drawText(text, {0, 0, 0, 10}), 0.0);
+}
+
+TEST(ZEQFonts, RegistersFilesOnceAndRefusesFilesWithoutFonts)
+{
+    std::string font = ZEQTest::resourcesPath() + "/Fonts/DejaVuSans-Bold.ttf";
+    auto family = ZEQFonts::registerFontFile(font);
+    ASSERT_TRUE(family.has_value());
+    EXPECT_EQ(*family, "DejaVu Sans");
+    EXPECT_EQ(ZEQFonts::registerFontFile(font), family);
+
+    ZEQTest::LogCapture log;
+    EXPECT_FALSE(ZEQFonts::registerFontFile(fixture("red-blue-4x2.png")).has_value());
+    EXPECT_TRUE(log.contains("could not be registered"));
+    EXPECT_FALSE(ZEQFonts::unregisterFontFile("/nonexistent/font.ttf"));
+    EXPECT_FALSE(ZEQFonts::hasFont("No Such Font Family Anywhere"));
+}
+
+TEST(ZEQImageBlur, BlursTintsDesaturatesAndMasks)
+{
+    // A solid image stays solid: edges continue outwards instead of fading to black.
+    ZEQImage solid = ZEQImage::make(20, 10, 2, 0xFF336699);
+    EXPECT_EQ(ZEQImageBlur::applyBlur(solid, 3), solid);
+
+    // One white column spreads sideways and keeps its total brightness roughly.
+    ZEQImage line = ZEQImage::make(21, 5, 1, 0xFF000000);
+    for (int y = 0; y < 5; ++y)
+        line.setPixel(10, y, 0xFFFFFFFF);
+    ZEQImage blurred = ZEQImageBlur::applyBlur(line, 2);
+    EXPECT_LT(redOf(blurred.pixel(10, 2)), 255);
+    EXPECT_GT(redOf(blurred.pixel(12, 2)), 0);
+    EXPECT_EQ(redOf(blurred.pixel(0, 2)), 0);
+    int total = 0;
+    for (int x = 0; x < 21; ++x)
+        total += redOf(blurred.pixel(x, 2));
+    EXPECT_NEAR(total, 255, 12);
+
+    // The backdrop of the sliding screens: radius 3, black at alpha 0.3, saturation 1.
+    ZEQImage tinted = ZEQImageBlur::applyBlur(solid, 3, ZEQColor{0, 0, 0, 0.3}, 1.0);
+    EXPECT_NEAR(redOf(tinted.pixel(5, 5)), 0x33 * 0.7, 1.5);
+    EXPECT_NEAR(blueOf(tinted.pixel(5, 5)), 0x99 * 0.7, 1.5);
+
+    ZEQImage grey = ZEQImageBlur::applyBlur(ZEQImage::make(4, 4, 1, 0xFFFF0000), 0, std::nullopt, 0.0);
+    EXPECT_EQ(redOf(grey.pixel(1, 1)), greenOf(grey.pixel(1, 1)));
+    EXPECT_EQ(greenOf(grey.pixel(1, 1)), blueOf(grey.pixel(1, 1)));
+
+    // The mask lets the effect through on its opaque left half only.
+    ZEQImage mask = ZEQImage::make(2, 1, 1, 0x00000000);
+    mask.setPixel(0, 0, 0xFF000000);
+    ZEQImage masked = ZEQImageBlur::applyBlur(ZEQImage::make(40, 10, 1, 0xFFFFFFFF), 1, ZEQColor::black(), 1.0, mask);
+    EXPECT_EQ(masked.pixel(5, 5), 0xFF000000u);
+    EXPECT_EQ(masked.pixel(35, 5), 0xFFFFFFFFu);
+
+    EXPECT_TRUE(ZEQImageBlur::applyBlur(ZEQImage(), 3).isNull());
+    auto jpeg = ZEQImage::decode(fixtureData("green-16x8.jpg"));
+    ASSERT_TRUE(jpeg.ok());
+    EXPECT_FALSE(ZEQImageBlur::applyBlur(jpeg.value(), 1).hasAlphaChannel());
+}
