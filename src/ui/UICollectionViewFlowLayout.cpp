@@ -102,4 +102,25 @@ std::optional<CollectionViewLayout::Attributes> CollectionViewFlowLayout::layout
     return std::nullopt;
 }
 
+void CollectionViewFlowLayout::adoptFlowHiddenFlags(std::vector<Attributes>& entries, const Rect& rect) const
+{
+    const auto flow = CollectionViewFlowLayout::layoutAttributesForElementsInRect(rect);
+    for (auto& entry : entries) {
+        if (entry.representedElementCategory != ElementCategory::Cell)
+            continue;
+        for (const auto& own : flow) {
+            if (own.indexPath == entry.indexPath) {
+                entry.hidden = own.hidden;
+                break;
+            }
+        }
+    }
+}
+
+void CollectionViewFlowLayout::adoptFlowHiddenFlag(Attributes& entry) const
+{
+    if (auto own = CollectionViewFlowLayout::layoutAttributesForItemAtIndexPath(entry.indexPath); own && own->indexPath == entry.indexPath)
+        entry.hidden = own->hidden;
+}
+
 } // namespace ui

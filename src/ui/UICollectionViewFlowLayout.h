@@ -27,6 +27,13 @@ public:
     std::vector<Attributes> layoutAttributesForElementsInRect(const Rect& rect) const override;
     std::optional<Attributes> layoutAttributesForItemAtIndexPath(const IndexPath& indexPath) const override;
 
+protected:
+    // For layouts that place their elements themselves on top of the flow: each cell entry takes
+    // the hidden flag of the flow's own entry for the same index path (in the rectangle, or for
+    // that one item); an entry without a flow counterpart keeps its flag.
+    void adoptFlowHiddenFlags(std::vector<Attributes>& entries, const Rect& rect) const;
+    void adoptFlowHiddenFlag(Attributes& entry) const;
+
 private:
     Size m_itemSize{50, 50};
     double m_lineSpacing = 10;
