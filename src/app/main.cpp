@@ -1,15 +1,18 @@
-// The game's entry point: the Qt application, the private container and the main window.
+// The game's entry point: the Qt application, the private container, then the application's own
+// start-up (the main storyboard, the launch handler, the main window with the launch lid).
 
+#include "UIApplication.h"
+#include "ZEQAppDelegate.h"
 #include "ZEQAppEnvironment.h"
 #include "ZEQFonts.h"
 #include "ZEQLog.h"
-#include "ZEQQueue.h"
+#include "ZEQShellScreens.h"
 
 #include <QApplication>
-#include <QMainWindow>
 #include <QTimer>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 int main(int argc, char** argv)
@@ -24,14 +27,12 @@ int main(int argc, char** argv)
         return 1;
     }
     ZEQAppEnvironment::setShared(environment);
-    ZEQFonts::registerApplicationFonts();
     QApplication::setApplicationName(QString::fromStdString(environment->bundleIdentifier()));
+    QApplication::setApplicationDisplayName(environment->isTamloEdition() ? "Brovix Tamlo" : "Brovix");
+    ZEQFonts::registerApplicationFonts();
 
-    QMainWindow window;
-    window.setWindowTitle(environment->isTamloEdition() ? "Brovix Tamlo" : "Brovix");
-    const auto& profile = environment->deviceProfile();
-    window.resize(static_cast<int>(profile.screenWidthPoints), static_cast<int>(profile.screenHeightPoints));
-    window.show();
+    ZEQRegisterShellScreens();
+    ui::Application::shared().launch(std::make_shared<ZEQAppDelegate>(), ZEQMainStoryboardName);
 
     // --exit-after SECONDS ends the process cleanly after a while (smoke tests of the run command).
     for (int i = 1; i + 1 < argc; ++i) {
@@ -40,5 +41,7 @@ int main(int argc, char** argv)
             QTimer::singleShot(ms, &app, [] { QApplication::quit(); });
         }
     }
-    return app.exec();
+    int status = app.exec();
+    ui::Application::shared().terminate();
+    return status;
 }

@@ -14,11 +14,6 @@ double mediaTime()
 
 namespace {
 
-double lerp(double a, double b, double t)
-{
-    return a + (b - a) * t;
-}
-
 // a * wa + b * wb for the kinds that form a vector space; none for transforms and mixed kinds.
 std::optional<AnimatableValue> combine(const AnimatableValue& a, double wa, const AnimatableValue& b, double wb)
 {

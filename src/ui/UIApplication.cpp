@@ -8,6 +8,7 @@
 #include "private/UIScreenHost.h"
 
 #include <QDesktopServices>
+#include <algorithm>
 #include <QUrl>
 
 namespace ui {
@@ -20,7 +21,12 @@ Application& Application::shared()
 
 std::vector<Window*> Application::windows() const
 {
-    return detail::allWindows();
+    std::vector<Window*> windows = detail::allWindows();
+    Window* main = m_delegate && m_delegate->window() ? m_delegate->window().get() : nullptr;
+    auto it = std::find(windows.begin(), windows.end(), main);
+    if (it != windows.end())
+        std::rotate(windows.begin(), it, it + 1);
+    return windows;
 }
 
 Window* Application::keyWindow() const
@@ -94,6 +100,8 @@ bool Application::openURL(const std::string& url)
         ZEQLog("Not opening " + url + ": only web addresses are opened.");
         return false;
     }
+    if (m_urlOpener)
+        return m_urlOpener(url);
     return QDesktopServices::openUrl(address);
 }
 

@@ -2,6 +2,7 @@
 
 #include "ZEQValue.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,7 +47,8 @@ public:
 
     const std::shared_ptr<ApplicationDelegate>& delegate() const { return m_delegate; }
     ApplicationState applicationState() const { return m_state; }
-    // Live windows in the order they were made (the main window first).
+    // Live windows: the main window (the one `launch` made) first, the others in the order they
+    // were made.
     std::vector<Window*> windows() const;
     Window* keyWindow() const;
 
@@ -63,10 +65,13 @@ public:
 
     // Opens a web address in the user's browser; only http and https addresses are opened.
     bool openURL(const std::string& url);
+    // Tests: receives the addresses instead of the browser (an empty function restores it).
+    void setURLOpener(std::function<bool(const std::string&)> opener) { m_urlOpener = std::move(opener); }
 
 private:
     std::shared_ptr<ApplicationDelegate> m_delegate;
     ApplicationState m_state = ApplicationState::Active;
+    std::function<bool(const std::string&)> m_urlOpener;
 };
 
 } // namespace ui

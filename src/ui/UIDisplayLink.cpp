@@ -46,9 +46,12 @@ double DisplayLink::duration() const
 
 void DisplayLink::fire(double now)
 {
-    if (!m_valid || m_paused || now <= m_timestamp)
+    if (!m_valid || now <= m_timestamp)
         return;
+    // A paused link lets its frames pass: once it runs again, it waits for the next one.
     m_timestamp = now;
+    if (m_paused)
+        return;
     auto keep = shared_from_this();
     if (m_callback)
         m_callback(*this);

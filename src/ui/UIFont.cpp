@@ -1,20 +1,16 @@
 #include "UIFont.h"
 
+#include "ZEQFonts.h"
 #include "private/UIQt.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QTextLayout>
 
-#include <map>
-#include <mutex>
 
 namespace ui {
 
 namespace {
-
-std::mutex g_fontMutex;
-std::string g_defaultFamily;
 
 // "AvenirNext" -> "Avenir Next"
 QString spacedFamily(const QString& family)
@@ -43,7 +39,7 @@ ParsedName parse(const std::string& name)
     if (family == ".System")
         return parsed;
     for (const QString& candidate : {family, spacedFamily(family)}) {
-        if (QFontDatabase::hasFamily(candidate)) {
+        if (ZEQFonts::hasFont(candidate.toStdString())) {
             parsed.family = candidate;
             break;
         }
@@ -79,34 +75,10 @@ bool Font::isAvailable(const std::string& name)
     return !parse(name).family.isEmpty();
 }
 
-std::vector<std::string> Font::registerFontFile(const std::string& path)
-{
-    std::vector<std::string> families;
-    int id = QFontDatabase::addApplicationFont(QString::fromStdString(path));
-    if (id < 0)
-        return families;
-    for (const QString& family : QFontDatabase::applicationFontFamilies(id))
-        families.push_back(family.toStdString());
-    return families;
-}
-
-void Font::setDefaultFamily(const std::string& family)
-{
-    std::lock_guard lock(g_fontMutex);
-    g_defaultFamily = family;
-}
-
-std::string Font::defaultFamily()
-{
-    std::lock_guard lock(g_fontMutex);
-    if (g_defaultFamily.empty())
-        g_defaultFamily = QFontDatabase::hasFamily("DejaVu Sans") ? "DejaVu Sans" : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family().toStdString();
-    return g_defaultFamily;
-}
-
 bool Font::isBold() const
 {
-    return parse(m_name).style.contains("Bold") || parse(m_name).style.contains("Heavy") || parse(m_name).style.contains("Black");
+    QString style = parse(m_name).style;
+    return style.contains("Bold") || style.contains("Heavy") || style.contains("Black");
 }
 
 bool Font::isItalic() const
@@ -162,7 +134,7 @@ namespace detail {
 QFont toQFont(const Font& font)
 {
     ParsedName parsed = parse(font.name());
-    QFont qfont(parsed.family.isEmpty() ? QString::fromStdString(Font::defaultFamily()) : parsed.family);
+    QFont qfont(parsed.family.isEmpty() ? QString(ZEQFonts::kApplicationFontFamily) : parsed.family);
     qfont.setPointSizeF(std::max(font.pointSize(), 0.5));
     const QString& style = parsed.style;
     if (style.contains("UltraLight") || style.contains("Thin"))

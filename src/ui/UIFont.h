@@ -3,13 +3,12 @@
 #include "UIGeometry.h"
 
 #include <string>
-#include <vector>
 
 namespace ui {
 
 // A font by name and size in points. Names follow the platform's form "Family-Style"
-// ("AvenirNext-BoldItalic"); a family that is not installed is drawn with the default family in
-// the named weight and slant.
+// ("AvenirNext-BoldItalic"); a family that is not installed is drawn with the font the
+// application ships (ZEQFonts) in the named weight and slant.
 class Font {
 public:
     Font() = default;
@@ -19,13 +18,8 @@ public:
     static Font boldSystemFont(double pointSize);
     static Font italicSystemFont(double pointSize);
     static Font named(const std::string& name, double pointSize) { return Font(name, pointSize); }
-    // Whether a font file of that family is installed or registered.
+    // Whether a font of that family (or "Family-Style" name) is installed or registered.
     static bool isAvailable(const std::string& name);
-    // Registers the fonts in a font file for drawing; answers the family names it holds.
-    static std::vector<std::string> registerFontFile(const std::string& path);
-    // The family drawn for the system font and for families that are not installed.
-    static void setDefaultFamily(const std::string& family);
-    static std::string defaultFamily();
 
     const std::string& name() const { return m_name; }
     double pointSize() const { return m_pointSize; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ZEQGeometry.h"
+
 #include <cmath>
 #include <vector>
 
@@ -127,6 +129,24 @@ struct Transform3D {
     bool projectPoint(Point p, Point* out) const;
     constexpr bool operator==(const Transform3D&) const = default;
 };
+
+// The platform's plain geometry (image helpers and canvases) and the view layer's.
+inline ZEQRect toZEQRect(const Rect& r)
+{
+    return {r.origin.x, r.origin.y, r.size.width, r.size.height};
+}
+inline Rect fromZEQRect(const ZEQRect& r)
+{
+    return {r.x, r.y, r.width, r.height};
+}
+inline ZEQSize toZEQSize(const Size& s)
+{
+    return {s.width, s.height};
+}
+inline Size fromZEQSize(const ZEQSize& s)
+{
+    return {s.width, s.height};
+}
 
 // The transform between two others at `progress` (0: from, 1: to; beyond both for overshooting
 // curves). Translation, scale, skew and perspective are interpolated linearly and the rotation

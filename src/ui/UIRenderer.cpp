@@ -78,7 +78,8 @@ void drawImageCached(QPainter& painter, const QImage& image, const QRectF& targe
         if (blit) {
             painter.save();
             painter.setTransform(QTransform());
-            painter.drawImage(QPoint(qRound(device.left()), qRound(device.top())), *blit);
+            // Explicit rectangles: the image's own pixel ratio must not resize it.
+            painter.drawImage(QRect(QPoint(qRound(device.left()), qRound(device.top())), size), *blit, blit->rect());
             painter.restore();
             return;
         }
@@ -285,7 +286,7 @@ void paintDrawnContents(QPainter& painter, Layer& layer, const LayerState& s, La
         QPointF origin = t.map(target.topLeft());
         painter.save();
         painter.setTransform(QTransform());
-        painter.drawImage(QPoint(qRound(origin.x()), qRound(origin.y())), cache.backing);
+        painter.drawImage(QRect(QPoint(qRound(origin.x()), qRound(origin.y())), cache.backing.size()), cache.backing, cache.backing.rect());
         painter.restore();
         return;
     }
@@ -365,7 +366,7 @@ void paintLayer(QPainter& painter, const Layer& constLayer, const QTransform& pa
         }
     }
 
-    bool clipContents = s.masksToBounds && s.cornerRadius > 0;
+    bool clipContents = s.masksToBounds;
     if (clipContents) {
         painter.save();
         painter.setClipPath(shape, Qt::IntersectClip);

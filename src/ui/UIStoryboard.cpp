@@ -66,6 +66,16 @@ Storyboard::Storyboard(std::string name)
 {
 }
 
+bool Storyboard::hasViewController(const std::string& identifier) const
+{
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    for (const auto& entry : r.entries[m_name])
+        if (entry.identifier == identifier)
+            return true;
+    return false;
+}
+
 std::shared_ptr<ViewController> Storyboard::instantiateViewControllerWithIdentifier(const std::string& identifier) const
 {
     Maker maker;

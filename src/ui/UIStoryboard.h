@@ -22,6 +22,7 @@ public:
 
     explicit Storyboard(std::string name);
     const std::string& name() const { return m_name; }
+    bool hasViewController(const std::string& identifier) const;
     // A new screen, or none (logged) when nothing is registered under the identifier.
     std::shared_ptr<ViewController> instantiateViewControllerWithIdentifier(const std::string& identifier) const;
     std::shared_ptr<ViewController> instantiateInitialViewController() const;

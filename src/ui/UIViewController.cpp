@@ -175,7 +175,7 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
     Window* window = host->isViewLoaded() ? host->view().window() : nullptr;
     if (host->m_presented || !window) {
         ZEQLog("Attempt to present a screen over one that " +
-               std::string(window ? "already presents another" : "is not in a window") + "; nothing is shown.");
+               std::string(host->m_presented ? "already presents another" : "is not in a window") + "; nothing is shown.");
         return;
     }
     host->m_presented = controller;

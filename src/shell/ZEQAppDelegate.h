@@ -1,0 +1,42 @@
+#pragma once
+
+#include "UIAlertView.h"
+#include "UIApplication.h"
+#include "ZEQCustomCoverImageCreationBlock.h"
+
+#include <string>
+
+// The display name filled into the camera and microphone permission texts: the Tamlo edition's,
+// in both editions.
+std::string ZEQAppDisplayName();
+
+// The application's delegate: the launch handler, the renderer of custom covers, the clean-up of
+// left-over recordings and the end of the process. It reacts to none of the application's state
+// changes: the screens do that themselves.
+class ZEQAppDelegate : public ui::ApplicationDelegate, public ui::AlertViewDelegate {
+public:
+    static constexpr const char* kShouldDisplayTermsInGamePlayKey = "ZEQShouldDisplayTermsInGamePlay";
+
+    // Scales the main window to the screen's width, puts up the launch lid, registers the
+    // default of "ZEQShouldDisplayTermsInGamePlay" and removes left-over recordings.
+    bool applicationDidFinishLaunching(ui::Application& application, const ZEQDictionary& launchOptions) override;
+
+    // The application's one renderer of custom covers. It runs on the main thread and calls its
+    // completion on a later turn of the main queue with the rendered cover.
+    ZEQCustomCoverImageCreationBlock deckCustomCoverCreationBlock();
+    // Deletes the files with the extension "m4v" in the container's temporary folder.
+    void cleanupTemporaryVideoFiles();
+    // Ends the process at once with exit status 0.
+    [[noreturn]] static void killApp();
+
+    // A tap on the alert's first button other than cancel opens the store page of another
+    // application of the maker.
+    void alertViewClickedButtonAtIndex(ui::AlertView& alert, long buttonIndex) override;
+    // The address of that page: the Info.plist value "ZEQOtherAppStorePageURL" unless set.
+    std::string storePageAddress() const;
+    void setStorePageAddress(std::string address) { m_storePageAddress = std::move(address); }
+
+private:
+    std::optional<std::string> m_storePageAddress;
+    ZEQCustomCoverImageCreationBlock m_coverRenderer;
+};

@@ -1,0 +1,177 @@
+#include "ZEQNavigationController.h"
+
+#include "ZEQLog.h"
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+std::shared_ptr<ZEQNavigationController> g_shared;
+std::map<std::string, ZEQNavigationController::AnimatorMaker>& animatorMakers()
+{
+    static auto* makers = new std::map<std::string, ZEQNavigationController::AnimatorMaker>();
+    return *makers;
+}
+std::function<ui::ViewController*()>& gateProvider()
+{
+    static auto* provider = new std::function<ui::ViewController*()>();
+    return *provider;
+}
+
+ui::ViewController* sharedGate()
+{
+    return gateProvider() ? gateProvider()() : nullptr;
+}
+
+bool isKind(const ui::ViewController& controller, std::initializer_list<const char*> classNames)
+{
+    return std::any_of(classNames.begin(), classNames.end(), [&](const char* name) { return controller.isKindOfClass(name); });
+}
+
+} // namespace
+
+ZEQNavigationController::ZEQNavigationController(std::shared_ptr<ui::ViewController> root)
+    : ui::NavigationController(std::move(root))
+{
+}
+
+std::shared_ptr<ZEQNavigationController> ZEQNavigationController::make(std::shared_ptr<ui::ViewController> root)
+{
+    auto navigation = std::make_shared<ZEQNavigationController>(std::move(root));
+    g_shared = navigation;
+    navigation->setDelegate(std::static_pointer_cast<ui::NavigationControllerDelegate>(navigation));
+    return navigation;
+}
+
+std::shared_ptr<ZEQNavigationController> ZEQNavigationController::shared()
+{
+    return g_shared;
+}
+
+unsigned ZEQNavigationController::supportedInterfaceOrientations() const
+{
+    ui::ViewController* top = topViewController();
+    return top ? top->supportedInterfaceOrientations() : ui::ViewController::supportedInterfaceOrientations();
+}
+
+void ZEQNavigationController::setCompletionHandler(Completion completion, std::shared_ptr<ui::ViewController> controller)
+{
+    if (!completion)
+        return;
+    m_completionHandler = std::move(completion);
+    m_viewController = std::move(controller);
+}
+
+void ZEQNavigationController::pushViewController(std::shared_ptr<ui::ViewController> controller, bool animated, Completion completion)
+{
+    setCompletionHandler(std::move(completion), controller);
+    ui::NavigationController::pushViewController(std::move(controller), animated);
+}
+
+std::shared_ptr<ui::ViewController> ZEQNavigationController::popViewControllerAnimated(bool animated)
+{
+    std::shared_ptr<ui::ViewController> top = viewControllers().empty() ? nullptr : viewControllers().back();
+    popViewControllerAnimated(animated, nullptr);
+    return top;
+}
+
+void ZEQNavigationController::popViewControllerAnimated(bool animated, Completion completion)
+{
+    const auto& stack = viewControllers();
+    ui::ViewController* visible = visibleViewController();
+    auto it = std::find_if(stack.begin(), stack.end(), [&](const auto& c) { return c.get() == visible; });
+    if (it == stack.end()) {
+        // Only a screen presented over the stack can be visible without being in it; nothing in
+        // the application pops then.
+        ZEQLog("ZEQNavigationController: the visible screen is not in the stack; nothing is popped.");
+        return;
+    }
+    if (it == stack.begin())
+        return;
+    std::shared_ptr<ui::ViewController> target = *(it - 1);
+    setCompletionHandler(std::move(completion), target);
+    ui::NavigationController::popToViewController(target.get(), animated);
+}
+
+void ZEQNavigationController::popToViewController(ui::ViewController* controller, bool animated, Completion completion)
+{
+    const auto& stack = viewControllers();
+    auto it = std::find_if(stack.begin(), stack.end(), [&](const auto& c) { return c.get() == controller; });
+    setCompletionHandler(std::move(completion), it == stack.end() ? nullptr : *it);
+    ui::NavigationController::popToViewController(controller, animated);
+}
+
+void ZEQNavigationController::popToRootViewControllerAnimated(bool animated, Completion completion)
+{
+    const auto& stack = viewControllers();
+    if (stack.empty() || visibleViewController() == stack.front().get())
+        return;
+    setCompletionHandler(std::move(completion), stack.front());
+    ui::NavigationController::popToRootViewControllerAnimated(animated);
+}
+
+void ZEQNavigationController::navigationControllerDidShowViewController(ui::NavigationController&, ui::ViewController& controller, bool)
+{
+    if (!m_completionHandler || m_viewController.get() != &controller)
+        return;
+    // The pending pair is cleared before the completion runs, so that a completion that asks for
+    // the next push or pop with a completion of its own keeps that one.
+    Completion completion = std::move(m_completionHandler);
+    m_completionHandler = nullptr;
+    m_viewController = nullptr;
+    completion();
+}
+
+ZEQNavigationController::Choice ZEQNavigationController::chooseTransition(ui::NavigationOperation operation, const ui::ViewController& from,
+                                                                          const ui::ViewController& to)
+{
+    const char* shelf = "ZEQDeckCollectionViewController";
+    if (operation == ui::NavigationOperation::Push) {
+        if (from.isKindOfClass(shelf) && to.isKindOfClass("ZEQDeckViewController"))
+            return {"ZEQDeckCollectionToDeckTransition"};
+        if (from.isKindOfClass(shelf) && isKind(to, {"ZEQCreditsViewController", "ZEQLegalsViewController"}))
+            return {"ZEQDeckCollectionToCreditsTransition"};
+        if (from.isKindOfClass(shelf) && to.isKindOfClass("ZEQMovieViewController"))
+            return {"ZEQDeckCollectionToIntroMovieTransition"};
+        if (&to == sharedGate())
+            return {"ZEQParentalGateTransition", true};
+        return {};
+    }
+    if (operation == ui::NavigationOperation::Pop) {
+        if (from.isKindOfClass("ZEQDeckViewController") && to.isKindOfClass(shelf))
+            return {"ZEQDeckToDeckCollectionTransition"};
+        if (isKind(from, {"ZEQCreditsViewController", "ZEQLegalsViewController"}) && to.isKindOfClass(shelf))
+            return {"ZEQCreditsToDeckCollectionTransition"};
+        if (from.isKindOfClass("ZEQMovieViewController") && to.isKindOfClass(shelf))
+            return {"ZEQIntroMovieToDeckCollectionTransition"};
+        if (&from == sharedGate())
+            return {"ZEQParentalGateTransition", false};
+    }
+    return {};
+}
+
+std::shared_ptr<ui::AnimatedTransitioning> ZEQNavigationController::navigationControllerAnimationControllerForOperation(
+    ui::NavigationController&, ui::NavigationOperation operation, ui::ViewController& from, ui::ViewController& to)
+{
+    Choice choice = chooseTransition(operation, from, to);
+    if (choice.transitionName.empty())
+        return nullptr;
+    auto it = animatorMakers().find(choice.transitionName);
+    return it == animatorMakers().end() ? nullptr : it->second(choice.forward);
+}
+
+void ZEQNavigationController::registerAnimator(const std::string& transitionName, AnimatorMaker maker)
+{
+    animatorMakers()[transitionName] = std::move(maker);
+}
+
+void ZEQNavigationController::unregisterAnimator(const std::string& transitionName)
+{
+    animatorMakers().erase(transitionName);
+}
+
+void ZEQNavigationController::setSharedParentalGateProvider(std::function<ui::ViewController*()> provider)
+{
+    gateProvider() = std::move(provider);
+}
