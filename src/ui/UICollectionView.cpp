@@ -270,32 +270,34 @@ void CollectionView::recycle(const std::shared_ptr<CollectionReusableView>& view
 
 void CollectionView::updateVisibleElements()
 {
-    std::map<ElementKey, Element> shown;
     std::vector<CollectionViewLayoutAttributes> wanted = m_layout->layoutAttributesForElementsInRect(bounds());
-    for (const auto& attributes : wanted) {
-        ElementKey key = keyOf(attributes);
-        if (shown.count(key))
-            continue;
-        auto it = m_visible.find(key);
-        if (it != m_visible.end()) {
-            Element element = std::move(it->second);
-            m_visible.erase(it);
-            if (!(element.attributes == attributes)) {
-                applyAttributes(*element.view, attributes);
-                element.attributes = attributes;
-            }
-            shown.emplace(key, std::move(element));
+    std::map<ElementKey, const CollectionViewLayoutAttributes*> wantedByKey;
+    for (const auto& attributes : wanted)
+        wantedByKey.emplace(keyOf(attributes), &attributes);
+    // Views that went out of sight go back to their pools first, so that the new elements can
+    // use them again at once.
+    for (auto it = m_visible.begin(); it != m_visible.end();) {
+        if (wantedByKey.count(it->first)) {
+            ++it;
             continue;
         }
-        auto view = makeView(attributes);
-        View::performWithoutAnimation([&] { applyAttributes(*view, attributes); });
-        shown.emplace(key, Element{view, attributes});
+        it->second.view->removeFromSuperview();
+        recycle(it->second.view, it->first.category, it->first.kind);
+        it = m_visible.erase(it);
     }
-    for (auto& [key, element] : m_visible) {
-        element.view->removeFromSuperview();
-        recycle(element.view, key.category, key.kind);
+    for (const auto& [key, attributes] : wantedByKey) {
+        auto it = m_visible.find(key);
+        if (it != m_visible.end()) {
+            if (!(it->second.attributes == *attributes)) {
+                applyAttributes(*it->second.view, *attributes);
+                it->second.attributes = *attributes;
+            }
+            continue;
+        }
+        auto view = makeView(*attributes);
+        View::performWithoutAnimation([&] { applyAttributes(*view, *attributes); });
+        m_visible.emplace(key, Element{view, *attributes});
     }
-    m_visible = std::move(shown);
     orderElementViews();
 }
 
