@@ -7,7 +7,9 @@
 #include "ZEQReorderableCardCollectionViewDataSource.h"
 #include "ZEQReorderableCardCollectionViewLayoutDelegate.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,7 @@ public:
     std::vector<std::string> owned;
     std::vector<std::string> obtainable;
     std::vector<std::string> calls;
+    std::function<void()> onDidEndDragging;
     // Only owned decks move, and only among the owned decks.
     bool ownedOnly = true;
 
@@ -97,6 +100,8 @@ public:
     void collectionViewLayoutDidEndDraggingItemAtIndexPath(ui::CollectionView&, ui::CollectionViewLayout&, const ui::IndexPath& path) override
     {
         calls.push_back("didEnd " + std::to_string(path.item));
+        if (onDidEndDragging)
+            onDidEndDragging();
     }
 };
 
