@@ -11,7 +11,8 @@ constexpr double kSlideDelaySeconds = 0.4;
 constexpr double kSlideSeconds = 0.4;
 
 // The lid of the process and whether it is on its way out.
-std::shared_ptr<ZEQDefaultImageWindow> g_currentWindow;
+// Never destroyed: the lid may outlive the ordinary statics at the exit of the process.
+std::shared_ptr<ZEQDefaultImageWindow>& g_currentWindow = *new std::shared_ptr<ZEQDefaultImageWindow>();
 bool g_hiding = false;
 
 } // namespace

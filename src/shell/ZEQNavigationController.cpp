@@ -7,7 +7,8 @@
 
 namespace {
 
-std::shared_ptr<ZEQNavigationController> g_shared;
+// Never destroyed: the screens it holds may outlive the ordinary statics at the exit of the process.
+std::shared_ptr<ZEQNavigationController>& g_shared = *new std::shared_ptr<ZEQNavigationController>();
 std::map<std::string, ZEQNavigationController::AnimatorMaker>& animatorMakers()
 {
     static auto* makers = new std::map<std::string, ZEQNavigationController::AnimatorMaker>();

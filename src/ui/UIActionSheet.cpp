@@ -8,7 +8,7 @@
 namespace ui {
 
 namespace {
-std::vector<std::shared_ptr<ActionSheet>> g_shown;
+std::vector<std::shared_ptr<ActionSheet>>& g_shown = *new std::vector<std::shared_ptr<ActionSheet>>();
 }
 
 ActionSheet::~ActionSheet() = default;

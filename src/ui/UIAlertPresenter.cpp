@@ -51,8 +51,9 @@ private:
     AlertPanel m_panel;
 };
 
-std::vector<AlertPanel> g_panels;
-std::shared_ptr<Window> g_window;
+// Never destroyed, like the other process-wide holders of views.
+std::vector<AlertPanel>& g_panels = *new std::vector<AlertPanel>();
+std::shared_ptr<Window>& g_window = *new std::shared_ptr<Window>();
 
 std::shared_ptr<Button> makeButton(const AlertPanel& panel, long index, const std::shared_ptr<PanelView>& owner)
 {

@@ -7,7 +7,7 @@
 namespace ui {
 
 namespace {
-std::vector<std::shared_ptr<AlertView>> g_visible;
+std::vector<std::shared_ptr<AlertView>>& g_visible = *new std::vector<std::shared_ptr<AlertView>>();
 }
 
 std::shared_ptr<AlertView> AlertView::make(std::string title, std::string message, std::weak_ptr<AlertViewDelegate> delegate,

@@ -57,7 +57,9 @@ void applicationVisibilityChanged(bool visible);
 
 namespace {
 
-std::vector<Window*> g_windows;
+// Made once and never destroyed: windows held by other process-wide objects go away during the
+// exit of the process, after ordinary statics are gone.
+std::vector<Window*>& g_windows = *new std::vector<Window*>();
 Window* g_keyWindow = nullptr;
 bool g_layoutPending = false;
 
@@ -322,10 +324,8 @@ QWidget* screenWidget(bool create)
 {
     if (!g_screenView && create && QGuiApplication::instance() && ZEQQueue::isMainThread()) {
         g_screenView = new ScreenView();
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
-            delete g_screenView;
-            g_screenView = nullptr;
-        });
+        QObject::connect(g_screenView, &QObject::destroyed, [] { g_screenView = nullptr; });
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { delete g_screenView; });
         g_screenView->rebuild();
         g_screenView->show();
     }
@@ -334,6 +334,8 @@ QWidget* screenWidget(bool create)
 
 void screenWindowsChanged()
 {
+    if (!QCoreApplication::instance())
+        return;
     if (visibleWindows().empty() && !g_screenView)
         return;
     if (auto view = static_cast<ScreenView*>(screenWidget()))

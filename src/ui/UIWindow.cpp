@@ -51,8 +51,10 @@ void Window::setHidden(bool hidden)
     if (!hidden)
         m_showOrder = ++g_showCounter;
     View::setHidden(hidden);
-    if (!hidden)
+    if (!hidden) {
+        installRootView();
         detail::screenWidget();
+    }
     detail::screenWindowsChanged();
     updateRootAppearance(!hidden);
 }
@@ -97,22 +99,29 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller)
     if (old) {
         if (visible)
             old->beginAppearanceTransition(false, false);
-        if (old->isViewLoaded())
+        if (old->isViewLoaded() && old->view().superview() == this)
             old->view().removeFromSuperview();
         if (visible)
             old->endAppearanceTransition();
     }
     m_rootViewController = std::move(controller);
-    if (!m_rootViewController)
+    m_rootViewInstalled = false;
+    if (!m_rootViewController || !visible)
         return;
+    m_rootViewController->beginAppearanceTransition(true, false);
+    installRootView();
+    m_rootViewController->endAppearanceTransition();
+}
+
+void Window::installRootView()
+{
+    if (!m_rootViewController || m_rootViewInstalled)
+        return;
+    m_rootViewInstalled = true;
     View& root = m_rootViewController->view();
     root.setFrame(bounds());
     root.setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-    if (visible)
-        m_rootViewController->beginAppearanceTransition(true, false);
     addSubview(m_rootViewController->viewPointer());
-    if (visible)
-        m_rootViewController->endAppearanceTransition();
 }
 
 void Window::updateRootAppearance(bool appearing)

@@ -34,6 +34,8 @@ public:
     bool isKeyWindow() const;
 
     const std::shared_ptr<ViewController>& rootViewController() const { return m_rootViewController; }
+    // The root screen's view is loaded and put into the window when the window is first shown
+    // (at once when it is visible already).
     void setRootViewController(std::shared_ptr<ViewController> controller);
 
     // Follows a turn of the screen: the frame becomes the screen's new bounds, the canvas keeps
@@ -50,9 +52,11 @@ public:
 private:
     double canvasScale() const;
     void updateRootAppearance(bool appearing);
+    void installRootView();
 
     double m_level = LevelNormal;
     std::shared_ptr<ViewController> m_rootViewController;
+    bool m_rootViewInstalled = false;
     std::shared_ptr<View> m_touchView;
     Point m_lastTouchLocation;
     std::uint64_t m_showOrder = 0;

@@ -194,3 +194,21 @@ TEST_F(ZEQAppDelegateTest, LidStaysUntilTheManagerHasOwnedDecksThenUncoversTheSh
     EXPECT_NE(shelfColour, lidColour);
     EXPECT_EQ(shelfColour, 0xFF5C3A26u);
 }
+
+TEST_F(ZEQAppDelegateTest, ShelfLoadsAfterTheLaunchHandlerAsTheWindowIsShown)
+{
+    struct Delegate : ZEQAppDelegate {
+        bool rootLoadedDuringLaunch = true;
+        bool applicationDidFinishLaunching(ui::Application& application, const ZEQDictionary& options) override
+        {
+            rootLoadedDuringLaunch = window()->rootViewController()->isViewLoaded();
+            return ZEQAppDelegate::applicationDidFinishLaunching(application, options);
+        }
+    };
+    auto delegate = std::make_shared<Delegate>();
+    ui::Application::shared().launch(delegate, ZEQMainStoryboardName);
+    EXPECT_FALSE(delegate->rootLoadedDuringLaunch);
+    auto root = delegate->window()->rootViewController();
+    EXPECT_TRUE(root->isViewLoaded());
+    EXPECT_EQ(root->appearance(), ui::ViewController::Appearance::Appeared);
+}

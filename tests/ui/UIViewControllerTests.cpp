@@ -65,10 +65,11 @@ TEST(UIViewController, ShowingTheWindowLoadsAndShowsTheRootWithItsChildren)
     root->addChildViewController(child);
     root->addChildViewController(offscreenChild);
     root->view().addSubview(child->viewPointer());
+    log.clear();
     window->setRootViewController(root);
     window->makeKeyAndVisible();
     // The child whose view is not inside its parent's takes no part.
-    EXPECT_EQ(log, (Log{"root did load", "child did load", "root will appear", "child will appear", "root did appear", "child did appear"}));
+    EXPECT_EQ(log, (Log{"root will appear", "child will appear", "root did appear", "child did appear"}));
     EXPECT_EQ(root->view().frame(), window->bounds());
 
     // A child's view put into a parent on screen appears with it at once.
@@ -78,6 +79,20 @@ TEST(UIViewController, ShowingTheWindowLoadsAndShowsTheRootWithItsChildren)
     log.clear();
     offscreenChild->view().removeFromSuperview();
     EXPECT_EQ(log, (Log{"offscreen child will disappear", "offscreen child did disappear"}));
+}
+
+TEST(UIViewController, RootViewLoadsWhenTheWindowIsFirstShown)
+{
+    Log log;
+    auto window = std::make_shared<Window>();
+    auto root = std::make_shared<Recorder>("root", log);
+    window->setRootViewController(root);
+    EXPECT_FALSE(root->isViewLoaded());
+    window->makeKeyAndVisible();
+    EXPECT_EQ(log, (Log{"root did load", "root will appear", "root did appear"}));
+    EXPECT_EQ(root->view().superview(), window.get());
+    window->setHidden(true);
+    EXPECT_EQ(log.back(), "root did disappear");
 }
 
 TEST(UIViewController, PresentationWithoutAnimationRunsTheCallsInOrder)
