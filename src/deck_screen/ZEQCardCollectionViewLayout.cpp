@@ -28,24 +28,10 @@ void ZEQCardCollectionViewLayout::prepareLayout()
 
 std::vector<Attributes> ZEQCardCollectionViewLayout::layoutAttributesForElementsInRect(const ui::Rect& rect) const
 {
-    std::vector<Attributes> result;
-    for (const auto& entry : m_layoutAttributesArray)
-        if (entry.frame.intersects(rect))
-            result.push_back(entry);
-    adoptFlowHiddenFlags(result, rect);
-    return result;
+    return storedAttributesInRect(m_layoutAttributesArray, rect);
 }
 
 std::optional<Attributes> ZEQCardCollectionViewLayout::layoutAttributesForItemAtIndexPath(const IndexPath& indexPath) const
 {
-    for (const auto& entry : m_layoutAttributesArray) {
-        if (entry.indexPath == indexPath) {
-            Attributes found = entry;
-            adoptFlowHiddenFlag(found);
-            return found;
-        }
-    }
-    ZEQLogf("%s - Can't find indexPath in layout cache: item %ld - section %ld", ZEQ_FUNCTION_NAME.c_str(), indexPath.item,
-            indexPath.section);
-    return std::nullopt;
+    return storedAttributesForItem(m_layoutAttributesArray, indexPath, ZEQ_FUNCTION_NAME);
 }

@@ -379,35 +379,22 @@ void ZEQReorderableLayoutSupport::handleScroll(ui::DisplayLink& displayLink)
     const Point contentOffset = view->contentOffset();
     const ui::EdgeInsets contentInset = view->contentInset();
     const double distance = std::round(m_scrollingSpeed * displayLink.duration());
+    // One step along an axis: towards the start it stops at minus the start inset, towards the
+    // end at the end of the content (or of the visible area, when the content is shorter) plus
+    // the end inset.
+    auto step = [distance](bool towardsEnd, double offset, double content, double visible, double insetStart, double insetEnd) {
+        if (!towardsEnd)
+            return offset - distance <= -insetStart ? -offset - insetStart : -distance;
+        const double limit = std::max(content, visible) - visible + insetEnd;
+        return offset + distance >= limit ? limit - offset : distance;
+    };
     Point translation;
-    switch (direction) {
-    case ZEQScrollingDirectionUp:
-        translation.y = -distance;
-        if (contentOffset.y - distance <= -contentInset.top)
-            translation.y = -contentOffset.y - contentInset.top;
-        break;
-    case ZEQScrollingDirectionDown: {
-        const double limit = std::max(contentSize.height, frameSize.height) - frameSize.height + contentInset.bottom;
-        translation.y = distance;
-        if (contentOffset.y + distance >= limit)
-            translation.y = limit - contentOffset.y;
-        break;
-    }
-    case ZEQScrollingDirectionLeft:
-        translation.x = -distance;
-        if (contentOffset.x - distance <= -contentInset.left)
-            translation.x = -contentOffset.x - contentInset.left;
-        break;
-    case ZEQScrollingDirectionRight: {
-        const double limit = std::max(contentSize.width, frameSize.width) - frameSize.width + contentInset.right;
-        translation.x = distance;
-        if (contentOffset.x + distance >= limit)
-            translation.x = limit - contentOffset.x;
-        break;
-    }
-    case ZEQScrollingDirectionUnknown:
-        break;
-    }
+    if (direction == ZEQScrollingDirectionUp || direction == ZEQScrollingDirectionDown)
+        translation.y = step(direction == ZEQScrollingDirectionDown, contentOffset.y, contentSize.height, frameSize.height, contentInset.top,
+                             contentInset.bottom);
+    else
+        translation.x = step(direction == ZEQScrollingDirectionRight, contentOffset.x, contentSize.width, frameSize.width, contentInset.left,
+                             contentInset.right);
     // The floating copy stays under the pointer while the list moves under it; reordering waits
     // for the next movement of the pointer.
     m_currentViewCenter = {m_currentViewCenter.x + translation.x, m_currentViewCenter.y + translation.y};

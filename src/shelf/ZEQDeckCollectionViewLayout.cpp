@@ -189,26 +189,12 @@ std::vector<Attributes> ZEQDeckCollectionViewLayout::layoutAttributesForSectionI
 
 std::vector<Attributes> ZEQDeckCollectionViewLayout::layoutAttributesForElementsInRect(const Rect& rect) const
 {
-    std::vector<Attributes> result;
-    for (const auto& entry : m_layoutElements)
-        if (entry.frame.intersects(rect))
-            result.push_back(entry);
-    adoptFlowHiddenFlags(result, rect);
-    return result;
+    return storedAttributesInRect(m_layoutElements, rect);
 }
 
 std::optional<Attributes> ZEQDeckCollectionViewLayout::layoutAttributesForItemAtIndexPath(const IndexPath& indexPath) const
 {
-    for (const auto& entry : m_layoutElements) {
-        if (entry.representedElementCategory == ui::ElementCategory::Cell && entry.indexPath == indexPath) {
-            Attributes found = entry;
-            adoptFlowHiddenFlag(found);
-            return found;
-        }
-    }
-    ZEQLogf("%s - Can't find indexPath in layout cache: item %ld - section %ld", ZEQ_FUNCTION_NAME.c_str(), indexPath.item,
-            indexPath.section);
-    return std::nullopt;
+    return storedAttributesForItem(m_layoutElements, indexPath, ZEQ_FUNCTION_NAME);
 }
 
 std::optional<Attributes> ZEQDeckCollectionViewLayout::layoutAttributesForDecorationViewOfKind(const std::string& kind,

@@ -348,9 +348,7 @@ std::vector<IndexPath> CollectionView::indexPathsForVisibleItems()
 
 std::shared_ptr<CollectionViewCell> CollectionView::cellForItemAtIndexPath(const IndexPath& indexPath)
 {
-    layoutIfNeeded();
-    auto it = m_visible.find({ElementCategory::Cell, {}, indexPath});
-    return it == m_visible.end() ? nullptr : std::static_pointer_cast<CollectionViewCell>(it->second.view);
+    return std::static_pointer_cast<CollectionViewCell>(visibleView(ElementCategory::Cell, {}, indexPath));
 }
 
 std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCell* cell)
@@ -362,18 +360,21 @@ std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCe
     return std::nullopt;
 }
 
-std::shared_ptr<CollectionReusableView> CollectionView::supplementaryViewOfKind(const std::string& kind, const IndexPath& indexPath)
+std::shared_ptr<CollectionReusableView> CollectionView::visibleView(ElementCategory category, const std::string& kind, const IndexPath& indexPath)
 {
     layoutIfNeeded();
-    auto it = m_visible.find({ElementCategory::SupplementaryView, kind, indexPath});
+    auto it = m_visible.find({category, kind, indexPath});
     return it == m_visible.end() ? nullptr : it->second.view;
+}
+
+std::shared_ptr<CollectionReusableView> CollectionView::supplementaryViewOfKind(const std::string& kind, const IndexPath& indexPath)
+{
+    return visibleView(ElementCategory::SupplementaryView, kind, indexPath);
 }
 
 std::shared_ptr<CollectionReusableView> CollectionView::decorationViewOfKind(const std::string& kind, const IndexPath& indexPath)
 {
-    layoutIfNeeded();
-    auto it = m_visible.find({ElementCategory::DecorationView, kind, indexPath});
-    return it == m_visible.end() ? nullptr : it->second.view;
+    return visibleView(ElementCategory::DecorationView, kind, indexPath);
 }
 
 std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(Point point)

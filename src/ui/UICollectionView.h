@@ -141,6 +141,7 @@ private:
     };
 
     void layoutWasInvalidated();
+    std::shared_ptr<CollectionReusableView> visibleView(ElementCategory category, const std::string& kind, const IndexPath& indexPath);
     void loadCountsIfNeeded();
     std::vector<long> countsFromDataSource();
     void prepareLayoutIfNeeded();

@@ -1,6 +1,7 @@
 #include "UICollectionViewFlowLayout.h"
 
 #include "UICollectionView.h"
+#include "ZEQLog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,25 +103,38 @@ std::optional<CollectionViewLayout::Attributes> CollectionViewFlowLayout::layout
     return std::nullopt;
 }
 
-void CollectionViewFlowLayout::adoptFlowHiddenFlags(std::vector<Attributes>& entries, const Rect& rect) const
+std::vector<CollectionViewLayout::Attributes> CollectionViewFlowLayout::storedAttributesInRect(const std::vector<Attributes>& stored,
+                                                                                             const Rect& rect) const
 {
+    std::vector<Attributes> result;
+    for (const auto& entry : stored)
+        if (entry.frame.intersects(rect))
+            result.push_back(entry);
     const auto flow = CollectionViewFlowLayout::layoutAttributesForElementsInRect(rect);
-    for (auto& entry : entries) {
+    for (auto& entry : result) {
         if (entry.representedElementCategory != ElementCategory::Cell)
             continue;
-        for (const auto& own : flow) {
-            if (own.indexPath == entry.indexPath) {
-                entry.hidden = own.hidden;
-                break;
-            }
-        }
+        auto own = std::find_if(flow.begin(), flow.end(), [&](const Attributes& a) { return a.indexPath == entry.indexPath; });
+        if (own != flow.end())
+            entry.hidden = own->hidden;
     }
+    return result;
 }
 
-void CollectionViewFlowLayout::adoptFlowHiddenFlag(Attributes& entry) const
+std::optional<CollectionViewLayout::Attributes> CollectionViewFlowLayout::storedAttributesForItem(const std::vector<Attributes>& stored,
+                                                                                                 const IndexPath& indexPath,
+                                                                                                 const std::string& operation) const
 {
-    if (auto own = CollectionViewFlowLayout::layoutAttributesForItemAtIndexPath(entry.indexPath); own && own->indexPath == entry.indexPath)
-        entry.hidden = own->hidden;
+    for (const auto& entry : stored) {
+        if (entry.representedElementCategory != ElementCategory::Cell || entry.indexPath != indexPath)
+            continue;
+        Attributes found = entry;
+        if (auto own = CollectionViewFlowLayout::layoutAttributesForItemAtIndexPath(indexPath))
+            found.hidden = own->hidden;
+        return found;
+    }
+    ZEQLogf("%s - Can't find indexPath in layout cache: item %ld - section %ld", operation.c_str(), indexPath.item, indexPath.section);
+    return std::nullopt;
 }
 
 } // namespace ui

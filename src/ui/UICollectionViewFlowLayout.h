@@ -28,11 +28,14 @@ public:
     std::optional<Attributes> layoutAttributesForItemAtIndexPath(const IndexPath& indexPath) const override;
 
 protected:
-    // For layouts that place their elements themselves on top of the flow: each cell entry takes
-    // the hidden flag of the flow's own entry for the same index path (in the rectangle, or for
-    // that one item); an entry without a flow counterpart keeps its flag.
-    void adoptFlowHiddenFlags(std::vector<Attributes>& entries, const Rect& rect) const;
-    void adoptFlowHiddenFlag(Attributes& entry) const;
+    // For layouts that keep entries of their own from their last pass on top of the flow: the
+    // stored entries whose frames meet the rectangle (in their order), and the first stored cell
+    // entry of an index path, logged as missing under the operation's name when there is none.
+    // Cell entries take the hidden flag of the flow's own entry for the same index path; an entry
+    // without a flow counterpart keeps its flag.
+    std::vector<Attributes> storedAttributesInRect(const std::vector<Attributes>& stored, const Rect& rect) const;
+    std::optional<Attributes> storedAttributesForItem(const std::vector<Attributes>& stored, const IndexPath& indexPath,
+                                                      const std::string& operation) const;
 
 private:
     Size m_itemSize{50, 50};

@@ -4,6 +4,7 @@
 #include "UITesting.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
+#include "UITestStage.h"
 #include "ZEQClock.h"
 #include "ZEQTestSupport.h"
 
@@ -72,17 +73,13 @@ std::vector<std::string> numbered(int count)
     return items;
 }
 
-struct Stage {
-    std::shared_ptr<Window> window = std::make_shared<Window>();
-    std::shared_ptr<ViewController> root = std::make_shared<ViewController>();
+struct Stage : UITestStage {
     std::shared_ptr<Items> items = std::make_shared<Items>();
     std::shared_ptr<CollectionViewFlowLayout> layout = std::make_shared<CollectionViewFlowLayout>();
     std::shared_ptr<CollectionView> collectionView;
 
     explicit Stage(int count = 0, std::shared_ptr<CollectionViewLayout> customLayout = nullptr)
     {
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
         layout->setItemSize({100, 100});
         layout->setSectionInset({0, 0, 0, 0});
         collectionView = std::make_shared<CollectionView>(Rect{0, 0, 320, 400}, customLayout ? customLayout : layout);
@@ -90,11 +87,9 @@ struct Stage {
         items->sections = {numbered(count)};
         collectionView->setDataSource(items);
         collectionView->setDelegate(items);
-        root->view().addSubview(collectionView);
+        screen().addSubview(collectionView);
         collectionView->layoutIfNeeded();
     }
-    ~Stage() { window->setHidden(true); }
-    View& screen() { return root->view(); }
     std::vector<std::string> shownTexts()
     {
         std::vector<std::pair<IndexPath, std::string>> shown;

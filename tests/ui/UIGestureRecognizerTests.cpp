@@ -5,6 +5,7 @@
 #include "UITesting.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
+#include "UITestStage.h"
 #include "ZEQClock.h"
 
 #include <gtest/gtest.h>
@@ -16,16 +17,8 @@ using namespace ui;
 
 namespace {
 
-struct Stage {
-    std::shared_ptr<Window> window = std::make_shared<Window>();
-    std::shared_ptr<ViewController> root = std::make_shared<ViewController>();
-    Stage()
-    {
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
-    }
-    ~Stage() { window->setHidden(true); }
-    View& view() { return root->view(); }
+struct Stage : UITestStage {
+    View& view() { return screen(); }
 };
 
 // A view that writes down the touches it gets.

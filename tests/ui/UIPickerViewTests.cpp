@@ -2,6 +2,7 @@
 #include "UITesting.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
+#include "UITestStage.h"
 #include "ZEQClock.h"
 
 #include <gtest/gtest.h>
@@ -25,13 +26,10 @@ public:
 TEST(UIPickerView, RowsComeToTheMiddleByClickDragAndWheel)
 {
     ZEQScopedVirtualClock clock;
-    auto window = std::make_shared<Window>();
-    auto root = std::make_shared<ViewController>();
-    window->setRootViewController(root);
-    window->makeKeyAndVisible();
+    UITestStage stage;
     // Five rows fit: the middle one is at 64...96.
     auto picker = std::make_shared<PickerView>(Rect{0, 100, 320, 160});
-    root->view().addSubview(picker);
+    stage.screen().addSubview(picker);
     auto titles = std::make_shared<Titles>();
     for (int i = 0; i < 20; ++i)
         titles->titles.push_back("Deck " + std::to_string(i));
@@ -48,13 +46,13 @@ TEST(UIPickerView, RowsComeToTheMiddleByClickDragAndWheel)
     EXPECT_EQ(titles->selections, (std::vector<long>{2}));
 
     // A slow drag up by three rows and a bit settles on row 5.
-    Testing::press(root->view(), {160, 240});
+    Testing::press(stage.screen(), {160, 240});
     for (int i = 1; i <= 10; ++i) {
         Testing::advance(0.05);
-        Testing::moveTo(root->view(), {160, 240 - 10.0 * i});
+        Testing::moveTo(stage.screen(), {160, 240 - 10.0 * i});
     }
     Testing::advance(0.3);
-    Testing::release(root->view(), {160, 140});
+    Testing::release(stage.screen(), {160, 140});
     Testing::advance(1);
     EXPECT_EQ(picker->selectedRowInComponent(0), 5);
     EXPECT_EQ(titles->selections.back(), 5);
@@ -75,5 +73,4 @@ TEST(UIPickerView, RowsComeToTheMiddleByClickDragAndWheel)
     titles->titles.clear();
     picker->reloadAllComponents();
     EXPECT_EQ(picker->selectedRowInComponent(0), -1);
-    window->setHidden(true);
 }

@@ -3,6 +3,7 @@
 #include "UITesting.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
+#include "UITestStage.h"
 #include "ZEQClock.h"
 
 #include <gtest/gtest.h>
@@ -15,21 +16,13 @@ using namespace ui;
 
 namespace {
 
-struct Stage {
-    std::shared_ptr<Window> window = std::make_shared<Window>();
-    std::shared_ptr<ViewController> root = std::make_shared<ViewController>();
+struct Stage : UITestStage {
     std::shared_ptr<ScrollView> scrollView = std::make_shared<ScrollView>(Rect{0, 0, 320, 400});
     Stage()
     {
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
         scrollView->setContentSize({320, 1000});
-        root->view().addSubview(scrollView);
+        screen().addSubview(scrollView);
     }
-    ~Stage() { window->setHidden(true); }
-    // The screen's view: pointer positions are given in its coordinates, which do not move
-    // when the content scrolls.
-    View& screen() { return root->view(); }
 };
 
 class DelegateLog : public ScrollViewDelegate {

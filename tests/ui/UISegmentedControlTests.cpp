@@ -2,6 +2,7 @@
 #include "UITesting.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
+#include "UITestStage.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +10,9 @@ using namespace ui;
 
 TEST(UISegmentedControl, ClickSelectsASegmentAndReportsTheChangeOnce)
 {
-    auto window = std::make_shared<Window>();
-    auto root = std::make_shared<ViewController>();
-    window->setRootViewController(root);
-    window->makeKeyAndVisible();
+    UITestStage stage;
     auto control = std::make_shared<SegmentedControl>(Rect{20, 100, 280, 30}, std::vector<std::string>{"Description", "Card Collection"});
-    root->view().addSubview(control);
+    stage.screen().addSubview(control);
     control->setSelectedSegmentIndex(0);
     std::vector<long> changes;
     control->addTarget([&](Control& sender) { changes.push_back(static_cast<SegmentedControl&>(sender).selectedSegmentIndex()); },
@@ -43,5 +41,4 @@ TEST(UISegmentedControl, ClickSelectsASegmentAndReportsTheChangeOnce)
     control->insertSegmentWithTitle("First", 0);
     EXPECT_EQ(control->numberOfSegments(), 3);
     EXPECT_EQ(control->selectedSegmentIndex(), 2) << "the selection moves with its segment";
-    window->setHidden(true);
 }

@@ -3,6 +3,7 @@
 #include "UITextField.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
+#include "UITestStage.h"
 #include "ZEQClock.h"
 #include "ZEQNotificationCenter.h"
 
@@ -15,23 +16,15 @@ using namespace ui;
 
 namespace {
 
-struct Stage {
-    std::shared_ptr<Window> window = std::make_shared<Window>();
-    std::shared_ptr<ViewController> root = std::make_shared<ViewController>();
+struct Stage : UITestStage {
     std::shared_ptr<TextField> first = std::make_shared<TextField>(Rect{20, 100, 280, 40});
     std::shared_ptr<TextField> second = std::make_shared<TextField>(Rect{20, 200, 280, 40});
     Stage()
     {
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
-        root->view().addSubview(first);
-        root->view().addSubview(second);
+        screen().addSubview(first);
+        screen().addSubview(second);
     }
-    ~Stage()
-    {
-        endEditing(root->view(), true);
-        window->setHidden(true);
-    }
+    ~Stage() { endEditing(screen(), true); }
 };
 
 // A delegate that records its calls and limits the text to a number of characters, as the card
@@ -121,9 +114,9 @@ TEST(UITextField, EndingTheEditingAsksUnlessForcedAndDisabledFieldsStayOut)
     stage.first->setDelegate(limiter);
     ASSERT_TRUE(stage.first->becomeFirstResponder());
     EXPECT_FALSE(stage.second->becomeFirstResponder()) << "the first field refuses to give up";
-    EXPECT_FALSE(endEditing(stage.root->view(), false));
+    EXPECT_FALSE(endEditing(stage.screen(), false));
     EXPECT_TRUE(stage.first->isFirstResponder());
-    EXPECT_TRUE(endEditing(stage.root->view(), true));
+    EXPECT_TRUE(endEditing(stage.screen(), true));
     EXPECT_FALSE(stage.first->isFirstResponder());
     EXPECT_EQ(limiter->calls.back(), "didEnd ");
 

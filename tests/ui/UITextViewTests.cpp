@@ -3,6 +3,7 @@
 #include "UITextView.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
+#include "UITestStage.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +28,9 @@ public:
 
 TEST(UITextView, EditableTextTakesLinesAndGrowsItsContent)
 {
-    auto window = std::make_shared<Window>();
-    auto root = std::make_shared<ViewController>();
-    window->setRootViewController(root);
-    window->makeKeyAndVisible();
+    UITestStage stage;
     auto textView = std::make_shared<TextView>(Rect{20, 100, 280, 120});
-    root->view().addSubview(textView);
+    stage.screen().addSubview(textView);
     auto recorder = std::make_shared<Recorder>();
     textView->setDelegate(recorder);
 
@@ -62,5 +60,4 @@ TEST(UITextView, EditableTextTakesLinesAndGrowsItsContent)
     textView->setText("Description");
     textView->setSelectable(false);
     EXPECT_EQ(textView->text(), "Description");
-    window->setHidden(true);
 }
