@@ -8,25 +8,11 @@
 // Geometry of the view layer, in points. Coordinates grow to the right and downwards.
 namespace ui {
 
-struct Point {
-    double x = 0;
-    double y = 0;
-    constexpr bool operator==(const Point&) const = default;
-};
-
-struct Size {
-    double width = 0;
-    double height = 0;
-    constexpr bool operator==(const Size&) const = default;
-};
-
-struct EdgeInsets {
-    double top = 0;
-    double left = 0;
-    double bottom = 0;
-    double right = 0;
-    constexpr bool operator==(const EdgeInsets&) const = default;
-};
+// Points, sizes and insets are the platform's plain ones, so that images, canvases and views
+// share them.
+using Point = ZEQPoint;
+using Size = ZEQSize;
+using EdgeInsets = ZEQEdgeInsets;
 
 struct Rect {
     Point origin;
@@ -130,7 +116,7 @@ struct Transform3D {
     constexpr bool operator==(const Transform3D&) const = default;
 };
 
-// The platform's plain geometry (image helpers and canvases) and the view layer's.
+// The platform's plain rectangle (image helpers and canvases) and the view layer's.
 inline ZEQRect toZEQRect(const Rect& r)
 {
     return {r.origin.x, r.origin.y, r.size.width, r.size.height};
@@ -138,14 +124,6 @@ inline ZEQRect toZEQRect(const Rect& r)
 inline Rect fromZEQRect(const ZEQRect& r)
 {
     return {r.x, r.y, r.width, r.height};
-}
-inline ZEQSize toZEQSize(const Size& s)
-{
-    return {s.width, s.height};
-}
-inline Size fromZEQSize(const ZEQSize& s)
-{
-    return {s.width, s.height};
 }
 
 // The transform between two others at `progress` (0: from, 1: to; beyond both for overshooting

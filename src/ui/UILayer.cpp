@@ -53,11 +53,6 @@ Rect mapRect(const Rect& r, Map map)
 }
 
 
-const double* asDouble(const AnimatableValue& v)
-{
-    return std::get_if<double>(&v);
-}
-
 } // namespace
 
 Rect LayerState::frame() const
@@ -71,159 +66,144 @@ Rect LayerState::frame() const
     });
 }
 
-std::optional<AnimatableValue> LayerState::valueForKeyPath(const std::string& key) const
+namespace {
+
+// One animatable key path of the layer state: how to read it and how to write it.
+struct KeyPathAccess {
+    const char* keyPath;
+    std::function<AnimatableValue(const LayerState&)> get;
+    std::function<bool(LayerState&, const AnimatableValue&)> set;
+};
+
+// A key path that is a plain member (or a member of a member) of the state.
+template <typename T, typename Member>
+KeyPathAccess member(const char* keyPath, Member project)
 {
-    if (key == "position")
-        return position;
-    if (key == "position.x")
-        return position.x;
-    if (key == "position.y")
-        return position.y;
-    if (key == "bounds")
-        return bounds;
-    if (key == "bounds.origin")
-        return bounds.origin;
-    if (key == "bounds.size")
-        return bounds.size;
-    if (key == "bounds.origin.x")
-        return bounds.origin.x;
-    if (key == "bounds.origin.y")
-        return bounds.origin.y;
-    if (key == "bounds.size.width")
-        return bounds.size.width;
-    if (key == "bounds.size.height")
-        return bounds.size.height;
-    if (key == "anchorPoint")
-        return anchorPoint;
-    if (key == "zPosition")
-        return zPosition;
-    if (key == "opacity")
-        return opacity;
-    if (key == "cornerRadius")
-        return cornerRadius;
-    if (key == "borderWidth")
-        return borderWidth;
-    if (key == "borderColor")
-        return borderColor;
-    if (key == "backgroundColor")
-        return backgroundColor.value_or(ZEQColor::clear());
-    if (key == "shadowColor")
-        return shadowColor;
-    if (key == "shadowOpacity")
-        return shadowOpacity;
-    if (key == "shadowOffset")
-        return Size{shadowOffset};
-    if (key == "shadowRadius")
-        return shadowRadius;
-    if (key == "transform")
-        return transform;
-    if (key.rfind("transform.", 0) == 0) {
-        AffineParts p = affineParts(transform);
-        std::string sub = key.substr(10);
-        if (sub == "rotation" || sub == "rotation.z")
-            return p.rotation;
-        if (sub == "rotation.x" || sub == "rotation.y")
-            return 0.0;
-        if (sub == "scale")
-            return (p.sx + p.sy) / 2;
-        if (sub == "scale.x")
-            return p.sx;
-        if (sub == "scale.y")
-            return p.sy;
-        if (sub == "scale.z")
-            return transform.m33;
-        if (sub == "translation")
-            return Size{p.tx, p.ty};
-        if (sub == "translation.x")
-            return p.tx;
-        if (sub == "translation.y")
-            return p.ty;
-        if (sub == "translation.z")
-            return transform.m43;
-    }
-    return std::nullopt;
+    return {keyPath, [project](const LayerState& s) { return AnimatableValue(project(const_cast<LayerState&>(s))); },
+            [project](LayerState& s, const AnimatableValue& value) {
+                const T* typed = std::get_if<T>(&value);
+                if (typed)
+                    project(s) = *typed;
+                return typed != nullptr;
+            }};
 }
 
-bool LayerState::setValueForKeyPath(const std::string& key, const AnimatableValue& value)
+// A part of the transform: the transform is taken apart, the part replaced and the whole put
+// together again, as the platform animates parts of a transform. Flat transforms come apart
+// exactly.
+template <typename T, typename Part>
+KeyPathAccess transformPart(const char* keyPath, Part part)
 {
-    const double* d = asDouble(value);
-    const Point* point = std::get_if<Point>(&value);
-    const Size* size = std::get_if<Size>(&value);
-    const ZEQColor* color = std::get_if<ZEQColor>(&value);
-    if (key == "position" && point)
-        position = *point;
-    else if (key == "position.x" && d)
-        position.x = *d;
-    else if (key == "position.y" && d)
-        position.y = *d;
-    else if (key == "bounds" && std::holds_alternative<Rect>(value))
-        bounds = std::get<Rect>(value);
-    else if (key == "bounds.origin" && point)
-        bounds.origin = *point;
-    else if (key == "bounds.size" && size)
-        bounds.size = *size;
-    else if (key == "bounds.origin.x" && d)
-        bounds.origin.x = *d;
-    else if (key == "bounds.origin.y" && d)
-        bounds.origin.y = *d;
-    else if (key == "bounds.size.width" && d)
-        bounds.size.width = *d;
-    else if (key == "bounds.size.height" && d)
-        bounds.size.height = *d;
-    else if (key == "anchorPoint" && point)
-        anchorPoint = *point;
-    else if (key == "zPosition" && d)
-        zPosition = *d;
-    else if (key == "opacity" && d)
-        opacity = *d;
-    else if (key == "cornerRadius" && d)
-        cornerRadius = *d;
-    else if (key == "borderWidth" && d)
-        borderWidth = *d;
-    else if (key == "borderColor" && color)
-        borderColor = *color;
-    else if (key == "backgroundColor" && color)
-        backgroundColor = *color;
-    else if (key == "shadowColor" && color)
-        shadowColor = *color;
-    else if (key == "shadowOpacity" && d)
-        shadowOpacity = *d;
-    else if (key == "shadowOffset" && size)
-        shadowOffset = *size;
-    else if (key == "shadowRadius" && d)
-        shadowRadius = *d;
-    else if (key == "transform" && std::holds_alternative<Transform3D>(value))
-        transform = std::get<Transform3D>(value);
-    else if (key.rfind("transform.", 0) == 0) {
-        // The platform animates parts of a transform by taking it apart, replacing the part and
-        // putting it together again; flat transforms are taken apart exactly here.
-        std::string sub = key.substr(10);
-        AffineParts p = affineParts(transform);
-        if ((sub == "rotation" || sub == "rotation.z") && d)
-            p.rotation = *d;
-        else if ((sub == "rotation.x" || sub == "rotation.y") && d) {
-            double x = sub == "rotation.x" ? 1 : 0;
-            transform = Transform3D::makeScale(p.sx, p.sy, 1).concat(Transform3D::makeRotation(*d, x, 1 - x, 0)).concat(Transform3D::makeTranslation(p.tx, p.ty, 0));
-            return true;
-        } else if (sub == "scale" && d)
-            p.sx = p.sy = *d;
-        else if (sub == "scale.x" && d)
-            p.sx = *d;
-        else if (sub == "scale.y" && d)
-            p.sy = *d;
-        else if (sub == "translation" && size) {
-            p.tx = size->width;
-            p.ty = size->height;
-        } else if (sub == "translation.x" && d)
-            p.tx = *d;
-        else if (sub == "translation.y" && d)
-            p.ty = *d;
-        else
-            return false;
-        transform = fromParts(p);
-    } else
-        return false;
-    return true;
+    return {keyPath, [part](const LayerState& s) {
+                AffineParts p = affineParts(s.transform);
+                return AnimatableValue(part(p));
+            },
+            [part](LayerState& s, const AnimatableValue& value) {
+                const T* typed = std::get_if<T>(&value);
+                if (!typed)
+                    return false;
+                AffineParts p = affineParts(s.transform);
+                part(p) = *typed;
+                s.transform = fromParts(p);
+                return true;
+            }};
+}
+
+KeyPathAccess turnAbout(const char* keyPath, double x, double y)
+{
+    return {keyPath, [](const LayerState&) { return AnimatableValue(0.0); },
+            [x, y](LayerState& s, const AnimatableValue& value) {
+                const double* angle = std::get_if<double>(&value);
+                if (!angle)
+                    return false;
+                AffineParts p = affineParts(s.transform);
+                s.transform = Transform3D::makeScale(p.sx, p.sy, 1)
+                                  .concat(Transform3D::makeRotation(*angle, x, y, 0))
+                                  .concat(Transform3D::makeTranslation(p.tx, p.ty, 0));
+                return true;
+            }};
+}
+
+const std::vector<KeyPathAccess>& keyPaths()
+{
+    using S = LayerState;
+    static const auto* table = new std::vector<KeyPathAccess>{
+        member<Point>("position", [](S& s) -> Point& { return s.position; }),
+        member<double>("position.x", [](S& s) -> double& { return s.position.x; }),
+        member<double>("position.y", [](S& s) -> double& { return s.position.y; }),
+        member<Rect>("bounds", [](S& s) -> Rect& { return s.bounds; }),
+        member<Point>("bounds.origin", [](S& s) -> Point& { return s.bounds.origin; }),
+        member<Size>("bounds.size", [](S& s) -> Size& { return s.bounds.size; }),
+        member<double>("bounds.origin.x", [](S& s) -> double& { return s.bounds.origin.x; }),
+        member<double>("bounds.origin.y", [](S& s) -> double& { return s.bounds.origin.y; }),
+        member<double>("bounds.size.width", [](S& s) -> double& { return s.bounds.size.width; }),
+        member<double>("bounds.size.height", [](S& s) -> double& { return s.bounds.size.height; }),
+        member<Point>("anchorPoint", [](S& s) -> Point& { return s.anchorPoint; }),
+        member<double>("zPosition", [](S& s) -> double& { return s.zPosition; }),
+        member<double>("opacity", [](S& s) -> double& { return s.opacity; }),
+        member<double>("cornerRadius", [](S& s) -> double& { return s.cornerRadius; }),
+        member<double>("borderWidth", [](S& s) -> double& { return s.borderWidth; }),
+        member<ZEQColor>("borderColor", [](S& s) -> ZEQColor& { return s.borderColor; }),
+        member<ZEQColor>("shadowColor", [](S& s) -> ZEQColor& { return s.shadowColor; }),
+        member<double>("shadowOpacity", [](S& s) -> double& { return s.shadowOpacity; }),
+        member<Size>("shadowOffset", [](S& s) -> Size& { return s.shadowOffset; }),
+        member<double>("shadowRadius", [](S& s) -> double& { return s.shadowRadius; }),
+        member<Transform3D>("transform", [](S& s) -> Transform3D& { return s.transform; }),
+        // No background colour animates as a clear one.
+        {"backgroundColor", [](const S& s) { return AnimatableValue(s.backgroundColor.value_or(ZEQColor::clear())); },
+         [](S& s, const AnimatableValue& value) {
+             const ZEQColor* color = std::get_if<ZEQColor>(&value);
+             if (color)
+                 s.backgroundColor = *color;
+             return color != nullptr;
+         }},
+        transformPart<double>("transform.rotation", [](AffineParts& p) -> double& { return p.rotation; }),
+        transformPart<double>("transform.rotation.z", [](AffineParts& p) -> double& { return p.rotation; }),
+        turnAbout("transform.rotation.x", 1, 0),
+        turnAbout("transform.rotation.y", 0, 1),
+        {"transform.scale", [](const S& s) {
+             AffineParts p = affineParts(s.transform);
+             return AnimatableValue((p.sx + p.sy) / 2);
+         },
+         [](S& s, const AnimatableValue& value) {
+             const double* scale = std::get_if<double>(&value);
+             if (!scale)
+                 return false;
+             AffineParts p = affineParts(s.transform);
+             p.sx = p.sy = *scale;
+             s.transform = fromParts(p);
+             return true;
+         }},
+        transformPart<double>("transform.scale.x", [](AffineParts& p) -> double& { return p.sx; }),
+        transformPart<double>("transform.scale.y", [](AffineParts& p) -> double& { return p.sy; }),
+        transformPart<double>("transform.translation.x", [](AffineParts& p) -> double& { return p.tx; }),
+        transformPart<double>("transform.translation.y", [](AffineParts& p) -> double& { return p.ty; }),
+    };
+    return *table;
+}
+
+const KeyPathAccess* accessFor(const std::string& keyPath)
+{
+    for (const auto& access : keyPaths())
+        if (keyPath == access.keyPath)
+            return &access;
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<AnimatableValue> LayerState::valueForKeyPath(const std::string& keyPath) const
+{
+    const KeyPathAccess* access = accessFor(keyPath);
+    if (!access)
+        return std::nullopt;
+    return access->get(*this);
+}
+
+bool LayerState::setValueForKeyPath(const std::string& keyPath, const AnimatableValue& value)
+{
+    const KeyPathAccess* access = accessFor(keyPath);
+    return access && access->set(*this, value);
 }
 
 Layer::Layer() = default;
@@ -404,26 +384,27 @@ void Layer::insertSublayer(std::shared_ptr<Layer> layer, std::size_t index)
     changed();
 }
 
-void Layer::insertSublayerBelow(std::shared_ptr<Layer> layer, const Layer* sibling)
+void Layer::insertSublayerNextTo(std::shared_ptr<Layer> layer, const Layer* sibling, bool above)
 {
-    if (layer.get() == sibling)
+    if (!layer || layer.get() == sibling)
         return;
-    auto keep = layer;
-    if (layer && layer->m_superlayer == this)
+    if (layer->m_superlayer == this)
         removeSublayer(layer.get());
     auto it = std::find_if(m_sublayers.begin(), m_sublayers.end(), [&](const auto& l) { return l.get() == sibling; });
-    insertSublayer(std::move(keep), it == m_sublayers.end() ? 0 : static_cast<std::size_t>(it - m_sublayers.begin()));
+    // A sibling that is not a sublayer puts the layer at the bottom (below) or the top (above).
+    std::size_t index = it == m_sublayers.end() ? (above ? m_sublayers.size() : 0)
+                                                : static_cast<std::size_t>(it - m_sublayers.begin()) + (above ? 1 : 0);
+    insertSublayer(std::move(layer), index);
+}
+
+void Layer::insertSublayerBelow(std::shared_ptr<Layer> layer, const Layer* sibling)
+{
+    insertSublayerNextTo(std::move(layer), sibling, false);
 }
 
 void Layer::insertSublayerAbove(std::shared_ptr<Layer> layer, const Layer* sibling)
 {
-    if (layer.get() == sibling)
-        return;
-    auto keep = layer;
-    if (layer && layer->m_superlayer == this)
-        removeSublayer(layer.get());
-    auto it = std::find_if(m_sublayers.begin(), m_sublayers.end(), [&](const auto& l) { return l.get() == sibling; });
-    insertSublayer(std::move(keep), it == m_sublayers.end() ? m_sublayers.size() : static_cast<std::size_t>(it - m_sublayers.begin()) + 1);
+    insertSublayerNextTo(std::move(layer), sibling, true);
 }
 
 void Layer::removeSublayer(const Layer* layer)

@@ -185,6 +185,7 @@ private:
 
     void willChange(const char* keyPath);
     void removeSublayer(const Layer* layer);
+    void insertSublayerNextTo(std::shared_ptr<Layer> layer, const Layer* sibling, bool above);
     void stopRecord(Record& record, bool finished);
 
     LayerState m_model;

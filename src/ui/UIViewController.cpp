@@ -4,6 +4,7 @@
 #include "UIScreen.h"
 #include "UIWindow.h"
 #include "ZEQLog.h"
+#include "private/UIInternal.h"
 
 #include <algorithm>
 
@@ -17,6 +18,7 @@ ViewController::ViewController() = default;
 
 ViewController::~ViewController()
 {
+    detail::forgetResponder(this);
     if (m_view && m_view->m_viewController == this)
         m_view->m_viewController = nullptr;
     for (auto& child : m_children)

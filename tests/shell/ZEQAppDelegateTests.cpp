@@ -18,15 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-ZEQDeviceProfile profile(double width, double height, const char* machine)
-{
-    ZEQDeviceProfile p;
-    p.screenWidthPoints = width;
-    p.screenHeightPoints = height;
-    p.machineIdentifier = machine;
-    return p;
-}
-
 class ZEQAppDelegateTest : public ::testing::Test {
 protected:
     void SetUp() override { ZEQRegisterShellScreens(); }
@@ -43,9 +34,9 @@ TEST_F(ZEQAppDelegateTest, LaunchScalesTheWindowToTheScreenWidthAndPutsUpTheLid)
         double scale;
     };
     const Case cases[] = {
-        {"iPhone 320 wide", profile(320, 568, "iPhone6,1"), 1.0},
-        {"iPhone 375 wide", profile(375, 667, "iPhone8,1"), 1.171875},
-        {"iPad", profile(768, 1024, "iPad4,1"), 2.4},
+        {"iPhone 320 wide", deviceProfile(320, 568, "iPhone6,1"), 1.0},
+        {"iPhone 375 wide", deviceProfile(375, 667, "iPhone8,1"), 1.171875},
+        {"iPad", deviceProfile(768, 1024, "iPad4,1"), 2.4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -13,15 +13,6 @@
 
 namespace {
 
-ZEQDeviceProfile profile(double width, double height, const char* machine = "iPhone6,1")
-{
-    ZEQDeviceProfile p;
-    p.screenWidthPoints = width;
-    p.screenHeightPoints = height;
-    p.machineIdentifier = machine;
-    return p;
-}
-
 class ZEQDefaultImageWindowTest : public ::testing::Test {
 protected:
     void TearDown() override { takeDownLaunchLid(); }
@@ -50,8 +41,8 @@ TEST_F(ZEQDefaultImageWindowTest, LidCoversTheScreenWithItsPictureAtTwoDevicePro
         const char* image;
     };
     const Case cases[] = {
-        {"phone 320 x 568", profile(320, 568), "LaunchImageLid1136"},
-        {"phone 375 x 812", profile(375, 812), "LaunchImageLidX"},
+        {"phone 320 x 568", deviceProfile(320, 568), "LaunchImageLid1136"},
+        {"phone 375 x 812", deviceProfile(375, 812), "LaunchImageLidX"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

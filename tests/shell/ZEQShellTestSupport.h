@@ -22,6 +22,16 @@ struct ShellSoundRecorder {
     ~ShellSoundRecorder() { ZEQShellSounds::setPlayer({}); }
 };
 
+// A device with the screen size and machine identifier.
+inline ZEQDeviceProfile deviceProfile(double width, double height, const char* machine = "iPhone6,1")
+{
+    ZEQDeviceProfile p;
+    p.screenWidthPoints = width;
+    p.screenHeightPoints = height;
+    p.machineIdentifier = machine;
+    return p;
+}
+
 // Takes down a lid that a test left up (under a virtual clock) and forgets the application.
 inline void takeDownLaunchLid()
 {

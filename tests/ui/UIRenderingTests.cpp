@@ -3,6 +3,7 @@
 #include "UILabel.h"
 #include "UITesting.h"
 #include "UIView.h"
+#include "ZEQClock.h"
 #include "ZEQTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -157,4 +158,26 @@ TEST(UIRendering, LabelDrawsItsText)
     Size size = label->sizeThatFits({});
     EXPECT_GT(size.width, 40);
     EXPECT_LT(size.width, 110);
+}
+
+TEST(UIRendering, SnapshotsShowWhatIsOnScreenNow)
+{
+    ZEQScopedVirtualClock clock;
+    auto root = View::make({0, 0, 40, 20});
+    root->setBackgroundColor(ZEQColor::white());
+    auto box = View::make({0, 0, 20, 20});
+    box->setBackgroundColor(ZEQColor{0, 0, 0, 1});
+    root->addSubview(box);
+    View::animate(1.0, 0, CurveLinear, [&] { box->setAlpha(0); });
+    Testing::advance(0.5);
+    // Half way through the fade: grey over white.
+    ZEQImage image = root->renderImage(true, 1);
+    EXPECT_NEAR(static_cast<int>(image.pixel(10, 10) & 0xFF), 128, 2);
+
+    auto snapshot = root->snapshotView(false);
+    EXPECT_EQ(snapshot->bounds().size, root->bounds().size);
+    EXPECT_EQ(snapshot->layer().contents().pixelWidth(), 40 * static_cast<int>(ZEQAppEnvironment::shared().deviceProfile().scale));
+    EXPECT_TRUE(snapshot->subviews().empty());
+    Testing::advance(0.6);
+    EXPECT_EQ(root->renderImage(true, 1).pixel(10, 10), kWhite);
 }
