@@ -3,9 +3,10 @@
 // Hooks between the screen's input and the gesture recognizers and scroll views; not for use
 // outside src/ui.
 
+#include "UIGeometry.h"
+
 namespace ui {
 class Window;
-struct Point;
 struct Touch;
 }
 
