@@ -147,10 +147,11 @@ private:
     {
         auto participants = m_participants;
         // Whatever has not recognised by the end of the touches has failed; this also settles
-        // the recognizers that waited for them.
-        for (const auto& recognizer : participants)
-            if (recognizer->m_state == GestureRecognizerState::Possible)
-                fail(*recognizer);
+        // the recognizers that waited for them, which therefore come last.
+        for (bool pending : {false, true})
+            for (const auto& recognizer : participants)
+                if (recognizer->m_state == GestureRecognizerState::Possible && recognizer->m_pendingRecognition == pending)
+                    fail(*recognizer);
         for (const auto& recognizer : participants) {
             if (isActive(recognizer->m_state)) {
                 recognizer->m_state = GestureRecognizerState::Cancelled;

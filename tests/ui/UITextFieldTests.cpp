@@ -130,6 +130,9 @@ TEST(UITextField, EndingTheEditingAsksUnlessForcedAndDisabledFieldsStayOut)
 TEST(UITextField, KeyboardNoticesFollowTheEditingOfAnyTextField)
 {
     ZEQScopedVirtualClock clock;
+    // Notices still on their way from earlier editing arrive before the log listens.
+    Testing::advance(0.3);
+    ASSERT_FALSE(Keyboard::isShown());
     Stage stage;
     KeyboardLog log;
     stage.first->becomeFirstResponder();
