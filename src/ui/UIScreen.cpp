@@ -3,6 +3,7 @@
 #include "UIWindow.h"
 #include "ZEQAppEnvironment.h"
 #include "ZEQQueue.h"
+#include "private/UIEventRouting.h"
 #include "private/UIInternal.h"
 #include "private/UIRenderer.h"
 #include "private/UIScreenHost.h"
@@ -13,6 +14,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QScreen>
 
 #include <algorithm>
@@ -190,6 +192,22 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override { touch(TouchPhase::Began, event, 2); }
     void mouseMoveEvent(QMouseEvent* event) override { touch(TouchPhase::Moved, event, m_tapCount); }
     void mouseReleaseEvent(QMouseEvent* event) override { touch(TouchPhase::Ended, event, m_tapCount); }
+    void wheelEvent(QWheelEvent* event) override
+    {
+        // One notch of the wheel (120 eighths of a degree) scrolls 40 points; touchpads report
+        // pixels, taken here as points.
+        QPointF delta = event->pixelDelta().isNull() ? QPointF(event->angleDelta()) * (40.0 / 120.0) : QPointF(event->pixelDelta());
+        QPointF scenePoint = mapToScene(event->position().toPoint());
+        Point point{scenePoint.x(), scenePoint.y()};
+        auto windows = visibleWindows();
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+            Window* window = *it;
+            if (window->isUserInteractionEnabled() && window->frame().contains(point)) {
+                routeScrollWheel(*window, window->convertPointFrom(point, nullptr), -delta.x(), -delta.y());
+                break;
+            }
+        }
+    }
     void keyPressEvent(QKeyEvent* event) override
     {
         KeyEvent key{keyFor(event->key()), event->text().toStdString(), modifiersFor(event->modifiers())};

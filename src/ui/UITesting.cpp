@@ -14,6 +14,7 @@
 #include <QGraphicsView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <stdexcept>
@@ -200,6 +201,39 @@ void pressKey(Key key, const std::string& text)
     QCoreApplication::sendEvent(view, &press);
     QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, QString::fromStdString(text));
     QCoreApplication::sendEvent(view, &release);
+    ZEQQueue::drainMain();
+}
+
+void press(View& view, Point location, unsigned modifiers)
+{
+    sendMouse(QEvent::MouseButtonPress, screenPointOf(view, location), modifiers);
+    ZEQQueue::drainMain();
+}
+
+void moveTo(View& view, Point location, unsigned modifiers)
+{
+    sendMouse(QEvent::MouseMove, screenPointOf(view, location), modifiers);
+    ZEQQueue::drainMain();
+}
+
+void release(View& view, Point location, unsigned modifiers)
+{
+    sendMouse(QEvent::MouseButtonRelease, screenPointOf(view, location), modifiers);
+    ZEQQueue::drainMain();
+}
+
+void scrollWheel(View& view, Point location, int notchesX, int notchesY)
+{
+    auto widget = static_cast<QGraphicsView*>(detail::screenWidget());
+    if (!widget)
+        return;
+    detail::layoutWindows();
+    Point screen = screenPointOf(view, location);
+    QPointF local = widget->mapFromScene(QPointF(screen.x, screen.y));
+    QPointF global = widget->viewport()->mapToGlobal(local);
+    QWheelEvent event(local, global, QPoint(), QPoint(notchesX * 120, notchesY * 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(widget->viewport(), &event);
     ZEQQueue::drainMain();
 }
 

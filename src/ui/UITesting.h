@@ -43,4 +43,13 @@ void tap(View& view);  // at its centre
 void drag(View& view, Point from, Point to, int steps = 8);
 void pressKey(Key key, const std::string& text = {});
 
+// The parts of a drag one by one (the view's coordinates), so that a test can let time pass
+// between them (a long press), or hold modifier keys (see numberOfTouchesForModifiers).
+void press(View& view, Point location, unsigned modifiers = ModifierNone);
+void moveTo(View& view, Point location, unsigned modifiers = ModifierNone);
+void release(View& view, Point location, unsigned modifiers = ModifierNone);
+// Turns the mouse wheel over a point of the view by whole notches (positive: away from the user,
+// which moves the content down).
+void scrollWheel(View& view, Point location, int notchesX, int notchesY);
+
 } // namespace ui::Testing

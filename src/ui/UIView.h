@@ -14,9 +14,21 @@
 
 namespace ui {
 
+class GestureRecognizer;
 class GraphicsContext;
 class ViewController;
 class Window;
+
+namespace detail {
+// The gesture recognizers of a view (UIGestureRecognizer.h); when the view goes, they forget it.
+struct GestureRecognizerList {
+    std::vector<std::shared_ptr<GestureRecognizer>> recognizers;
+    GestureRecognizerList() = default;
+    GestureRecognizerList(const GestureRecognizerList&) = delete;
+    GestureRecognizerList& operator=(const GestureRecognizerList&) = delete;
+    ~GestureRecognizerList();
+};
+} // namespace detail
 
 // How a view's subview follows a change of the view's size.
 enum Autoresizing : unsigned {
@@ -127,6 +139,12 @@ public:
     void setNeedsDisplay() { m_layer->setNeedsDisplay(); }
     virtual void draw(GraphicsContext& context, const Rect& rect) {}
 
+    // Gesture recognizers (UIGestureRecognizer.h): the view owns them, and they see the touches
+    // that begin in the view or in any of its descendants.
+    void addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer);
+    void removeGestureRecognizer(const GestureRecognizer* recognizer);
+    const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return m_gestureRecognizers.recognizers; }
+
     // Hit-testing: the deepest visible, interactive view under the point (in the receiver's
     // coordinates), later subviews first.
     virtual View* hitTest(Point point);
@@ -189,6 +207,7 @@ private:
     int m_tag = 0;
     unsigned m_autoresizingMask = AutoresizingNone;
     ContentMode m_contentMode = ContentMode::ScaleToFill;
+    detail::GestureRecognizerList m_gestureRecognizers;
 };
 
 } // namespace ui

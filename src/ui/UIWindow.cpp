@@ -2,6 +2,7 @@
 
 #include "UIScreen.h"
 #include "UIViewController.h"
+#include "private/UIEventRouting.h"
 #include "private/UIInternal.h"
 #include "private/UIScreenHost.h"
 
@@ -160,6 +161,9 @@ void Window::sendTouch(TouchPhase phase, Point location, unsigned modifiers, int
     if (!view)
         return;
     touch.view = view.get();
+    // Gesture recognizers see the touch first and may keep it from the view.
+    if (!detail::routeTouchToGestureRecognizers(touch))
+        return;
     std::vector<Touch> touches{touch};
     switch (phase) {
     case TouchPhase::Began:

@@ -1,0 +1,334 @@
+#include "ZEQThreeButtons.h"
+
+#include "ALAssetsLibrary+ALQLastAsset.h"
+#include "ThreeButtonsView.h"
+#include "UIImage+ZEQAdditions.h"
+#include "ZEQImageNamed.h"
+#include "ZEQLog.h"
+#include "ZEQSoundManager.h"
+
+#include "ZEQMediaAuthorization.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr ZEQColor kGreenSide{0.40625, 0.7734375, 0.046875, 1};
+constexpr ZEQColor kGreenMiddle{0.27734375, 0.73046875, 0.125, 1};
+constexpr ZEQColor kBlueSide{0.0234375, 0.53515625, 0.828125, 1};
+constexpr ZEQColor kBlueMiddle{0, 0.4140625, 0.8984375, 1};
+constexpr ZEQColor kTrashcan{0.8671875, 0.18359375, 0.18359375, 1};
+constexpr double kHighlightFactor = 0.8;
+// The size of the newest photo's thumbnail on the right button.
+constexpr ZEQSize kPhotoThumbnailSize{75, 75};
+
+std::map<std::string, ZEQThreeButtons::InterfaceFile>& interfaceFiles()
+{
+    static std::map<std::string, ZEQThreeButtons::InterfaceFile> files{{ZEQThreeButtons::kInterfaceFileName, &ThreeButtonsView}};
+    return files;
+}
+
+bool photoAccessRefused()
+{
+    auto status = ZEQMediaAuthorization::authorizationStatus(ZEQMediaType::Photos);
+    return status == ZEQAuthorizationStatusRestricted || status == ZEQAuthorizationStatusDenied;
+}
+
+void playSound(const char* key)
+{
+    ZEQSoundManager::sharedSoundManager().playSoundForKey(key);
+}
+
+} // namespace
+
+ui::Font ZEQThreeButtonsMiddleTitleFont()
+{
+    return ui::Font("AvenirNext-BoldItalic", 23);
+}
+
+ui::Font ZEQThreeButtonsMiddleTitleSmallFont()
+{
+    return ui::Font("AvenirNext-Bold", 21);
+}
+
+ZEQThreeButtons::ZEQThreeButtons(const ui::Rect& frame)
+    : ui::View(frame)
+{
+}
+
+void ZEQThreeButtons::registerInterfaceFile(const std::string& name, InterfaceFile file)
+{
+    interfaceFiles()[name] = std::move(file);
+}
+
+void ZEQThreeButtons::loadInterfaceFile()
+{
+    auto it = interfaceFiles().find(nibToLoad());
+    if (it == interfaceFiles().end() || !it->second) {
+        ZEQLogf("%s - Error: no interface file named \"%s\"", ZEQ_FUNCTION_NAME.c_str(), nibToLoad().c_str());
+        return;
+    }
+    auto views = it->second(*this);
+    if (!views.empty())
+        addSubview(views.back());
+}
+
+void ZEQThreeButtons::setOutlets(const std::shared_ptr<ui::Button>& left, const std::shared_ptr<ui::Button>& middle,
+                                 const std::shared_ptr<ui::Button>& right, const std::shared_ptr<ui::ImageView>& deviderRight)
+{
+    m_leftButton = left;
+    m_middleButton = middle;
+    m_rightButton = right;
+    m_buttonDeviderRight = deviderRight;
+    connectButton(left, m_leftActions);
+    connectButton(middle, m_middleActions);
+    connectButton(right, m_rightActions);
+}
+
+void ZEQThreeButtons::connectButton(const std::shared_ptr<ui::Button>& button, std::vector<TargetAction>& actions)
+{
+    if (!button)
+        return;
+    // One dispatcher per button runs the targets' actions, so that the actions of one target can
+    // be taken off again.
+    std::weak_ptr<ui::View> weakSelf = weak_from_this();
+    auto* list = &actions;
+    button->addTarget(
+        [weakSelf, list](ui::Control& sender) {
+            auto self = weakSelf.lock();
+            if (!self)
+                return;
+            auto copy = *list;
+            for (const auto& entry : copy)
+                if (entry.action)
+                    entry.action(static_cast<ui::Button&>(sender));
+        },
+        ui::ControlEventTouchUpInside);
+}
+
+#define ZEQ_LOCKED_COLOR(getter, setter, member)                 \
+    std::optional<ZEQColor> ZEQThreeButtons::getter() const      \
+    {                                                            \
+        std::lock_guard<std::mutex> lock(m_colorsMutex);         \
+        return member;                                           \
+    }                                                            \
+    void ZEQThreeButtons::setter(std::optional<ZEQColor> color)  \
+    {                                                            \
+        std::lock_guard<std::mutex> lock(m_colorsMutex);         \
+        member = color;                                          \
+    }
+ZEQ_LOCKED_COLOR(colorLeftNormal, setColorLeftNormal, m_colorLeftNormal)
+ZEQ_LOCKED_COLOR(colorMiddleNormal, setColorMiddleNormal, m_colorMiddleNormal)
+ZEQ_LOCKED_COLOR(colorRightNormal, setColorRightNormal, m_colorRightNormal)
+ZEQ_LOCKED_COLOR(colorLeftHighlighted, setColorLeftHighlighted, m_colorLeftHighlighted)
+ZEQ_LOCKED_COLOR(colorMiddleHighlighted, setColorMiddleHighlighted, m_colorMiddleHighlighted)
+ZEQ_LOCKED_COLOR(colorRightHighlighted, setColorRightHighlighted, m_colorRightHighlighted)
+#undef ZEQ_LOCKED_COLOR
+
+void ZEQThreeButtons::configureThreeButtonsWithTarget(const void* target, ZEQThreeButtonsColorScheme colorScheme, Action leftButtonAction,
+                                                      Action middleButtonAction, const std::string& middleButtonText,
+                                                      Action rightButtonAction, ZEQThreeButtonsRightButtonIcon rightButtonIcon)
+{
+    m_leftActions.push_back({target, std::move(leftButtonAction)});
+    m_middleActions.push_back({target, std::move(middleButtonAction)});
+
+    std::optional<ZEQColor> side;
+    std::optional<ZEQColor> middle;
+    if (colorScheme == ZEQThreeButtonsColorSchemeGreen) {
+        side = kGreenSide;
+        middle = kGreenMiddle;
+    } else if (colorScheme == ZEQThreeButtonsColorSchemeBlue) {
+        side = kBlueSide;
+        middle = kBlueMiddle;
+    }
+    setColorLeftNormal(side);
+    setColorRightNormal(side);
+    setColorMiddleNormal(middle);
+
+    auto right = rightButton();
+    if (rightButtonAction) {
+        m_rightActions.push_back({target, std::move(rightButtonAction)});
+        switch (rightButtonIcon) {
+        case ZEQThreeButtonsRightButtonIconCamera:
+            if (right)
+                right->setImage(ZEQImageNamed("DescriptionButtonCamera"));
+            break;
+        case ZEQThreeButtonsRightButtonIconTrashcan:
+            setColorRightNormal(kTrashcan);
+            if (right)
+                right->setImage(ZEQImageNamed("DescriptionButtonTrashcan"));
+            break;
+        case ZEQThreeButtonsRightButtonIconLastPhoto:
+            setColorRightNormal(kGreenSide);
+            break;
+        }
+        m_rightButtonIcon = rightButtonIcon;
+    } else {
+        hideRightButton();
+    }
+
+    if (auto left = leftButton())
+        left->setBackgroundColor(colorLeftNormal());
+    if (auto button = middleButton()) {
+        button->setBackgroundColor(colorMiddleNormal());
+        button->setTitleColor(ZEQColor::fromWhite(0.5), ui::ControlStateDisabled);
+    }
+    if (right)
+        right->setBackgroundColor(colorRightNormal());
+
+    auto darker = [](std::optional<ZEQColor> color) { return color ? std::optional<ZEQColor>(darkenColor(*color, kHighlightFactor)) : std::nullopt; };
+    setColorLeftHighlighted(darker(colorLeftNormal()));
+    setColorMiddleHighlighted(darker(colorMiddleNormal()));
+    setColorRightHighlighted(darker(colorRightNormal()));
+
+    m_buttonDown = false;
+    setMiddleButtonText(middleButtonText);
+}
+
+void ZEQThreeButtons::configureTwoButtonsWithTarget(const void* target, ZEQThreeButtonsColorScheme colorScheme, Action leftButtonAction,
+                                                    Action middleButtonAction, const std::string& middleButtonText)
+{
+    configureThreeButtonsWithTarget(target, colorScheme, std::move(leftButtonAction), std::move(middleButtonAction), middleButtonText, {},
+                                    ZEQThreeButtonsRightButtonIconCamera);
+}
+
+void ZEQThreeButtons::hideRightButton()
+{
+    if (auto right = rightButton())
+        right->setHidden(true);
+    if (auto divider = buttonDeviderRight())
+        divider->setHidden(true);
+}
+
+void ZEQThreeButtons::showRightButton()
+{
+    if (auto right = rightButton())
+        right->setHidden(false);
+    if (auto divider = buttonDeviderRight())
+        divider->setHidden(false);
+}
+
+void ZEQThreeButtons::updateRightButtonWithLastPhotorollImage()
+{
+    if (photoAccessRefused()) {
+        hideRightButton();
+        return;
+    }
+    std::weak_ptr<ui::View> weakSelf = weak_from_this();
+    ALAssetsLibrary::lastAssetWithCompletionHandler([weakSelf](std::optional<ALAsset> asset, std::optional<ZEQError> error) {
+        auto self = std::static_pointer_cast<ZEQThreeButtons>(weakSelf.lock());
+        if (!self)
+            return;
+        if (error) {
+            self->hideRightButton();
+            return;
+        }
+        ZEQImage image;
+        if (asset) {
+            auto photo = ZEQImage::readFile(asset->path);
+            if (photo)
+                image = UIImage::croppedAndScaledImageForSize(photo.value(), kPhotoThumbnailSize);
+        }
+        if (auto right = self->rightButton())
+            right->setImage(image);
+    });
+}
+
+void ZEQThreeButtons::setEnabledForMiddleButton(bool enabled)
+{
+    auto button = middleButton();
+    if (!button)
+        return;
+    button->setEnabled(enabled);
+    button->setBackgroundColor(enabled ? colorMiddleNormal() : colorMiddleHighlighted());
+}
+
+void ZEQThreeButtons::setupMiddleButtonToCameraIcon()
+{
+    if (auto button = middleButton()) {
+        button->setImage(ZEQImageNamed("CameraButtonIcon"));
+        button->setTitle(std::string());
+    }
+}
+
+void ZEQThreeButtons::removeMiddleButtonIcon()
+{
+    if (auto button = middleButton())
+        button->setImage(ZEQImage());
+}
+
+void ZEQThreeButtons::setMiddleButtonText(const std::string& text)
+{
+    if (auto button = middleButton()) {
+        button->titleLabel().setStrikethrough(false);
+        button->setTitle(text);
+    }
+}
+
+void ZEQThreeButtons::setMiddleButtonTextFont(const ui::Font& font)
+{
+    if (auto button = middleButton())
+        button->titleLabel().setFont(font);
+}
+
+void ZEQThreeButtons::setMiddleButtonTextWithStrikethrough(const std::string& text)
+{
+    if (auto button = middleButton()) {
+        button->setTitle(text);
+        button->titleLabel().setStrikethrough(true);
+    }
+}
+
+void ZEQThreeButtons::configureMiddleButtonTarget(const void* target, Action action, const std::string& text)
+{
+    std::erase_if(m_middleActions, [target](const TargetAction& entry) { return entry.target == target; });
+    m_middleActions.push_back({target, std::move(action)});
+    if (auto button = middleButton())
+        button->setTitle(text);
+}
+
+std::optional<ZEQColor> ZEQThreeButtons::normalColorFor(const ui::Button& button) const
+{
+    if (&button == leftButton().get())
+        return colorLeftNormal();
+    if (&button == middleButton().get())
+        return colorMiddleNormal();
+    return colorRightNormal();
+}
+
+std::optional<ZEQColor> ZEQThreeButtons::highlightedColorFor(const ui::Button& button) const
+{
+    if (&button == leftButton().get())
+        return colorLeftHighlighted();
+    if (&button == middleButton().get())
+        return colorMiddleHighlighted();
+    return colorRightHighlighted();
+}
+
+void ZEQThreeButtons::touchInside(ui::Button& button)
+{
+    if (!m_buttonDown)
+        playSound("ButtonDown");
+    m_buttonDown = true;
+    button.setBackgroundColor(highlightedColorFor(button));
+}
+
+void ZEQThreeButtons::touchUp(ui::Button& button)
+{
+    if (m_buttonDown)
+        playSound("ButtonUp");
+    m_buttonDown = false;
+    button.setBackgroundColor(normalColorFor(button));
+}
+
+ZEQColor ZEQThreeButtons::darkenColor(const ZEQColor& color, double factor)
+{
+    // Hue and saturation stay when red, green and blue scale together: only the brightness (the
+    // largest component) changes, and it stays within 0...1.
+    const double brightness = std::max({color.red, color.green, color.blue});
+    if (brightness <= 0)
+        return color;
+    const double darker = std::clamp(brightness * factor, 0.0, 1.0);
+    const double ratio = darker / brightness;
+    return {color.red * ratio, color.green * ratio, color.blue * ratio, color.alpha};
+}

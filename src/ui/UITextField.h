@@ -1,0 +1,78 @@
+#pragma once
+
+#include "UIControl.h"
+#include "UIFont.h"
+#include "UIGraphicsContext.h"
+#include "UITextInput.h"
+
+#include <memory>
+#include <string>
+
+namespace ui {
+
+class Label;
+class TextField;
+
+// What a text field asks and tells its delegate. Every operation is optional.
+class TextFieldDelegate {
+public:
+    virtual ~TextFieldDelegate() = default;
+    virtual bool textFieldShouldBeginEditing(TextField& textField) { return true; }
+    virtual void textFieldDidBeginEditing(TextField& textField) {}
+    virtual bool textFieldShouldEndEditing(TextField& textField) { return true; }
+    virtual void textFieldDidEndEditing(TextField& textField) {}
+    // Whether the typed change (the range replaced by the text) may happen.
+    virtual bool textFieldShouldChangeCharactersInRange(TextField& textField, TextRange range, const std::string& replacement)
+    {
+        return true;
+    }
+    // The return key; the answer is the delegate's to use (ending the editing is up to it).
+    virtual bool textFieldShouldReturn(TextField& textField) { return true; }
+};
+
+// One line of editable text. A click makes it first responder (and brings the keyboard notices);
+// typed keys change the text at its end, each change asked of the delegate first; the return key
+// goes to the delegate.
+class TextField : public Control {
+public:
+    explicit TextField(const Rect& frame = {});
+    ~TextField() override;
+
+    const std::string& text() const { return m_text; }
+    void setText(std::string text);
+    const std::string& placeholder() const { return m_placeholder; }
+    void setPlaceholder(std::string placeholder);
+    const Font& font() const;
+    void setFont(const Font& font);
+    ZEQColor textColor() const { return m_textColor; }
+    void setTextColor(ZEQColor color);
+    TextAlignment textAlignment() const;
+    void setTextAlignment(TextAlignment alignment);
+    bool isEditing() const { return m_editing; }
+
+    std::shared_ptr<TextFieldDelegate> delegate() const { return m_delegate.lock(); }
+    // Held weakly.
+    void setDelegate(std::weak_ptr<TextFieldDelegate> delegate) { m_delegate = std::move(delegate); }
+
+    bool canBecomeFirstResponder() const override;
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
+    // Gives up first responder without asking the delegate (`endEditing` with force).
+    bool forceResignFirstResponder();
+    bool keyPressed(const KeyEvent& event) override;
+    void layoutSubviews() override;
+
+private:
+    void updateLabel();
+
+    std::string m_text;
+    std::string m_placeholder;
+    ZEQColor m_textColor = ZEQColor::black();
+    std::shared_ptr<Label> m_label;
+    std::shared_ptr<View> m_caret;
+    std::weak_ptr<TextFieldDelegate> m_delegate;
+    bool m_editing = false;
+    bool m_forcing = false;
+};
+
+} // namespace ui

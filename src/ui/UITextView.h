@@ -1,0 +1,81 @@
+#pragma once
+
+#include "UIFont.h"
+#include "UIGraphicsContext.h"
+#include "UIScrollView.h"
+#include "UITextInput.h"
+
+#include <memory>
+#include <string>
+
+namespace ui {
+
+class Label;
+class TextView;
+
+// What a text view asks and tells its delegate. Every operation is optional.
+class TextViewDelegate : public ScrollViewDelegate {
+public:
+    virtual bool textViewShouldBeginEditing(TextView& textView) { return true; }
+    virtual void textViewDidBeginEditing(TextView& textView) {}
+    virtual bool textViewShouldEndEditing(TextView& textView) { return true; }
+    virtual void textViewDidEndEditing(TextView& textView) {}
+    virtual bool textViewShouldChangeTextInRange(TextView& textView, TextRange range, const std::string& replacement) { return true; }
+    virtual void textViewDidChange(TextView& textView) {}
+};
+
+// Text of several lines from the top (line feeds start new lines), scrolling when it is taller
+// than the view. An editable
+// text view becomes first responder on a click and takes typed keys at the end of its text (the
+// return key starts a new line). Changes made by code are not reported to the delegate.
+class TextView : public ScrollView {
+public:
+    explicit TextView(const Rect& frame = {});
+    ~TextView() override;
+
+    const std::string& text() const { return m_text; }
+    void setText(std::string text);
+    const Font& font() const;
+    void setFont(const Font& font);
+    ZEQColor textColor() const;
+    void setTextColor(ZEQColor color);
+    TextAlignment textAlignment() const;
+    void setTextAlignment(TextAlignment alignment);
+    bool isEditable() const { return m_editable; }
+    void setEditable(bool editable);
+    bool isSelectable() const { return m_selectable; }
+    void setSelectable(bool selectable) { m_selectable = selectable; }
+    EdgeInsets textContainerInset() const { return m_textInset; }
+    void setTextContainerInset(EdgeInsets insets);
+    bool isEditing() const { return isFirstResponder(); }
+
+    std::shared_ptr<TextViewDelegate> delegate() const { return m_textDelegate.lock(); }
+    // Held weakly; it is the scroll view's delegate too.
+    void setDelegate(std::weak_ptr<TextViewDelegate> delegate);
+
+    bool canBecomeFirstResponder() const override;
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
+    bool forceResignFirstResponder();
+    bool keyPressed(const KeyEvent& event) override;
+    void touchesBegan(const std::vector<Touch>& touches) override;
+    void touchesEnded(const std::vector<Touch>& touches) override;
+    void layoutSubviews() override;
+
+private:
+    void updateParagraphs();
+
+    std::string m_text;
+    // One label per paragraph (the text's parts between line feeds), stacked from the top.
+    std::vector<std::shared_ptr<Label>> m_paragraphs;
+    Font m_font = Font::systemFont(17);
+    ZEQColor m_textColor = ZEQColor::black();
+    TextAlignment m_alignment = TextAlignment::Left;
+    std::weak_ptr<TextViewDelegate> m_textDelegate;
+    EdgeInsets m_textInset{8, 4, 8, 4};
+    bool m_editable = true;
+    bool m_selectable = true;
+    bool m_forcing = false;
+};
+
+} // namespace ui
