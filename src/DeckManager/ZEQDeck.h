@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -272,6 +273,63 @@ public:
 
     // Unloads the fonts of the deck's look.
     void cleanupAdditions();
+
+    // ==== Cards and the shuffled stack (ZEQDeck+Cards.cpp, ZEQDeck+OnAir.cpp) ====
+
+    // Answers the card set (none when the deck has none) and an error (none for success).
+    using ZEQCardsCompletion = std::function<void(std::optional<ZEQCardSet> cards, std::optional<ZEQError> error)>;
+    // Draws uniformly distributed unsigned 32-bit numbers for shuffling.
+    using ZEQRandomSource = std::function<std::uint32_t()>;
+
+    // Builds the card set from the deck folder and hands over `cards`. A deck of unknown type is
+    // refused with ZEQDeckErrorCodeUnknownDeckTypeIdentifier and goes to the error state. Returns
+    // at once; the set is built and assigned on the global queue, and the completion, when given,
+    // runs on the main queue after the assignment.
+    void loadCardsWithCompletionHandler(ZEQCardsCompletion completion);
+    // One card per image file of the cards folder (custom decks of the Tamlo edition).
+    void loadImageBasedCardsFromURL(const std::optional<std::string>& cardsFolder, ZEQCardsCompletion completion);
+    // One card per term of the card string tables, or per Da Rud word on a Da Rud device.
+    void loadTermBasedCardsFromURL(const std::optional<std::string>& cardsFolder, ZEQCardsCompletion completion);
+    // The cards in the custom card order when there is one (the cards it does not name follow by
+    // identifier), else by identifier. Runs on the caller's thread.
+    ZEQCardSet sortCardArray(ZEQCardSet cards);
+    // Whether the cards folder holds anything but the thumbnails folder.
+    bool hasAnyImage() const;
+    // The cards of the set whose image file does not exist.
+    ZEQCardSet cardsWithoutImage() const;
+
+    // Restores the saved stack when it still matches the card set, else makes a new one. Runs on
+    // the caller's thread.
+    void loadShuffledCardsStack();
+    // Makes a new stack from the card set and answers it. Runs on the caller's thread.
+    ZEQCardSet shuffleCards();
+    // The source of random numbers for shuffling; none puts the system's back.
+    void setRandomSource(ZEQRandomSource source);
+
+    // Runs the change while no other change of this deck's card set or custom string tables runs,
+    // so that a change computed from their current values never undoes another one. Changes may
+    // nest. The change must not wait for another queue.
+    void performCardSetChange(const std::function<void()>& change);
+
+    // The Da Rud word list stored for this deck: "OnAirWords" in Application Support, one file
+    // per deck name.
+    static std::string onAirWordsRoot();
+    std::string onAirWordsPath() const;
+    // The stored list; none when there is no file or it holds no array.
+    std::optional<std::vector<std::string>> brovixOnAirEnglishWords() const;
+
+private:
+    ZEQCardSet makeImageBasedCards(const std::optional<std::string>& cardsFolder, std::optional<ZEQError>* error);
+    ZEQCardSet makeTermBasedCards(const std::optional<std::string>& cardsFolder);
+    // Builds and assigns the card set with the loader the deck's type and edition call for.
+    std::optional<ZEQError> reloadCardSet();
+    std::optional<std::vector<std::string>> readCustomCardOrder();
+    std::weak_ptr<ZEQCardDelegateProtocol> cardDelegate();
+    std::uint32_t nextRandomNumber();
+
+    std::recursive_mutex m_cardSetChangeMutex;
+    ZEQGuarded<ZEQRandomSource> m_randomSource;
+    // ==== end of cards and the shuffled stack ====
 
 private:
     ZEQDeck(const std::string& deckURL, std::string selectedLocalization,
