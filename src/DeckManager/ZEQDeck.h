@@ -279,7 +279,7 @@ public:
     // Unloads the fonts of the deck's look.
     void cleanupAdditions();
 
-    // ==== Cards and the shuffled stack (ZEQDeck+Cards.cpp, ZEQDeck+OnAir.cpp) ====
+    // ==== Cards and the shuffled stack (ZEQDeck+Cards.cpp, ZEQDeck+OnAir.cpp), contents installation ====
 
     // Answers the card set (none when the deck has none) and an error (none for success).
     using ZEQCardsCompletion = std::function<void(std::optional<ZEQCardSet> cards, std::optional<ZEQError> error)>;
@@ -323,6 +323,23 @@ public:
     // The stored list; none when there is no file or it holds no array.
     std::optional<std::vector<std::string>> brovixOnAirEnglishWords() const;
 
+    // ==== Contents installation (ZEQDeck+Installation.cpp) ====
+
+    // Answers whether the contents were installed and saved, and an error (none for success).
+    using ZEQContentInstallCompletion = std::function<void(bool success, std::optional<ZEQError> error)>;
+
+    // Installs contents into the deck when the offered version is newer than the installed one of
+    // that type; an equal or older version, or none, is refused with
+    // ZEQDeckErrorCodeContentUpToDateOrNewer, and a missing source with the file-not-found error,
+    // both leaving the deck untouched. New contents replace the old ones only once they are
+    // complete: a failed installation keeps the old contents and leaves the deck in the error
+    // state. `excludeCards` has no effect. Returns at once; installations of one deck run one
+    // after another on its update queue. The completion, when given, is called exactly once on the
+    // main queue, before ZEQDeckContentDidUpdateNotification is delivered.
+    void updateContentWithURL(const std::optional<std::string>& contentURL, const std::optional<std::string>& version,
+                              ZEQDeckContentType contentType, bool excludeCards, ZEQDeckContentSource contentSource,
+                              ZEQContentInstallCompletion completion);
+
 private:
     ZEQCardSet makeImageBasedCards(const std::optional<std::string>& cardsFolder, std::optional<ZEQError>* error);
     ZEQCardSet makeTermBasedCards(const std::optional<std::string>& cardsFolder);
@@ -332,9 +349,18 @@ private:
     std::weak_ptr<ZEQCardDelegateProtocol> cardDelegate();
     std::uint32_t nextRandomNumber();
 
+    // Installation steps (ZEQDeck+Installation.cpp), run on the update queue.
+    struct ContentInstallation;
+    void installContent(ContentInstallation installation);
+    std::optional<ZEQError> placeContents(const ContentInstallation& installation, const std::string& source,
+                                          const std::string& deckFolder);
+    std::optional<ZEQError> renewCoverThumbnail();
+    void renewImageCache();
+    void failInstallation(const ContentInstallation& installation, ZEQError error, bool keptOldContents);
+
     std::recursive_mutex m_cardSetChangeMutex;
     ZEQGuarded<ZEQRandomSource> m_randomSource;
-    // ==== end of cards and the shuffled stack ====
+    // ==== end of cards, the shuffled stack and contents installation ====
 
 private:
     ZEQDeck(const std::string& deckURL, std::string selectedLocalization,
