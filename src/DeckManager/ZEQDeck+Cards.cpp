@@ -81,9 +81,8 @@ void ZEQDeck::performCardSetChange(const std::function<void()>& change)
 
 std::weak_ptr<ZEQCardDelegateProtocol> ZEQDeck::cardDelegate()
 {
-    // FIXME: the deck answers its cards' requests once it adopts the card delegate protocol;
-    // until then its cards have no delegate.
-    return {};
+    std::shared_ptr<ZEQCardDelegateProtocol> delegate = shared_from_this();
+    return delegate;
 }
 
 void ZEQDeck::loadCardsWithCompletionHandler(ZEQCardsCompletion completion)
