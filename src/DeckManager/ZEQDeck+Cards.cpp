@@ -94,10 +94,13 @@ void ZEQDeck::loadCardsWithCompletionHandler(ZEQCardsCompletion completion)
         callOnMainQueue(std::move(completion), std::nullopt, std::move(error));
         return;
     }
-    if (!cardsLocalizations() || !customCardsLocalizations()) {
-        ZEQLog(ZEQ_FUNCTION_NAME + ":" + std::to_string(__LINE__) + " - loading cards localization for deck " + deckIdentifier());
-        loadLocalizations();
-    }
+    const std::string tag = ZEQ_FUNCTION_NAME + ":" + std::to_string(__LINE__);
+    performCardSetChange([&] {
+        if (!cardsLocalizations() || !customCardsLocalizations()) {
+            ZEQLog(tag + " - loading cards localization for deck " + deckIdentifier());
+            loadLocalizations();
+        }
+    });
     if (deckType() == ZEQDeckTypeCustom && isTamloEdition())
         loadImageBasedCardsFromURL(cardsDirectoryURL(), std::move(completion));
     else
