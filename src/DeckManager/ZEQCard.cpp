@@ -2,6 +2,7 @@
 
 #include "NSError+ZEQAdditions.h"
 #include "NSURL+ZEQAdditions.h"
+#include "ZEQDeck.h"
 #include "ZEQDeckFolder.h"
 #include "ZEQNotificationCenter.h"
 #include "ZEQQueue.h"
@@ -129,6 +130,14 @@ void ZEQCard::updateWithLocalizedTerm(std::optional<std::string> term, ZEQCard::
         refuse(completion);
         return;
     }
-    delegate->cardUpdateLocalizedTermCompletionHandler(
-        shared_from_this(), std::move(term), postingCompletion(ZECardLocalizedTermDidChangeNotification, std::move(completion)));
+    auto update = [&] {
+        delegate->cardUpdateLocalizedTermCompletionHandler(
+            shared_from_this(), std::move(term), postingCompletion(ZECardLocalizedTermDidChangeNotification, std::move(completion)));
+    };
+    // The deck stores a term by rewriting its custom card table from its current value; doing so
+    // under the deck's change lock keeps concurrent edits of the same deck from undoing each other.
+    if (auto deck = std::dynamic_pointer_cast<ZEQDeck>(delegate))
+        deck->performCardSetChange(update);
+    else
+        update();
 }

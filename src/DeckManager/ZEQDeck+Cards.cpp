@@ -81,9 +81,8 @@ void ZEQDeck::performCardSetChange(const std::function<void()>& change)
 
 std::weak_ptr<ZEQCardDelegateProtocol> ZEQDeck::cardDelegate()
 {
-    // FIXME: the deck answers its cards' requests once it adopts the card delegate protocol;
-    // until then its cards have no delegate.
-    return {};
+    std::shared_ptr<ZEQCardDelegateProtocol> delegate = shared_from_this();
+    return delegate;
 }
 
 void ZEQDeck::loadCardsWithCompletionHandler(ZEQCardsCompletion completion)
@@ -95,10 +94,13 @@ void ZEQDeck::loadCardsWithCompletionHandler(ZEQCardsCompletion completion)
         callOnMainQueue(std::move(completion), std::nullopt, std::move(error));
         return;
     }
-    if (!cardsLocalizations() || !customCardsLocalizations()) {
-        ZEQLog(ZEQ_FUNCTION_NAME + ":" + std::to_string(__LINE__) + " - loading cards localization for deck " + deckIdentifier());
-        loadLocalizations();
-    }
+    const std::string tag = ZEQ_FUNCTION_NAME + ":" + std::to_string(__LINE__);
+    performCardSetChange([&] {
+        if (!cardsLocalizations() || !customCardsLocalizations()) {
+            ZEQLog(tag + " - loading cards localization for deck " + deckIdentifier());
+            loadLocalizations();
+        }
+    });
     if (deckType() == ZEQDeckTypeCustom && isTamloEdition())
         loadImageBasedCardsFromURL(cardsDirectoryURL(), std::move(completion));
     else
