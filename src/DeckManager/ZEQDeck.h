@@ -441,6 +441,24 @@ public:
     // on the main queue.
     void removeTamloCustomWordListWithCompletionHandler(ZEQDeckCompletion completion);
 
+    // Answers whether the older contents were imported, and an error (none for success).
+    using ZEQLegacyImportCompletion = std::function<void(bool success, std::optional<ZEQError> error)>;
+
+    // Custom decks only (others answer ZEQDeckErrorCodeGenericUpdateError): takes over an older
+    // custom-deck folder (its "info.plist" and "image.png") as the photo, cover, title,
+    // description, photo placement and cards of this deck, then sets the content version "2.0"
+    // and saves. A folder that holds nothing to take over answers
+    // ZEQDeckErrorCodeNoLegacyCustomContentFound and changes nothing; a failed coordinated access
+    // puts the deck into the error state. The older folder is left in place. The work runs on the
+    // update queue, which waits there for the editing steps on the main queue; the completion
+    // runs on the main queue.
+    void updateLegacyCustomDeckContentWithURL(const std::string& legacyDeckURL, ZEQLegacyImportCompletion completion);
+    // The same import from the older folder of this deck's name, without versions or a save of
+    // its own; the older folder is deleted only when everything it held was taken over. The
+    // completion gets the error of adding the cards (or of reading the folder) and runs on the
+    // main queue.
+    void checkForLegacyCustomContentWithCompletionHandler(ZEQDeckCompletion completion);
+
 private:
     // The work of writeTamloCustomWordListWithWords on the caller's thread.
     std::optional<ZEQError> writeTamloCustomCardOrder(const std::vector<std::string>& words,
