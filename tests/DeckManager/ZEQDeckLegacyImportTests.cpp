@@ -70,6 +70,23 @@ std::shared_ptr<ZEQDeck> loadDeck(const std::string& folder, CoverRenderer* rend
     return deck;
 }
 
+// One test's world: a fresh container with the older folders in place, and the custom deck named
+// like `olderFolderName` (or `deckName`), loaded and given a cover renderer.
+struct ImportSetup {
+    explicit ImportSetup(const std::string& olderFolderName, const std::string& deckName = {})
+        : olderFolder(installOlderDecks(container) + "/" + olderFolderName)
+        , deckFolder(writeCustomDeck(ZEQDeckTest::makeDecksFolder(), deckName.empty() ? olderFolderName : deckName))
+        , deck(loadDeck(deckFolder, &renderer))
+    {
+    }
+
+    ZEQTest::TemporaryContainer container;
+    std::string olderFolder;
+    std::string deckFolder;
+    CoverRenderer renderer;
+    std::shared_ptr<ZEQDeck> deck;
+};
+
 struct ImportAnswer {
     bool success = false;
     std::optional<ZEQError> error;
@@ -111,11 +128,11 @@ StringSet asSet(const Strings& strings)
 
 TEST(ZEQDeckLegacyImport, AnOlderFolderBecomesAPlayableCustomDeckWithItsTextsCoverAndCards)
 {
-    ZEQTest::TemporaryContainer container;
-    const std::string olderFolder = installOlderDecks(container) + "/BuildYourOwn01";
-    const std::string deckFolder = writeCustomDeck(ZEQDeckTest::makeDecksFolder(), "BuildYourOwn01");
-    CoverRenderer renderer;
-    auto deck = loadDeck(deckFolder, &renderer);
+    ImportSetup setup("BuildYourOwn01");
+    const std::string& olderFolder = setup.olderFolder;
+    const std::string& deckFolder = setup.deckFolder;
+    const CoverRenderer& renderer = setup.renderer;
+    auto deck = setup.deck;
     ZEQDeckTest::NotificationCounter covers(ZEQDeckCustomCoverImageDidChangeNotification, deck);
     ZEQDeckTest::NotificationCounter cardChanges(ZEQDeckCardsDidChangeNotification, deck);
     const ZEQImage photo = ZEQImage::readFile(olderFolder + "/image.png").value();
@@ -177,15 +194,13 @@ TEST(ZEQDeckLegacyImport, APartlyReadableFolderImportsWhatItHoldsAndLogsTheRest)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ZEQTest::TemporaryContainer container;
-        const std::string olderFolder = installOlderDecks(container) + "/" + c.folder;
-        const std::string deckFolder = writeCustomDeck(ZEQDeckTest::makeDecksFolder(), c.folder);
-        CoverRenderer renderer;
-        auto deck = loadDeck(deckFolder, &renderer);
+        ImportSetup setup(c.folder);
+        const std::string& deckFolder = setup.deckFolder;
+        auto deck = setup.deck;
         const auto templateDescription = deck->localizedDescription();
         ZEQTest::LogCapture log;
 
-        auto answer = runImport(deck, olderFolder);
+        auto answer = runImport(deck, setup.olderFolder);
 
         EXPECT_TRUE(answer.success);
         EXPECT_FALSE(answer.error);
@@ -214,13 +229,11 @@ TEST(ZEQDeckLegacyImport, AFolderWithNothingToTakeOverFailsAndChangesNothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ZEQTest::TemporaryContainer container;
-        const std::string olderFolder = installOlderDecks(container) + "/" + c.folder;
-        const std::string deckFolder = writeCustomDeck(ZEQDeckTest::makeDecksFolder(), "BuildYourOwn03");
-        CoverRenderer renderer;
-        auto deck = loadDeck(deckFolder, &renderer);
+        ImportSetup setup(c.folder, "BuildYourOwn03");
+        const std::string& deckFolder = setup.deckFolder;
+        auto deck = setup.deck;
 
-        auto answer = runImport(deck, olderFolder);
+        auto answer = runImport(deck, setup.olderFolder);
 
         EXPECT_FALSE(answer.success);
         ASSERT_TRUE(answer.error);
@@ -229,7 +242,7 @@ TEST(ZEQDeckLegacyImport, AFolderWithNothingToTakeOverFailsAndChangesNothing)
         EXPECT_EQ(deck->contentVersion(), "1.0") << "the next start may try again";
         EXPECT_EQ(deck->deckState(), ZEQDeckStatePlayable);
         EXPECT_FALSE(fs::exists(deckFolder + "/UserContents")) << "nothing is written";
-        EXPECT_TRUE(renderer.calls.empty());
+        EXPECT_TRUE(setup.renderer.calls.empty());
         EXPECT_EQ(savedContentVersion(deckFolder), "1.0");
     }
 }
@@ -367,11 +380,8 @@ TEST(ZEQDeckLegacyImport, TheSecondFormDeletesTheOlderFolderOnlyWhenEverythingIn
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ZEQTest::TemporaryContainer container;
-        const std::string olderFolder = installOlderDecks(container) + "/" + c.folder;
-        const std::string deckFolder = writeCustomDeck(ZEQDeckTest::makeDecksFolder(), c.folder);
-        CoverRenderer renderer;
-        auto deck = loadDeck(deckFolder, &renderer);
+        ImportSetup setup(c.folder);
+        auto deck = setup.deck;
         ZEQTest::LogCapture log;
 
         auto error = runSecondForm(deck);
@@ -380,7 +390,7 @@ TEST(ZEQDeckLegacyImport, TheSecondFormDeletesTheOlderFolderOnlyWhenEverythingIn
         if (error && c.code) {
             EXPECT_EQ(error->code, *c.code);
         }
-        EXPECT_EQ(!fs::exists(olderFolder), c.deleted);
+        EXPECT_EQ(!fs::exists(setup.olderFolder), c.deleted);
         EXPECT_EQ(deck->contentVersion(), "1.0") << "the second form sets no versions";
         if (c.log) {
             EXPECT_TRUE(log.contains(c.log));

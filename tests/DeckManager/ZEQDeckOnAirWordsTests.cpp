@@ -60,6 +60,14 @@ DeckBuilder tamloDeck()
     return builder;
 }
 
+// The Tamlo deck, loaded, after a list that chose its card "c4".
+std::shared_ptr<ZEQDeck> tamloDeckWithList()
+{
+    auto deck = tamloDeck().makeLoadedDeck();
+    EXPECT_FALSE(updateTamloList(deck, Strings{"Fig"}).error);
+    return deck;
+}
+
 } // namespace
 
 TEST(ZEQDeckOnAirWords, AWordEditionListIsStoredAndReplacesTheCardsOnlyOnADaRudDevice)
@@ -193,9 +201,7 @@ TEST(ZEQDeckOnAirWords, AnUpdateWithoutWordsRemovesTheListAndKeepsTheVersion)
 {
     ZEQTest::TemporaryContainer container(ZEQEdition::Tamlo);
     ScopedOnAir onAir(true);
-    DeckBuilder builder = tamloDeck();
-    auto deck = builder.makeLoadedDeck();
-    ASSERT_FALSE(updateTamloList(deck, Strings{"Fig"}).error);
+    auto deck = tamloDeckWithList();
     ASSERT_EQ(identifiers(deck->cards()), (Strings{"c4"}));
 
     for (const auto& words : {std::optional<Strings>(), std::optional<Strings>(Strings{})}) {
@@ -214,9 +220,7 @@ TEST(ZEQDeckOnAirWords, ATamloListThatMatchesNoCardLeavesTheDeckWithItsOwnCards)
 {
     ZEQTest::TemporaryContainer container(ZEQEdition::Tamlo);
     ScopedOnAir onAir(true);
-    DeckBuilder builder = tamloDeck();
-    auto deck = builder.makeLoadedDeck();
-    ASSERT_FALSE(updateTamloList(deck, Strings{"Fig"}).error);
+    auto deck = tamloDeckWithList();
     ZEQTest::LogCapture log;
 
     auto answer = updateTamloList(deck, Strings{"Kiwi", "apple"});
