@@ -1,11 +1,13 @@
 #pragma once
 
 #include "ZEQCard.h"
+#include "ZEQCardDelegateProtocol.h"
 #include "ZEQColor.h"
 #include "ZEQDeckArtworkLoading.h"
 #include "ZEQDeckManagerKey.h"
 #include "ZEQDeckStringTable.h"
 #include "ZEQDeckTypes.h"
+#include "ZEQTextDrawingAttributes.h"
 #include "ZEQError.h"
 #include "ZEQFileCoordinator.h"
 #include "ZEQGuarded.h"
@@ -13,6 +15,7 @@
 #include "ZEQNotificationCenter.h"
 #include "ZEQOperationQueue.h"
 #include "ZEQQueue.h"
+#include "ZEQText.h"
 #include "ZEQValue.h"
 
 #include <atomic>
@@ -20,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,7 +56,9 @@ using ZEQDeckIdentifierTranslationTable = std::map<std::string, std::string>;
 // A deck is used from the main thread, the global queue and its own queues. Every property is
 // read and written as a whole under its own guard; compound changes (a load, an installation)
 // are not atomic as a whole, and observers learn of them through the main-queue notifications.
-class ZEQDeck final : public ZEQFilePresenter, public std::enable_shared_from_this<ZEQDeck> {
+class ZEQDeck final : public ZEQFilePresenter,
+                      public ZEQCardDelegateProtocol,
+                      public std::enable_shared_from_this<ZEQDeck> {
 public:
     // Creates the deck object for a deck folder; nothing is read from disk. No location, or one
     // whose last component cannot be a deck identifier, gives no deck.
@@ -273,6 +279,89 @@ public:
     // Unloads the fonts of the deck's look.
     void cleanupAdditions();
 
+    // ==== Cards and the shuffled stack (ZEQDeck+Cards.cpp, ZEQDeck+OnAir.cpp), contents installation ====
+
+    // Answers the card set (none when the deck has none) and an error (none for success).
+    using ZEQCardsCompletion = std::function<void(std::optional<ZEQCardSet> cards, std::optional<ZEQError> error)>;
+    // Draws uniformly distributed unsigned 32-bit numbers for shuffling.
+    using ZEQRandomSource = std::function<std::uint32_t()>;
+
+    // Builds the card set from the deck folder and hands over `cards`. A deck of unknown type is
+    // refused with ZEQDeckErrorCodeUnknownDeckTypeIdentifier and goes to the error state. Returns
+    // at once; the set is built and assigned on the global queue, and the completion, when given,
+    // runs on the main queue after the assignment.
+    void loadCardsWithCompletionHandler(ZEQCardsCompletion completion);
+    // One card per image file of the cards folder (custom decks of the Tamlo edition).
+    void loadImageBasedCardsFromURL(const std::optional<std::string>& cardsFolder, ZEQCardsCompletion completion);
+    // One card per term of the card string tables, or per Da Rud word on a Da Rud device.
+    void loadTermBasedCardsFromURL(const std::optional<std::string>& cardsFolder, ZEQCardsCompletion completion);
+    // The cards in the custom card order when there is one (the cards it does not name follow by
+    // identifier), else by identifier. Runs on the caller's thread.
+    ZEQCardSet sortCardArray(ZEQCardSet cards);
+    // Whether the cards folder holds anything but the thumbnails folder.
+    bool hasAnyImage() const;
+    // The cards of the set whose image file does not exist.
+    ZEQCardSet cardsWithoutImage() const;
+
+    // Restores the saved stack when it still matches the card set, else makes a new one. Runs on
+    // the caller's thread.
+    void loadShuffledCardsStack();
+    // Makes a new stack from the card set and answers it. Runs on the caller's thread.
+    ZEQCardSet shuffleCards();
+    // The source of random numbers for shuffling; none puts the system's back.
+    void setRandomSource(ZEQRandomSource source);
+
+    // Runs the change while no other change of this deck's card set or custom string tables runs,
+    // so that a change computed from their current values never undoes another one. Changes may
+    // nest. The change must not wait for another queue.
+    void performCardSetChange(const std::function<void()>& change);
+
+    // The Da Rud word list stored for this deck: "OnAirWords" in Application Support, one file
+    // per deck name.
+    static std::string onAirWordsRoot();
+    std::string onAirWordsPath() const;
+    // The stored list; none when there is no file or it holds no array.
+    std::optional<std::vector<std::string>> brovixOnAirEnglishWords() const;
+
+    // ==== Contents installation (ZEQDeck+Installation.cpp) ====
+
+    // Answers whether the contents were installed and saved, and an error (none for success).
+    using ZEQContentInstallCompletion = std::function<void(bool success, std::optional<ZEQError> error)>;
+
+    // Installs contents into the deck when the offered version is newer than the installed one of
+    // that type; an equal or older version, or none, is refused with
+    // ZEQDeckErrorCodeContentUpToDateOrNewer, and a missing source with the file-not-found error,
+    // both leaving the deck untouched. New contents replace the old ones only once they are
+    // complete: a failed installation keeps the old contents and leaves the deck in the error
+    // state. `excludeCards` has no effect. Returns at once; installations of one deck run one
+    // after another on its update queue. The completion, when given, is called exactly once on the
+    // main queue, before ZEQDeckContentDidUpdateNotification is delivered.
+    void updateContentWithURL(const std::optional<std::string>& contentURL, const std::optional<std::string>& version,
+                              ZEQDeckContentType contentType, bool excludeCards, ZEQDeckContentSource contentSource,
+                              ZEQContentInstallCompletion completion);
+
+private:
+    ZEQCardSet makeImageBasedCards(const std::optional<std::string>& cardsFolder, std::optional<ZEQError>* error);
+    ZEQCardSet makeTermBasedCards(const std::optional<std::string>& cardsFolder);
+    // Builds and assigns the card set with the loader the deck's type and edition call for.
+    std::optional<ZEQError> reloadCardSet();
+    std::optional<std::vector<std::string>> readCustomCardOrder();
+    std::weak_ptr<ZEQCardDelegateProtocol> cardDelegate();
+    std::uint32_t nextRandomNumber();
+
+    // Installation steps (ZEQDeck+Installation.cpp), run on the update queue.
+    struct ContentInstallation;
+    void installContent(ContentInstallation installation);
+    std::optional<ZEQError> placeContents(const ContentInstallation& installation, const std::string& source,
+                                          const std::string& deckFolder);
+    std::optional<ZEQError> renewCoverThumbnail();
+    void renewImageCache();
+    void failInstallation(const ContentInstallation& installation, ZEQError error, bool keptOldContents);
+
+    std::recursive_mutex m_cardSetChangeMutex;
+    ZEQGuarded<ZEQRandomSource> m_randomSource;
+    // ==== end of cards, the shuffled stack and contents installation ====
+
 private:
     ZEQDeck(const std::string& deckURL, std::string selectedLocalization,
             ZEQCustomCoverImageCreationBlock customCoverImageCreationBlock,
@@ -326,4 +415,163 @@ private:
     std::unique_ptr<ZEQOperationQueue> m_cardsOperationQueue;
     std::unique_ptr<ZEQOperationQueue> m_presentedItemOperationQueue;
     ZEQObserverToken m_imageDidChangeObserver;
+
+    // ==== Artwork, card images and the look: ZEQDeck+Images.cpp, ZEQDeck+CardImages.cpp,
+    //      ZEQDeck+Look.cpp, ZEQDeck+Additions.cpp ====
+public:
+    // --- Artwork locations ---
+
+    std::optional<std::string> coverImageURL() const;        // Contents/Cover.png
+    std::string coverThumbnailImageURL() const;              // CoverThumbnail.png in the deck folder
+    std::optional<std::string> backImageURL() const;         // Contents/Back.png
+    std::optional<std::string> customCoverImageURL() const;  // UserContents/Cover.png
+    std::optional<std::string> customBaseImageURL() const;   // UserContents/CoverBase.png, the photo under the custom cover
+    std::optional<std::string> customBackImageURL() const;   // UserContents/Back.png
+    // The artwork that goes through the image cache (cover thumbnail, cover, back) and the part of
+    // it that is also held in memory (the cover thumbnail).
+    std::vector<std::string> cachedImageURLs() const;
+    std::vector<std::string> memoryCachedImageURLs() const;
+    bool cacheImageForURL(const std::string& url) const;
+    bool memoryCacheImageForURL(const std::string& url) const;
+    // "<deck identifier>-<file name without extension>-<selected localisation>": one cache entry
+    // per file and language, because the overlays differ by language.
+    std::string keyForURL(const std::string& url) const;
+    // The cover thumbnail's size in points for the edition and the device.
+    static ZEQSize thumbnailSize();
+
+    // --- Artwork loading, saving and deletion ---
+    // Every completion runs asynchronously on the main queue, also when the answer comes from
+    // memory. File work runs on the image-processing queue in the order it was asked for.
+
+    void loadCoverImageWithCompletionHandler(ZEQImageCompletion completion);
+    void loadCoverThumbnailWithCompletionHandler(ZEQImageCompletion completion);
+    void loadCustomCoverImageWithCompletionHandler(ZEQImageCompletion completion);
+    void loadBackImageWithCompletionHandler(ZEQImageCompletion completion);
+    void loadCustomBackImageWithCompletionHandler(ZEQImageCompletion completion);
+    void loadCustomBaseImageWithCompletionHandler(ZEQImageCompletion completion);
+    // The custom cover when its file exists, else the cover with its overlay.
+    void loadPreferredCoverImageWithCompletionHandler(ZEQImageCompletion completion);
+    // The cover thumbnail when its file exists, else the cover; both with the cover overlay.
+    void loadPreferredCoverThumbnailWithCompletionHandler(ZEQImageCompletion completion);
+    // The custom back when its file exists, else the back with its overlay.
+    void loadPreferredBackImageWithCompletionHandler(ZEQImageCompletion completion);
+    // Loads the file (from the image cache when it goes through it) and composites the named
+    // overlay of the selected language over it. A missing or undecodable file answers the
+    // file-not-found error (code 4); a missing overlay only leaves the image without one.
+    void loadImageWithURL(const std::optional<std::string>& imageURL, const std::optional<std::string>& overlayName,
+                          ZEQImageCompletion completion);
+
+    void saveCoverImage(const ZEQImage& image, ZEQDeckCompletion completion);  // also writes the cover thumbnail
+    void saveCoverThumbnailImage(const ZEQImage& image, ZEQDeckCompletion completion);
+    void saveBackImage(const ZEQImage& image, ZEQDeckCompletion completion);
+    void saveCustomCoverImage(const ZEQImage& image, ZEQDeckCompletion completion);  // also writes the cover thumbnail
+    void saveCustomBackImage(const ZEQImage& image, ZEQDeckCompletion completion);
+    void saveCustomBaseImage(const ZEQImage& image, ZEQDeckCompletion completion);
+    // Writes the image as PNG; a cached file's cache entry becomes the image as given. No image or
+    // no location answers ZEQDeckErrorCodeWrongParameterSet.
+    void saveImageToURLCompletionHandler(const ZEQImage& image, const std::optional<std::string>& imageURL,
+                                         ZEQDeckCompletion completion);
+    // The same, then the image stretched to thumbnailSize() to the thumbnail location; a failed
+    // first save leaves the thumbnail alone.
+    void saveImage(const ZEQImage& image, const std::optional<std::string>& imageURL,
+                   const std::optional<std::string>& thumbnailURL, ZEQDeckCompletion completion);
+    void deleteImageAtURL(const std::optional<std::string>& imageURL, ZEQDeckCompletion completion);
+    // Deletes the custom cover, the cover thumbnail and the custom base, stopping at the first error.
+    void deleteCustomArtworkWithCompletionHandler(ZEQDeckCompletion completion);
+    // Removes every image-cache entry whose key begins with the deck identifier.
+    void invalidateImageCacheWithCompletionHandler(ZEQDeckCompletion completion);
+    // The named overlay of the selected language, else of "en"; the null image when there is none.
+    ZEQImage overlayForName(const std::string& name);
+
+    // --- Card images (ZEQCardDelegateProtocol): completions on the main queue ---
+
+    void cardLoadImageWithCompletionHandler(const std::shared_ptr<ZEQCard>& card, ImageCompletion completion) override;
+    // Thumbnail (64 high) and result image (180 high) requests share the card operation queue; of
+    // the requests waiting there only the newest 7 are kept, and a dropped request never answers.
+    void cardLoadThumbnailImageWithCompletionHandler(const std::shared_ptr<ZEQCard>& card, ImageCompletion completion) override;
+    void cardLoadResultImageWithCompletionHandler(const std::shared_ptr<ZEQCard>& card, ImageCompletion completion) override;
+    // Custom and scavenger-hunt decks only; no image answers ZEQDeckErrorCodeWrongParameterSet.
+    void cardUpdateWithImageCompletionHandler(const std::shared_ptr<ZEQCard>& card, const ZEQImage& image,
+                                              ErrorCompletion completion) override;
+    // Custom decks only; a refusal answers at once on the caller's thread, the save on the main queue.
+    void cardUpdateLocalizedTermCompletionHandler(const std::shared_ptr<ZEQCard>& card, const std::optional<std::string>& term,
+                                                  ErrorCompletion completion) override;
+
+    // Decodes the file on the global queue; a missing file gives no image and no error.
+    void loadImageAtURL(const std::optional<std::string>& imageURL, ZEQImageCompletion completion);
+    // Writes the image as JPEG (quality 1) on the global queue. Without an image it logs and
+    // writes nothing, and reports no error.
+    void saveImageAtURLCompletionHandler(const ZEQImage& image, const std::optional<std::string>& imageURL,
+                                         ZEQDeckCompletion completion);
+    // Answers the scaled image and whether it differs from the given one, on the main queue.
+    using ZEQScaledImageCompletion = std::function<void(ZEQImage image, bool changed)>;
+    void scaleImage(const ZEQImage& image, double maxHeight, ZEQScaledImageCompletion completion);
+    void cropAndScaleImage(const ZEQImage& image, ZEQSize size, ZEQScaledImageCompletion completion);
+
+    // --- The look: the "Additions" folder, read afresh at every call on the caller's thread ---
+
+    std::optional<std::string> additionsDirectoryURL() const;
+    std::optional<ZEQDictionary> additionsDictionary() const;
+    // The raw value; the null value without a key or a dictionary.
+    ZEQValue additionsValueForKey(const std::string& key) const;
+    std::optional<std::string> additionsStringForKey(const std::string& key) const;
+    bool additionsFlagForKey(const std::string& key) const;
+    // A colour from "r,g,b" or "r,g,b,a"; none for fewer parts or a value that is no string.
+    std::optional<ZEQColor> additionsColorForKey(const std::string& key) const;
+    // The file in the Additions folder when it exists. A name that is not a plain file name is
+    // refused (logged): the names come from downloaded contents.
+    std::optional<std::string> additionsURLForFileName(const std::string& fileName) const;
+    std::vector<std::string> availableAdditions() const;
+    ZEQImage imageAdditionWithName(const std::string& fileName) const;
+    std::optional<std::string> acvNormalFileURL() const;
+    std::optional<std::string> acvCorrectFileURL() const;
+    std::optional<std::string> acvPassFileURL() const;
+    std::optional<std::string> acvTimeIsUpFileURL() const;
+
+    std::optional<ZEQColor> cardColorNormal() const;
+    std::optional<ZEQColor> cardColorCorrect() const;
+    std::optional<ZEQColor> cardColorPass() const;
+    std::optional<ZEQColor> cardColorTimeIsUp() const;
+    std::optional<ZEQColor> scoreCardWordLabelBackgroundColor() const;
+    std::optional<ZEQColor> scoreCardWordLabelTextColorEndedOn() const;
+    std::optional<ZEQColor> scoreCardWordLabelTextColorCorrect() const;
+    std::optional<ZEQColor> scoreCardWordLabelTextColorPass() const;
+    std::optional<ZEQColor> scoreCardBackgroundColor() const;
+    std::optional<ZEQColor> scoreCardAssetTintColor() const;
+    bool scorecardImageIncludesPullDownCopy() const;
+    bool scorecardImageIncludesWatchVideoCopy() const;
+    bool videoPreviewCardImageIncludesShareButtonCopy() const;
+
+    // The deck's font for card terms or its description: its own font file (registered with
+    // ZEQFontManager) or an installed font, at the size for the device; none without one.
+    std::optional<ZEQFont> cardCopyFont() const;
+    std::optional<ZEQFont> descriptionCopyFont() const;
+    std::optional<std::string> promotionURL() const;
+    bool isFeaturedDeck() const;
+
+    bool hasCardBackgrounds() const;
+    // Answers the card's background and its cap insets exactly once, asynchronously on the main
+    // queue; a card without a background gets the null image and zero insets.
+    using ZEQCardBackgroundCompletion = std::function<void(ZEQImage image, ZEQEdgeInsets insets)>;
+    void loadBackgroundImageForCard(const std::shared_ptr<ZEQCard>& card, ZEQCardBackgroundCompletion completion) const;
+    ZEQImage cardBackgroundImageForName(const std::string& name) const;
+    ZEQEdgeInsets resizingEdgeInsetsForCardBackgroundImageWithName(const std::string& name) const;
+
+    std::optional<ZEQTextDrawingAttributes> textDrawingAttributesNamed(const std::string& key) const;
+    std::optional<ZEQTextDrawingAttributes> cardTextDrawingAttributes() const;
+    std::optional<ZEQTextDrawingAttributes> deckDescriptionTextDrawingAttributes() const;
+    std::optional<ZEQTextDrawingAttributes> scoreCardWordLabelCorrectTextAttributes() const;
+    // The raw margin for the device, or none.
+    std::optional<ZEQValue> deckDescriptionTopMargin() const;
+
+private:
+    std::optional<ZEQFont> additionsFont(const char* fileNameKey, const char* fontNameKey, const char* padSizeKey,
+                                         const char* phoneSizeKey) const;
+    void loadCardImageOfHeight(const std::shared_ptr<ZEQCard>& card, double height, ImageCompletion completion);
+    void loadOrMakeThumbnail(const std::shared_ptr<ZEQCard>& card, double height, ImageCompletion completion);
+
+    // The thumbnail and result-image requests still waiting or running, oldest first.
+    std::mutex m_cardImageRequestsMutex;
+    std::vector<std::weak_ptr<ZEQOperation>> m_cardImageRequests;
+    // ==== end of artwork, card images and the look ====
 };

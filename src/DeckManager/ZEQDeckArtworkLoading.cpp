@@ -1,19 +1,17 @@
 #include "ZEQDeckArtworkLoading.h"
 
-#include "ZEQQueue.h"
+#include "ZEQDeck.h"
 
 #include <mutex>
 
 namespace {
 
-class NoArtworkLoader final : public ZEQDeckArtworkLoading {
+// The deck's own artwork: the preferred cover thumbnail through the image cache.
+class DeckArtworkLoader final : public ZEQDeckArtworkLoading {
 public:
-    void loadPreferredCoverThumbnail(const std::shared_ptr<ZEQDeck>&, ZEQImageCompletion completion) override
+    void loadPreferredCoverThumbnail(const std::shared_ptr<ZEQDeck>& deck, ZEQImageCompletion completion) override
     {
-        ZEQQueue::main().async([completion = std::move(completion)] {
-            if (completion)
-                completion(ZEQImage(), std::nullopt);
-        });
+        deck->loadPreferredCoverThumbnailWithCompletionHandler(std::move(completion));
     }
 };
 
@@ -25,7 +23,7 @@ std::mutex& loaderMutex()
 
 std::shared_ptr<ZEQDeckArtworkLoading>& loaderSlot()
 {
-    static std::shared_ptr<ZEQDeckArtworkLoading> loader = std::make_shared<NoArtworkLoader>();
+    static std::shared_ptr<ZEQDeckArtworkLoading> loader = std::make_shared<DeckArtworkLoader>();
     return loader;
 }
 
@@ -40,7 +38,7 @@ std::shared_ptr<ZEQDeckArtworkLoading> ZEQDeckArtworkLoading::shared()
 void ZEQDeckArtworkLoading::setShared(std::shared_ptr<ZEQDeckArtworkLoading> loader)
 {
     if (!loader)
-        loader = std::make_shared<NoArtworkLoader>();
+        loader = std::make_shared<DeckArtworkLoader>();
     std::lock_guard<std::mutex> lock(loaderMutex());
     loaderSlot().swap(loader);
 }

@@ -22,8 +22,8 @@ public:
     // exactly once, asynchronously on the main queue.
     virtual void loadPreferredCoverThumbnail(const std::shared_ptr<ZEQDeck>& deck, ZEQImageCompletion completion) = 0;
 
-    // The loader that decks use. Until artwork loading is installed, the loader answers no image
-    // and no error.
+    // The loader that decks use: by default the deck's own artwork loader
+    // (ZEQDeck::loadPreferredCoverThumbnailWithCompletionHandler).
     static std::shared_ptr<ZEQDeckArtworkLoading> shared();
     // Replaces the loader; nullptr puts the default back.
     static void setShared(std::shared_ptr<ZEQDeckArtworkLoading> loader);
