@@ -23,10 +23,26 @@ inline std::string identifierFor(const std::string& name)
     return bundleIdentifier() + ".Deck." + name;
 }
 
-// A deck's contents as a resources package or an installed deck carries them: the type, a title
-// and `cardCount` card terms.
-inline void writeContents(const std::string& contents, ZEQDeckType type = ZEQDeckTypeDefault, int cardCount = 3)
+// A cover of one of the game's own decks, for contents whose artwork matters.
+inline std::string sampleCoverPath()
 {
+    for (const auto& item : std::filesystem::directory_iterator(ZEQTest::resourcesPath() + "/Decks")) {
+        std::string cover = item.path().string() + "/Contents/Cover.png";
+        if (std::filesystem::exists(cover))
+            return cover;
+    }
+    ADD_FAILURE() << "the game's resources hold no deck cover";
+    return {};
+}
+
+// A deck's contents as a resources package or an installed deck carries them: the type, a title,
+// `cardCount` card terms and, when asked for, a cover.
+inline void writeContents(const std::string& contents, ZEQDeckType type = ZEQDeckTypeDefault, int cardCount = 3, bool withCover = false)
+{
+    if (withCover) {
+        std::filesystem::create_directories(contents);
+        std::filesystem::copy_file(sampleCoverPath(), contents + "/Cover.png", std::filesystem::copy_options::overwrite_existing);
+    }
     ZEQDeckTest::writePropertyList(contents + "/Deck.plist", ZEQValue(ZEQDictionary{{"ZEQDeckType", static_cast<int>(type)}}));
     ZEQDeckTest::writeText(contents + "/en.lproj/Deck.strings", "\"DeckTitle\" = \"A deck\";\n");
     std::string cards;
@@ -38,24 +54,24 @@ inline void writeContents(const std::string& contents, ZEQDeckType type = ZEQDec
 // An installed deck folder in the decks folder, with the saved state given.
 inline std::string writeInstalledDeck(const std::string& decksFolder, const std::string& identifier,
                                       ZEQDictionary savedState = {{"ContentVersion", "1.0"}}, ZEQDeckType type = ZEQDeckTypeDefault,
-                                      int cardCount = 3)
+                                      int cardCount = 3, bool withCover = false)
 {
     std::string folder = decksFolder + "/" + identifier;
     ZEQDeckTest::writePropertyList(folder + "/Info.plist", ZEQValue(std::move(savedState)));
-    writeContents(folder + "/Contents", type, cardCount);
+    writeContents(folder + "/Contents", type, cardCount, withCover);
     return folder;
 }
 
 // A package in the resources' "Decks" folder.
 inline std::string writeBundledPackage(const std::string& resources, const std::string& identifier, const std::string& version = "1.0",
-                                       ZEQDictionary extra = {})
+                                       ZEQDictionary extra = {}, bool withCover = false)
 {
     std::string folder = resources + "/Decks/" + identifier;
     ZEQDictionary info = {{"IAPProductIdentifier", identifier}, {"ContentVersion", version}};
     for (auto& [key, value] : extra)
         info[key] = value;
     ZEQDeckTest::writePropertyList(folder + "/ContentInfo.plist", ZEQValue(info));
-    writeContents(folder + "/Contents");
+    writeContents(folder + "/Contents", ZEQDeckTypeDefault, 3, withCover);
     return folder;
 }
 
