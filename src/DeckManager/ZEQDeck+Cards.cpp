@@ -33,16 +33,6 @@ bool byIdentifier(const std::shared_ptr<ZEQCard>& left, const std::shared_ptr<ZE
     return left->cardIdentifier() < right->cardIdentifier();
 }
 
-std::optional<std::string> stringEntry(const ZEQStringTable& table, const std::string& key)
-{
-    if (!table)
-        return std::nullopt;
-    auto found = table->find(key);
-    if (found == table->end() || !found->second.isString())
-        return std::nullopt;
-    return found->second.asString();
-}
-
 // The names of the folder's direct entries in the order the listing gives; none for a folder
 // that cannot be listed.
 std::vector<fs::directory_entry> listFolder(const std::string& folder)
@@ -94,10 +84,13 @@ void ZEQDeck::loadCardsWithCompletionHandler(ZEQCardsCompletion completion)
         callOnMainQueue(std::move(completion), std::nullopt, std::move(error));
         return;
     }
-    if (!cardsLocalizations() || !customCardsLocalizations()) {
-        ZEQLog(ZEQ_FUNCTION_NAME + ":" + std::to_string(__LINE__) + " - loading cards localization for deck " + deckIdentifier());
-        loadLocalizations();
-    }
+    const std::string tag = ZEQ_FUNCTION_NAME + ":" + std::to_string(__LINE__);
+    performCardSetChange([&] {
+        if (!cardsLocalizations() || !customCardsLocalizations()) {
+            ZEQLog(tag + " - loading cards localization for deck " + deckIdentifier());
+            loadLocalizations();
+        }
+    });
     if (deckType() == ZEQDeckTypeCustom && isTamloEdition())
         loadImageBasedCardsFromURL(cardsDirectoryURL(), std::move(completion));
     else
@@ -157,9 +150,9 @@ ZEQCardSet ZEQDeck::makeImageBasedCards(const std::optional<std::string>& cardsF
             std::string identifier = ZEQDeckFolder::deletingPathExtension(name);
             std::optional<std::string> term;
             if (type == ZEQDeckTypeCustom)
-                term = stringEntry(customTerms, identifier);
+                term = ZEQDeckStringTable::stringForKey(customTerms, identifier);
             if (!term)
-                term = stringEntry(contentsTerms, identifier);
+                term = ZEQDeckStringTable::stringForKey(contentsTerms, identifier);
             if (!term)
                 term = type == ZEQDeckTypeCustom ? std::string() : identifier;
             cards.push_back(ZEQCard::cardWithImageURL(ZEQDeckFolder::appendingPathComponent(*cardsFolder, name), *term,
@@ -193,7 +186,6 @@ ZEQCardSet ZEQDeck::makeTermBasedCards(const std::optional<std::string>& cardsFo
             terms[identifier] = term;
     }
 
-    const std::string folder = cardsFolder.value_or(std::string());
     for (const auto& [identifier, value] : terms) {
         // Downloaded tables name the image files: an identifier that is no plain file name could
         // point outside the cards folder.
@@ -203,12 +195,15 @@ ZEQCardSet ZEQDeck::makeTermBasedCards(const std::optional<std::string>& cardsFo
             continue;
         }
         std::string term = value.isString() ? value.asString() : std::string();
-        std::string jpg = ZEQDeckFolder::appendingPathComponent(folder, identifier + "." + ZEQCard::cardFileExtensionJPG());
-        std::string png = ZEQDeckFolder::appendingPathComponent(folder, identifier + "." + ZEQCard::cardFileExtensionPNG());
-        std::string image = jpg;
-        if (!NSURL::quicklyCheckResourceIsReachableAndReturnError(jpg, nullptr)
-            && NSURL::quicklyCheckResourceIsReachableAndReturnError(png, nullptr))
-            image = png;
+        std::optional<std::string> image;
+        if (cardsFolder) {
+            std::string jpg = ZEQDeckFolder::appendingPathComponent(*cardsFolder, identifier + "." + ZEQCard::cardFileExtensionJPG());
+            std::string png = ZEQDeckFolder::appendingPathComponent(*cardsFolder, identifier + "." + ZEQCard::cardFileExtensionPNG());
+            image = jpg;
+            if (!NSURL::quicklyCheckResourceIsReachableAndReturnError(jpg, nullptr)
+                && NSURL::quicklyCheckResourceIsReachableAndReturnError(png, nullptr))
+                image = png;
+        }
         cards.push_back(ZEQCard::cardWithImageURL(image, std::move(term), identifier, type, cardDelegate()));
     }
     return sortCardArray(std::move(cards));

@@ -302,6 +302,7 @@ std::optional<ZEQError> ZEQDeck::renewCoverThumbnail()
     const std::string thumbnail = coverThumbnailImageURL();
     const std::string customCover =
         ZEQDeckFolder::appendingPathComponent(userContentsURL().value_or(std::string()), ZEQDeckFolder::kCover);
+    const std::string function = ZEQ_FUNCTION_NAME;
     ZEQImage resized;
     std::optional<ZEQError> coordinationError;
     NSFileCoordinator::coordinateReadingItemAtURL(
@@ -317,7 +318,7 @@ std::optional<ZEQError> ZEQDeck::renewCoverThumbnail()
             if (auto image = ZEQImage::readFile(coverPath))
                 resized = UIImage::resizedImageWithSize(image.value(), thumbnailSize());
             else
-                ZEQ_LOG_ERROR(image.error());
+                ZEQLogError(function, __LINE__, image.error());
         });
     if (coordinationError)
         return coordinationError;
@@ -325,9 +326,9 @@ std::optional<ZEQError> ZEQDeck::renewCoverThumbnail()
         return std::nullopt;
 
     waitForAnswer([&](std::function<void()> done) {
-        saveCoverThumbnailImage(resized, [done = std::move(done)](std::optional<ZEQError> error) {
+        saveCoverThumbnailImage(resized, [function, done = std::move(done)](std::optional<ZEQError> error) {
             if (error)
-                ZEQ_LOG_ERROR(*error);
+                ZEQLogError(function, __LINE__, *error);
             done();
         });
     });

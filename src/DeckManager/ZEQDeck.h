@@ -279,7 +279,7 @@ public:
     // Unloads the fonts of the deck's look.
     void cleanupAdditions();
 
-    // ==== Cards and the shuffled stack (ZEQDeck+Cards.cpp, ZEQDeck+OnAir.cpp), contents installation ====
+    // ==== Cards and the shuffled stack (ZEQDeck+Cards.cpp, ZEQDeck+OnAir.cpp) ====
 
     // Answers the card set (none when the deck has none) and an error (none for success).
     using ZEQCardsCompletion = std::function<void(std::optional<ZEQCardSet> cards, std::optional<ZEQError> error)>;
@@ -340,6 +340,46 @@ public:
                               ZEQDeckContentType contentType, bool excludeCards, ZEQDeckContentSource contentSource,
                               ZEQContentInstallCompletion completion);
 
+    // ==== Custom-deck editing (ZEQDeck+Editing.cpp) ====
+    // Completions run on the main queue. The card operations first load the card set when it is
+    // not loaded, so that the user's card order is kept.
+
+    // Answers the new card, the deck's cards and an error (none for success).
+    using ZEQAddCardCompletion =
+        std::function<void(std::shared_ptr<ZEQCard> card, std::optional<ZEQCardSet> cards, std::optional<ZEQError> error)>;
+
+    // Stores the photo as the cover base, then renders and stores the cover with the current title.
+    void updateCustomCoverWithImage(ZEQImage photo, ZEQDeckCompletion completion);
+    // Stores the title, saves, then renders and stores the cover over the stored cover base.
+    void updateCustomCoverWithTitle(std::string title, ZEQDeckCompletion completion);
+    // Stores the title and the placement of the photo, then renders and stores the cover.
+    void updateCustomCoverWithImage(ZEQImage photo, std::string title, std::optional<ZEQDictionary> placement,
+                                    ZEQDeckCompletion completion);
+    // Renders the cover (and, in the word edition, the back when the deck has a back renderer)
+    // from the photo (null: the resources' "DeckCustomBackground") and the title (none: the
+    // current title), stores them and announces each stored image. Call on the main queue.
+    void updateCustomCoverWithImage(ZEQImage photo, std::optional<std::string> title, ZEQDeckCompletion completion);
+    // Puts the title (none: the current one) into the custom deck table; nothing is saved.
+    void storeDeckTitle(std::optional<std::string> title);
+    // Puts the description (none: the current one) into the custom deck table and saves.
+    void updateCustomDescription(std::optional<std::string> description, ZEQDeckCompletion completion);
+    // Puts the placement (none removes it) into the custom deck table and saves.
+    void updateCustomImagePlacementDict(std::optional<ZEQDictionary> placement, ZEQDeckCompletion completion);
+
+    // Custom decks only; others are refused with ZEQDeckErrorCodeContentModificationNotAllowedIdentifier.
+    // A new card with an empty term and no image file yet, placed after the ordered cards.
+    void addCardWithCompletionHandler(ZEQAddCardCompletion completion);
+    // One card per word, with the word as its term.
+    void addCardsFromWordsArray(std::vector<std::string> words, ZEQCardsCompletion completion);
+    // Removes the card, its image file and its term. The completion gets no cards and the save's error.
+    void deleteCard(std::shared_ptr<ZEQCard> card, ZEQCardsCompletion completion);
+    // Moves the card to the index and writes the order, on the caller's thread; any deck type.
+    // Answers whether the order was written; an unknown card or an index past the end is refused.
+    bool moveCard(const std::shared_ptr<ZEQCard>& card, std::size_t index, std::optional<ZEQError>* error);
+    // Writes the card set's order to UserContents/CustomCardsOrder.plist on the caller's thread.
+    // Answers whether it was written; the error out receives a coordination error.
+    bool saveOrderedCardSetWithError(std::optional<ZEQError>* error);
+
 private:
     ZEQCardSet makeImageBasedCards(const std::optional<std::string>& cardsFolder, std::optional<ZEQError>* error);
     ZEQCardSet makeTermBasedCards(const std::optional<std::string>& cardsFolder);
@@ -358,9 +398,14 @@ private:
     void renewImageCache();
     void failInstallation(const ContentInstallation& installation, ZEQError error, bool keptOldContents);
 
+    // Editing steps (ZEQDeck+Editing.cpp).
+    void ensureCardSetLoaded();
+    void saveAfterCardChange(bool playableWhenSaved, std::function<void(std::optional<ZEQError> error)> answer);
+    void storeCustomDeckEntry(const char* key, std::optional<ZEQValue> value);
+
     std::recursive_mutex m_cardSetChangeMutex;
     ZEQGuarded<ZEQRandomSource> m_randomSource;
-    // ==== end of cards, the shuffled stack and contents installation ====
+    // ==== end of cards, the shuffled stack, contents installation and custom-deck editing ====
 
 private:
     ZEQDeck(const std::string& deckURL, std::string selectedLocalization,
