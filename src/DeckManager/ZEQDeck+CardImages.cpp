@@ -43,6 +43,21 @@ bool isSameImage(const ZEQImage& a, const ZEQImage& b)
     return a.impl() == b.impl() && a.size() == b.size();
 }
 
+// Runs the transform on the global queue and answers its image, and whether that is another
+// image than the given one, on the main queue.
+void transformOnGlobalQueue(const ZEQImage& image, std::function<ZEQImage(const ZEQImage&)> transform,
+                            ZEQDeck::ZEQScaledImageCompletion completion)
+{
+    ZEQQueue::global().async([image, transform = std::move(transform), completion = std::move(completion)] {
+        ZEQImage result = transform(image);
+        bool changed = !isSameImage(result, image);
+        ZEQQueue::main().async([completion, result = std::move(result), changed] {
+            if (completion)
+                completion(result, changed);
+        });
+    });
+}
+
 } // namespace
 
 // --- Helpers ---
@@ -111,26 +126,14 @@ void ZEQDeck::saveImageAtURLCompletionHandler(const ZEQImage& image, const std::
 
 void ZEQDeck::scaleImage(const ZEQImage& image, double maxHeight, ZEQScaledImageCompletion completion)
 {
-    ZEQQueue::global().async([image, maxHeight, completion = std::move(completion)] {
-        ZEQImage scaled = UIImage::scaledImageWithMaxHeight(image, maxHeight);
-        bool changed = !isSameImage(scaled, image);
-        ZEQQueue::main().async([completion, scaled = std::move(scaled), changed] {
-            if (completion)
-                completion(scaled, changed);
-        });
-    });
+    transformOnGlobalQueue(image, [maxHeight](const ZEQImage& source) { return UIImage::scaledImageWithMaxHeight(source, maxHeight); },
+                           std::move(completion));
 }
 
 void ZEQDeck::cropAndScaleImage(const ZEQImage& image, ZEQSize size, ZEQScaledImageCompletion completion)
 {
-    ZEQQueue::global().async([image, size, completion = std::move(completion)] {
-        ZEQImage scaled = UIImage::croppedAndScaledImageForSize(image, size);
-        bool changed = !isSameImage(scaled, image);
-        ZEQQueue::main().async([completion, scaled = std::move(scaled), changed] {
-            if (completion)
-                completion(scaled, changed);
-        });
-    });
+    transformOnGlobalQueue(image, [size](const ZEQImage& source) { return UIImage::croppedAndScaledImageForSize(source, size); },
+                           std::move(completion));
 }
 
 // --- Loading ---

@@ -63,7 +63,7 @@ void answerOnMainQueue(ZEQDeckCompletion completion, std::optional<ZEQError> err
 
 // The cache's answer to a look-up, waited for on the calling (image-processing) thread. The
 // answer arrives on the main queue, which never waits for a deck's queues.
-ZEQImage waitForCachedImage(const std::string& key, bool memoryCached)
+ZEQImage waitForCachedImage(ZEQImageCache& cache, const std::string& key, bool memoryCached)
 {
     struct Answer {
         std::mutex mutex;
@@ -71,7 +71,7 @@ ZEQImage waitForCachedImage(const std::string& key, bool memoryCached)
     };
     auto answer = std::make_shared<Answer>();
     ZEQSemaphore answered;
-    ZEQImageCache::sharedCache()->imageForKeyMemoryCachedCompletionHandler(
+    cache.imageForKeyMemoryCachedCompletionHandler(
         key, memoryCached, [answer, answered](ZEQImage image, std::optional<ZEQError>) {
             {
                 std::lock_guard lock(answer->mutex);
@@ -282,11 +282,12 @@ void ZEQDeck::loadImageWithURL(const std::optional<std::string>& imageURL, const
     const bool cached = imageURL && cacheImageForURL(*imageURL);
     const bool memoryCached = imageURL && memoryCacheImageForURL(*imageURL);
     const std::string key = imageURL ? keyForURL(*imageURL) : std::string();
+    auto cache = ZEQImageCache::sharedCache();
 
     // The shelf asks for thumbnails while it scrolls: those held in memory are answered without
     // touching the deck's queue.
     if (memoryCached) {
-        ZEQImage image = ZEQImageCache::sharedCache()->memoryCachedImageForKey(key);
+        ZEQImage image = cache->memoryCachedImageForKey(key);
         if (!image.isNull()) {
             answerOnMainQueue(std::move(completion), std::move(image), std::nullopt);
             return;
@@ -294,10 +295,11 @@ void ZEQDeck::loadImageWithURL(const std::optional<std::string>& imageURL, const
     }
 
     auto deck = shared_from_this();
-    imageProcessingQueue().async([deck, imageURL, overlayName, cached, memoryCached, key, completion = std::move(completion)] {
+    imageProcessingQueue().async([deck, cache, imageURL, overlayName, cached, memoryCached, key,
+                                  completion = std::move(completion)] {
         if (cached) {
             // Cached images already carry their overlay.
-            ZEQImage image = waitForCachedImage(key, memoryCached);
+            ZEQImage image = waitForCachedImage(*cache, key, memoryCached);
             if (!image.isNull()) {
                 answerOnMainQueue(completion, std::move(image), std::nullopt);
                 return;
@@ -315,7 +317,7 @@ void ZEQDeck::loadImageWithURL(const std::optional<std::string>& imageURL, const
         }
         answerOnMainQueue(completion, image, error);
         if (cached && !image.isNull())
-            ZEQImageCache::sharedCache()->setImage(image, key, memoryCached);
+            cache->setImage(image, key, memoryCached);
     });
 }
 
@@ -402,11 +404,13 @@ void ZEQDeck::saveImageToURLCompletionHandler(const ZEQImage& image, const std::
     const bool cached = cacheImageForURL(*imageURL);
     const bool memoryCached = memoryCacheImageForURL(*imageURL);
     const std::string key = keyForURL(*imageURL);
+    auto cache = ZEQImageCache::sharedCache();
     auto deck = shared_from_this();
-    imageProcessingQueue().async([deck, image, url = *imageURL, cached, memoryCached, key, completion = std::move(completion)] {
+    imageProcessingQueue().async([deck, cache, image, url = *imageURL, cached, memoryCached, key,
+                                  completion = std::move(completion)] {
         if (cached) {
             waitForCache([&](ZEQImageCache::ErrorCompletion answer) {
-                ZEQImageCache::sharedCache()->setImage(image, key, memoryCached, std::move(answer));
+                cache->setImage(image, key, memoryCached, std::move(answer));
             });
         }
         auto png = image.pngData();
@@ -457,11 +461,12 @@ void ZEQDeck::deleteImageAtURL(const std::optional<std::string>& imageURL, ZEQDe
     }
     const bool cached = cacheImageForURL(*imageURL);
     const std::string key = keyForURL(*imageURL);
+    auto cache = ZEQImageCache::sharedCache();
     auto deck = shared_from_this();
-    imageProcessingQueue().async([deck, url = *imageURL, cached, key, completion = std::move(completion)] {
+    imageProcessingQueue().async([deck, cache, url = *imageURL, cached, key, completion = std::move(completion)] {
         if (cached) {
             waitForCache([&](ZEQImageCache::ErrorCompletion answer) {
-                ZEQImageCache::sharedCache()->removeImageForKeyCompletionHandler(key, std::move(answer));
+                cache->removeImageForKeyCompletionHandler(key, std::move(answer));
             });
         }
         std::optional<ZEQError> removeError;

@@ -74,10 +74,8 @@ std::shared_ptr<ZEQImageCache> ZEQImageCache::sharedCache()
 {
     std::lock_guard lock(sharedCacheMutex());
     auto& slot = sharedCacheSlot();
-    if (!slot || slot->m_environment.lock() != ZEQAppEnvironment::sharedPointer()) {
+    if (!slot || slot->m_environment.lock() != ZEQAppEnvironment::sharedPointer())
         slot = create();
-        slot->invalidateCacheAfterUpdate();
-    }
     return slot;
 }
 
@@ -110,6 +108,9 @@ std::shared_ptr<ZEQImageCache> ZEQImageCache::create()
     if (!NSURL::quicklyCheckResourceIsReachableAndReturnError(cache->m_baseURL, nullptr))
         cache->invalidateCacheKeepFiles(false);
     (void)ZEQBackupExclusion::setExcludedFromBackup(cache->m_baseURL, true);
+    // The version check of a new instance, on this thread too: nobody else can reach the cache
+    // before it is handed out, so nothing can come before the wipe, and no thread waits for another.
+    cache->wipeIfVersionChanged();
     cache->startObservingMemoryWarnings();
     return cache;
 }
@@ -126,20 +127,21 @@ void ZEQImageCache::startObservingMemoryWarnings()
 
 void ZEQImageCache::invalidateCacheAfterUpdate()
 {
+    enqueue([](ZEQImageCache& self) { self.wipeIfVersionChanged(); }, nullptr);
+}
+
+void ZEQImageCache::wipeIfVersionChanged()
+{
     std::string current = currentApplicationVersion();
-    std::string stored = ZEQUserDefaults::standardUserDefaults().stringForKey(kAutoInvalidationVersionKey);
+    auto& defaults = ZEQUserDefaults::standardUserDefaults();
+    std::string stored = defaults.stringForKey(kAutoInvalidationVersionKey);
     if (!stored.empty() && NSString::compareDeckVersion(stored, current) == 0)
         return;
     // The version is stored only after the wipe, so that a process that ends before the wipe
     // wipes at its next start.
-    enqueue(
-        [current](ZEQImageCache& self) {
-            self.invalidateCacheKeepFiles(false);
-            auto& defaults = ZEQUserDefaults::standardUserDefaults();
-            defaults.setObject(ZEQValue(current), kAutoInvalidationVersionKey);
-            defaults.synchronize();
-        },
-        nullptr);
+    invalidateCacheKeepFiles(false);
+    defaults.setObject(ZEQValue(current), kAutoInvalidationVersionKey);
+    defaults.synchronize();
 }
 
 std::optional<ZEQError> ZEQImageCache::refusalOfName(const std::string& name, const char* what)

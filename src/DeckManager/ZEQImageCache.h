@@ -32,7 +32,8 @@ public:
     // the disk part was last wiped.
     static constexpr const char* kAutoInvalidationVersionKey = "ZEQImageCacheAutoInvalidationVersionKey";
 
-    // The one instance, created on first use; creating it runs invalidateCacheAfterUpdate. The
+    // The one instance, created on first use; creating it runs the version check of
+    // invalidateCacheAfterUpdate on the calling thread, before the instance is handed out. The
     // cache belongs to the application environment's container: when another environment has
     // been installed since, a new instance for that container takes over.
     static std::shared_ptr<ZEQImageCache> sharedCache();
@@ -59,8 +60,8 @@ public:
     // Wipes memory and disk; the completion always receives no error.
     void invalidateCacheWithCompletionHandler(ErrorCompletion completion = nullptr);
     // Wipes memory and disk when the application version differs from the one stored at the last
-    // wipe, then stores the current version. The wipe is queued, so it comes before every
-    // operation asked for after this call.
+    // wipe, then stores the current version. Queued like every other operation, so it comes
+    // before every operation asked for after this call.
     void invalidateCacheAfterUpdate();
 
     // The memory part alone, at once on the caller's thread; the null image for a miss. Safe from
@@ -79,6 +80,7 @@ private:
     ZEQImageCache();
     static std::shared_ptr<ZEQImageCache> create();
     void startObservingMemoryWarnings();
+    void wipeIfVersionChanged();
 
     // The refusal of a missing or unsafe key (logged when unsafe), or none.
     static std::optional<ZEQError> refusalOfName(const std::string& name, const char* what);
