@@ -91,7 +91,9 @@ void ZEQImageCache::resetSharedCache()
 ZEQImageCache::ZEQImageCache()
     : m_environment(ZEQAppEnvironment::sharedPointer())
     , m_baseURL(ZEQDeckFolder::appendingPathComponent(ZEQAppEnvironment::shared().applicationSupportPath(), kImageCacheFolder))
-    , m_cacheQueue(ZEQAppEnvironment::shared().bundleIdentifier() + ".ImageCache")
+    // Deck artwork work waits on the cache from pool workers, so the cache runs on a thread of its
+    // own and keeps answering however many of them are waiting.
+    , m_cacheQueue(ZEQQueue::withOwnThread(ZEQAppEnvironment::shared().bundleIdentifier() + ".ImageCache"))
 {
 }
 

@@ -63,6 +63,9 @@ struct ZEQQueue::Impl : std::enable_shared_from_this<ZEQQueue::Impl> {
     std::mutex mutex;
     std::deque<std::function<void()>> jobs;
     bool scheduled = false;
+    bool ownThread = false;
+    bool threadRunning = false;
+    std::condition_variable wake;
 
     Impl(Kind k, std::string l)
         : kind(k)
@@ -72,6 +75,7 @@ struct ZEQQueue::Impl : std::enable_shared_from_this<ZEQQueue::Impl> {
 
     void async(std::function<void()> job);
     void runSerialBatch();
+    void runOwnThread();
 };
 
 namespace {
@@ -107,6 +111,17 @@ void ZEQQueue::Impl::async(std::function<void()> job)
         });
         return;
     case Kind::Serial: {
+        if (ownThread) {
+            std::lock_guard lock(mutex);
+            jobs.push_back(std::move(job));
+            if (threadRunning) {
+                wake.notify_one();
+            } else {
+                threadRunning = true;
+                std::thread([self = shared_from_this()] { self->runOwnThread(); }).detach();
+            }
+            return;
+        }
         bool schedule = false;
         {
             std::lock_guard lock(mutex);
@@ -152,6 +167,25 @@ void ZEQQueue::Impl::runSerialBatch()
     ZEQThreadPool::shared().submit([self = shared_from_this()] { self->runSerialBatch(); });
 }
 
+void ZEQQueue::Impl::runOwnThread()
+{
+    using namespace std::chrono_literals;
+    CurrentQueueScope scope(this);
+    std::unique_lock lock(mutex);
+    for (;;) {
+        if (jobs.empty() && !wake.wait_for(lock, 5s, [this] { return !jobs.empty(); })) {
+            threadRunning = false;
+            return;
+        }
+        auto job = std::move(jobs.front());
+        jobs.pop_front();
+        lock.unlock();
+        job();
+        job = nullptr;
+        lock.lock();
+    }
+}
+
 ZEQQueue::ZEQQueue(std::shared_ptr<Impl> impl)
     : m_impl(std::move(impl))
 {
@@ -160,6 +194,13 @@ ZEQQueue::ZEQQueue(std::shared_ptr<Impl> impl)
 ZEQQueue::ZEQQueue(std::string label)
     : m_impl(std::make_shared<Impl>(Impl::Kind::Serial, std::move(label)))
 {
+}
+
+ZEQQueue ZEQQueue::withOwnThread(std::string label)
+{
+    auto impl = std::make_shared<Impl>(Impl::Kind::Serial, std::move(label));
+    impl->ownThread = true;
+    return ZEQQueue(std::move(impl));
 }
 
 ZEQQueue ZEQQueue::main()

@@ -15,6 +15,10 @@ public:
     static ZEQQueue global();
     // A new serial queue with the given label.
     explicit ZEQQueue(std::string label);
+    // A serial queue that runs on a thread of its own instead of the shared pool. For a service
+    // that many pool workers may be blocked waiting on (the image cache): it must make progress
+    // even when every pool worker is taken. The thread leaves after a few idle seconds.
+    static ZEQQueue withOwnThread(std::string label);
 
     void async(std::function<void()> job) const;
     // Runs the job and waits for it. On the queue it names (or the main queue from the main

@@ -193,3 +193,23 @@ TEST(ZEQSemaphore, SignalsWakeWaitersAndTimeOutsAnswerFalse)
     EXPECT_TRUE(two.wait(0));
     EXPECT_FALSE(two.wait(0));
 }
+
+// A queue with its own thread keeps running while every pool worker is blocked.
+TEST(ZEQQueue, OwnThreadQueueRunsWhileThePoolIsExhausted)
+{
+    ZEQQueue::configureGlobalPool(1, 2);
+    ZEQQueue service = ZEQQueue::withOwnThread("test.service");
+    std::atomic<int> answered{0};
+    for (int i = 0; i < 4; ++i)
+        ZEQQueue::global().async([&] {
+            ZEQSemaphore reply;
+            service.async([&] {
+                EXPECT_TRUE(service.isCurrent());
+                reply.signal();
+            });
+            if (reply.wait(10))
+                ++answered;
+        });
+    ZEQ_WAIT_UNTIL_TIMEOUT(answered.load() == 4, 30);
+    ZEQQueue::configureGlobalPool(static_cast<int>(std::thread::hardware_concurrency()), 64);
+}
