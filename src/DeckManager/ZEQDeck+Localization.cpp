@@ -49,18 +49,9 @@ ZEQResult<std::vector<std::string>> listLocalizations(const std::string& folder)
     return languages;
 }
 
-// The string value under the key; none when the table or the value is missing or no string.
-std::optional<std::string> stringForKey(const ZEQStringTable& table, const char* key)
-{
-    if (!table)
-        return std::nullopt;
-    auto found = table->find(key);
-    if (found == table->end() || !found->second.isString())
-        return std::nullopt;
-    return found->second.asString();
-}
-
 } // namespace
+
+using ZEQDeckStringTable::stringForKey;
 
 void ZEQDeck::loadDecksPropertyList()
 {

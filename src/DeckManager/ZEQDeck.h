@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -277,6 +278,134 @@ public:
 
     // Unloads the fonts of the deck's look.
     void cleanupAdditions();
+
+    // ==== Cards and the shuffled stack (ZEQDeck+Cards.cpp, ZEQDeck+OnAir.cpp) ====
+
+    // Answers the card set (none when the deck has none) and an error (none for success).
+    using ZEQCardsCompletion = std::function<void(std::optional<ZEQCardSet> cards, std::optional<ZEQError> error)>;
+    // Draws uniformly distributed unsigned 32-bit numbers for shuffling.
+    using ZEQRandomSource = std::function<std::uint32_t()>;
+
+    // Builds the card set from the deck folder and hands over `cards`. A deck of unknown type is
+    // refused with ZEQDeckErrorCodeUnknownDeckTypeIdentifier and goes to the error state. Returns
+    // at once; the set is built and assigned on the global queue, and the completion, when given,
+    // runs on the main queue after the assignment.
+    void loadCardsWithCompletionHandler(ZEQCardsCompletion completion);
+    // One card per image file of the cards folder (custom decks of the Tamlo edition).
+    void loadImageBasedCardsFromURL(const std::optional<std::string>& cardsFolder, ZEQCardsCompletion completion);
+    // One card per term of the card string tables, or per Da Rud word on a Da Rud device.
+    void loadTermBasedCardsFromURL(const std::optional<std::string>& cardsFolder, ZEQCardsCompletion completion);
+    // The cards in the custom card order when there is one (the cards it does not name follow by
+    // identifier), else by identifier. Runs on the caller's thread.
+    ZEQCardSet sortCardArray(ZEQCardSet cards);
+    // Whether the cards folder holds anything but the thumbnails folder.
+    bool hasAnyImage() const;
+    // The cards of the set whose image file does not exist.
+    ZEQCardSet cardsWithoutImage() const;
+
+    // Restores the saved stack when it still matches the card set, else makes a new one. Runs on
+    // the caller's thread.
+    void loadShuffledCardsStack();
+    // Makes a new stack from the card set and answers it. Runs on the caller's thread.
+    ZEQCardSet shuffleCards();
+    // The source of random numbers for shuffling; none puts the system's back.
+    void setRandomSource(ZEQRandomSource source);
+
+    // Runs the change while no other change of this deck's card set or custom string tables runs,
+    // so that a change computed from their current values never undoes another one. Changes may
+    // nest. The change must not wait for another queue.
+    void performCardSetChange(const std::function<void()>& change);
+
+    // The Da Rud word list stored for this deck: "OnAirWords" in Application Support, one file
+    // per deck name.
+    static std::string onAirWordsRoot();
+    std::string onAirWordsPath() const;
+    // The stored list; none when there is no file or it holds no array.
+    std::optional<std::vector<std::string>> brovixOnAirEnglishWords() const;
+
+    // ==== Contents installation (ZEQDeck+Installation.cpp) ====
+
+    // Answers whether the contents were installed and saved, and an error (none for success).
+    using ZEQContentInstallCompletion = std::function<void(bool success, std::optional<ZEQError> error)>;
+
+    // Installs contents into the deck when the offered version is newer than the installed one of
+    // that type; an equal or older version, or none, is refused with
+    // ZEQDeckErrorCodeContentUpToDateOrNewer, and a missing source with the file-not-found error,
+    // both leaving the deck untouched. New contents replace the old ones only once they are
+    // complete: a failed installation keeps the old contents and leaves the deck in the error
+    // state. `excludeCards` has no effect. Returns at once; installations of one deck run one
+    // after another on its update queue. The completion, when given, is called exactly once on the
+    // main queue, before ZEQDeckContentDidUpdateNotification is delivered.
+    void updateContentWithURL(const std::optional<std::string>& contentURL, const std::optional<std::string>& version,
+                              ZEQDeckContentType contentType, bool excludeCards, ZEQDeckContentSource contentSource,
+                              ZEQContentInstallCompletion completion);
+
+    // ==== Custom-deck editing (ZEQDeck+Editing.cpp) ====
+    // Completions run on the main queue. The card operations first load the card set when it is
+    // not loaded, so that the user's card order is kept.
+
+    // Answers the new card, the deck's cards and an error (none for success).
+    using ZEQAddCardCompletion =
+        std::function<void(std::shared_ptr<ZEQCard> card, std::optional<ZEQCardSet> cards, std::optional<ZEQError> error)>;
+
+    // Stores the photo as the cover base, then renders and stores the cover with the current title.
+    void updateCustomCoverWithImage(ZEQImage photo, ZEQDeckCompletion completion);
+    // Stores the title, saves, then renders and stores the cover over the stored cover base.
+    void updateCustomCoverWithTitle(std::string title, ZEQDeckCompletion completion);
+    // Stores the title and the placement of the photo, then renders and stores the cover.
+    void updateCustomCoverWithImage(ZEQImage photo, std::string title, std::optional<ZEQDictionary> placement,
+                                    ZEQDeckCompletion completion);
+    // Renders the cover (and, in the word edition, the back when the deck has a back renderer)
+    // from the photo (null: the resources' "DeckCustomBackground") and the title (none: the
+    // current title), stores them and announces each stored image. Call on the main queue.
+    void updateCustomCoverWithImage(ZEQImage photo, std::optional<std::string> title, ZEQDeckCompletion completion);
+    // Puts the title (none: the current one) into the custom deck table; nothing is saved.
+    void storeDeckTitle(std::optional<std::string> title);
+    // Puts the description (none: the current one) into the custom deck table and saves.
+    void updateCustomDescription(std::optional<std::string> description, ZEQDeckCompletion completion);
+    // Puts the placement (none removes it) into the custom deck table and saves.
+    void updateCustomImagePlacementDict(std::optional<ZEQDictionary> placement, ZEQDeckCompletion completion);
+
+    // Custom decks only; others are refused with ZEQDeckErrorCodeContentModificationNotAllowedIdentifier.
+    // A new card with an empty term and no image file yet, placed after the ordered cards.
+    void addCardWithCompletionHandler(ZEQAddCardCompletion completion);
+    // One card per word, with the word as its term.
+    void addCardsFromWordsArray(std::vector<std::string> words, ZEQCardsCompletion completion);
+    // Removes the card, its image file and its term. The completion gets no cards and the save's error.
+    void deleteCard(std::shared_ptr<ZEQCard> card, ZEQCardsCompletion completion);
+    // Moves the card to the index and writes the order, on the caller's thread; any deck type.
+    // Answers whether the order was written; an unknown card or an index past the end is refused.
+    bool moveCard(const std::shared_ptr<ZEQCard>& card, std::size_t index, std::optional<ZEQError>* error);
+    // Writes the card set's order to UserContents/CustomCardsOrder.plist on the caller's thread.
+    // Answers whether it was written; the error out receives a coordination error.
+    bool saveOrderedCardSetWithError(std::optional<ZEQError>* error);
+
+private:
+    ZEQCardSet makeImageBasedCards(const std::optional<std::string>& cardsFolder, std::optional<ZEQError>* error);
+    ZEQCardSet makeTermBasedCards(const std::optional<std::string>& cardsFolder);
+    // Builds and assigns the card set with the loader the deck's type and edition call for.
+    std::optional<ZEQError> reloadCardSet();
+    std::optional<std::vector<std::string>> readCustomCardOrder();
+    std::weak_ptr<ZEQCardDelegateProtocol> cardDelegate();
+    std::uint32_t nextRandomNumber();
+
+    // Installation steps (ZEQDeck+Installation.cpp), run on the update queue.
+    struct ContentInstallation;
+    void installContent(ContentInstallation installation);
+    std::optional<ZEQError> placeContents(const ContentInstallation& installation, const std::string& source,
+                                          const std::string& deckFolder);
+    std::optional<ZEQError> renewCoverThumbnail();
+    void renewImageCache();
+    void failInstallation(const ContentInstallation& installation, ZEQError error, bool keptOldContents);
+
+    // Editing steps (ZEQDeck+Editing.cpp).
+    void ensureCardSetLoaded();
+    void saveAfterCardChange(bool playableWhenSaved, std::function<void(std::optional<ZEQError> error)> answer);
+    void storeCustomDeckEntry(const char* key, std::optional<ZEQValue> value);
+
+    std::recursive_mutex m_cardSetChangeMutex;
+    ZEQGuarded<ZEQRandomSource> m_randomSource;
+    // ==== end of cards, the shuffled stack, contents installation and custom-deck editing ====
 
 private:
     ZEQDeck(const std::string& deckURL, std::string selectedLocalization,

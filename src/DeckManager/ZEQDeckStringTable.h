@@ -3,6 +3,7 @@
 #include "ZEQValue.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 // A string table read from a ".strings" file; values are mostly strings. Null stands for none.
@@ -15,5 +16,8 @@ namespace ZEQDeckStringTable {
 
 // The table of the file; none when the file is missing or cannot be read as a table.
 ZEQStringTable readFile(const std::string& path);
+
+// The string under the key; none when the table or the entry is missing or holds no string.
+std::optional<std::string> stringForKey(const ZEQStringTable& table, const std::string& key);
 
 } // namespace ZEQDeckStringTable

@@ -1,0 +1,382 @@
+// Installing contents into a deck: from a folder of the application's resources used in place,
+// from a ZIP archive, or from a folder copied into the deck.
+//
+// New contents are put together beside the deck's "Contents" and take its place in one step only
+// once they are complete, and "Info.plist" names the new version only after that. A failure, or a
+// process that ends half-way, therefore leaves the deck with its old contents at its old version.
+
+#include "ZEQDeck.h"
+
+#include "NSError+ZEQAdditions.h"
+#include "NSFileCoordinator+NSQCoordinateItem.h"
+#include "NSString+ZEQAdditions.h"
+#include "NSURL+ZEQAdditions.h"
+#include "UIImage+ZEQAdditions.h"
+#include "ZEQAppEnvironment.h"
+#include "ZEQDeckFolder.h"
+#include "ZEQGroup.h"
+#include "ZEQLog.h"
+#include "ZEQZipArchive.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+struct ZEQDeck::ContentInstallation {
+    std::optional<std::string> source;
+    std::optional<std::string> version;
+    ZEQDeckContentType type;
+    ZEQDeckContentSource kind;
+    ZEQContentInstallCompletion completion;
+
+    // What the deck held before, put back when the installation fails.
+    std::string previousContentVersion;
+    std::string previousStoreContentVersion;
+    std::optional<std::string> previousMainBundleContentsPath;
+    std::optional<std::string> previousContentsURL;
+    // A contents folder that the new contents made unused; removed once the deck is saved.
+    std::optional<std::string> unusedContentsFolder;
+};
+
+namespace {
+
+void answer(ZEQDeck::ZEQContentInstallCompletion completion, bool success, std::optional<ZEQError> error)
+{
+    if (!completion)
+        return;
+    ZEQQueue::main().async([completion = std::move(completion), success, error = std::move(error)] { completion(success, error); });
+}
+
+std::string lineTag(const std::string& function, int line)
+{
+    return function + ":" + std::to_string(line);
+}
+
+// A hidden folder beside `target` for putting new contents together; none when it cannot be made.
+std::optional<std::string> makeStagingFolder(const fs::path& target)
+{
+    std::string staging = (target.parent_path() / ".install-XXXXXX").string();
+    if (!::mkdtemp(staging.data()))
+        return std::nullopt;
+    return staging;
+}
+
+// Puts the complete folder `staging` in the place of `target` in one step, so that readers see
+// the old or the new folder and never neither; the old one is removed afterwards.
+int exchangeFolder(const std::string& staging, const std::string& target)
+{
+    if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EEXIST)
+        return errno;
+    if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0)
+        return errno;
+    std::error_code ignored;
+    fs::remove_all(staging, ignored);
+    return 0;
+}
+
+// Copies the folder into the deck folder's contents place, whole or not at all.
+std::optional<ZEQError> copyFolderIntoPlace(const std::string& source, const std::string& target)
+{
+    auto staging = makeStagingFolder(fs::path(target));
+    if (!staging)
+        return ZEQPOSIXError(errno, fs::path(target).parent_path().string());
+    std::error_code error;
+    fs::copy(source, *staging, fs::copy_options::recursive, error);
+    int failure = error ? error.value() : exchangeFolder(*staging, target);
+    if (failure) {
+        fs::remove_all(*staging, error);
+        return ZEQFileError(ZEQFileWriteUnknownError, target, "The folder \u201c" + source + "\u201d couldn\u2019t be copied.")
+            .withUnderlyingError(ZEQPOSIXError(failure, target));
+    }
+    return std::nullopt;
+}
+
+// The source's path relative to the application's resources, when it lies inside them.
+std::optional<std::string> pathInsideResources(const std::string& source)
+{
+    const std::string& resources = ZEQAppEnvironment::shared().resourcesPath();
+    if (resources.empty())
+        return std::nullopt;
+    fs::path relative = fs::path(source).lexically_normal().lexically_relative(fs::path(resources).lexically_normal());
+    std::string text = relative.string();
+    if (text.empty() || text == "." || relative.is_absolute() || *relative.begin() == "..")
+        return std::nullopt;
+    if (!text.empty() && text.back() == '/')
+        text.pop_back();
+    return text;
+}
+
+// Waits on the update queue for an answer that arrives on the main queue. The update queue holds
+// no coordinated claim while it waits, and the main queue never waits for it.
+template <typename Start>
+void waitForAnswer(Start start)
+{
+    ZEQSemaphore answered;
+    start([answered] { answered.signal(); });
+    answered.wait();
+}
+
+} // namespace
+
+void ZEQDeck::updateContentWithURL(const std::optional<std::string>& contentURL, const std::optional<std::string>& version,
+                                   ZEQDeckContentType contentType, bool /*excludeCards*/, ZEQDeckContentSource contentSource,
+                                   ZEQContentInstallCompletion completion)
+{
+    ContentInstallation installation{contentURL, version, contentType, contentSource, std::move(completion), {}, {}, {}, {}, {}};
+    auto deck = shared_from_this();
+    m_updateQueue.async([deck, installation = std::move(installation)]() mutable { deck->installContent(std::move(installation)); });
+}
+
+void ZEQDeck::installContent(ContentInstallation installation)
+{
+    const std::string identifier = deckIdentifier();
+    const std::string source = installation.source.value_or(std::string());
+    if (source.empty() || !NSURL::quicklyCheckResourceIsReachableAndReturnError(source, nullptr)) {
+        ZEQLog("Failed to updated content. Unable to access " + source);
+        // Answering with an error lets the caller leave its downloading state.
+        answer(std::move(installation.completion), false,
+               ZEQFileError(ZEQFileNoSuchFileError, source, "The file \u201c" + source + "\u201d couldn\u2019t be opened because there is no such file."));
+        return;
+    }
+
+    const std::string offered = installation.version.value_or("(null)");
+    const auto refuse = [&] {
+        answer(std::move(installation.completion), false,
+               NSError::errorWithZEQErrorCodeDeckIdentifier(ZEQDeckErrorCodeContentUpToDateOrNewer, identifier));
+    };
+    if (installation.type != ZEQDeckContentTypeContent && installation.type != ZEQDeckContentTypeStoreContent) {
+        ZEQLog(lineTag(ZEQ_FUNCTION_NAME, __LINE__) + " - Unknown content type for updating deck " + identifier);
+        refuse();
+        return;
+    }
+    const bool store = installation.type == ZEQDeckContentTypeStoreContent;
+    const std::string installed = store ? storeContentVersion() : contentVersion();
+    if (!installation.version || !NSString::isVersionNewerThan(*installation.version, installed)) {
+        ZEQLog(identifier + (store ? ": Failed to updated store content. Store content is already newer or no version provided."
+                                   : ": Failed to updated content. Content is already newer or no version provided.")
+               + " content: " + installed + " update content: " + offered);
+        refuse();
+        return;
+    }
+    ZEQLog(identifier + ": Updating Content from: " + installed + " to " + offered);
+
+    setDeckState(deckState() == ZEQDeckStateDownloadingStoreContent ? ZEQDeckStateInstallingStoreContent
+                                                                     : ZEQDeckStateInstallingContent);
+    installation.previousContentVersion = contentVersion();
+    installation.previousStoreContentVersion = storeContentVersion();
+    installation.previousMainBundleContentsPath = mainBundleContentsPath();
+    installation.previousContentsURL = contentsURL();
+    setContentVersion(ZEQDeckFolder::kNoContentVersion);
+    setStoreContentVersion(ZEQDeckFolder::kNoContentVersion);
+    setDeckLocalizations(nullptr);
+    setCardsLocalizations(nullptr);
+    setCustomDeckLocalizations(nullptr);
+    setCustomCardsLocalizations(nullptr);
+    cleanupAdditions();
+
+    std::optional<ZEQError> stepError;
+    std::optional<ZEQError> coordinationError;
+    NSFileCoordinator::coordinateReadingItemAtURL(
+        source, ZEQFileCoordinatorReadingWithoutChanges, presentedItemURL(), ZEQFileCoordinatorWritingForReplacing,
+        &coordinationError,
+        [&](const std::string& readSource, const std::string& deckFolder) { stepError = placeContents(installation, readSource, deckFolder); });
+    if (coordinationError)
+        stepError = coordinationError;
+    if (stepError) {
+        failInstallation(installation, *stepError, true);
+        return;
+    }
+
+    if (auto path = mainBundleContentsPath())
+        setContentsURL(ZEQDeckFolder::mainBundleContentsFolder(*path));
+    else
+        setContentsURL(ZEQDeckFolder::appendingPathComponent(presentedItemURL(), ZEQDeckFolder::kContents));
+    if (installation.kind == ZEQDeckContentSourceBundle && !installation.previousMainBundleContentsPath)
+        installation.unusedContentsFolder = ZEQDeckFolder::appendingPathComponent(presentedItemURL(), ZEQDeckFolder::kContents);
+    loadDecksPropertyList();
+    loadLocalizations();
+
+    std::optional<ZEQError> thumbnailError = renewCoverThumbnail();
+    renewImageCache();
+    if (thumbnailError) {
+        failInstallation(installation, *thumbnailError, false);
+        return;
+    }
+
+    setContentVersion(!store && installation.version ? *installation.version : ZEQDeckFolder::kNoContentVersion);
+    setStoreContentVersion(store && installation.version ? *installation.version : ZEQDeckFolder::kNoContentVersion);
+    setDownloadProgress(0);
+    setDeckState(bestStableDeckState());
+
+    std::optional<ZEQError> saveError;
+    waitForAnswer([&](std::function<void()> done) {
+        saveWithCompletionHandler([&saveError, done = std::move(done)](std::optional<ZEQError> error) {
+            saveError = std::move(error);
+            done();
+        });
+    });
+    // The old contents folder is given up only once "Info.plist" no longer leads to it.
+    if (installation.unusedContentsFolder && !saveError) {
+        NSFileCoordinator::coordinateWritingItemAtURL(*installation.unusedContentsFolder, ZEQFileCoordinatorWritingForDeleting,
+                                                      nullptr, [](const std::string& folder) {
+                                                          std::error_code ignored;
+                                                          fs::remove_all(folder, ignored);
+                                                      });
+    }
+    auto deck = shared_from_this();
+    ZEQQueue::main().async([deck, completion = std::move(installation.completion), saveError] {
+        ZEQQueue::main().async([deck] {
+            ZEQNotificationCenter::defaultCenter().postNotificationName(ZEQDeckContentDidUpdateNotification, deck);
+        });
+        if (completion)
+            completion(!saveError, saveError);
+    });
+}
+
+// Puts the new contents in place inside the coordinated access of the source and the deck folder.
+std::optional<ZEQError> ZEQDeck::placeContents(const ContentInstallation& installation, const std::string& source,
+                                               const std::string& deckFolder)
+{
+    const std::string identifier = deckIdentifier();
+    const std::string contents = ZEQDeckFolder::appendingPathComponent(deckFolder, ZEQDeckFolder::kContents);
+    const auto deckError = [&](ZEQDeckErrorCode code, std::optional<ZEQError> underlying = std::nullopt) {
+        return NSError::errorWithZEQErrorCode(code, std::move(underlying), identifier);
+    };
+
+    switch (installation.kind) {
+    case ZEQDeckContentSourceBundledArchive:
+    case ZEQDeckContentSourceDownloadedArchive: {
+        if (!ZEQZipArchive::hasZipSignature(source)) {
+            ZEQLog(lineTag(ZEQ_FUNCTION_NAME, __LINE__) + " - Error due to invalid archive for deck update " + identifier);
+            return deckError(ZEQDeckErrorCodeUnarchiveFailure);
+        }
+        ZEQZipExtractionOptions options;
+        options.nameForErrors = identifier;
+        if (auto extracted = extractArchiveSafely(source, contents, options); !extracted) {
+            ZEQ_LOG_ERROR(extracted.error().description());
+            return deckError(ZEQDeckErrorCodeUnarchiveFailure, extracted.error());
+        }
+        setMainBundleContentsPath(std::nullopt);
+        return std::nullopt;
+    }
+    case ZEQDeckContentSourceBundle: {
+        // The stored path names a folder inside the resources; a source elsewhere could make the
+        // deck read any folder.
+        auto relative = pathInsideResources(source);
+        if (!relative || !ZEQDeckFolder::mainBundleContentsFolder(*relative)) {
+            ZEQLog(lineTag(ZEQ_FUNCTION_NAME, __LINE__)
+                   + " - Error due to invalid parameter set. Update content source and URL are not matching. " + source);
+            return deckError(ZEQDeckErrorCodeWrongParameterSet);
+        }
+        setMainBundleContentsPath(*relative);
+        return std::nullopt;
+    }
+    case ZEQDeckContentSourceFolder: {
+        std::error_code error;
+        fs::create_directories(deckFolder, error);
+        if (error)
+            return ZEQPOSIXError(error.value(), deckFolder);
+        if (auto copyError = copyFolderIntoPlace(source, contents)) {
+            ZEQ_LOG_ERROR_NO_LINE(*copyError);
+            return copyError;
+        }
+        setMainBundleContentsPath(std::nullopt);
+        return std::nullopt;
+    }
+    }
+    ZEQLog(lineTag(ZEQ_FUNCTION_NAME, __LINE__) + " - Error unknown content update source for deck " + identifier);
+    return deckError(ZEQDeckErrorCodeWrongParameterSet);
+}
+
+// Makes a new cover thumbnail from the installed cover, unless the user's own cover stands in for
+// it. The cover is decoded and scaled inside the coordinated access; the thumbnail is saved after
+// the claim is released, because the saver answers on the main queue.
+std::optional<ZEQError> ZEQDeck::renewCoverThumbnail()
+{
+    const std::string cover = ZEQDeckFolder::appendingPathComponent(contentsURL().value_or(std::string()), ZEQDeckFolder::kCover);
+    const std::string thumbnail = coverThumbnailImageURL();
+    const std::string customCover =
+        ZEQDeckFolder::appendingPathComponent(userContentsURL().value_or(std::string()), ZEQDeckFolder::kCover);
+    const std::string function = ZEQ_FUNCTION_NAME;
+    ZEQImage resized;
+    std::optional<ZEQError> coordinationError;
+    NSFileCoordinator::coordinateReadingItemAtURL(
+        cover, ZEQFileCoordinatorReadingWithoutChanges, thumbnail, ZEQFileCoordinatorWritingForReplacing, &coordinationError,
+        [&](const std::string& coverPath, const std::string& thumbnailPath) {
+            if (NSURL::quicklyCheckResourceIsReachableAndReturnError(thumbnailPath, nullptr)
+                && NSURL::quicklyCheckResourceIsReachableAndReturnError(customCover, nullptr))
+                return;
+            if (!NSURL::quicklyCheckResourceIsReachableAndReturnError(coverPath, nullptr))
+                return;
+            std::error_code ignored;
+            fs::remove(thumbnailPath, ignored);
+            if (auto image = ZEQImage::readFile(coverPath))
+                resized = UIImage::resizedImageWithSize(image.value(), thumbnailSize());
+            else
+                ZEQLogError(function, __LINE__, image.error());
+        });
+    if (coordinationError)
+        return coordinationError;
+    if (resized.isNull())
+        return std::nullopt;
+
+    waitForAnswer([&](std::function<void()> done) {
+        saveCoverThumbnailImage(resized, [function, done = std::move(done)](std::optional<ZEQError> error) {
+            if (error)
+                ZEQLogError(function, __LINE__, *error);
+            done();
+        });
+    });
+    return std::nullopt;
+}
+
+// Drops the deck's cached artwork, which shows the old contents, and loads the new thumbnail once
+// so that the cache holds it again.
+void ZEQDeck::renewImageCache()
+{
+    std::optional<ZEQError> invalidationError;
+    waitForAnswer([&](std::function<void()> done) {
+        invalidateImageCacheWithCompletionHandler([&invalidationError, done = std::move(done)](std::optional<ZEQError> error) {
+            invalidationError = std::move(error);
+            done();
+        });
+    });
+    if (invalidationError) {
+        ZEQLog(lineTag(ZEQ_FUNCTION_NAME, __LINE__) + " - Error invalidating image cache for deck " + deckIdentifier() + ": "
+               + invalidationError->description());
+        return;
+    }
+    const std::string identifier = deckIdentifier();
+    const std::string tag = lineTag(ZEQ_FUNCTION_NAME, __LINE__);
+    waitForAnswer([&](std::function<void()> done) {
+        loadPreferredCoverThumbnailWithCompletionHandler([identifier, tag, done = std::move(done)](ZEQImage, std::optional<ZEQError> error) {
+            if (error)
+                ZEQLog(tag + " - Error loading thumbnail for deck " + identifier + ": " + error->description());
+            done();
+        });
+    });
+}
+
+// The deck goes to the error state with the error, as any failure after the start does. When the
+// old contents are still in place, its versions and texts become those of the old contents again.
+void ZEQDeck::failInstallation(const ContentInstallation& installation, ZEQError error, bool keptOldContents)
+{
+    if (keptOldContents) {
+        setContentVersion(installation.previousContentVersion);
+        setStoreContentVersion(installation.previousStoreContentVersion);
+        setMainBundleContentsPath(installation.previousMainBundleContentsPath);
+        setContentsURL(installation.previousContentsURL);
+        loadDecksPropertyList();
+        loadLocalizations();
+    }
+
+    setError(error);
+    setDownloadProgress(0);
+    setDeckState(ZEQDeckStateError);
+    answer(installation.completion, false, std::move(error));
+}
