@@ -331,7 +331,7 @@ void ZEQDeckManager::downloadCatalogueContents(const std::shared_ptr<CatalogueUp
                                                ZEQLog(function + " - Error updating content for deck " + deck->deckIdentifier()
                                                       + " after decks update: " + installError->description());
                                                if (deck->deckState() == ZEQDeckStateError)
-                                                   manager->deleteDeckAfterInstallationError(deck, *installError);
+                                                   manager->settleDeckAfterInstallationError(deck, *installError);
                                                else
                                                    deck->setDeckState(deck->bestStableDeckState());
                                            }
@@ -355,8 +355,15 @@ void ZEQDeckManager::finishCatalogueUpdate(const std::shared_ptr<CatalogueUpdate
     });
 }
 
-void ZEQDeckManager::deleteDeckAfterInstallationError(const std::shared_ptr<ZEQDeck>& deck, const ZEQError& error)
+void ZEQDeckManager::settleDeckAfterInstallationError(const std::shared_ptr<ZEQDeck>& deck, const ZEQError& error)
 {
+    // A failed installation keeps the contents the deck had: a deck that can still be played or
+    // offered is not thrown away because one update of it failed.
+    const ZEQDeckState best = deck->bestStableDeckState();
+    if (best == ZEQDeckStatePlayable || best == ZEQDeckStateObtainable) {
+        deck->setDeckState(best);
+        return;
+    }
     postWillDeleteDeckAfterErrorNotificationForDeck(deck, error);
     deleteDeck(deck, true);
 }

@@ -113,7 +113,7 @@ void ZEQDeckManager::downloadDeck(const std::shared_ptr<ZEQDeck>& deck, ZEQVoidC
                         ZEQLog(lineTag(function, __LINE__) + " - Error updating content for deck " + deck->deckIdentifier()
                                + " after download from S3: " + installationError->description());
                         if (deck->deckState() == ZEQDeckStateError)
-                            manager->deleteDeckAfterInstallationError(deck, *installationError);
+                            manager->settleDeckAfterInstallationError(deck, *installationError);
                     }
                     ended.set_value();
                 });

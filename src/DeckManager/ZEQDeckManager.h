@@ -397,8 +397,9 @@ private:
     void downloadCatalogueContents(const std::shared_ptr<CatalogueUpdate>& update, const std::shared_ptr<ZEQDeck>& deck,
                                    const std::string& url, const std::string& version, ZEQDeckContentType contentType);
     void finishCatalogueUpdate(const std::shared_ptr<CatalogueUpdate>& update);
-    // Deletes a deck that an installation the manager started left in the error state.
-    void deleteDeckAfterInstallationError(const std::shared_ptr<ZEQDeck>& deck, const ZEQError& error);
+    // Settles a deck that an installation the manager started left in the error state: back to
+    // its best stable state when it kept usable contents, else announced and deleted.
+    void settleDeckAfterInstallationError(const std::shared_ptr<ZEQDeck>& deck, const ZEQError& error);
     void pollForUpdates(double limitSeconds, double waitedSeconds, std::function<void(bool finished)> completion);
 
     ZEQGuarded<std::shared_ptr<ZEQWebManager>> m_webManager;
