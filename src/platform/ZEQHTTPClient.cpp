@@ -146,7 +146,14 @@ struct ZEQHTTPClient::Impl : std::enable_shared_from_this<ZEQHTTPClient::Impl> {
         thread.setObjectName(QStringLiteral("ZEQHTTPClient"));
         context = new QObject();
         context->moveToThread(&thread);
+        // The thread's event loop makes its wake-up descriptor as it starts; nothing is posted to
+        // it before that has happened.
+        std::promise<void> started;
+        auto ready = started.get_future();
+        QObject::connect(&thread, &QThread::started, context, [&started] { started.set_value(); }, Qt::DirectConnection);
         thread.start();
+        ready.wait();
+        QObject::disconnect(&thread, &QThread::started, context, nullptr);
     }
 
     ~Impl()
@@ -182,9 +189,11 @@ struct ZEQHTTPClient::Impl : std::enable_shared_from_this<ZEQHTTPClient::Impl> {
                     terminate(tasks.begin()->first, ZEQURLError(ZEQURLErrorCancelled, tasks.begin()->second->request.url));
                 delete manager;
                 manager = nullptr;
+                // The thread ends its own loop: waking it from outside would race with the loop
+                // closing its wake-up descriptor as it ends.
+                thread.quit();
             },
             Qt::BlockingQueuedConnection);
-        thread.quit();
         thread.wait();
     }
 
