@@ -3,36 +3,22 @@
 // files, the owned decks' infos for its notices, the resource steps and the registry to the
 // loads; this measures what that costs. Prints both costs and their ratio; fails above 2.
 
+#include "ZEQBenchSupport.h"
+
 #include "ZEQAppEnvironment.h"
 #include "ZEQDeckManager.h"
 #include "ZEQLog.h"
-#include "ZEQPropertyList.h"
 #include "ZEQQueue.h"
 
 #include <QCoreApplication>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include <time.h>
 
 namespace fs = std::filesystem;
-
-// The key that only the deck manager may make; the reference run stands in for it.
-class ZEQDeckTestAccess {
-public:
-    static std::shared_ptr<ZEQDeck> makeDeck(const std::string& folder)
-    {
-        return ZEQDeck::initWithURL({}, folder, "en", nullptr, nullptr);
-    }
-};
+using ZEQBench::median;
+using ZEQBench::processSeconds;
+using ZEQBench::writePlist;
+using ZEQBench::writeText;
 
 namespace {
 
@@ -40,21 +26,6 @@ constexpr int kDeckCount = 60;
 constexpr int kCardsPerDeck = 100;
 constexpr int kRepetitions = 7;
 constexpr double kAllowedRatio = 2.0;
-
-void writeText(const std::string& path, const std::string& text)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-void writePlist(const std::string& path, const ZEQValue& value)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    if (!ZEQPropertyList::writeFile(value, path).ok()) {
-        std::fprintf(stderr, "could not write %s\n", path.c_str());
-        std::exit(2);
-    }
-}
 
 std::string sampleCover()
 {
@@ -91,13 +62,6 @@ std::vector<std::string> makeDecks(const std::string& decksFolder, const std::st
         folders.push_back(folder);
     }
     return folders;
-}
-
-double processSeconds()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 struct Cost {
@@ -156,12 +120,6 @@ std::shared_ptr<ZEQDeckManager> startUp(Cost& cost)
         fail("the start-up never ended");
     ZEQQueue::runMainUntil([] { return false; }, 0.05);
     return manager;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

@@ -17,15 +17,8 @@ struct Creation {
 template <typename Start>
 Creation runCreation(Start start)
 {
-    bool done = false;
-    Creation result;
-    start([&](std::shared_ptr<ZEQDeck> deck, std::optional<ZEQError> error) {
-        EXPECT_TRUE(ZEQQueue::isMainThread());
-        result = {std::move(deck), std::move(error)};
-        done = true;
-    });
-    EXPECT_TRUE(ZEQQueue::runMainUntil([&] { return done; }, 20.0)) << "the creation never completed";
-    return result;
+    auto [deck, error] = runUntilAnswered<std::shared_ptr<ZEQDeck>, std::optional<ZEQError>>(std::move(start));
+    return {std::move(deck), std::move(error)};
 }
 
 // An owned custom deck with the number given.

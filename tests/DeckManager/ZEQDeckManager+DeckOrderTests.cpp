@@ -17,15 +17,8 @@ struct OrderResult {
 template <typename Start>
 OrderResult runOrderLoad(Start start)
 {
-    bool done = false;
-    OrderResult result;
-    start([&](std::optional<ZEQDeckOrder> order, std::optional<ZEQError> error) {
-        EXPECT_TRUE(ZEQQueue::isMainThread());
-        result = {std::move(order), std::move(error)};
-        done = true;
-    });
-    EXPECT_TRUE(ZEQQueue::runMainUntil([&] { return done; }, 20.0)) << "the order never loaded";
-    return result;
+    auto [order, error] = runUntilAnswered<std::optional<ZEQDeckOrder>, std::optional<ZEQError>>(std::move(start));
+    return {std::move(order), std::move(error)};
 }
 
 std::optional<ZEQError> runSave(const std::function<void(ZEQDeckCompletion)>& start)

@@ -194,6 +194,22 @@ private:
     std::vector<Entry> m_entries;
 };
 
+// Starts an operation whose completion takes two answers and runs the main queue until it has
+// answered; fails the test when it never does or answers off the main queue.
+template <typename First, typename Second, typename Start>
+std::pair<First, Second> runUntilAnswered(Start start)
+{
+    bool done = false;
+    std::pair<First, Second> result;
+    start([&](First first, Second second) {
+        EXPECT_TRUE(ZEQQueue::isMainThread());
+        result = {std::move(first), std::move(second)};
+        done = true;
+    });
+    EXPECT_TRUE(ZEQQueue::runMainUntil([&] { return done; }, 20.0)) << "the operation never answered";
+    return result;
+}
+
 // Runs the start-up chain and the main queue until the chain has ended and, when the resources
 // hold the custom-deck template, an empty custom deck is on offer.
 inline void runStartUp(const std::shared_ptr<ZEQDeckManager>& manager, double timeoutSeconds = 60)

@@ -224,7 +224,8 @@ TEST(ZEQDeckManager, DeletesTheDeckFromTheRegistryAndItsFolderInTheBackground)
     EXPECT_EQ(deleted->deck, deck);
     EXPECT_FALSE(deleted->error);
     EXPECT_EQ(recorder.count(ZEQDeckManagerDecksDidChangeNotification), 1u);
-    EXPECT_EQ(probe->posts.load(), 1);
+    // The recorder may hear of it on the main queue before the posting thread reaches the probe.
+    ZEQ_WAIT_UNTIL(probe->posts.load() == 1);
     EXPECT_EQ(probe->postsOnMain.load(), 0) << "the deletion is reported from the background";
 
     // Deleting again finds no folder: the failure is reported with the deck.
