@@ -6,6 +6,7 @@
 
 #include "../tests/support/ZEQHTTPTestServer.h"
 #include "ZEQBenchNoiseImage.h"
+#include "ZEQBenchSupport.h"
 
 #include "ZEQAppEnvironment.h"
 #include "ZEQDeckManager.h"
@@ -27,6 +28,10 @@
 
 namespace fs = std::filesystem;
 
+using ZEQBench::median;
+using ZEQBench::writePlist;
+using ZEQBench::writeText;
+
 namespace {
 
 constexpr int kImages = 580;
@@ -42,19 +47,6 @@ constexpr double kAllowedRatio = 1.5;
 std::string quoted(const std::string& path)
 {
     return "'" + path + "'";
-}
-
-void writeText(const std::string& path, const std::string& text)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-void writePlist(const std::string& path, const ZEQValue& value)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    if (!ZEQPropertyList::writeFile(value, path).ok())
-        fail("could not write " + path);
 }
 
 // A deck's contents; with images, one noise picture per card.
@@ -79,12 +71,6 @@ void zipFolder(const std::string& folder, const std::string& archive)
     fs::create_directories(fs::path(archive).parent_path());
     if (std::system(("cd " + quoted(folder) + " && zip -q -r " + quoted(archive) + " .").c_str()) != 0)
         fail("zip failed");
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start)
