@@ -481,8 +481,9 @@ private:
     void showOnAirAlert(std::string title, std::optional<std::string> message, std::optional<std::string> cancelButtonTitle,
                         std::vector<std::string> otherButtonTitles, std::function<void(long buttonIndex)> callback,
                         std::shared_ptr<ZEQOnAirAlert>* shown = nullptr);
+    // Stores the fetched words, or shows why none were stored; runs on the global queue.
     void processOnAirWords(const std::shared_ptr<ZEQDeck>& deck, std::optional<std::vector<std::string>> words,
-                           const std::shared_ptr<ZEQOnAirAlert>& downloadingAlert, ZEQOnAirMessageCompletion completion);
+                           ZEQOnAirMessageCompletion completion);
     struct PreviousDecksRestore;
     void restorePreviouslyOwnedDeck(const std::string& deckName, const std::shared_ptr<PreviousDecksRestore>& restore);
 
