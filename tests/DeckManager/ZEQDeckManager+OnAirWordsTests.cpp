@@ -62,6 +62,26 @@ public:
     std::map<std::string, long> answers;
 };
 
+DeckBuilder wordDeck(const std::string& name, const std::vector<std::pair<std::string, std::string>>& cards,
+                     ZEQDeckType type = ZEQDeckTypeDefault)
+{
+    DeckBuilder builder(type, name);
+    builder.contentsTerms(cards);
+    ZEQDeckTest::writeText(builder.path() + "/Contents/en.lproj/Deck.strings", "\"DeckTitle\" = \"" + name + " Deck\";\n");
+    return builder;
+}
+
+// A deck of the Tamlo edition whose five cards carry images and English terms.
+DeckBuilder tamloDeck(const std::string& name = "Wumbleford")
+{
+    DeckBuilder builder = wordDeck(name, {{"c1", "Apple"}, {"c2", "Pear"}, {"c3", "Plum"}, {"c4", "Fig"}, {"c5", "Banana"}});
+    for (const char* file : {"c1.jpg", "c2.jpg", "c3.jpg", "c4.jpg", "c5.jpg"})
+        builder.cardFile(file);
+    return builder;
+}
+
+const char* kWumblefordList = "s/k8wq2ntf5vyrb7e/Wumbleford.txt";
+
 struct Answer {
     bool done = false;
     std::optional<std::string> message;
@@ -92,6 +112,16 @@ public:
         return deck;
     }
 
+    // The Tamlo deck "Wumbleford" in the registry, after the list on the host has chosen its cards.
+    std::shared_ptr<ZEQDeck> addWumblefordWithList(const std::string& list)
+    {
+        auto deck = addDeck(tamloDeck());
+        writeList(kWumblefordList, list);
+        EXPECT_EQ(update(deck).message, std::nullopt);
+        EXPECT_TRUE(deck->hasCustomWordOrder());
+        return deck;
+    }
+
     Answer update(const std::shared_ptr<ZEQDeck>& deck)
     {
         Answer answer;
@@ -114,25 +144,6 @@ public:
     std::shared_ptr<RecordingAlertPresenter> presenter;
 };
 
-DeckBuilder wordDeck(const std::string& name, const std::vector<std::pair<std::string, std::string>>& cards,
-                     ZEQDeckType type = ZEQDeckTypeDefault)
-{
-    DeckBuilder builder(type, name);
-    builder.contentsTerms(cards);
-    ZEQDeckTest::writeText(builder.path() + "/Contents/en.lproj/Deck.strings", "\"DeckTitle\" = \"" + name + " Deck\";\n");
-    return builder;
-}
-
-// A deck of the Tamlo edition whose five cards carry images and English terms.
-DeckBuilder tamloDeck(const std::string& name = "Wumbleford")
-{
-    DeckBuilder builder = wordDeck(name, {{"c1", "Apple"}, {"c2", "Pear"}, {"c3", "Plum"}, {"c4", "Fig"}, {"c5", "Banana"}});
-    for (const char* file : {"c1.jpg", "c2.jpg", "c3.jpg", "c4.jpg", "c5.jpg"})
-        builder.cardFile(file);
-    return builder;
-}
-
-const char* kWumblefordList = "s/k8wq2ntf5vyrb7e/Wumbleford.txt";
 
 } // namespace
 
@@ -305,9 +316,7 @@ TEST(ZEQDeckManagerOnAirWords, TamloDeckWithAListAsksWhetherToRemoveItOrDownload
 {
     OnAirWordsHost env(ZEQEdition::Tamlo);
     ScopedOnAir onAir(true);
-    auto wumbleford = env.addDeck(tamloDeck());
-    env.writeList(kWumblefordList, "Fig\nPear\n");
-    ASSERT_EQ(env.update(wumbleford).message, std::nullopt);
+    auto wumbleford = env.addWumblefordWithList("Fig\nPear\n");
     ASSERT_EQ(identifiers(loadCards(wumbleford)), (Strings{"c4", "c2"}));
     const std::string question = "A list of custom words already exists";
 
@@ -339,9 +348,7 @@ TEST(ZEQDeckManagerOnAirWords, WithoutScreensTheQuestionIsAnsweredWithDownload)
 {
     OnAirWordsHost env(ZEQEdition::Tamlo);
     ScopedOnAir onAir(true);
-    auto wumbleford = env.addDeck(tamloDeck());
-    env.writeList(kWumblefordList, "Fig\n");
-    ASSERT_EQ(env.update(wumbleford).message, std::nullopt);
+    auto wumbleford = env.addWumblefordWithList("Fig\n");
     env.manager->setOnAirAlertPresenter(nullptr);
     env.writeList(kWumblefordList, "Plum\n");
     ZEQTest::LogCapture log;

@@ -224,29 +224,17 @@ TEST_F(ZEQDeckManagerReachability, BecomingActiveLooksForNewsOnlyWhileOnline)
     EXPECT_EQ(updatesStarted(), 2u);
 }
 
-// The network goes away with the content host and comes back with it.
-class ZEQDeckManagerNetworkCut : public ::testing::Test {
+// The network goes away with the content host and comes back with it: the host's folder is
+// served by a server that can stop and start again on its port.
+class ZEQDeckManagerNetworkCut : public ZEQDeckManagerReachability {
 protected:
     void SetUp() override
     {
-        m_resources = ZEQTest::makeTemporaryFolder("resources");
-        ZEQDeckTest::writePropertyList(m_resources + "/Info.plist",
-                                       ZEQValue(ZEQDictionary{{"CFBundleIdentifier", ZEQAppEnvironment::kWordBundleIdentifier},
-                                                              {"CFBundleShortVersionString", "10.0.5"}}));
-        m_previousEnvironment = ZEQAppEnvironment::sharedPointer();
-        ZEQAppEnvironment::Options options;
-        options.containerPath = ZEQTest::makeTemporaryFolder("container");
-        options.resourcesPath = m_resources;
-        auto environment = std::make_shared<ZEQAppEnvironment>(options);
-        environment->ensureContainerFolders();
-        ZEQAppEnvironment::setShared(environment);
-        ZEQUserDefaults::resetStandardUserDefaults();
-
-        m_host = ZEQTest::makeTemporaryFolder("host");
-        ZEQDeckTest::writePropertyList(m_host + "/brovix/" + ZEQManagerTest::bundleIdentifier() + ".Decks.plist",
-                                       ZEQValue(ZEQDictionary{{"Decks", ZEQArray{}}}));
-        server = std::make_unique<RestartableServer>(m_host, m_host + "-requests.log");
+        ZEQDeckManagerReachability::SetUp();
+        writeCatalogueEntries({});
+        server = std::make_unique<RestartableServer>(hostFolder(), hostFolder() + "-restartable-requests.log");
         m_contentHost = std::make_unique<ScopedEnvironment>("BROVIX_CONTENT_HOST", server->baseURL());
+        recorder.reset();
         manager = ZEQDeckManager::init();
         recorder = std::make_unique<ZEQManagerTest::NotificationRecorder>(manager);
     }
@@ -257,8 +245,7 @@ protected:
         manager.reset();
         m_contentHost.reset();
         server.reset();
-        ZEQAppEnvironment::setShared(m_previousEnvironment);
-        ZEQUserDefaults::resetStandardUserDefaults();
+        ZEQDeckManagerReachability::TearDown();
     }
 
     std::string catalogueRequest() const { return "/brovix/" + ZEQManagerTest::bundleIdentifier() + ".Decks.plist"; }
@@ -273,15 +260,9 @@ protected:
         return error;
     }
 
-    ZEQTest::ScriptedReachability network;
     std::unique_ptr<RestartableServer> server;
-    std::shared_ptr<ZEQDeckManager> manager;
-    std::unique_ptr<ZEQManagerTest::NotificationRecorder> recorder;
 
 private:
-    std::string m_resources;
-    std::string m_host;
-    std::shared_ptr<ZEQAppEnvironment> m_previousEnvironment;
     std::unique_ptr<ScopedEnvironment> m_contentHost;
 };
 
