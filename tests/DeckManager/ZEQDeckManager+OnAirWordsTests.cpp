@@ -272,8 +272,9 @@ TEST(ZEQDeckManagerOnAirWords, RequestsThatCannotRunAnswerWithAMessageAndFetchNo
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(env.update(c.deck).message, c.message);
-        if (c.logged)
+        if (c.logged) {
             EXPECT_TRUE(log.contains(c.logged));
+        }
     }
     EXPECT_TRUE(env.presenter->alerts.empty());
     EXPECT_EQ(env.server.totalRequestCount(), 0);
