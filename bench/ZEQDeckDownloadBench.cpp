@@ -5,6 +5,8 @@
 // when the download takes more than 1.5 times as long.
 
 #include "../tests/support/ZEQHTTPTestServer.h"
+#include "ZEQBenchNoiseImage.h"
+#include "ZEQBenchSupport.h"
 
 #include "ZEQAppEnvironment.h"
 #include "ZEQDeckManager.h"
@@ -26,6 +28,10 @@
 
 namespace fs = std::filesystem;
 
+using ZEQBench::median;
+using ZEQBench::writePlist;
+using ZEQBench::writeText;
+
 namespace {
 
 constexpr int kImages = 580;
@@ -43,21 +49,7 @@ std::string quoted(const std::string& path)
     return "'" + path + "'";
 }
 
-void writeText(const std::string& path, const std::string& text)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-void writePlist(const std::string& path, const ZEQValue& value)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    if (!ZEQPropertyList::writeFile(value, path).ok())
-        fail("could not write " + path);
-}
-
-// A deck's contents; with images, one noise picture per card, which does not compress, like the
-// photos of a real deck (about 87 KB each).
+// A deck's contents; with images, one noise picture per card.
 void writeContents(const std::string& folder, bool withImages)
 {
     writePlist(folder + "/Deck.plist", ZEQValue(ZEQDictionary{{"ZEQDeckType", 0}}));
@@ -70,17 +62,8 @@ void writeContents(const std::string& folder, bool withImages)
         return;
     std::mt19937 random(2024);
     fs::create_directories(folder + "/Cards");
-    for (int i = 0; i < kImages; ++i) {
-        ZEQImage image = ZEQImage::make(170, 170, 1, 0xFF000000);
-        for (int y = 0; y < 170; ++y)
-            for (int x = 0; x < 170; ++x)
-                image.setPixel(x, y, 0xFF000000 | (random() & 0xFFFFFF));
-        auto png = image.pngData();
-        if (!png)
-            fail("could not encode an image");
-        std::ofstream(folder + "/Cards/" + std::to_string(i) + ".png", std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.value().data()), static_cast<std::streamsize>(png.value().size()));
-    }
+    for (int i = 0; i < kImages; ++i)
+        writeNoisePNG(random, folder + "/Cards/" + std::to_string(i) + ".png");
 }
 
 void zipFolder(const std::string& folder, const std::string& archive)
@@ -88,12 +71,6 @@ void zipFolder(const std::string& folder, const std::string& archive)
     fs::create_directories(fs::path(archive).parent_path());
     if (std::system(("cd " + quoted(folder) + " && zip -q -r " + quoted(archive) + " .").c_str()) != 0)
         fail("zip failed");
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start)
