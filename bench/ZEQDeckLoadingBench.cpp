@@ -2,6 +2,8 @@
 // loop. The library adds file coordination, queue hops and the main-queue report to the file
 // work; this measures what that costs. Prints both times and their ratio; fails above 3.
 
+#include "ZEQBenchSupport.h"
+
 #include "ZEQAppEnvironment.h"
 #include "ZEQDeck.h"
 #include "ZEQDeckFolder.h"
@@ -26,14 +28,10 @@
 
 namespace fs = std::filesystem;
 
-// The key that only the deck manager may make; the benchmark stands in for it.
-class ZEQDeckTestAccess {
-public:
-    static std::shared_ptr<ZEQDeck> makeDeck(const std::string& folder)
-    {
-        return ZEQDeck::initWithURL({}, folder, "en", nullptr, nullptr);
-    }
-};
+using ZEQBench::median;
+using ZEQBench::processSeconds;
+using ZEQBench::writePlist;
+using ZEQBench::writeText;
 
 namespace {
 
@@ -41,21 +39,6 @@ constexpr int kDeckCount = 200;
 constexpr int kCardsPerDeck = 100;
 constexpr int kRepetitions = 7;
 constexpr double kAllowedRatio = 3.0;
-
-void writeText(const std::string& path, const std::string& text)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-void writePlist(const std::string& path, const ZEQValue& value)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    if (!ZEQPropertyList::writeFile(value, path).ok()) {
-        std::fprintf(stderr, "could not write %s\n", path.c_str());
-        std::exit(2);
-    }
-}
 
 std::vector<std::string> makeDecks(const std::string& decksFolder, const std::string& bundleIdentifier)
 {
@@ -134,14 +117,6 @@ double libraryLoadSeconds(const std::vector<std::string>& folders)
     return seconds;
 }
 
-// Processor time of the whole process, every thread included.
-double processSeconds()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 struct Cost {
     double wallSeconds = 0;
     double processorSeconds = 0;
@@ -153,12 +128,6 @@ Cost measure(Run run)
     double processorStart = processSeconds();
     double wall = run();
     return {wall, processSeconds() - processorStart};
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

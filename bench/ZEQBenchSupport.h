@@ -1,0 +1,60 @@
+#pragma once
+
+// Helpers the benchmark programs share: writing fixture files, the process's processor time and
+// the median of repeated runs.
+
+#include "ZEQDeck.h"
+#include "ZEQPropertyList.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <time.h>
+
+// The key that only the deck manager may make; a benchmark stands in for it.
+class ZEQDeckTestAccess {
+public:
+    static std::shared_ptr<ZEQDeck> makeDeck(const std::string& folder)
+    {
+        return ZEQDeck::initWithURL({}, folder, "en", nullptr, nullptr);
+    }
+};
+
+namespace ZEQBench {
+
+inline void writeText(const std::string& path, const std::string& text)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+inline void writePlist(const std::string& path, const ZEQValue& value)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    if (!ZEQPropertyList::writeFile(value, path).ok()) {
+        std::fprintf(stderr, "could not write %s\n", path.c_str());
+        std::exit(2);
+    }
+}
+
+// Processor time of the whole process, every thread included.
+inline double processSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace ZEQBench
