@@ -10,6 +10,8 @@
 #include "ZEQOperationQueue.h"
 #include "ZEQQueue.h"
 #include "ZEQSerialSection.h"
+#include "ZEQTimer.h"
+#include "ZEQWebManager.h"
 
 #include <atomic>
 #include <cstdint>
@@ -333,4 +335,78 @@ private:
 
     ZEQGuarded<ZEQCustomCoverImageCreationBlock> m_customCoverBlock;
     ZEQGuarded<ZEQCustomCoverImageCreationBlock> m_customBackBlock;
+
+    // ==== The content host: its client, the catalogue update, deck downloads, expiry and
+    //      deletion (ZEQDeckManager+ContentHost.cpp, ZEQDeckManager+Catalogue.cpp,
+    //      ZEQDeckManager+NewDecksButton.cpp, ZEQDeckManager+Downloads.cpp) ====
+public:
+    // Answers whether the work ran to its end, and an error (none for success).
+    using ZEQUpdateCompletion = std::function<void(bool success, std::optional<ZEQError> error)>;
+    // Answers whether the deck's contents were installed, and an error (none for success).
+    using ZEQDownloadCompletion = std::function<void(bool updated, std::optional<ZEQError> error)>;
+
+    // The content host's address in front of the edition's folder: $BROVIX_CONTENT_HOST when set,
+    // else the loopback server that the run command starts.
+    static std::string contentHostURL();
+    static constexpr const char* kDefaultContentHostURL = "http://127.0.0.1:8765/";
+    // The client, made by the start-up chain; none before.
+    std::shared_ptr<ZEQWebManager> webManager() const { return m_webManager.get(); }
+
+    bool isUpdatingDownloadableResources() const { return m_updatingDownloadableResources.load(); }
+    bool isUpdatingOnAirResources() const { return m_updatingOnAirResources.load(); }
+    bool didAddNewDecksInLastUpdate() const { return m_didAddNewDecksInLastUpdate.load(); }
+    bool didupdateDownloadableResourcesSuccessfully() const { return m_didupdateDownloadableResourcesSuccessfully.load(); }
+    // The one-shot timer of the next catalogue update, while one is set.
+    std::shared_ptr<ZEQTimer> nextUpdateDownloadableResourcesTimer() const { return m_nextUpdateDownloadableResourcesTimer.get(); }
+
+    // Brings the registry in line with the content host's catalogue. Refused (false, none) until
+    // start-up has ended and while another update or a Da Rud word-list update runs; (false, the
+    // error) when the catalogue could not be read; (true, none) when it ran to its end, whatever
+    // became of single decks. Call on the main thread.
+    void updateDownloadableResourcesWithCompletionHandler(ZEQUpdateCompletion completion);
+
+    // The new-decks button: fetches the catalogue's artwork unless it is the one installed, or
+    // removes the installed image when the catalogue names none. Main thread.
+    void updateNewDecksButtonArtworkWithSettingsInfo(const std::shared_ptr<ZEQWebGlobalSettingsInfo>& settings);
+    // Installs the first PNG image of the archive as the button image, or, without an archive,
+    // removes the image. Runs on the calling thread; the completion runs on the main queue.
+    void updateNewDecksButtonArtworkWithDownloadedContentURL(const std::optional<std::string>& archiveURL,
+                                                             ZEQUpdateCompletion completion);
+    // Resources/NewDecksButton.png.
+    std::string decksButtonImageURL() const;
+    // The installed button image; the null image when there is none.
+    ZEQImage decksButtonImage() const;
+
+    // Fetches and installs the deck's contents; an offered custom deck is taken over without a
+    // download. The begin handler (when the download starts) and the completion run on the main
+    // queue.
+    void downloadDeck(const std::shared_ptr<ZEQDeck>& deck, ZEQVoidCompletion beginHandler, ZEQDownloadCompletion completion);
+    void downloadDeck(const std::shared_ptr<ZEQDeck>& deck, ZEQDownloadCompletion completion);
+    // Whether a catalogue update runs.
+    bool isUpdating() const { return isUpdatingDownloadableResources(); }
+    // Checks every 250 milliseconds, on "WaitingQueue", whether a catalogue update still runs, for
+    // at most the time-out; answers on the main queue whether none runs any more.
+    void waitForUpdatesWithTimeout(double timeoutSeconds, std::function<void(bool finished)> completion);
+
+private:
+    struct CatalogueUpdate;
+    void applyCatalogue(const std::shared_ptr<CatalogueUpdate>& update);
+    void listCatalogueEntries(const std::shared_ptr<CatalogueUpdate>& update);
+    void scheduleNextUpdate(ZEQDate displayDate);
+    void fetchCatalogueContents(const std::shared_ptr<CatalogueUpdate>& update);
+    void downloadCatalogueContents(const std::shared_ptr<CatalogueUpdate>& update, const std::shared_ptr<ZEQDeck>& deck,
+                                   const std::string& url, const std::string& version, ZEQDeckContentType contentType);
+    void finishCatalogueUpdate(const std::shared_ptr<CatalogueUpdate>& update);
+    // Settles a deck that an installation the manager started left in the error state: back to
+    // its best stable state when it kept usable contents, else announced and deleted.
+    void settleDeckAfterInstallationError(const std::shared_ptr<ZEQDeck>& deck, const ZEQError& error);
+    void pollForUpdates(double limitSeconds, double waitedSeconds, std::function<void(bool finished)> completion);
+
+    ZEQGuarded<std::shared_ptr<ZEQWebManager>> m_webManager;
+    std::atomic<bool> m_updatingDownloadableResources{false};
+    std::atomic<bool> m_updatingOnAirResources{false};
+    std::atomic<bool> m_didAddNewDecksInLastUpdate{false};
+    std::atomic<bool> m_didupdateDownloadableResourcesSuccessfully{false};
+    ZEQGuarded<std::shared_ptr<ZEQTimer>> m_nextUpdateDownloadableResourcesTimer;
+    // ==== end of the content host ====
 };

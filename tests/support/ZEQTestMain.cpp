@@ -32,6 +32,9 @@ int main(int argc, char** argv)
     ::setenv("BROVIX_ALBUM", (root + "/album").c_str(), 1);
     ::setenv("BROVIX_RESOURCES", BROVIX_TEST_RESOURCES, 0);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // No test reaches a content host by chance, not even one that the run command left running:
+    // nothing listens on this port. Tests that need one start their own and point the game at it.
+    ::setenv("BROVIX_CONTENT_HOST", "http://127.0.0.1:9/", 1);
     if (!std::getenv("XDG_RUNTIME_DIR")) {
         std::string runtime = root + "/runtime";
         ::mkdir(runtime.c_str(), 0700);

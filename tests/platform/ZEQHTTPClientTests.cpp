@@ -1,0 +1,319 @@
+#include "ZEQHTTPClient.h"
+
+#include "ZEQClock.h"
+#include "ZEQHTTPTestServer.h"
+#include "ZEQQueue.h"
+#include "ZEQTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <sys/socket.h>
+#include <netinet/in.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct DataOutcome {
+    bool done = false;
+    std::optional<ZEQHTTPResponse> response;
+    std::string body;
+    std::optional<ZEQError> error;
+};
+
+struct DownloadOutcome {
+    std::atomic<bool> done{false};
+    std::mutex mutex;
+    std::optional<ZEQHTTPResponse> response;
+    std::optional<std::string> location;
+    std::string bodyAtCompletion;
+    std::optional<ZEQError> error;
+    std::vector<std::pair<std::uint64_t, std::optional<std::uint64_t>>> progress;
+};
+
+class ZEQHTTPClientTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = ZEQTest::makeTemporaryFolder("http-root");
+        m_downloads = ZEQTest::makeTemporaryFolder("http-downloads");
+        fs::create_directories(m_root + "/files");
+        m_body = std::string(300'000, '\0');
+        for (std::size_t i = 0; i < m_body.size(); ++i)
+            m_body[i] = static_cast<char>((i * 7919) % 251);
+        ZEQTest::writeBytes(m_root + "/files/blob.bin", m_body);
+        ZEQTest::writeBytes(m_root + "/files/list.plist", "<plist><dict/></plist>");
+        m_server = std::make_unique<ZEQTest::HTTPTestServer>(m_root, ZEQTest::fixturesPath() + "/support",
+                                                             m_root + "-requests.log");
+    }
+
+    std::shared_ptr<DataOutcome> load(ZEQHTTPClient& client, ZEQHTTPClient::Request request)
+    {
+        auto outcome = std::make_shared<DataOutcome>();
+        client.dataTask(std::move(request), [outcome](std::optional<ZEQHTTPResponse> response, ZEQData body,
+                                                      std::optional<ZEQError> error) {
+            ZEQQueue::main().async([outcome, response, body = std::move(body), error] {
+                outcome->response = response;
+                outcome->body.assign(body.begin(), body.end());
+                outcome->error = error;
+                outcome->done = true;
+            });
+        });
+        return outcome;
+    }
+
+    std::shared_ptr<DownloadOutcome> download(ZEQHTTPClient& client, ZEQHTTPClient::Request request)
+    {
+        auto outcome = std::make_shared<DownloadOutcome>();
+        client.downloadTask(
+            std::move(request), m_downloads,
+            [outcome](std::uint64_t written, std::optional<std::uint64_t> total) {
+                std::lock_guard lock(outcome->mutex);
+                outcome->progress.emplace_back(written, total);
+            },
+            [outcome](std::optional<ZEQHTTPResponse> response, std::optional<std::string> location,
+                      std::optional<ZEQError> error) {
+                std::lock_guard lock(outcome->mutex);
+                outcome->response = response;
+                outcome->location = location;
+                outcome->error = error;
+                // The file lives only while the completion runs.
+                if (location) {
+                    auto bytes = ZEQTest::readBytes(*location);
+                    outcome->bodyAtCompletion.assign(bytes.begin(), bytes.end());
+                }
+                outcome->done = true;
+            });
+        return outcome;
+    }
+
+    // Moves virtual time on in small steps, giving the client's thread the chance to re-arm its
+    // time-out check after each, until the condition holds or `seconds` have passed.
+    static double advanceUntil(ZEQVirtualClock& clock, double seconds, const std::function<bool()>& condition)
+    {
+        double advanced = 0;
+        while (advanced < seconds && !condition()) {
+            ZEQQueue::runMainUntil([&] { return clock.pendingCount() > 0 || condition(); }, 5.0);
+            if (condition())
+                break;
+            clock.advance(0.25);
+            advanced += 0.25;
+            ZEQQueue::runMainUntil(condition, 0.01);
+        }
+        return advanced;
+    }
+
+    std::string m_root;
+    std::string m_downloads;
+    std::string m_body;
+    std::unique_ptr<ZEQTest::HTTPTestServer> m_server;
+};
+
+int closedPort()
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+} // namespace
+
+TEST_F(ZEQHTTPClientTest, LoadsBodiesAndReportsEachFailureInTheURLDomain)
+{
+    struct Case {
+        const char* name;
+        std::string url;
+        bool acceptErrorStatus;
+        std::int64_t expectedCode;  // 0: success
+        std::string expectedBody;
+    };
+    const Case cases[] = {
+        {"whole file", m_server->url("files/blob.bin"), false, 0, m_body},
+        {"body ended by closing", m_server->url("__no-length/files/blob.bin"), false, 0, m_body},
+        {"status 404", m_server->url("files/missing.bin"), false, 404, ""},
+        {"status 500 over a file", m_server->url("__status-500/files/blob.bin"), false, 500, ""},
+        {"status 399 is an answer", m_server->url("__status-399/files/list.plist"), false, 0, "<plist><dict/></plist>"},
+        {"404 asked for as an answer", m_server->url("__status-404/files/list.plist"), true, 0, "<plist><dict/></plist>"},
+        {"body shorter than announced", m_server->url("__truncate/files/blob.bin"), false, ZEQURLErrorNetworkConnectionLost, ""},
+        {"nobody listening", "http://127.0.0.1:" + std::to_string(closedPort()) + "/x", false, ZEQURLErrorCannotConnectToHost, ""},
+        {"file URL", "file:///etc/hostname", false, ZEQURLErrorUnsupportedURL, ""},
+        {"other scheme", "ftp://127.0.0.1/x", false, ZEQURLErrorUnsupportedURL, ""},
+        {"relative path", "files/blob.bin", false, ZEQURLErrorUnsupportedURL, ""},
+        {"redirect to a file URL", m_server->url("__redirect?to=file:///etc/hostname"), false, ZEQURLErrorUnsupportedURL, ""},
+    };
+    ZEQHTTPClient client;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto outcome = load(client, {c.url, 20, c.acceptErrorStatus});
+        ZEQ_WAIT_UNTIL(outcome->done);
+        if (c.expectedCode == 0) {
+            EXPECT_FALSE(outcome->error) << outcome->error->description();
+            EXPECT_EQ(outcome->body, c.expectedBody);
+            ASSERT_TRUE(outcome->response);
+        } else {
+            ASSERT_TRUE(outcome->error);
+            EXPECT_EQ(outcome->error->domain, ZEQURLErrorDomain);
+            EXPECT_EQ(outcome->error->code, c.expectedCode) << outcome->error->description();
+            EXPECT_TRUE(outcome->body.empty());
+        }
+    }
+    ZEQ_WAIT_UNTIL(client.runningTaskCount() == 0);
+}
+
+TEST_F(ZEQHTTPClientTest, StatusErrorCarriesThePlatformTextAndTheResponse)
+{
+    ZEQHTTPClient client;
+    auto outcome = load(client, {m_server->url("files/missing.plist")});
+    ZEQ_WAIT_UNTIL(outcome->done);
+    ASSERT_TRUE(outcome->error);
+    EXPECT_EQ(outcome->error->localizedDescription, "not found");
+    ASSERT_TRUE(outcome->response);
+    EXPECT_EQ(outcome->response->statusCode, 404);
+    EXPECT_EQ(outcome->response->mimeType, "text/html");
+
+    auto typed = load(client, {m_server->url("__type-application~x-plist/files/list.plist")});
+    ZEQ_WAIT_UNTIL(typed->done);
+    ASSERT_TRUE(typed->response);
+    EXPECT_EQ(typed->response->mimeType, "application/x-plist");
+    EXPECT_EQ(typed->response->expectedContentLength, 22u);
+}
+
+TEST_F(ZEQHTTPClientTest, SilentServerTimesOutByTheSharedClock)
+{
+    const char* paths[] = {"__stall/files/blob.bin", "__stall-body/files/blob.bin"};
+    for (const char* path : paths) {
+        SCOPED_TRACE(path);
+        ZEQScopedVirtualClock clock;
+        ZEQHTTPClient client;
+        auto outcome = load(client, {m_server->url(path), 20});
+        ZEQ_WAIT_UNTIL(m_server->requestCount("/" + std::string(path)) == 1);
+        double waited = advanceUntil(clock.clock(), 19.5, [&] { return outcome->done; });
+        EXPECT_FALSE(outcome->done) << "ended after " << waited << " virtual seconds";
+        advanceUntil(clock.clock(), 2, [&] { return outcome->done; });
+        ZEQ_WAIT_UNTIL(outcome->done);
+        ASSERT_TRUE(outcome->error);
+        EXPECT_EQ(outcome->error->code, ZEQURLErrorTimedOut);
+    }
+}
+
+TEST_F(ZEQHTTPClientTest, DownloadWritesAFileThatLivesOnlyDuringTheCompletion)
+{
+    ZEQHTTPClient client;
+    auto outcome = download(client, {m_server->url("files/blob.bin")});
+    ZEQ_WAIT_UNTIL(outcome->done && client.runningTaskCount() == 0);
+    ASSERT_FALSE(outcome->error) << outcome->error->description();
+    ASSERT_TRUE(outcome->location);
+    EXPECT_EQ(fs::path(*outcome->location).parent_path(), fs::path(m_downloads));
+    EXPECT_EQ(outcome->bodyAtCompletion, m_body);
+    EXPECT_FALSE(fs::exists(*outcome->location));
+
+    ASSERT_FALSE(outcome->progress.empty());
+    std::uint64_t previous = 0;
+    for (const auto& [written, total] : outcome->progress) {
+        EXPECT_GT(written, previous);
+        EXPECT_EQ(total, m_body.size());
+        previous = written;
+    }
+    EXPECT_EQ(outcome->progress.back().first, m_body.size());
+}
+
+TEST_F(ZEQHTTPClientTest, FailedDownloadsLeaveNoFileBehind)
+{
+    struct Case {
+        const char* name;
+        std::string path;
+        std::int64_t expectedCode;
+    };
+    const Case cases[] = {
+        {"404", "files/missing.zip", 404},
+        {"truncated", "__truncate/files/blob.bin", ZEQURLErrorNetworkConnectionLost},
+    };
+    ZEQHTTPClient client;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto outcome = download(client, {m_server->url(c.path)});
+        ZEQ_WAIT_UNTIL(outcome->done && client.runningTaskCount() == 0);
+        ASSERT_TRUE(outcome->error);
+        EXPECT_EQ(outcome->error->code, c.expectedCode);
+        EXPECT_FALSE(outcome->location);
+    }
+    EXPECT_TRUE(fs::is_empty(m_downloads));
+}
+
+TEST_F(ZEQHTTPClientTest, DownloadWithoutAnnouncedLengthCompletesWithoutProgress)
+{
+    ZEQHTTPClient client;
+    auto outcome = download(client, {m_server->url("__no-length/files/blob.bin")});
+    ZEQ_WAIT_UNTIL(outcome->done);
+    ASSERT_FALSE(outcome->error) << outcome->error->description();
+    EXPECT_EQ(outcome->bodyAtCompletion, m_body);
+    EXPECT_TRUE(outcome->progress.empty());
+}
+
+TEST_F(ZEQHTTPClientTest, DownloadsOfTheSamePathRunSideBySide)
+{
+    ZEQHTTPClient client;
+    auto first = download(client, {m_server->url("files/blob.bin")});
+    auto second = download(client, {m_server->url("files/blob.bin")});
+    ZEQ_WAIT_UNTIL(first->done && second->done);
+    EXPECT_FALSE(first->error);
+    EXPECT_FALSE(second->error);
+    EXPECT_EQ(first->bodyAtCompletion, m_body);
+    EXPECT_EQ(second->bodyAtCompletion, m_body);
+    EXPECT_NE(first->location, second->location);
+}
+
+TEST_F(ZEQHTTPClientTest, CancelledAndAbandonedRequestsCompleteOnce)
+{
+    auto client = std::make_unique<ZEQHTTPClient>();
+    auto cancelled = std::make_shared<DownloadOutcome>();
+    std::atomic<int> calls{0};
+    auto identifier = client->downloadTask({m_server->url("__stall/files/a")}, m_downloads, nullptr,
+                                           [&calls, cancelled](auto, auto, std::optional<ZEQError> error) {
+                                               cancelled->error = error;
+                                               calls.fetch_add(1);
+                                               cancelled->done = true;
+                                           });
+    auto abandoned = load(*client, {m_server->url("__stall/files/b")});
+    ZEQ_WAIT_UNTIL(m_server->totalRequestCount() == 2);
+    client->cancelTask(identifier);
+    ZEQ_WAIT_UNTIL(cancelled->done);
+    EXPECT_EQ(cancelled->error->code, ZEQURLErrorCancelled);
+
+    client.reset();  // stops the thread with the stalled request still open
+    ZEQ_WAIT_UNTIL(abandoned->done);
+    EXPECT_EQ(abandoned->error->code, ZEQURLErrorCancelled);
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_TRUE(fs::is_empty(m_downloads));
+}
+
+TEST_F(ZEQHTTPClientTest, SynchronousLoadWaitsOnlyOffTheMainThread)
+{
+    ZEQHTTPClient client;
+    auto fromMain = client.loadDataSynchronously({m_server->url("files/list.plist")});
+    EXPECT_FALSE(fromMain.ok());
+
+    std::optional<ZEQResult<ZEQData>> loaded;
+    std::optional<ZEQResult<ZEQData>> missing;
+    std::atomic<bool> done{false};
+    ZEQQueue::global().async([&] {
+        loaded = client.loadDataSynchronously({m_server->url("files/list.plist")});
+        missing = client.loadDataSynchronously({m_server->url("files/none.txt")});
+        done = true;
+    });
+    ZEQ_WAIT_UNTIL(done.load());
+    ASSERT_TRUE(loaded->ok());
+    EXPECT_EQ(std::string(loaded->value().begin(), loaded->value().end()), "<plist><dict/></plist>");
+    ASSERT_FALSE(missing->ok());
+    EXPECT_EQ(missing->error().code, 404);
+}
