@@ -16,11 +16,11 @@ bool isInstalling(ZEQDeckState state)
 
 ZEQDeckCell::ZEQDeckCell()
     : ui::CollectionViewCell(ui::Rect{0, 0, kWidth, kHeight})
-    , m_shadowImageView(std::make_shared<ui::ImageView>(ui::Rect{8, 4, 131, 197}))
-    , m_previewImageView(std::make_shared<ui::ImageView>(ui::Rect{14, 6, 119, 187}))
-    , m_titleView(std::make_shared<ui::Label>(ui::Rect{20, 18, 107, 104}))
+    , m_shadowImageView(std::make_shared<ui::ImageView>(ui::Rect{8, 0, 131, 197}))
+    , m_previewImageView(std::make_shared<ui::ImageView>(ui::Rect{14, 3, 119, 187}))
+    , m_titleView(std::make_shared<ui::Label>(ui::Rect{20, 15, 107, 104}))
     , m_badgeImageView(std::make_shared<ui::ImageView>(ui::Rect{95, 0, 50, 50}))
-    , m_progressContainerView(std::make_shared<ui::View>(ui::Rect{41.5, 67.5, 64, 64}))
+    , m_progressContainerView(std::make_shared<ui::View>(ui::Rect{41.5, 64.5, 64, 64}))
     , m_progressView(std::make_shared<ui::CircularProgressView>(ui::Rect{8, 8, 48, 48}))
 {
     auto& content = contentView();
