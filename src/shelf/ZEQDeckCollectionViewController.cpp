@@ -153,7 +153,7 @@ void ZEQDeckCollectionViewController::loadView()
     layout->initWithCoder(&ZEQDecorationView::makerForKind);
     m_collectionView = std::make_shared<ui::CollectionView>(ui::Screen::main().bounds(), layout);
     m_collectionView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-    m_collectionView->setBackgroundColor(ZEQColor::fromRGBA255(96, 18, 16));
+    m_collectionView->setBackgroundColor(ZEQColor::fromRGBA255(22, 44, 70));
     m_collectionView->registerCellClass([] { return ZEQDeckCell::make(); }, deckCellIdentifier());
     m_collectionView->registerCellClass<ZEQTopCell>(UICollectionViewCell::defaultReuseIdentifier<ZEQTopCell>());
     m_collectionView->registerCellClass<ZEQStatusCell>(UICollectionViewCell::defaultReuseIdentifier<ZEQStatusCell>());

@@ -133,3 +133,22 @@ TEST(ZEQDeckCollectionViewControllerStart, FirstLaunchSlidesTheLidAwayPlaysTheIn
     step(1);
     EXPECT_EQ(app.navigation->viewControllers().size(), 1u);
 }
+
+TEST(ZEQDeckCollectionViewControllerStart, ScrollPictures)
+{
+    ShelfApp app;
+    ZEQUserDefaults::standardUserDefaults().setBool(true, ZEQDeckCollectionViewController::kDidAutoShowIntroViewKey);
+    app.launchAndLoad();
+    ASSERT_TRUE(stepUntil([] { return !ZEQDefaultImageWindow::currentWindow(); }, 3));
+    auto& view = app.collectionView();
+    const std::string folder = ZEQTest::makeTemporaryFolder("shelf-scroll");
+    double height = view.contentSize().height;
+    int i = 0;
+    for (double y = 0; y < height; y += 500) {
+        view.setContentOffset({0, std::min(y, height - view.bounds().height())});
+        step(0.3);
+        waitUntil([] { return false; }, 0.5);
+        step(0.1);
+        ui::Testing::writePNG(ui::Testing::renderScreen(1), folder + "/part" + std::to_string(i++) + ".png");
+    }
+}
