@@ -109,23 +109,21 @@ TEST_F(ZEQDeckShelf, ReactionsToNotificationsPostedOnOtherThreadsRunOnTheMainThr
     showLoadedShelf();
     const auto before = shelf->ownedDeckItems();
     ASSERT_EQ(before.size(), 1u);
-    // The manager announces its owned decks from a background thread; the shelf's reaction must
-    // not run there, where it would touch the interface beside the main thread.
-    auto infos = std::make_shared<ZEQDeckInfoArray>();
-    infos->push_back(ZEQDeckInfo::initWithDeckPropertyListForDeckURL(decks() + "/" + identifierFor("Alpha")));
+    // A deck joins the registry quietly; the notifications that follow come from a background
+    // thread, as some of the manager's do. A reaction on that thread would change the shelf at
+    // once, beside the main thread; the shelf's reactions wait for the main queue instead.
+    manager->addDeck(loadedDeck(writeDeckFolder(decks(), identifierFor("Beta"), "Beta", std::nullopt)), false);
     std::thread poster([&] {
-        ZEQNotificationCenter::defaultCenter().postNotificationName(ZEQDeckManagerDidLoadOwnedDecksNotification, manager,
-                                                                    {{ZEQOwnedDeckInfosKey, *infos}});
-        ZEQNotificationCenter::defaultCenter().postNotificationName(ZEQDeckManagerDecksDidChangeNotification, manager);
-        ZEQNotificationCenter::defaultCenter().postNotificationName(ZEQDeckStateDidChangeNotification, before[0]->deck());
+        auto& center = ZEQNotificationCenter::defaultCenter();
+        center.postNotificationName(ZEQDeckManagerDidLoadOwnedDecksNotification, manager, {{ZEQOwnedDeckInfosKey, ZEQDeckInfoArray{}}});
+        center.postNotificationName(ZEQDeckManagerDecksDidChangeNotification, manager);
+        center.postNotificationName(ZEQDeckStateDidChangeNotification, before[0]->deck());
     });
     poster.join();
-    // Nothing has run yet: the reactions wait for the main queue.
-    EXPECT_EQ(shelf->ownedDeckItems(), before);
-    ZEQTest::LogCapture log;
+    EXPECT_EQ(shelf->ownedDeckItems(), before) << "nothing ran on the posting thread";
     step(0.5);
-    EXPECT_EQ(shelf->ownedDeckItems(), before) << "the same item, kept";
-    EXPECT_FALSE(shelf->ownedDeckItems()[0]->deckInfo());
+    ASSERT_EQ(identifiersOf(shelf->ownedDeckItems()), (std::vector<std::string>{identifierFor("Alpha"), identifierFor("Beta")}));
+    EXPECT_EQ(shelf->ownedDeckItems()[0], before[0]) << "the same item, kept";
 }
 
 // A content host that never answers: the catalogue update of the start-up runs until the test ends.

@@ -2,10 +2,12 @@
 // lid's removal and the intro movie of the very first launch.
 
 #include "ZEQPlainMovieViewController.h"
+#include "ZEQImageNamed.h"
 #include "ZEQShelfScreenTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace ZEQShelfScreenTest;
@@ -134,21 +136,72 @@ TEST(ZEQDeckCollectionViewControllerStart, FirstLaunchSlidesTheLidAwayPlaysTheIn
     EXPECT_EQ(app.navigation->viewControllers().size(), 1u);
 }
 
-TEST(ZEQDeckCollectionViewControllerStart, ScrollPictures)
+TEST(ZEQDeckCollectionViewControllerStart, TheWholeShelfDrawsItsBandsStripsAndCards)
 {
     ShelfApp app;
     ZEQUserDefaults::standardUserDefaults().setBool(true, ZEQDeckCollectionViewController::kDidAutoShowIntroViewKey);
     app.launchAndLoad();
     ASSERT_TRUE(stepUntil([] { return !ZEQDefaultImageWindow::currentWindow(); }, 3));
     auto& view = app.collectionView();
-    const std::string folder = ZEQTest::makeTemporaryFolder("shelf-scroll");
-    double height = view.contentSize().height;
-    int i = 0;
-    for (double y = 0; y < height; y += 500) {
-        view.setContentOffset({0, std::min(y, height - view.bounds().height())});
-        step(0.3);
-        waitUntil([] { return false; }, 0.5);
+    auto& layout = view.collectionViewLayout();
+    const std::string folder = ZEQTest::makeTemporaryFolder("shelf-whole");
+
+    // Each decoration is drawn where the layout puts it, with its own image: a point left of the
+    // cells (which start 13 points in) shows the image's colour there.
+    struct Case {
+        const char* kind;
+        long section;
+        const char* image;
+        ui::Point at;  // in the decoration
+    };
+    const Case cases[] = {
+        {ZEQDecorationOwnedMain, ZEQDeckCollectionSectionOwned, "DeckBackgroundOwnedTop", {5, 100}},
+        {ZEQDecorationOwnedMain, ZEQDeckCollectionSectionOwned, "DeckBackgroundOwnedTop", {160, 196}},
+        {ZEQDecorationOwendGameOptions, ZEQDeckCollectionSectionOwned, "DeckBackgroundTopMain", {5, 25}},
+        {ZEQDecorationOwnedFooter, ZEQDeckCollectionSectionOwned, "DeckBackgroundOwnedBottom", {160, 13}},
+        {ZEQDecorationStatusHeader, ZEQDeckCollectionSectionStatus, "DeckBackgroundObtainableSmall", {5, 50}},
+        {ZEQDecorationObtainableMain, ZEQDeckCollectionSectionObtainable, "ObtainableBackground", {5, 100}},
+        {ZEQDecorationInfoCopyright, ZEQDeckCollectionSectionInfo, "DeckBackgroundObtainableSmall", {5, 10}},
+    };
+    int picture = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " at " + std::to_string(c.at.x) + "," + std::to_string(c.at.y));
+        auto attributes = layout.layoutAttributesForDecorationViewOfKind(c.kind, IndexPath::forItem(0, c.section));
+        ASSERT_TRUE(attributes);
+        const ui::Rect frame = attributes->frame;
+        const double maxOffset = view.contentSize().height - view.bounds().height();
+        const double offset = std::clamp(frame.minY() - 100, 0.0, maxOffset);
+        view.setContentOffset({0, offset});
+        step(0.2);
+        waitUntil([] { return false; }, 0.3);
         step(0.1);
-        ui::Testing::writePNG(ui::Testing::renderScreen(1), folder + "/part" + std::to_string(i++) + ".png");
+        ZEQImage screen = ui::Testing::renderScreen(1);
+        ui::Testing::writePNG(screen, folder + "/part" + std::to_string(picture++) + ".png");
+        const ui::Point onScreen{frame.minX() + c.at.x, frame.minY() + c.at.y - offset};
+        ASSERT_LT(onScreen.y, screen.pixelHeight());
+        ZEQImage image = ZEQImageNamed(c.image);
+        const std::uint32_t expected = image.pixel(static_cast<int>(c.at.x / frame.width() * image.pixelWidth()),
+                                                   static_cast<int>(c.at.y / frame.height() * image.pixelHeight()));
+        const std::uint32_t drawn = screen.pixel(static_cast<int>(onScreen.x), static_cast<int>(onScreen.y));
+        for (int shift : {16, 8, 0})
+            EXPECT_NEAR(static_cast<int>((drawn >> shift) & 0xFF), static_cast<int>((expected >> shift) & 0xFF), 24) << shift;
     }
+
+    // The credits and legal cards at the foot, tilted into the screen from both sides.
+    auto cards = layout.layoutAttributesForDecorationViewOfKind(ZEQDecorationInfoCreditsLegal, IndexPath::forItem(0, ZEQDeckCollectionSectionInfo));
+    ASSERT_TRUE(cards);
+    view.setContentOffset({0, view.contentSize().height - view.bounds().height()});
+    step(0.3);
+    ZEQImage foot = ui::Testing::renderScreen(1);
+    ui::Testing::writePNG(foot, folder + "/foot.png");
+    const double cardsTop = cards->frame.minY() - view.contentOffset().y;
+    for (double x : {110.0, 210.0}) {
+        SCOPED_TRACE(x);
+        const std::uint32_t cream = foot.pixel(static_cast<int>(x), static_cast<int>(cardsTop + 110));
+        EXPECT_GT(static_cast<int>((cream >> 16) & 0xFF), 220);
+        EXPECT_GT(static_cast<int>((cream >> 8) & 0xFF), 210);
+        EXPECT_GT(static_cast<int>(cream & 0xFF), 170);
+    }
+    // The shelf's own new-decks button picture stands in while none was downloaded.
+    EXPECT_EQ(app.shelf->decksButtonImage(), ZEQImageNamed("NewDecksButton"));
 }
