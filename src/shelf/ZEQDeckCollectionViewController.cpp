@@ -4,6 +4,7 @@
 #include "UICollectionViewCell+UIQDefaultReuseIdentifier.h"
 #include "UIStoryboard.h"
 #include "ZEQAppDelegate.h"
+#include "ZEQAppEnvironment.h"
 #include "ZEQDecorationInfoCreditsLegalView.h"
 #include "ZEQDecorationView.h"
 #include "ZEQDeckCell.h"
@@ -376,6 +377,28 @@ void ZEQDeckCollectionViewController::pushScreen(const char* identifier, const Z
     auto screen = storyboard.instantiateViewControllerWithIdentifier(identifier);
     if (auto navigation = navigationController(); screen && navigation)
         navigation->pushViewController(screen, true);
+}
+
+// --- The rating alert ---
+
+void ZEQDeckCollectionViewController::alertViewClickedButtonAtIndex(ui::AlertView& alert, long buttonIndex)
+{
+    if (&alert != m_rateAppAlertView.get())
+        return;
+    if (buttonIndex != 0) {
+        const ZEQValue address = ZEQAppEnvironment::shared().objectForInfoDictionaryKey("ZEQAppStorePageURL");
+        if (address.isString() && !address.asString().empty())
+            ui::Application::shared().openURL(address.asString());
+        else
+            ZEQLog("No store page address is set; nothing is opened.");
+    }
+    m_rateAppAlertView.reset();
+}
+
+void ZEQDeckCollectionViewController::alertViewCancel(ui::AlertView& alert)
+{
+    if (&alert == m_rateAppAlertView.get())
+        m_rateAppAlertView.reset();
 }
 
 // --- Selection and scrolling ---

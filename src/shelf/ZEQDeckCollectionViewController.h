@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UIAlertView.h"
 #include "UIButton.h"
 #include "UICollectionView.h"
 #include "UIViewController.h"
@@ -34,7 +35,8 @@ class ZEQDeckCell;
 class ZEQDeckCollectionViewController : public ui::ViewController,
                                         public ZEQReorderableCardCollectionViewDataSource,
                                         public ZEQReorderableCardCollectionViewLayoutDelegate,
-                                        public ZEQDeckCollectionViewLayoutDataSource {
+                                        public ZEQDeckCollectionViewLayoutDataSource,
+                                        public ui::AlertViewDelegate {
 public:
     static constexpr const char* kOpenedObtainableDeckIdentifiersKey = "ZEQOpenedObtainableDeckIdentifiers";
     static constexpr const char* kDidAutoShowIntroViewKey = "ZEQDidAutoShowIntroView";
@@ -58,6 +60,9 @@ public:
     bool didShowNewDecksButtonForCurrentDeckUpdate() const { return m_didShowNewDecksButtonForCurrentDeckUpdate; }
     const std::set<ui::IndexPath>& indexPathsOfCellsToHide() const { return m_indexPathsOfCellsToHide; }
     ui::CollectionView& collectionView();
+    // An alert asking for a rating of the game, answered by the shelf; nothing shows one yet.
+    const std::shared_ptr<ui::AlertView>& rateAppAlertView() const { return m_rateAppAlertView; }
+    void setRateAppAlertView(std::shared_ptr<ui::AlertView> alert) { m_rateAppAlertView = std::move(alert); }
     // The card button (credits or legal) that asked for its screen.
     std::shared_ptr<ui::Button> creditsButton() const { return m_creditsButton.lock(); }
 
@@ -111,6 +116,11 @@ public:
     void shouldShowCredits(const ZEQNotification& notification);
     void shouldShowLegals(const ZEQNotification& notification);
 
+    // The rating alert's answer: any button but cancel opens the game's store page (the
+    // information property list's "ZEQAppStorePageURL"); the alert is forgotten in any case.
+    void alertViewClickedButtonAtIndex(ui::AlertView& alert, long buttonIndex) override;
+    void alertViewCancel(ui::AlertView& alert) override;
+
     // Delegate: selection and scrolling.
     void collectionViewDidSelectItemAtIndexPath(ui::CollectionView& collectionView, const ui::IndexPath& indexPath) override;
     void scrollViewDidScroll(ui::ScrollView& scrollView) override;
@@ -154,6 +164,7 @@ private:
     std::set<ui::IndexPath> m_indexPathsOfCellsToHide;
     std::shared_ptr<ui::CollectionView> m_collectionView;
     std::weak_ptr<ui::Button> m_creditsButton;
+    std::shared_ptr<ui::AlertView> m_rateAppAlertView;
 
     ZEQObserverToken m_deckChangedObserver;
     ZEQObserverToken m_decksChangedObserver;

@@ -1,6 +1,7 @@
 // The shelf's look-ups, its status line, the requests of its cards, the launch lid and the
 // threads its reactions run on.
 
+#include "UIApplication.h"
 #include "UIStoryboard.h"
 #include "ZEQDeckShelfFixture.h"
 #include "ZEQDecorationInfoCreditsLegalView.h"
@@ -230,4 +231,56 @@ TEST_F(ZEQDeckShelf, NewDecksButtonImageFollowsItsNotification)
     step(0.1);
     EXPECT_EQ(top->deckButtonImageView().image(), shelf->decksButtonImage());
     EXPECT_FALSE(top->deckButtonImageView().image().isNull());
+}
+
+TEST_F(ZEQDeckShelf, RatingAlertOpensTheStorePageUnlessCancelled)
+{
+    ZEQScopedVirtualClock clock;
+    showLoadedShelf();
+    // The store page is a setting of the information property list.
+    const auto& current = ZEQAppEnvironment::shared();
+    ZEQDeckTest::writePropertyList(current.resourcesPath() + "/Info.plist",
+                                   ZEQValue(ZEQDictionary{{"CFBundleIdentifier", ZEQAppEnvironment::kWordBundleIdentifier},
+                                                          {"ZEQAppStorePageURL", "https://store.example/brovix"}}));
+    ZEQAppEnvironment::Options options;
+    options.containerPath = current.containerPath();
+    options.resourcesPath = current.resourcesPath();
+    options.albumPath = current.albumPath();
+    ZEQAppEnvironment::setShared(std::make_shared<ZEQAppEnvironment>(options));
+    std::vector<std::string> opened;
+    ui::Application::shared().setURLOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+
+    struct Case {
+        const char* name;
+        bool rateAlert;
+        long button;  // -1: cancelled by the system
+        std::size_t openedAfter;
+        bool keptAfter;
+    };
+    const Case cases[] = {
+        {"the rating button", true, 1, 1, false},
+        {"the cancel button", true, 0, 0, false},
+        {"cancelled by the system", true, -1, 0, false},
+        {"another alert's answer", false, 1, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        opened.clear();
+        auto rating = ui::AlertView::make("Rate", "", shelf, std::string("Not now"), {"Rate"});
+        shelf->setRateAppAlertView(rating);
+        auto answered = c.rateAlert ? rating : ui::AlertView::make("Other", "", shelf, std::string("OK"), {"More"});
+        if (c.button < 0)
+            shelf->alertViewCancel(*answered);
+        else
+            shelf->alertViewClickedButtonAtIndex(*answered, c.button);
+        EXPECT_EQ(opened.size(), c.openedAfter);
+        if (!opened.empty()) {
+            EXPECT_EQ(opened.front(), "https://store.example/brovix");
+        }
+        EXPECT_EQ(static_cast<bool>(shelf->rateAppAlertView()), c.keptAfter);
+    }
+    ui::Application::shared().setURLOpener({});
 }
