@@ -2,6 +2,7 @@
 // with the game's safe extraction and with Info-ZIP's `unzip -o -q` in turns. Prints the median
 // time of each and their ratio; fails when the extraction takes more than 1.3 times as long.
 
+#include "ZEQBenchNoiseImage.h"
 #include "ZEQImage.h"
 #include "ZEQZipArchive.h"
 
@@ -29,26 +30,12 @@ std::string quoted(const std::string& path)
     return "'" + path + "'";
 }
 
-// Noise does not compress, like the photos and artwork of a real deck: a 170 x 170 PNG of it
-// takes about 87 KB.
 void makeImages(const fs::path& folder)
 {
     std::mt19937 random(2020);
     fs::create_directories(folder / "Cards" / "Thumbnails");
-    for (int i = 0; i < kImages; ++i) {
-        ZEQImage image = ZEQImage::make(170, 170, 1, 0xFF000000);
-        for (int y = 0; y < 170; ++y)
-            for (int x = 0; x < 170; ++x)
-                image.setPixel(x, y, 0xFF000000 | (random() & 0xFFFFFF));
-        auto png = image.pngData();
-        if (!png) {
-            std::fprintf(stderr, "Could not encode an image: %s\n", png.error().localizedDescription.c_str());
-            std::exit(2);
-        }
-        fs::path path = folder / "Cards" / (i % 5 == 0 ? "Thumbnails" : "") / (std::to_string(i) + ".png");
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.value().data()),
-                                                    static_cast<std::streamsize>(png.value().size()));
-    }
+    for (int i = 0; i < kImages; ++i)
+        writeNoisePNG(random, (folder / "Cards" / (i % 5 == 0 ? "Thumbnails" : "") / (std::to_string(i) + ".png")).string());
 }
 
 double seconds(std::chrono::steady_clock::duration duration)

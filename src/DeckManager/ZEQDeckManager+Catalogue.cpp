@@ -275,23 +275,22 @@ void ZEQDeckManager::fetchCatalogueContents(const std::shared_ptr<CatalogueUpdat
         const bool previewNewer = NSString::isVersionNewerThan(entry->contentVersion(), deck->storeContentVersion());
         const bool contentsNewer = NSString::isVersionNewerThan(entry->contentVersion(), deck->contentVersion());
         const ZEQDeckState state = deck->deckState();
-        if (state == ZEQDeckStateListed || (state == ZEQDeckStateObtainable && previewNewer)) {
-            if (!entry->storeContentsURL()) {
-                ZEQLog("Unable to update '" + identifier + "' no download contents");
-                deck->setDeckState(deck->bestStableDeckState());
-                continue;
-            }
-            deck->setDeckState(ZEQDeckStateDownloadingStoreContent);
-            downloadCatalogueContents(update, deck, *entry->storeContentsURL(), entry->contentVersion(), ZEQDeckContentTypeStoreContent);
-        } else if (state == ZEQDeckStatePlayable && contentsNewer) {
-            if (!entry->downloadContentsURL()) {
-                ZEQLog("Unable to update '" + identifier + "' no download contents");
-                deck->setDeckState(deck->bestStableDeckState());
-                continue;
-            }
-            deck->setDeckState(ZEQDeckStateDownloadingContent);
-            downloadCatalogueContents(update, deck, *entry->downloadContentsURL(), entry->contentVersion(), ZEQDeckContentTypeContent);
+        std::optional<ZEQDeckContentType> fetch;
+        if (state == ZEQDeckStateListed || (state == ZEQDeckStateObtainable && previewNewer))
+            fetch = ZEQDeckContentTypeStoreContent;
+        else if (state == ZEQDeckStatePlayable && contentsNewer)
+            fetch = ZEQDeckContentTypeContent;
+        if (!fetch)
+            continue;
+        const bool preview = *fetch == ZEQDeckContentTypeStoreContent;
+        const auto& url = preview ? entry->storeContentsURL() : entry->downloadContentsURL();
+        if (!url) {
+            ZEQLog("Unable to update '" + identifier + "' no download contents");
+            deck->setDeckState(deck->bestStableDeckState());
+            continue;
         }
+        deck->setDeckState(preview ? ZEQDeckStateDownloadingStoreContent : ZEQDeckStateDownloadingContent);
+        downloadCatalogueContents(update, deck, *url, entry->contentVersion(), *fetch);
     }
     if (update->outstanding.fetch_sub(1) == 1)
         finishCatalogueUpdate(update);

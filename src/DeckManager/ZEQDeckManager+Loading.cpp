@@ -360,7 +360,7 @@ ZEQDeckManager::deckInfoDictionaryForStoreDecksFolderWithSortedDeckIdentifiers(Z
     }
     auto list = ZEQPropertyList::readFile(listURL);
     if (!list) {
-        ZEQLogError(ZEQ_FUNCTION_NAME, __LINE__, "Error loading bundled store content: " + list.error().description());
+        ZEQLog(lineTag(ZEQ_FUNCTION_NAME, __LINE__) + " - Error loading bundled store content: " + list.error().description());
         return std::nullopt;
     }
     const ZEQValue& entries = list.value().isDictionary() ? list.value()["Decks"] : ZEQValue();

@@ -146,7 +146,14 @@ struct ZEQHTTPClient::Impl : std::enable_shared_from_this<ZEQHTTPClient::Impl> {
         thread.setObjectName(QStringLiteral("ZEQHTTPClient"));
         context = new QObject();
         context->moveToThread(&thread);
+        // The thread's event loop makes its wake-up descriptor as it starts; nothing is posted to
+        // it before that has happened.
+        std::promise<void> started;
+        auto ready = started.get_future();
+        QObject::connect(&thread, &QThread::started, context, [&started] { started.set_value(); }, Qt::DirectConnection);
         thread.start();
+        ready.wait();
+        QObject::disconnect(&thread, &QThread::started, context, nullptr);
     }
 
     ~Impl()
@@ -182,10 +189,31 @@ struct ZEQHTTPClient::Impl : std::enable_shared_from_this<ZEQHTTPClient::Impl> {
                     terminate(tasks.begin()->first, ZEQURLError(ZEQURLErrorCancelled, tasks.begin()->second->request.url));
                 delete manager;
                 manager = nullptr;
+                // The thread ends its own loop: waking it from outside would race with the loop
+                // closing its wake-up descriptor as it ends.
+                thread.quit();
             },
             Qt::BlockingQueuedConnection);
-        thread.quit();
         thread.wait();
+    }
+
+    // Hands the task to the client's thread; a client that is stopping cancels it at once.
+    ZEQHTTPTaskIdentifier submit(std::unique_ptr<Task> owned)
+    {
+        owned->identifier = nextIdentifier.fetch_add(1);
+        const ZEQHTTPTaskIdentifier identifier = owned->identifier;
+        running.fetch_add(1);
+        auto shared = std::make_shared<std::unique_ptr<Task>>(std::move(owned));
+        if (post([this, shared] { start(std::move(*shared)); }))
+            return identifier;
+        Task& task = **shared;
+        const ZEQError cancelled = ZEQURLError(ZEQURLErrorCancelled, task.request.url);
+        if (task.downloadCompletion)
+            task.downloadCompletion(std::nullopt, std::nullopt, cancelled);
+        if (task.dataCompletion)
+            task.dataCompletion(std::nullopt, {}, cancelled);
+        running.fetch_sub(1);
+        return identifier;
     }
 
     // --- On the client's thread ---
@@ -465,39 +493,21 @@ ZEQHTTPClient::~ZEQHTTPClient()
 ZEQHTTPTaskIdentifier ZEQHTTPClient::dataTask(Request request, DataCompletion completion)
 {
     auto task = std::make_unique<Impl::Task>();
-    task->identifier = m_impl->nextIdentifier.fetch_add(1);
     task->request = std::move(request);
     task->dataCompletion = std::move(completion);
-    const ZEQHTTPTaskIdentifier identifier = task->identifier;
-    m_impl->running.fetch_add(1);
-    auto shared = std::make_shared<std::unique_ptr<Impl::Task>>(std::move(task));
-    if (!m_impl->post([impl = m_impl.get(), shared] { impl->start(std::move(*shared)); })) {
-        m_impl->running.fetch_sub(1);
-        if ((*shared)->dataCompletion)
-            (*shared)->dataCompletion(std::nullopt, {}, ZEQURLError(ZEQURLErrorCancelled, (*shared)->request.url));
-    }
-    return identifier;
+    return m_impl->submit(std::move(task));
 }
 
 ZEQHTTPTaskIdentifier ZEQHTTPClient::downloadTask(Request request, std::string temporaryFolder, ProgressHandler progress,
                                                   DownloadCompletion completion)
 {
     auto task = std::make_unique<Impl::Task>();
-    task->identifier = m_impl->nextIdentifier.fetch_add(1);
     task->request = std::move(request);
     task->isDownload = true;
     task->temporaryFolder = std::move(temporaryFolder);
     task->progress = std::move(progress);
     task->downloadCompletion = std::move(completion);
-    const ZEQHTTPTaskIdentifier identifier = task->identifier;
-    m_impl->running.fetch_add(1);
-    auto shared = std::make_shared<std::unique_ptr<Impl::Task>>(std::move(task));
-    if (!m_impl->post([impl = m_impl.get(), shared] { impl->start(std::move(*shared)); })) {
-        m_impl->running.fetch_sub(1);
-        if ((*shared)->downloadCompletion)
-            (*shared)->downloadCompletion(std::nullopt, std::nullopt, ZEQURLError(ZEQURLErrorCancelled, (*shared)->request.url));
-    }
-    return identifier;
+    return m_impl->submit(std::move(task));
 }
 
 void ZEQHTTPClient::cancelTask(ZEQHTTPTaskIdentifier identifier)

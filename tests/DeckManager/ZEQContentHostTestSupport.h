@@ -107,6 +107,7 @@ protected:
 
     std::string identifierFor(const std::string& name) const { return ZEQManagerTest::identifierFor(name); }
     std::string decks() const { return manager->decksDirectoryURL(); }
+    const std::string& resourcesFolder() const { return m_resources; }
     ZEQTest::HTTPTestServer& server() { return *m_server; }
     const std::string& hostFolder() const { return m_host; }
     std::string catalogueFile() const { return m_host + "/brovix/" + ZEQManagerTest::bundleIdentifier() + ".Decks.plist"; }

@@ -25,14 +25,12 @@ std::string displayDateString(ZEQDate date)
     return text;
 }
 
-std::vector<std::string> lines(const std::string& text)
+std::string joinedLines(const std::vector<std::string>& lines)
 {
-    std::vector<std::string> result;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        result.push_back(text.substr(start, end - start));
-    result.push_back(text.substr(start));
-    return result;
+    std::string text;
+    for (const auto& line : lines)
+        text += (text.empty() ? "" : "\n") + line;
+    return text;
 }
 
 class ZEQDeckManagerCatalogue : public ContentHost {
@@ -123,7 +121,7 @@ TEST_F(ZEQDeckManagerCatalogue, UpdateBringsTheRegistryInLineWithTheCatalogue)
     for (const auto& entry : catalogue)
         catalogueOrder.push_back(entry["DeckIdentifier"].asString());
     EXPECT_EQ(manager->obtainableSortKeys(), catalogueOrder);
-    EXPECT_EQ(lines(readText(manager->obtainableDeckOrderURL())), catalogueOrder);
+    EXPECT_EQ(readText(manager->obtainableDeckOrderURL()), joinedLines(catalogueOrder));
     EXPECT_EQ(identifiersOf(manager->obtainableDecks()),
               (std::vector<std::string>{identifierFor("OfferedNewer"), identifierFor("Fresh"), identifierFor("JustRight"),
                                         identifierFor("Fresh2")}));
@@ -152,8 +150,9 @@ TEST_F(ZEQDeckManagerCatalogue, UpdateBringsTheRegistryInLineWithTheCatalogue)
     EXPECT_EQ(std::vector<std::string>(names.end() - 2, names.end()),
               (std::vector<std::string>{ZEQDeckManagerDidUpdateDownloadableResourcesNotification, ZEQDeckManagerDecksDidChangeNotification}));
     for (const auto& entry : recorder->entries()) {
-        if (entry.name == ZEQDeckManagerDidUpdateDownloadableResourcesNotification)
+        if (entry.name == ZEQDeckManagerDidUpdateDownloadableResourcesNotification) {
             EXPECT_FALSE(entry.error);
+        }
     }
 }
 

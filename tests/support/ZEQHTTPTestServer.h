@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <fstream>
 #include <poll.h>
@@ -32,6 +33,9 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, output[0]);
+        // The server must not hold the test's own output open: a test that dies would otherwise
+        // leave whoever reads that output waiting for the server.
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         const std::string script = supportFolder + "/http-test-server.py";
         const char* argv[] = {"python3", script.c_str(), rootFolder.c_str(), requestLog.c_str(), nullptr};
         const int spawned = posix_spawnp(&m_pid, "python3", &actions, nullptr, const_cast<char* const*>(argv), environ);

@@ -120,7 +120,16 @@ class Server(http.server.ThreadingHTTPServer):
         pass
 
 
+def exit_with_parent():
+    # A test that dies cannot stop its server: the server goes when its parent has gone.
+    parent = os.getppid()
+    while not stop.wait(0.5):
+        if os.getppid() != parent:
+            os._exit(0)
+
+
 def main():
+    threading.Thread(target=exit_with_parent, daemon=True).start()
     server = Server(("127.0.0.1", 0), Handler)
     print("PORT %d" % server.server_address[1], flush=True)
     try:

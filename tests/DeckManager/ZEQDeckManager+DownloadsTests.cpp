@@ -1,0 +1,266 @@
+#include "ZEQContentHostTestSupport.h"
+
+#include "NSError+ZEQAdditions.h"
+#include "ZEQClock.h"
+#include "ZEQHTTPClient.h"
+
+#include <chrono>
+#include <filesystem>
+
+using namespace ZEQContentHostTest;
+using ZEQManagerTest::identifiersOf;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ZEQDeckManagerDownloads : public ContentHost {
+protected:
+    // Offers the deck through the catalogue: listed, then its preview installed.
+    std::shared_ptr<ZEQDeck> offer(const std::string& name, int cardCount = 4)
+    {
+        writeDeckArchive(name + "-Preview.zip", 2);
+        writeDeckArchive(name + ".zip", cardCount);
+        writeCatalogueEntries({entryFor(name, "1.0")});
+        EXPECT_TRUE(runUpdate().success);
+        auto deck = manager->deckWithIdentifier(identifierFor(name));
+        EXPECT_TRUE(deck && deck->deckState() == ZEQDeckStateObtainable);
+        return deck;
+    }
+
+    // Runs the main queue while moving virtual time on in small steps until the condition holds.
+    static void advanceUntil(ZEQVirtualClock& clock, const std::function<bool()>& condition, double limitSeconds = 120)
+    {
+        for (double advanced = 0; advanced < limitSeconds && !condition(); advanced += 0.5) {
+            ZEQQueue::runMainUntil(condition, 0.02);
+            clock.advance(0.5);
+        }
+        ZEQQueue::runMainUntil(condition, 5.0);
+    }
+};
+
+} // namespace
+
+TEST_F(ZEQDeckManagerDownloads, DownloadInstallsTheContentsAndAnnouncesThemAfterTheCards)
+{
+    startUp();
+    auto deck = offer("Animals", 4);
+    ASSERT_TRUE(deck);
+
+    std::vector<ZEQDeckState> statesSeen;
+    bool cardsLoadedWhenAnnounced = false;
+    auto owner = std::make_shared<int>(0);
+    auto token = ZEQNotificationCenter::defaultCenter().addObserverForName(
+        ZEQDeckStateDidChangeNotification, deck.get(), owner, [&](const ZEQNotification&) {
+            statesSeen.push_back(deck->deckState());
+            cardsLoadedWhenAnnounced = deck->cardSet().has_value() && deck->cardSet()->size() == 4;
+        });
+    std::vector<float> progress;
+    auto progressToken = ZEQNotificationCenter::defaultCenter().addObserverForName(
+        ZEQDeckDownloadProgressDidChangeNotification, deck.get(), owner, [&](const ZEQNotification&) {
+            progress.push_back(deck->downloadProgress());
+        });
+
+    std::optional<ZEQDeckState> stateAtBegin;
+    DownloadOutcome outcome;
+    manager->downloadDeck(
+        deck, [&] { stateAtBegin = deck->deckState(); },
+        [&](bool updated, std::optional<ZEQError> error) {
+            EXPECT_TRUE(ZEQQueue::isMainThread());
+            EXPECT_TRUE(cardsLoadedWhenAnnounced) << "the last state notice comes after the cards were loaded";
+            outcome = {true, updated, error};
+        });
+    ZEQ_WAIT_UNTIL(outcome.done);
+    EXPECT_TRUE(outcome.updated);
+    EXPECT_FALSE(outcome.error);
+    EXPECT_EQ(stateAtBegin, ZEQDeckStateDownloadingContent);
+    EXPECT_EQ(deck->deckState(), ZEQDeckStatePlayable);
+    EXPECT_EQ(deck->contentVersion(), "1.0");
+    ASSERT_FALSE(statesSeen.empty());
+    EXPECT_EQ(statesSeen.front(), ZEQDeckStateDownloadingContent);
+    EXPECT_EQ(statesSeen.back(), ZEQDeckStatePlayable);
+    EXPECT_FALSE(progress.empty());
+    EXPECT_EQ(identifiersOf(manager->ownedDecks()), std::vector<std::string>{identifierFor("Animals")});
+    EXPECT_TRUE(cardsLoad(deck, 4));
+    EXPECT_EQ(manager->webManager()->runningTaskCount(), 0u);
+    ZEQ_WAIT_UNTIL(fs::is_empty(ZEQAppEnvironment::shared().temporaryPath()));
+}
+
+// Every way a download can fail ends in an error the caller can tell apart, for a deck fetched on
+// request and for an owned deck updated by the catalogue, and leaves both decks as they were.
+TEST_F(ZEQDeckManagerDownloads, FailedDownloadsEndInAClearErrorAndKeepDecksPlayable)
+{
+    ZEQManagerTest::writeInstalledDeck(decks(), identifierFor("Owned"));
+    startUp();
+    auto offered = offer("Offered");
+    ASSERT_TRUE(offered);
+    writeDeckArchive("Slip.zip", 3, {{"../../../escaped.txt", "outside"}});
+
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string domain;
+        std::int64_t code;
+        bool stalls;
+    };
+    const Case cases[] = {
+        {"status 404", "brovix/decks/Missing.zip", ZEQURLErrorDomain, 404, false},
+        {"body cut short", "__truncate/brovix/decks/Offered.zip", ZEQURLErrorDomain, ZEQURLErrorNetworkConnectionLost, false},
+        {"archive leaving its folder", "brovix/decks/Slip.zip", kZEQDeckErrorDomain, ZEQDeckErrorCodeUnarchiveFailure, false},
+        {"server that stalls", "__stall/brovix/decks/Offered.zip", ZEQURLErrorDomain, ZEQURLErrorTimedOut, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<ZEQScopedVirtualClock> clock;
+        if (c.stalls)
+            clock.emplace();
+        recorder->clear();
+
+        offered->setDownloadContentsURL(server().url(c.path));
+        DownloadOutcome outcome;
+        manager->downloadDeck(offered, [&](bool updated, std::optional<ZEQError> error) { outcome = {true, updated, error}; });
+        if (clock)
+            advanceUntil(clock->clock(), [&] { return outcome.done; });
+        ZEQ_WAIT_UNTIL(outcome.done);
+        EXPECT_FALSE(outcome.updated);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->domain, c.domain) << outcome.error->description();
+        EXPECT_EQ(outcome.error->code, c.code) << outcome.error->description();
+        EXPECT_EQ(offered->deckState(), ZEQDeckStateObtainable);
+        EXPECT_EQ(identifiersOf(manager->obtainableDecks()), std::vector<std::string>{identifierFor("Offered")});
+
+        writeCatalogueEntries({entryFor("Owned", "2.0", {{"DownloadContentsURL", server().url(c.path)}})});
+        UpdateOutcome update;
+        manager->updateDownloadableResourcesWithCompletionHandler([&](bool success, std::optional<ZEQError> error) {
+            update = {true, success, error};
+        });
+        if (clock)
+            advanceUntil(clock->clock(), [&] { return update.done; });
+        ZEQ_WAIT_UNTIL(update.done);
+        EXPECT_TRUE(update.success) << "a failed deck does not fail the update";
+        auto owned = manager->deckWithIdentifier(identifierFor("Owned"));
+        ASSERT_TRUE(owned);
+        EXPECT_EQ(owned->deckState(), ZEQDeckStatePlayable);
+        EXPECT_EQ(owned->contentVersion(), "1.0");
+        EXPECT_TRUE(cardsLoad(owned, 3));
+        EXPECT_EQ(recorder->count(ZEQDeckManagerWillDeleteDeckAfterErrorNotification), 0u);
+        clock.reset();
+    }
+    const fs::path support = fs::path(decks()).parent_path();
+    EXPECT_FALSE(fs::exists(support / "escaped.txt"));
+    EXPECT_FALSE(fs::exists(support.parent_path() / "escaped.txt"));
+    EXPECT_FALSE(fs::exists(fs::path(decks()) / "escaped.txt"));
+}
+
+TEST_F(ZEQDeckManagerDownloads, DownloadCutOffByTheServerInstallsWhenTriedAgain)
+{
+    startUp();
+    auto deck = offer("Animals", 4);
+    ASSERT_TRUE(deck);
+    deck->setDownloadContentsURL(server().url("__cut-once/brovix/decks/Animals.zip"));
+
+    auto first = runDownload(deck);
+    ASSERT_TRUE(first.error);
+    EXPECT_EQ(first.error->code, ZEQURLErrorNetworkConnectionLost);
+    EXPECT_EQ(deck->deckState(), ZEQDeckStateObtainable);
+
+    auto second = runDownload(deck);
+    EXPECT_TRUE(second.updated);
+    EXPECT_FALSE(second.error);
+    EXPECT_EQ(deck->deckState(), ZEQDeckStatePlayable);
+    EXPECT_TRUE(cardsLoad(deck, 4));
+    EXPECT_EQ(server().requestCount("/__cut-once/brovix/decks/Animals.zip"), 2);
+}
+
+TEST_F(ZEQDeckManagerDownloads, DeckWithoutDownloadAddressIsRefused)
+{
+    ZEQManagerTest::writeInstalledDeck(decks(), identifierFor("Local"), {{"StoreContentVersion", "1.0"}});
+    startUp();
+    auto deck = manager->deckWithIdentifier(identifierFor("Local"));
+    ASSERT_TRUE(deck);
+    ASSERT_FALSE(deck->downloadContentsURL());
+
+    bool began = false;
+    DownloadOutcome outcome;
+    manager->downloadDeck(deck, [&] { began = true; }, [&](bool updated, std::optional<ZEQError> error) {
+        EXPECT_TRUE(ZEQQueue::isMainThread());
+        outcome = {true, updated, error};
+    });
+    ZEQ_WAIT_UNTIL(outcome.done);
+    EXPECT_FALSE(outcome.updated);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->domain, kZEQDeckErrorDomain);
+    EXPECT_EQ(outcome.error->code, 40969);
+    EXPECT_EQ(outcome.error->userInfoString(kZEQDeckIdentifierErrorKey), identifierFor("Local"));
+    EXPECT_FALSE(began);
+    EXPECT_EQ(deck->deckState(), ZEQDeckStateObtainable);
+}
+
+// The empty custom deck on offer is taken over without the network, and the next one is offered.
+TEST_F(ZEQDeckManagerDownloads, OfferedCustomDeckIsTakenOverWithoutADownload)
+{
+    fs::copy(ZEQTest::resourcesPath() + "/DeckTemplates", resourcesFolder() + "/DeckTemplates", fs::copy_options::recursive);
+    startUp();
+    auto offeredCustom = manager->obtainableDecks();
+    ASSERT_EQ(offeredCustom.size(), 1u);
+    auto deck = offeredCustom.front();
+    ASSERT_TRUE(deck->isCustomDeck());
+    const int requestsBefore = server().totalRequestCount();
+
+    bool began = false;
+    DownloadOutcome outcome;
+    manager->downloadDeck(deck, [&] { began = true; }, [&](bool updated, std::optional<ZEQError> error) {
+        outcome = {true, updated, error};
+    });
+    ZEQ_WAIT_UNTIL(outcome.done);
+    EXPECT_TRUE(outcome.updated);
+    EXPECT_FALSE(outcome.error);
+    EXPECT_TRUE(began);
+    EXPECT_EQ(deck->deckState(), ZEQDeckStatePlayable);
+    EXPECT_EQ(deck->contentVersion(), "1.0");
+    EXPECT_EQ(identifiersOf(manager->ownedDecks()), std::vector<std::string>{deck->deckIdentifier()});
+    auto next = manager->obtainableDecks();
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_TRUE(next.front()->isCustomDeck());
+    EXPECT_NE(next.front()->deckIdentifier(), deck->deckIdentifier());
+    EXPECT_EQ(server().totalRequestCount(), requestsBefore);
+}
+
+TEST_F(ZEQDeckManagerDownloads, WaitingForUpdatesEndsWhenNoneRuns)
+{
+    startUp();
+    const auto started = std::chrono::steady_clock::now();
+    std::optional<bool> finished;
+    manager->waitForUpdatesWithTimeout(10, [&](bool result) {
+        EXPECT_TRUE(ZEQQueue::isMainThread());
+        finished = result;
+    });
+    ZEQ_WAIT_UNTIL(finished.has_value());
+    EXPECT_TRUE(*finished);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_GE(seconds, 0.2);
+    EXPECT_LT(seconds, 2.0);
+}
+
+namespace {
+
+// A content host whose catalogue never answers: the update at the end of start-up keeps running.
+class ZEQDeckManagerStalledHost : public ZEQDeckManagerDownloads {
+protected:
+    void SetUp() override { setUpWithVersion("1.0", "__stall/"); }
+};
+
+} // namespace
+
+TEST_F(ZEQDeckManagerStalledHost, WaitingForUpdatesGivesUpAfterTheTimeOut)
+{
+    ZEQManagerTest::runStartUp(manager);
+    ZEQ_WAIT_UNTIL(manager->isUpdating());
+    const auto started = std::chrono::steady_clock::now();
+    std::optional<bool> finished;
+    manager->waitForUpdatesWithTimeout(1.0, [&](bool result) { finished = result; });
+    ZEQ_WAIT_UNTIL(finished.has_value());
+    EXPECT_FALSE(*finished);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_GE(seconds, 0.9);
+    EXPECT_LT(seconds, 3.0);
+}
