@@ -407,6 +407,66 @@ private:
     ZEQGuarded<ZEQRandomSource> m_randomSource;
     // ==== end of cards, the shuffled stack, contents installation and custom-deck editing ====
 
+    // ==== Da Rud word lists and the older custom-deck import: ZEQDeck+OnAirWords.cpp,
+    //      ZEQDeck+LegacyImport.cpp ====
+public:
+    // Answers the words that matched no card (none when there are none to report) and an error
+    // (none for success).
+    using ZEQWordListCompletion = std::function<void(std::optional<std::vector<std::string>> unmatchedWords,
+                                                     std::optional<ZEQError> error)>;
+
+    // The content version a deck gets once a Tamlo word list chose its cards: the largest unsigned
+    // 64-bit number, so that no catalogue version is ever newer and its contents stay in place.
+    static std::string onAirWordListContentVersion();
+
+    // Custom decks only: content version "1.0", playable, saved (a save error is logged). Other
+    // decks are left alone.
+    void makeCustomDeckPlayable();
+
+    // Word edition only: stores the list as this deck's Da Rud words, replacing an older list. It
+    // takes effect when the cards are next loaded on a Da Rud device. Runs on the caller's thread;
+    // a failure to store is ignored.
+    void setBrovixOnAirEnglishWords(const std::vector<std::string>& words);
+
+    // Tamlo edition only, for playable decks that are not custom: removes the deck's word list,
+    // writes the new one from the words (none or no words only remove it) and reloads the cards.
+    // The completion runs on the main queue.
+    void updateTamloCustomWordListWithWords(const std::optional<std::vector<std::string>>& words,
+                                            ZEQWordListCompletion completion);
+    // Writes the custom card order from the cards whose English terms equal the words, in the
+    // words' order. When no word matches, nothing is written and the deck keeps its own cards. The
+    // file work runs on the global queue; the completion runs on the main queue.
+    void writeTamloCustomWordListWithWords(const std::vector<std::string>& words, ZEQWordListCompletion completion);
+    // Deletes the custom card order. The file work runs on the global queue; the completion runs
+    // on the main queue.
+    void removeTamloCustomWordListWithCompletionHandler(ZEQDeckCompletion completion);
+
+    // Answers whether the older contents were imported, and an error (none for success).
+    using ZEQLegacyImportCompletion = std::function<void(bool success, std::optional<ZEQError> error)>;
+
+    // Custom decks only (others answer ZEQDeckErrorCodeGenericUpdateError): takes over an older
+    // custom-deck folder (its "info.plist" and "image.png") as the photo, cover, title,
+    // description, photo placement and cards of this deck, then sets the content version "2.0"
+    // and saves. A folder that holds nothing to take over answers
+    // ZEQDeckErrorCodeNoLegacyCustomContentFound and changes nothing; a failed coordinated access
+    // puts the deck into the error state. The older folder is left in place. The work runs on the
+    // update queue, which waits there for the editing steps on the main queue; the completion
+    // runs on the main queue.
+    void updateLegacyCustomDeckContentWithURL(const std::string& legacyDeckURL, ZEQLegacyImportCompletion completion);
+    // The same import from the older folder of this deck's name, without versions or a save of
+    // its own; the older folder is deleted only when everything it held was taken over. The
+    // completion gets the error of adding the cards (or of reading the folder) and runs on the
+    // main queue.
+    void checkForLegacyCustomContentWithCompletionHandler(ZEQDeckCompletion completion);
+
+private:
+    // The work of writeTamloCustomWordListWithWords on the caller's thread.
+    std::optional<ZEQError> writeTamloCustomCardOrder(const std::vector<std::string>& words,
+                                                      std::vector<std::string>& unmatchedWords);
+    void finishTamloWordListUpdate(std::optional<std::vector<std::string>> unmatchedWords,
+                                   ZEQWordListCompletion completion);
+    // ==== end of Da Rud word lists and the older custom-deck import ====
+
 private:
     ZEQDeck(const std::string& deckURL, std::string selectedLocalization,
             ZEQCustomCoverImageCreationBlock customCoverImageCreationBlock,

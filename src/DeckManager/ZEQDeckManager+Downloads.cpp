@@ -78,6 +78,11 @@ void ZEQDeckManager::downloadDeck(const std::shared_ptr<ZEQDeck>& deck, ZEQVoidC
         return;
     }
 
+    if (auto lowDiskSpace = lowDiskSpaceErrorForDownloadOfDeck(deck)) {
+        finish(false, lowDiskSpace);
+        return;
+    }
+
     const ZEQDeckState previousState = deck->deckState();
     deck->setDeckState(ZEQDeckStateDownloadingContent);
     begin();

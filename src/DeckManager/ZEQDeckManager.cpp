@@ -99,6 +99,7 @@ ZEQDeckManager::ZEQDeckManager()
 
 void ZEQDeckManager::setUp()
 {
+    setupReachability();
     registerForNotifications();
     for (const std::string& folder : {decksDirectoryURL(), resourcesDirectoryURL()}) {
         if (!NSURL::quicklyCheckResourceIsReachableAndReturnError(folder, nullptr)) {
@@ -156,12 +157,12 @@ void ZEQDeckManager::registerForNotifications()
             if (manager && deck)
                 manager->deckOpenedDidChange(deck);
         });
-    // FIXME: the reachability and application-state observers join here with the watching of
-    // disk space and the network.
+    registerForWatchingNotifications();
 }
 
 void ZEQDeckManager::unregisterForNotifications()
 {
+    unregisterForWatchingNotifications();
     if (m_deckOpenedObserver)
         m_deckOpenedObserver->remove();
     m_deckOpenedObserver.reset();

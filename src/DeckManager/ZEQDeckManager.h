@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NSQReachability.h"
 #include "ZEQDeck.h"
 #include "ZEQDeckInfo.h"
 #include "ZEQDeckWebInfo.h"
@@ -7,6 +8,7 @@
 #include "ZEQFileCoordinator.h"
 #include "ZEQGuarded.h"
 #include "ZEQNotificationCenter.h"
+#include "ZEQOnAirAlertPresenter.h"
 #include "ZEQOperationQueue.h"
 #include "ZEQQueue.h"
 #include "ZEQSerialSection.h"
@@ -409,4 +411,89 @@ private:
     std::atomic<bool> m_didupdateDownloadableResourcesSuccessfully{false};
     ZEQGuarded<std::shared_ptr<ZEQTimer>> m_nextUpdateDownloadableResourcesTimer;
     // ==== end of the content host ====
+
+    // ==== Disk space and reachability, the Da Rud word-list update and the restore of the older
+    //      version's decks (ZEQDeckManager+DiskSpace.cpp, ZEQDeckManager+Reachability.cpp,
+    //      ZEQDeckManager+OnAirWords.cpp, ZEQDeckManager+Restore.cpp) ====
+public:
+    // Free space is low at or below this many bytes (512 MiB).
+    static constexpr std::uint64_t kLowDiskSpaceBytes = 536'870'912;
+    // Free space was low at the last check; NO while the application is not active.
+    bool isDiskSpaceLow() const { return m_diskSpaceLow.load(); }
+    // The last reachability status read was not "Not Reachable".
+    bool isOnlineConnectionAvailable() const { return m_onlineConnectionAvailable.load(); }
+    // The watcher of the address 0.0.0.0; none when the platform made none.
+    std::shared_ptr<NSQReachability> reachability() const { return m_reachability; }
+    // The repeating disk-space check while it runs (main thread).
+    std::shared_ptr<ZEQTimer> diskSpaceTimer() const { return m_diskSpaceTimer; }
+    // ZEQDeckErrorCodeLowDiskSpace with the deck identifier when free space is low now; a download
+    // refuses to start then.
+    std::optional<ZEQError> lowDiskSpaceErrorForDownloadOfDeck(const std::shared_ptr<ZEQDeck>& deck) const;
+
+    // Answers a text to show to the user, or none.
+    using ZEQOnAirMessageCompletion = std::function<void(std::optional<std::string> message)>;
+    // Answers the names of the owned decks for which no word list was found.
+    using ZEQOnAirDeckNamesCompletion = std::function<void(std::vector<std::string> deckNames)>;
+
+    // The alerts of the Da Rud word-list update go to this presenter, which the screens set; held
+    // strongly. Without one the alerts are only logged and a question takes its "Download" answer.
+    void setOnAirAlertPresenter(std::shared_ptr<ZEQOnAirAlertPresenter> presenter) { m_onAirAlertPresenter.set(std::move(presenter)); }
+    std::shared_ptr<ZEQOnAirAlertPresenter> onAirAlertPresenter() const { return m_onAirAlertPresenter.get(); }
+
+    // Where the word lists are: the word edition's folder "brovix-onair" on the word-list host
+    // ($BROVIX_ONAIR_WORDS_HOST, else the content host), and the Tamlo edition's share links
+    // "s/<entry>?dl=1" on the file-hosting host ($BROVIX_FILE_HOSTING_HOST, else the content host).
+    static std::string onAirWordsBaseURL();
+    static std::optional<std::string> tamloWordListURLForDeckName(const std::string& deckName);
+
+    // Replaces the deck's words by the list published for it, after the checks of a Da Rud
+    // request. Call on the main thread; the completion runs on the main queue.
+    void updateOnAirDeck(const std::shared_ptr<ZEQDeck>& deck, ZEQOnAirMessageCompletion completion);
+    // The download and its processing; with the reset flag (Tamlo edition) only removes the
+    // deck's list. Main thread; the completion runs on the main queue.
+    void downloadAndProcessOnAirWordsForOnAirDeck(const std::shared_ptr<ZEQDeck>& deck, bool reset,
+                                                  ZEQOnAirMessageCompletion completion);
+    // The edition's list for the deck: its non-empty lines in order, or none. Blocks while it
+    // downloads, so never call it on the main thread.
+    std::optional<std::vector<std::string>> downloadWordsForDeck(const std::shared_ptr<ZEQDeck>& deck);
+    std::optional<std::vector<std::string>> downloadBrovixWordsForDeck(const std::shared_ptr<ZEQDeck>& deck);
+    std::optional<std::vector<std::string>> downloadTamloWordsForDeck(const std::shared_ptr<ZEQDeck>& deck);
+    // Every deck at once: downloads the offered decks, then fetches the owned decks' lists. The
+    // handler runs on the main queue for each downloaded deck, the completion on the main queue.
+    void updateOnAirDecksWithDownloadBeginHandler(std::function<void(std::string deckIdentifier)> downloadBeginHandler,
+                                                  ZEQOnAirDeckNamesCompletion completion);
+
+    // Deck identifier to the older custom-deck folder for every such folder in Documents "Decks";
+    // none when there is no such folder or it cannot be listed. The error is never set.
+    std::optional<std::map<std::string, std::string>> legacyCustomDeckContentsWithError(std::optional<ZEQError>* error);
+
+private:
+    void setupReachability();
+    void registerForWatchingNotifications();
+    void unregisterForWatchingNotifications();
+    void reachabilityDidChange();
+    void applicationDidBecomeActive();
+    void applicationWillResignActive();
+    // Starts a catalogue update and the offer of an empty custom deck when online and the
+    // content-host client exists.
+    void startUpdatesIfOnline(bool online);
+    void checkDiskSpace();
+    void showOnAirAlert(std::string title, std::optional<std::string> message, std::optional<std::string> cancelButtonTitle,
+                        std::vector<std::string> otherButtonTitles, std::function<void(long buttonIndex)> callback,
+                        std::shared_ptr<ZEQOnAirAlert>* shown = nullptr);
+    // Stores the fetched words, or shows why none were stored; runs on the global queue.
+    void processOnAirWords(const std::shared_ptr<ZEQDeck>& deck, std::optional<std::vector<std::string>> words,
+                           ZEQOnAirMessageCompletion completion);
+    struct PreviousDecksRestore;
+    void restorePreviouslyOwnedDeck(const std::string& deckName, const std::shared_ptr<PreviousDecksRestore>& restore);
+
+    std::shared_ptr<NSQReachability> m_reachability;
+    std::atomic<bool> m_onlineConnectionAvailable{false};
+    std::shared_ptr<ZEQTimer> m_diskSpaceTimer;  // main thread only
+    std::atomic<bool> m_diskSpaceLow{false};
+    ZEQObserverToken m_reachabilityObserver;
+    ZEQObserverToken m_appDidBecomeActiveObserver;
+    ZEQObserverToken m_appWillResignActiveObserver;
+    ZEQGuarded<std::shared_ptr<ZEQOnAirAlertPresenter>> m_onAirAlertPresenter;
+    // ==== end of disk space, reachability, Da Rud word lists and the restore ====
 };

@@ -24,6 +24,7 @@ struct Cache {
     std::optional<bool> os7OrGreater;
     std::optional<bool> os8OrGreater;
     std::optional<bool> cameraDisabledOverride;
+    std::optional<std::uint64_t> freeDiskSpaceOverride;
 };
 
 Cache& cache()
@@ -140,6 +141,11 @@ bool isSimulator()
 
 std::uint64_t freeDiskSpace()
 {
+    {
+        std::lock_guard lock(cache().mutex);
+        if (cache().freeDiskSpaceOverride)
+            return *cache().freeDiskSpaceOverride;
+    }
     std::string documents = ZEQAppEnvironment::shared().documentsPath();
     struct statvfs status {};
     if (::statvfs(documents.c_str(), &status) != 0) {
@@ -149,6 +155,12 @@ std::uint64_t freeDiskSpace()
         return 0;
     }
     return static_cast<std::uint64_t>(status.f_bavail) * static_cast<std::uint64_t>(status.f_frsize);
+}
+
+void setFreeDiskSpaceOverride(std::optional<std::uint64_t> freeBytes)
+{
+    std::lock_guard lock(cache().mutex);
+    cache().freeDiskSpaceOverride = freeBytes;
 }
 
 void resetCachedValues()

@@ -38,6 +38,9 @@ bool isSimulator();
 // Free bytes on the file system of the container's Documents folder; 0 (logged) when it cannot
 // be asked.
 std::uint64_t freeDiskSpace();
+// Replaces the reading with a fixed figure (tests of a nearly full disk); none reads the file
+// system again.
+void setFreeDiskSpaceOverride(std::optional<std::uint64_t> freeBytes);
 
 // Forgets the answers computed once (tests that change the device profile call it).
 void resetCachedValues();

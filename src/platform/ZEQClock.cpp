@@ -1,6 +1,7 @@
 #include "ZEQClock.h"
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -58,6 +59,7 @@ struct ZEQRealClock::Impl {
     std::multimap<TimePoint, std::function<void()>> deadlines;
     bool stopping = false;
     bool started = false;
+    double maximumWaitSeconds = 0;
 
     void run()
     {
@@ -79,11 +81,41 @@ struct ZEQRealClock::Impl {
             lock.lock();
         }
     }
+
+    // A delay longer than the longest single wait is waited for in parts: the deadline of each
+    // part stays far inside the range of the steady clock's time points, and the part that ends
+    // schedules what is left of the delay. A delay that never ends is never scheduled.
+    static void schedule(const std::shared_ptr<Impl>& impl, double delaySeconds, std::function<void()> fire)
+    {
+        using namespace std::chrono;
+        if (std::isinf(delaySeconds) && delaySeconds > 0)
+            return;
+        double wait = delaySeconds > 0 ? delaySeconds : 0;
+        if (wait > impl->maximumWaitSeconds) {
+            const double end = duration<double>(steady_clock::now().time_since_epoch()).count() + wait;
+            std::weak_ptr<Impl> weakImpl = impl;
+            auto rest = [weakImpl, end, fire = std::move(fire)]() mutable {
+                if (auto strong = weakImpl.lock())
+                    schedule(strong, end - duration<double>(steady_clock::now().time_since_epoch()).count(), std::move(fire));
+            };
+            wait = impl->maximumWaitSeconds;
+            fire = std::move(rest);
+        }
+        auto deadline = steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(wait));
+        std::lock_guard lock(impl->mutex);
+        impl->deadlines.emplace(deadline, std::move(fire));
+        if (!impl->started) {
+            impl->started = true;
+            std::thread([impl] { impl->run(); }).detach();
+        }
+        impl->condition.notify_all();
+    }
 };
 
-ZEQRealClock::ZEQRealClock()
+ZEQRealClock::ZEQRealClock(double maximumWaitSeconds)
     : m_impl(std::make_shared<Impl>())
 {
+    m_impl->maximumWaitSeconds = maximumWaitSeconds > 0 ? maximumWaitSeconds : kDefaultMaximumWaitSeconds;
 }
 
 ZEQRealClock::~ZEQRealClock()
@@ -107,16 +139,7 @@ ZEQDate ZEQRealClock::currentDate() const
 
 void ZEQRealClock::schedule(double delaySeconds, std::function<void()> fire)
 {
-    using namespace std::chrono;
-    auto deadline = steady_clock::now()
-        + duration_cast<steady_clock::duration>(duration<double>(delaySeconds > 0 ? delaySeconds : 0));
-    std::lock_guard lock(m_impl->mutex);
-    m_impl->deadlines.emplace(deadline, std::move(fire));
-    if (!m_impl->started) {
-        m_impl->started = true;
-        std::thread([impl = m_impl] { impl->run(); }).detach();
-    }
-    m_impl->condition.notify_all();
+    Impl::schedule(m_impl, delaySeconds, std::move(fire));
 }
 
 // MARK: - Virtual clock

@@ -34,10 +34,13 @@ public:
     static void setShared(std::shared_ptr<ZEQClock> clock);
 };
 
-// Wall-clock time, with a timer thread that keeps deadlines on the steady clock.
+// Wall-clock time, with a timer thread that keeps deadlines on the steady clock. A delay of any
+// length is kept: one longer than the longest single wait (by default about 24 days, the range of
+// Qt's timers) is waited for in parts, and an infinite one never fires.
 class ZEQRealClock final : public ZEQClock {
 public:
-    ZEQRealClock();
+    static constexpr double kDefaultMaximumWaitSeconds = 2'147'483.0;
+    explicit ZEQRealClock(double maximumWaitSeconds = kDefaultMaximumWaitSeconds);
     ~ZEQRealClock() override;
 
     double monotonicSeconds() const override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZEQApplicationNotifications.h"
 #include "ZEQValue.h"
 
 #include <functional>
@@ -37,11 +38,11 @@ enum class ApplicationState { Active, Inactive, Background };
 // game's window is going to the background; showing it again is coming back.
 class Application {
 public:
-    static constexpr const char* WillResignActiveNotification = "UIApplicationWillResignActiveNotification";
-    static constexpr const char* DidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
-    static constexpr const char* WillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
-    static constexpr const char* DidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
-    static constexpr const char* WillTerminateNotification = "UIApplicationWillTerminateNotification";
+    static constexpr const char* WillResignActiveNotification = ZEQApplicationWillResignActiveNotification;
+    static constexpr const char* DidEnterBackgroundNotification = ZEQApplicationDidEnterBackgroundNotification;
+    static constexpr const char* WillEnterForegroundNotification = ZEQApplicationWillEnterForegroundNotification;
+    static constexpr const char* DidBecomeActiveNotification = ZEQApplicationDidBecomeActiveNotification;
+    static constexpr const char* WillTerminateNotification = ZEQApplicationWillTerminateNotification;
 
     static Application& shared();
 

@@ -1,6 +1,10 @@
 #include "ZEQTimer.h"
 #include "ZEQTestSupport.h"
 
+#include <atomic>
+#include <chrono>
+#include <limits>
+
 TEST(ZEQTimer, RepeatingTimerFiresOncePerIntervalOfVirtualTime)
 {
     ZEQScopedVirtualClock clock;
@@ -64,4 +68,46 @@ TEST(ZEQVirtualClock, FiresDeadlinesInOrderAndMovesTheDate)
     EXPECT_DOUBLE_EQ(clock.currentDate().secondsSince1970, 1005);
     EXPECT_DOUBLE_EQ(clock.monotonicSeconds(), 5);
     EXPECT_EQ(clock.pendingCount(), 0u);
+}
+
+TEST(ZEQTimer, OneShotTimerOfWeeksFiresAtItsDeadline)
+{
+    // Longer than the range of Qt's timers (about 24.8 days of milliseconds).
+    ZEQScopedVirtualClock clock;
+    const double fortyDays = 40 * 86400.0;
+    int fired = 0;
+    auto timer = ZEQTimer::scheduled(fortyDays, false, ZEQQueue::main(), [&] { ++fired; });
+    clock->advance(fortyDays - 1);
+    ZEQQueue::runMainUntil([] { return false; }, 0.02);
+    EXPECT_EQ(fired, 0);
+    clock->advance(1);
+    ZEQ_WAIT_UNTIL(fired == 1);
+}
+
+TEST(ZEQRealClock, DelayLongerThanOneWaitIsWaitedForInParts)
+{
+    // A clock whose longest single wait is 50 ms stands for one whose waits Qt's range limits.
+    auto clock = std::make_shared<ZEQRealClock>(0.05);
+    std::atomic<bool> fired{false};
+    const auto started = std::chrono::steady_clock::now();
+    std::atomic<double> firedAfter{0};
+    clock->schedule(0.3, [&] {
+        firedAfter = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        fired = true;
+    });
+    ZEQ_WAIT_UNTIL_TIMEOUT(fired.load(), 10);
+    EXPECT_GE(firedAfter.load(), 0.3);
+}
+
+TEST(ZEQRealClock, HugeAndEndlessDelaysNeverFireEarly)
+{
+    auto clock = std::make_shared<ZEQRealClock>();
+    std::atomic<int> early{0};
+    std::atomic<bool> marker{false};
+    for (double delay : {1e12, 1e300, std::numeric_limits<double>::infinity(), 40 * 86400.0})
+        clock->schedule(delay, [&] { ++early; });
+    clock->schedule(0.05, [&] { marker = true; });
+    ZEQ_WAIT_UNTIL_TIMEOUT(marker.load(), 10);
+    ZEQQueue::runMainUntil([] { return false; }, 0.1);
+    EXPECT_EQ(early.load(), 0);
 }
