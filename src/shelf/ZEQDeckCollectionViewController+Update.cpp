@@ -59,7 +59,8 @@ void ZEQDeckCollectionViewController::deckStateDidChange(const ZEQNotification& 
 
 void ZEQDeckCollectionViewController::statusReaction()
 {
-    const bool status = m_deckManager->isUpdatingDownloadableResources() || isDiskSpaceLow() || !isOnlineConnectionAvailable();
+    const bool status = m_deckManager->isUpdatingDownloadableResources() || m_deckManager->isDiskSpaceLow()
+                        || !m_deckManager->isOnlineConnectionAvailable();
     if (m_collectionView) {
         auto cell = m_collectionView->cellForItemAtIndexPath(IndexPath::forItem(0, ZEQDeckCollectionSectionStatus));
         if (auto statusCell = std::dynamic_pointer_cast<ZEQStatusCell>(cell))
@@ -74,19 +75,6 @@ void ZEQDeckCollectionViewController::loadingReaction(const ZEQNotification& not
     if (auto given = notification.value<ZEQDeckInfoArray>(ZEQOwnedDeckInfosKey))
         infos = *given;
     updateCollectionViewWithLoadingDeckInfos(infos, isShowingStatus(), isShowingNewDecksButton());
-}
-
-bool ZEQDeckCollectionViewController::isOnlineConnectionAvailable() const
-{
-    // FIXME: the manager's reachability watch answers this once it exists; until then the shelf
-    // takes the device to be online and learns otherwise from the catalogue's status only.
-    return true;
-}
-
-bool ZEQDeckCollectionViewController::isDiskSpaceLow() const
-{
-    // FIXME: the manager's disk-space watch answers this once it exists.
-    return false;
 }
 
 // --- The update ---
@@ -179,13 +167,13 @@ void ZEQDeckCollectionViewController::updateStatusCell(ZEQStatusCell& statusCell
 {
     auto& label = statusCell.statusLabel();
     auto& spinner = statusCell.statusActivityIndicator();
-    if (!isOnlineConnectionAvailable()) {
+    if (!m_deckManager->isOnlineConnectionAvailable()) {
         label.setText(ZEQLocalizedString("OfflineStatusMessage", "No internet connection available."));
         spinner.stopAnimating();
     } else if (m_deckManager->isUpdatingDownloadableResources()) {
         label.setText(ZEQLocalizedString("DownloadingMoreDecksStatusMessage", "Downloading more decks"));
         spinner.startAnimating();
-    } else if (isDiskSpaceLow()) {
+    } else if (m_deckManager->isDiskSpaceLow()) {
         label.setText(ZEQLocalizedString("DiskSpaceLowStatusMessage", "Disk space is low."));
         spinner.stopAnimating();
     } else {

@@ -148,9 +148,6 @@ private:
     void loadingReaction(const ZEQNotification& notification);
     void removeLaunchLid();
     void pushScreen(const char* identifier, const ZEQNotification& notification);
-    // What the manager says about the connection and the disk.
-    bool isOnlineConnectionAvailable() const;
-    bool isDiskSpaceLow() const;
 
     std::shared_ptr<ZEQDeckManager> m_deckManager;
     ZEQDeckCollectionViewItemArray m_ownedDeckItems;

@@ -66,7 +66,6 @@ TEST(ZEQDeckCollectionViewItemLookup, MatchesTheIdentifierExactly)
 
 TEST_F(ZEQDeckShelf, LooksUpDecksForTheTransitionsAndHidesTheirCovers)
 {
-    ZEQScopedVirtualClock clock;
     installDeck("Alpha");
     installDeck("Beta");
     writeCatalogueEntries({offerDeck("Planets")});
@@ -105,7 +104,6 @@ TEST_F(ZEQDeckShelf, LooksUpDecksForTheTransitionsAndHidesTheirCovers)
 
 TEST_F(ZEQDeckShelf, ReactionsToNotificationsPostedOnOtherThreadsRunOnTheMainThread)
 {
-    ZEQScopedVirtualClock clock;
     installDeck("Alpha");
     showLoadedShelf();
     const auto before = shelf->ownedDeckItems();
@@ -135,7 +133,6 @@ protected:
 
 TEST_F(ZEQDeckShelfStalledHost, StatusLineShowsWhileTheCatalogueIsBeingUpdated)
 {
-    ZEQScopedVirtualClock clock;
     installDeck("Alpha");
     showShelf();
     ASSERT_TRUE(stepUntil([&] { return manager->isUpdatingDownloadableResources() && shelf->isShowingStatus(); }));
@@ -153,21 +150,59 @@ TEST_F(ZEQDeckShelfStalledHost, StatusLineShowsWhileTheCatalogueIsBeingUpdated)
     EXPECT_EQ(frame->frame, (ui::Rect{0, 10 + 203 + 78 + 65, 320, 51}));
 }
 
-TEST_F(ZEQDeckShelf, StatusCellTextsFollowTheFirstConditionThatHolds)
+TEST_F(ZEQDeckShelf, StatusLineFollowsTheConnectionAndTheDiskWithTheOfflineTextFirst)
 {
-    ZEQScopedVirtualClock clock;
+    installDeck("Alpha");
     showLoadedShelf();
-    ZEQStatusCell cell;
-    shelf->updateStatusCell(cell);
-    EXPECT_EQ(cell.statusLabel().text(), "");
-    EXPECT_FALSE(cell.statusActivityIndicator().isAnimating());
-    EXPECT_TRUE(cell.statusActivityIndicator().isHidden()) << "the spinner hides while it is stopped";
-    EXPECT_EQ(cell.statusLabel().center(), (ui::Point{160, 25.5}));
+    ASSERT_TRUE(manager->isOnlineConnectionAvailable());
+    ASSERT_FALSE(manager->isDiskSpaceLow());
+    ASSERT_FALSE(shelf->isShowingStatus());
+
+    struct Case {
+        const char* name;
+        bool online;
+        bool diskLow;
+        bool shown;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"offline", false, false, true, "No internet connection available."},
+        {"offline with a nearly full disk", false, true, true, "No internet connection available."},
+        {"a nearly full disk", true, true, true, "Disk space is low."},
+        {"online with room", true, false, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.online != manager->isOnlineConnectionAvailable()) {
+            if (c.online)
+                network.goOnline();
+            else
+                network.goOffline();
+        }
+        // The manager looks at the disk once a minute.
+        UIDevice::setFreeDiskSpaceOverride(c.diskLow ? std::uint64_t{100} << 20 : std::uint64_t{10} << 30);
+        ui::Testing::advance(61, 1);
+        ASSERT_TRUE(stepUntil([&] { return !manager->isUpdatingDownloadableResources(); }));
+        step(0.5);
+        ASSERT_EQ(manager->isDiskSpaceLow(), c.diskLow);
+        EXPECT_EQ(shelf->isShowingStatus(), c.shown);
+        EXPECT_EQ(itemCount(ZEQDeckCollectionSectionStatus), c.shown ? 1 : 0);
+        ZEQStatusCell cell;
+        shelf->updateStatusCell(cell);
+        EXPECT_EQ(cell.statusLabel().text(), c.text);
+        EXPECT_FALSE(cell.statusActivityIndicator().isAnimating());
+        EXPECT_EQ(cell.statusLabel().center(), (ui::Point{160, 25.5}));
+        if (c.shown) {
+            auto shown = std::dynamic_pointer_cast<ZEQStatusCell>(shelf->collectionView().cellForItemAtIndexPath(IndexPath::forItem(0, 2)));
+            ASSERT_TRUE(shown);
+            EXPECT_EQ(shown->statusLabel().text(), c.text);
+            EXPECT_TRUE(shown->statusActivityIndicator().isHidden()) << "the spinner hides while it is stopped";
+        }
+    }
 }
 
 TEST_F(ZEQDeckShelf, CardsAtTheFootAskForTheirScreensThroughTheShelf)
 {
-    ZEQScopedVirtualClock clock;
     installDeck("Alpha");
     showLoadedShelf();
     auto view = ZEQDecorationView::make<ZEQDecorationInfoCreditsLegalView>({0, 0, 320, 203});
@@ -199,7 +234,6 @@ TEST_F(ZEQDeckShelf, CardsAtTheFootAskForTheirScreensThroughTheShelf)
 
 TEST_F(ZEQDeckShelf, TheLaunchLidStaysWhileThereAreNoOwnedDecks)
 {
-    ZEQScopedVirtualClock clock;
     ZEQDefaultImageWindow::showDefaultImageWindowAnimated(false);
     writeCatalogueEntries({offerDeck("Planets")});
     showLoadedShelf();
@@ -218,7 +252,6 @@ TEST_F(ZEQDeckShelf, TheLaunchLidStaysWhileThereAreNoOwnedDecks)
 
 TEST_F(ZEQDeckShelf, NewDecksButtonImageFollowsItsNotification)
 {
-    ZEQScopedVirtualClock clock;
     installDeck("Alpha");
     writeCatalogueEntries({offerDeck("Planets")});
     showLoadedShelf();
@@ -235,7 +268,6 @@ TEST_F(ZEQDeckShelf, NewDecksButtonImageFollowsItsNotification)
 
 TEST_F(ZEQDeckShelf, RatingAlertOpensTheStorePageUnlessCancelled)
 {
-    ZEQScopedVirtualClock clock;
     showLoadedShelf();
     // The store page is a setting of the information property list.
     const auto& current = ZEQAppEnvironment::shared();

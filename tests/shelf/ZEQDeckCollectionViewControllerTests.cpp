@@ -14,7 +14,6 @@ using ui::IndexPath;
 
 TEST_F(ZEQDeckShelf, StartsEmptyAndLoadsTheDecksWhenItsViewLoads)
 {
-    ZEQScopedVirtualClock clock;
     installDeck("Alpha");
     shelf = ZEQDeckCollectionViewController::make();
     EXPECT_EQ(shelf->deckManager(), manager);
@@ -39,7 +38,6 @@ TEST_F(ZEQDeckShelf, StartsEmptyAndLoadsTheDecksWhenItsViewLoads)
 
 TEST_F(ZEQDeckShelf, DeckInfosWhileLoadingBecomeTheSameItemsWithTheirDecks)
 {
-    ZEQScopedVirtualClock clock;
     for (const char* name : {"Alpha", "Beta", "Gamma"})
         installDeck(name);
     // What the shelf shows at the moment the manager announces the decks it is about to load.
@@ -75,7 +73,6 @@ TEST_F(ZEQDeckShelf, DeckInfosWhileLoadingBecomeTheSameItemsWithTheirDecks)
 
 TEST_F(ZEQDeckShelf, ObtainableDeckDownloadsWithProgressOnItsCellAndBecomesOwned)
 {
-    ZEQScopedVirtualClock clock;
     installDeck("Alpha");
     writeCatalogueEntries({offerDeck("Planets", 3 << 20)});
     showLoadedShelf();
@@ -152,7 +149,6 @@ TEST_F(ZEQDeckShelf, ObtainableDeckDownloadsWithProgressOnItsCellAndBecomesOwned
 
 TEST_F(ZEQDeckShelf, DeckStateChangesRefreshOnlyForDecksOnTheShelfOrOffered)
 {
-    ZEQScopedVirtualClock clock;
     installDeck("Alpha");
     showLoadedShelf();
     ASSERT_EQ(shelf->ownedDeckItems().size(), 1u);
@@ -189,7 +185,6 @@ TEST_F(ZEQDeckShelf, DeckStateChangesRefreshOnlyForDecksOnTheShelfOrOffered)
 
 TEST_F(ZEQDeckShelf, NewDecksButtonShowsAfterAnUpdateUntilTappedOrDragged)
 {
-    ZEQScopedVirtualClock clock;
     installDeck("Alpha");
     writeCatalogueEntries({offerDeck("Planets"), offerDeck("Rivers")});
     showLoadedShelf();
@@ -230,7 +225,6 @@ TEST_F(ZEQDeckShelf, NewDecksButtonShowsAfterAnUpdateUntilTappedOrDragged)
 
 TEST_F(ZEQDeckShelf, TappingDecksOpensPlayableOnesAndRecordsOfferedOnes)
 {
-    ZEQScopedVirtualClock clock;
     installDeck("Alpha");
     installDeck("Beta");
     writeCatalogueEntries({offerDeck("Planets")});
@@ -280,7 +274,6 @@ TEST_F(ZEQDeckShelf, TappingDecksOpensPlayableOnesAndRecordsOfferedOnes)
 
 TEST_F(ZEQDeckShelf, OnlyOwnedDecksMoveAndEveryStepSavesTheOrder)
 {
-    ZEQScopedVirtualClock clock;
     for (const char* name : {"Alpha", "Beta", "Gamma"})
         installDeck(name);
     writeCatalogueEntries({offerDeck("Planets")});
@@ -305,16 +298,24 @@ TEST_F(ZEQDeckShelf, OnlyOwnedDecksMoveAndEveryStepSavesTheOrder)
         EXPECT_EQ(shelf->collectionViewItemAtIndexPathCanMoveToIndexPath(view, c.from, c.to), c.canMoveTo);
     }
 
-    // Two steps of one drag: each reorders the items and saves the order at once.
+    // Two steps of one drag: each reorders the items and saves the order at once (the steps come
+    // at the pace of a hand, so each save has ended before the next one starts).
     auto items = shelf->ownedDeckItems();
+    auto savedOrder = [&] { return ZEQManagerTest::readText(manager->ownedDeckOrderURL()); };
+    auto joined = [&](std::initializer_list<const char*> names) {
+        std::string text;
+        for (const char* name : names)
+            text += (text.empty() ? "" : "\n") + identifierFor(name);
+        return text;
+    };
     shelf->collectionViewItemAtIndexPathWillMoveToIndexPath(view, IndexPath::forItem(0, kOwned), IndexPath::forItem(1, kOwned));
     EXPECT_EQ(identifiersOf(shelf->ownedDeckItems()), (std::vector<std::string>{identifierFor("Beta"), identifierFor("Alpha"), identifierFor("Gamma")}));
     EXPECT_EQ(*manager->ownedSortKeys(), identifiersOf(shelf->ownedDeckItems()));
+    ASSERT_TRUE(ZEQQueue::runMainUntil([&] { return savedOrder() == joined({"Beta", "Alpha", "Gamma"}); }, 10)) << savedOrder();
     shelf->collectionViewItemAtIndexPathWillMoveToIndexPath(view, IndexPath::forItem(1, kOwned), IndexPath::forItem(2, kOwned));
     EXPECT_EQ(identifiersOf(shelf->ownedDeckItems()), (std::vector<std::string>{identifierFor("Beta"), identifierFor("Gamma"), identifierFor("Alpha")}));
     EXPECT_EQ(shelf->ownedDeckItems()[2], items[0]) << "the same item moves";
-    ASSERT_TRUE(ZEQQueue::runMainUntil(
-        [&] { return ZEQManagerTest::readText(manager->ownedDeckOrderURL()) == identifierFor("Beta") + "\n" + identifierFor("Gamma") + "\n" + identifierFor("Alpha"); }, 10));
+    ASSERT_TRUE(ZEQQueue::runMainUntil([&] { return savedOrder() == joined({"Beta", "Gamma", "Alpha"}); }, 10)) << savedOrder();
 
     // The pick-up and put-back sounds.
     auto& sounds = ZEQSoundManager::sharedSoundManager();
@@ -329,7 +330,6 @@ TEST_F(ZEQDeckShelf, OnlyOwnedDecksMoveAndEveryStepSavesTheOrder)
 
 TEST_F(ZEQDeckShelf, DraggingADeckToANewPlaceSurvivesARestart)
 {
-    ZEQScopedVirtualClock clock;
     for (const char* name : {"Alpha", "Beta", "Gamma", "Delta"})
         installDeck(name);
     showLoadedShelf();

@@ -5,6 +5,7 @@
 // application's pictures and sounds but none of its decks.
 
 #include "../DeckManager/ZEQContentHostTestSupport.h"
+#include "UIDevice+UIQPlatform.h"
 #include "UITesting.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
@@ -13,6 +14,7 @@
 #include "ZEQDeckCollectionViewController.h"
 #include "ZEQDefaultImageWindow.h"
 #include "ZEQNavigationController.h"
+#include "ZEQScriptedReachability.h"
 #include "ZEQShelfDeckFixtures.h"
 
 #include <gtest/gtest.h>
@@ -64,11 +66,15 @@ inline void step(double steppedSeconds)
 
 class ZEQDeckShelf : public ZEQContentHostTest::ContentHost {
 protected:
+    // An online network and a roomy disk unless a test says otherwise, whatever the machine has.
+    ZEQDeckShelf() { network.setFlags(NSQReachabilityFlagReachable); }
+
     // Leading path segments of every address of the content host (see http-test-server.py).
     virtual std::string hostPrefix() const { return {}; }
 
     void SetUp() override
     {
+        UIDevice::setFreeDiskSpaceOverride(std::uint64_t{10} << 30);
         setUpWithVersion("10.0.5", hostPrefix());
         // The application's own pictures and sounds, without its decks.
         for (const auto& entry : std::filesystem::directory_iterator(ZEQTest::resourcesPath())) {
@@ -88,6 +94,7 @@ protected:
         ZEQQueue::runMainUntil([] { return false; }, 0.05);
         ZEQDeckManager::setSharedManager(nullptr);
         ContentHost::TearDown();
+        UIDevice::setFreeDiskSpaceOverride(std::nullopt);
     }
 
     // The shelf as the storyboard makes it, under its navigation in a window (which loads its
@@ -162,6 +169,9 @@ protected:
         ZEQQueue::runMainUntil([] { return false; }, 0.05);
     }
 
+    // Stepped time for everything, the manager's timers included.
+    ZEQScopedVirtualClock clock;
+    ZEQTest::ScriptedReachability network;
     std::shared_ptr<ZEQDeckCollectionViewController> shelf;
     std::shared_ptr<ZEQNavigationController> navigation;
 

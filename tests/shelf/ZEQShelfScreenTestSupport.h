@@ -7,6 +7,7 @@
 
 #include "../DeckManager/ZEQContentHostTestSupport.h"
 #include "UIApplication.h"
+#include "UIDevice+UIQPlatform.h"
 #include "UITesting.h"
 #include "UIWindow.h"
 #include "ZEQAppDelegate.h"
@@ -15,6 +16,7 @@
 #include "ZEQDeckCollectionViewController.h"
 #include "ZEQDefaultImageWindow.h"
 #include "ZEQNavigationController.h"
+#include "ZEQScriptedReachability.h"
 #include "ZEQShellScreens.h"
 #include "ZEQTestSupport.h"
 #include "ZEQUserDefaults.h"
@@ -56,6 +58,9 @@ public:
         : container(ZEQEdition::Word, std::move(profile))
         , m_contentHost("BROVIX_CONTENT_HOST", contentHost)
     {
+        // Online, with room on the disk, whatever the machine has.
+        network.setFlags(NSQReachabilityFlagReachable);
+        UIDevice::setFreeDiskSpaceOverride(std::uint64_t{10} << 30);
         manager = ZEQDeckManager::init();
         ZEQDeckManager::setSharedManager(manager);
         ZEQDeckCollectionViewController::registerScreens();
@@ -73,6 +78,7 @@ public:
         // Work the manager started may still answer on the main queue.
         ZEQQueue::runMainUntil([] { return false; }, 0.05);
         ZEQDeckManager::setSharedManager(nullptr);
+        UIDevice::setFreeDiskSpaceOverride(std::nullopt);
     }
 
     // The application's start: the lid, the navigation and the shelf (whose view loads as the
@@ -105,6 +111,7 @@ public:
     }
 
     ZEQScopedVirtualClock clock;
+    ZEQTest::ScriptedReachability network;
     ZEQTest::TemporaryContainer container;
     std::shared_ptr<ZEQDeckManager> manager;
     std::shared_ptr<ZEQAppDelegate> delegate;
