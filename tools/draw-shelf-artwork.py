@@ -14,7 +14,9 @@ import math
 import os
 import sys
 
-from PIL import Image, ImageDraw, ImageFilter, ImageFont
+from PIL import ImageFont
+
+from artwork_scales import write_at_both_scales
 
 FONT_FOLDER = "/usr/share/fonts/truetype/dejavu"
 BOLD = os.path.join(FONT_FOLDER, "DejaVuSans-Bold.ttf")
@@ -231,17 +233,7 @@ def main(argv):
     if len(argv) != 2:
         sys.stderr.write(__doc__)
         return 2
-    output = argv[1]
-    os.makedirs(output, exist_ok=True)
-    for name, ((w, h), draw) in ARTWORK.items():
-        for scale, suffix in ((1, ""), (2, "@2x")):
-            # Drawn twice as large and reduced, for smooth edges.
-            big = Image.new("RGBA", (w * scale * 2, h * scale * 2), (0, 0, 0, 0))
-            draw(ImageDraw.Draw(big), scale * 2)
-            if name in SOFT:
-                big = big.filter(ImageFilter.GaussianBlur(SOFT[name] * scale * 2))
-            image = big.resize((w * scale, h * scale), Image.LANCZOS)
-            image.save(os.path.join(output, "%s%s.png" % (name, suffix)))
+    write_at_both_scales(argv[1], ARTWORK, 2, SOFT)
     return 0
 
 

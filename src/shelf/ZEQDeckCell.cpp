@@ -209,26 +209,25 @@ void ZEQDeckCell::deckDownloadProgressDidChange()
 
 void ZEQDeckCell::updateCoverImageFromDeck()
 {
-    auto deck = m_deckItem ? m_deckItem->deck() : nullptr;
-    if (!deck)
-        return;
-    std::weak_ptr<ZEQDeckCell> weak = weakSelf();
-    deck->loadPreferredCoverThumbnailWithCompletionHandler([weak, deck](ZEQImage image, std::optional<ZEQError>) {
-        auto self = weak.lock();
-        if (self && self->m_deckItem && self->m_deckItem->deck() == deck)
-            self->showCoverImage(image);
-    });
+    loadCoverFrom(m_deckItem ? m_deckItem->deck() : nullptr, &ZEQDeckCollectionViewItem::deck);
 }
 
 void ZEQDeckCell::updateCoverImageFromDeckInfo()
 {
-    auto info = m_deckItem ? m_deckItem->deckInfo() : nullptr;
-    if (!info)
+    loadCoverFrom(m_deckItem ? m_deckItem->deckInfo() : nullptr, &ZEQDeckCollectionViewItem::deckInfo);
+}
+
+template <typename Source>
+void ZEQDeckCell::loadCoverFrom(const std::shared_ptr<Source>& source,
+                                const std::shared_ptr<Source>& (ZEQDeckCollectionViewItem::*current)() const)
+{
+    if (!source)
         return;
     std::weak_ptr<ZEQDeckCell> weak = weakSelf();
-    info->loadPreferredCoverThumbnailWithCompletionHandler([weak, info](ZEQImage image, std::optional<ZEQError>) {
+    source->loadPreferredCoverThumbnailWithCompletionHandler([weak, source, current](ZEQImage image, std::optional<ZEQError>) {
+        // An answer for a deck (or info) the cell no longer shows is dropped.
         auto self = weak.lock();
-        if (self && self->m_deckItem && self->m_deckItem->deckInfo() == info)
+        if (self && self->m_deckItem && ((*self->m_deckItem).*current)() == source)
             self->showCoverImage(image);
     });
 }

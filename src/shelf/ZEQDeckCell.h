@@ -62,6 +62,8 @@ private:
     void itemDeckInfoDidChange(const std::shared_ptr<ZEQDeckInfo>& oldInfo, const std::shared_ptr<ZEQDeckInfo>& newInfo);
     void deckStateDidChange();
     void deckDownloadProgressDidChange();
+    template <typename Source>
+    void loadCoverFrom(const std::shared_ptr<Source>& source, const std::shared_ptr<Source>& (ZEQDeckCollectionViewItem::*current)() const);
     void showCoverImage(const ZEQImage& image);
     std::weak_ptr<ZEQDeckCell> weakSelf() { return std::static_pointer_cast<ZEQDeckCell>(shared_from_this()); }
 

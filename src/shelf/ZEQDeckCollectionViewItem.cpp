@@ -1,6 +1,7 @@
 #include "ZEQDeckCollectionViewItem.h"
 
 #include <cstdio>
+#include <utility>
 
 std::shared_ptr<ZEQDeckCollectionViewItem> ZEQDeckCollectionViewItem::initWithDeck(std::shared_ptr<ZEQDeck> deck)
 {
@@ -17,27 +18,32 @@ std::shared_ptr<ZEQDeckCollectionViewItem> ZEQDeckCollectionViewItem::initWithDe
     return item;
 }
 
+namespace {
+
+// Tells every observer of a property about its change. A copy is walked: an observer may remove
+// itself (or others) while it is told, and a removed one is told no more.
+template <typename Value, typename Observer>
+void tell(const std::map<int, Observer>& observers, const std::shared_ptr<Value>& oldValue, const std::shared_ptr<Value>& newValue)
+{
+    auto snapshot = observers;
+    for (const auto& [number, observer] : snapshot) {
+        if (observers.count(number))
+            observer(oldValue, newValue);
+    }
+}
+
+} // namespace
+
 void ZEQDeckCollectionViewItem::setDeck(std::shared_ptr<ZEQDeck> deck)
 {
-    auto old = std::move(m_deck);
-    m_deck = std::move(deck);
-    // A copy: an observer may remove itself (or others) while it is told.
-    auto observers = m_deckObservers;
-    for (const auto& [number, observer] : observers) {
-        if (m_deckObservers.count(number))
-            observer(old, m_deck);
-    }
+    auto old = std::exchange(m_deck, std::move(deck));
+    tell(m_deckObservers, old, m_deck);
 }
 
 void ZEQDeckCollectionViewItem::setDeckInfo(std::shared_ptr<ZEQDeckInfo> deckInfo)
 {
-    auto old = std::move(m_deckInfo);
-    m_deckInfo = std::move(deckInfo);
-    auto observers = m_deckInfoObservers;
-    for (const auto& [number, observer] : observers) {
-        if (m_deckInfoObservers.count(number))
-            observer(old, m_deckInfo);
-    }
+    auto old = std::exchange(m_deckInfo, std::move(deckInfo));
+    tell(m_deckInfoObservers, old, m_deckInfo);
 }
 
 std::string ZEQDeckCollectionViewItem::description() const

@@ -21,19 +21,8 @@ std::shared_ptr<ui::View> ZEQDecorationInfoCreditsLegalView::additionalView()
     auto container = std::make_shared<ui::View>(ui::Rect{0, 0, 320, 203});
     auto credits = makeCard("CreditsCard", {50, 90}, -kCardTiltRadians);
     auto legal = makeCard("LegalsCard", {270, 90}, kCardTiltRadians);
-    std::weak_ptr<ui::View> weak = shared_from_this();
-    credits->addTarget(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock())
-                std::static_pointer_cast<ZEQDecorationInfoCreditsLegalView>(self)->creditsButtonPressed();
-        },
-        ui::ControlEventTouchUpInside);
-    legal->addTarget(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock())
-                std::static_pointer_cast<ZEQDecorationInfoCreditsLegalView>(self)->legalButtonPressed();
-        },
-        ui::ControlEventTouchUpInside);
+    credits->addTarget(actionCalling(&ZEQDecorationInfoCreditsLegalView::creditsButtonPressed), ui::ControlEventTouchUpInside);
+    legal->addTarget(actionCalling(&ZEQDecorationInfoCreditsLegalView::legalButtonPressed), ui::ControlEventTouchUpInside);
     container->addSubview(credits);
     container->addSubview(legal);
     m_creditsButton = credits;

@@ -20,13 +20,8 @@ std::shared_ptr<ui::View> ZEQDecorationOwendGameOptionsView::additionalView()
     container->addSubview(label);
     container->addSubview(m_showTermsOptionButton);
 
-    std::weak_ptr<ui::View> weak = shared_from_this();
-    m_showTermsOptionButton->addTarget(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock())
-                std::static_pointer_cast<ZEQDecorationOwendGameOptionsView>(self)->showTermsOptionButtonPressed();
-        },
-        ui::ControlEventTouchUpInside);
+    m_showTermsOptionButton->addTarget(actionCalling(&ZEQDecorationOwendGameOptionsView::showTermsOptionButtonPressed),
+                                       ui::ControlEventTouchUpInside);
     updateVisibleContent();
     return container;
 }

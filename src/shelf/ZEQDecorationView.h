@@ -2,6 +2,7 @@
 
 #include "UICollectionViewCell.h"
 #include "UICollectionViewLayout.h"
+#include "UIControl.h"
 #include "UIImageView.h"
 
 #include <memory>
@@ -32,6 +33,18 @@ public:
     virtual std::shared_ptr<ui::View> additionalView() { return nullptr; }
 
     ui::ImageView& backgroundImageView() const { return *m_backgroundImageView; }
+
+protected:
+    // A control action that calls a method of this view, which it holds weakly.
+    template <typename Decoration>
+    ui::Control::Action actionCalling(void (Decoration::*method)())
+    {
+        std::weak_ptr<ui::View> weak = shared_from_this();
+        return [weak, method](ui::Control&) {
+            if (auto self = weak.lock())
+                (static_cast<Decoration&>(*self).*method)();
+        };
+    }
 
 private:
     void initWithFrame();

@@ -3,6 +3,7 @@
 
 #include "ZEQAudioPlayer.h"
 #include "ZEQDeckShelfFixture.h"
+#include "ZEQHTTPClient.h"
 #include "ZEQSoundManager.h"
 #include "ZEQTopCell.h"
 
@@ -74,7 +75,7 @@ TEST_F(ZEQDeckShelf, DeckInfosWhileLoadingBecomeTheSameItemsWithTheirDecks)
 TEST_F(ZEQDeckShelf, ObtainableDeckDownloadsWithProgressOnItsCellAndBecomesOwned)
 {
     installDeck("Alpha");
-    writeCatalogueEntries({offerDeck("Planets", 3 << 20)});
+    writeCatalogueEntries({offerDeck("Planets", 1 << 20)});
     showLoadedShelf();
     ASSERT_EQ(identifiersOf(shelf->obtainableDeckItems()).size(), 1u);
     auto item = shelf->obtainableDeckItems().front();
@@ -85,52 +86,39 @@ TEST_F(ZEQDeckShelf, ObtainableDeckDownloadsWithProgressOnItsCellAndBecomesOwned
     ASSERT_TRUE(cellFor(item));
     EXPECT_TRUE(cellFor(item)->showNewBadge()) << "a deck the last update added";
     EXPECT_TRUE(shelf->isShowingNewDecksButton());
+    const auto contents = deck->downloadContentsURL();
+    ASSERT_TRUE(contents);
 
-    // What the deck's cell shows at every step of the download.
-    struct Seen {
-        float deckProgress;
-        double ringProgress;
-        long section;
-    };
-    std::vector<Seen> seen;
-    auto owner = std::make_shared<int>(0);
-    auto token = ZEQNotificationCenter::defaultCenter().addObserverForName(
-        ZEQDeckDownloadProgressDidChangeNotification, deck.get(), owner, [&](const ZEQNotification&) {
-            // Looked at once every observer of this report has run.
-            const float progress = deck->downloadProgress();
-            ZEQQueue::main().async([&, progress] {
-                auto cell = cellFor(item);
-                auto path = shelf->indexPathForDeck(deck);
-                seen.push_back({progress, cell ? cell->progressView().progress() : -1, path ? path->section : -1});
-            });
-        });
-    double highestAlpha = 0;
-    bool done = false;
-    bool updated = false;
-    manager->downloadDeck(deck, [&](bool success, std::optional<ZEQError>) {
-        updated = success;
-        done = true;
-    });
-    ASSERT_TRUE(stepUntil([&] {
-        if (auto cell = cellFor(item))
-            highestAlpha = std::max(highestAlpha, cell->progressContainerView().alpha());
-        return done;
-    }));
-    EXPECT_TRUE(updated);
-    token.reset();
+    // A download that stops halfway: the deck counts as owned while it downloads, and its cell
+    // shows how far it has come.
+    deck->setDownloadContentsURL(server().url("__stall-body/brovix/decks/Planets.zip"));
+    std::optional<bool> stalledResult;
+    manager->downloadDeck(deck, [&](bool success, std::optional<ZEQError>) { stalledResult = success; });
+    ASSERT_TRUE(stepUntil([&] { return deck->downloadProgress() > 0.3f; }));
+    step(0.5);
+    EXPECT_EQ(deck->deckState(), ZEQDeckStateDownloadingContent);
+    EXPECT_EQ(shelf->indexPathForDeck(deck), IndexPath::forItem(1, kOwned));
+    EXPECT_EQ(shelf->ownedDeckItems()[1], item) << "the same item moved";
+    auto cell = cellFor(item);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->progressContainerView().alpha(), 1);
+    EXPECT_FALSE(cell->progressView().isIndeterminate());
+    EXPECT_NEAR(cell->progressView().progress(), deck->downloadProgress(), 1e-6);
+    EXPECT_LT(cell->progressView().progress(), 1);
+    // It times out; the deck is offered again.
+    ui::Testing::advance(ZEQHTTPClient::kDefaultTimeoutSeconds + 5, 1);
+    ASSERT_TRUE(stepUntil([&] { return stalledResult.has_value(); }));
+    EXPECT_FALSE(*stalledResult);
+    step(0.5);
+    EXPECT_EQ(identifiersOf(shelf->obtainableDeckItems()), std::vector<std::string>{identifierFor("Planets")});
 
-    std::size_t midway = 0;
-    for (const auto& s : seen) {
-        if (s.deckProgress > 0 && s.deckProgress < 1) {
-            ++midway;
-            EXPECT_NEAR(s.ringProgress, s.deckProgress, 1e-6) << "the ring follows the download";
-            EXPECT_EQ(s.section, kOwned) << "a deck that is being downloaded is owned already";
-        }
-    }
-    EXPECT_GE(midway, 2u) << seen.size() << " progress reports";
-    EXPECT_NEAR(highestAlpha, 1, 1e-9) << "the progress shows while the deck downloads";
-
-    // Owned now: the same item, in the owned section, with its place saved in the owned order.
+    // A whole download: owned for good, in the owned section, its place saved in the owned order.
+    deck->setDownloadContentsURL(contents);
+    item = shelf->obtainableDeckItems().front();
+    std::optional<bool> result;
+    manager->downloadDeck(deck, [&](bool success, std::optional<ZEQError>) { result = success; });
+    ASSERT_TRUE(stepUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(*result);
     step(0.5);
     EXPECT_EQ(deck->deckState(), ZEQDeckStatePlayable);
     EXPECT_TRUE(shelf->obtainableDeckItems().empty());
@@ -139,7 +127,7 @@ TEST_F(ZEQDeckShelf, ObtainableDeckDownloadsWithProgressOnItsCellAndBecomesOwned
     EXPECT_EQ(owned[1], item);
     EXPECT_EQ(itemCount(kOwned), 2);
     EXPECT_EQ(itemCount(kObtainable), 0);
-    auto cell = cellFor(item);
+    cell = cellFor(item);
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->progressContainerView().alpha(), 0);
     EXPECT_FALSE(cell->progressView().isIndeterminate());

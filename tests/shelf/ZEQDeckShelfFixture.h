@@ -16,10 +16,10 @@
 #include "ZEQNavigationController.h"
 #include "ZEQScriptedReachability.h"
 #include "ZEQShelfDeckFixtures.h"
+#include "ZEQShelfStepping.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -42,27 +42,8 @@ inline std::vector<std::string> identifiersOf(const ZEQDeckCollectionViewItemArr
     return identifiers;
 }
 
-// Runs the stepped clock a frame at a time and lets real time pass in between for the work on
-// other threads, until the condition holds (or 60 real seconds have passed).
-inline bool stepUntil(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition())
-            return true;
-        ui::Testing::advance(1.0 / 60);
-        ZEQQueue::runMainUntil([] { return false; }, 0.003);
-    }
-    return condition();
-}
-
-inline void step(double steppedSeconds)
-{
-    for (double t = 0; t < steppedSeconds; t += 1.0 / 60) {
-        ui::Testing::advance(1.0 / 60);
-        ZEQQueue::runMainUntil([] { return false; }, 0.001);
-    }
-}
+using ZEQShelfStepping::step;
+using ZEQShelfStepping::stepUntil;
 
 class ZEQDeckShelf : public ZEQContentHostTest::ContentHost {
 protected:

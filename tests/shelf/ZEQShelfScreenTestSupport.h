@@ -18,6 +18,7 @@
 #include "ZEQNavigationController.h"
 #include "ZEQScriptedReachability.h"
 #include "ZEQShellScreens.h"
+#include "ZEQShelfStepping.h"
 #include "ZEQTestSupport.h"
 #include "ZEQUserDefaults.h"
 
@@ -28,23 +29,8 @@
 
 namespace ZEQShelfScreenTest {
 
-// Runs the stepped clock a frame at a time, letting background work run in between, until the
-// condition holds or the stepped time has passed. Answers whether it held.
-inline bool stepUntil(const std::function<bool()>& condition, double steppedSeconds = 10)
-{
-    for (double elapsed = 0; elapsed < steppedSeconds; elapsed += 1.0 / 60) {
-        if (condition())
-            return true;
-        ui::Testing::advance(1.0 / 60);
-        ZEQQueue::runMainUntil([] { return false; }, 0.002);
-    }
-    return condition();
-}
-
-inline void step(double steppedSeconds)
-{
-    stepUntil([] { return false; }, steppedSeconds);
-}
+using ZEQShelfStepping::step;
+using ZEQShelfStepping::stepUntil;
 
 // Lets real time pass for background work (deck loading) while the stepped clock stands.
 inline bool waitUntil(const std::function<bool()>& condition, double realSeconds = 30)
