@@ -9,10 +9,9 @@ and the camera icon of the middle button. White shapes on a transparent ground, 
 on any of the bar's colours.
 """
 
-import os
 import sys
 
-from PIL import Image, ImageDraw
+from artwork_scales import write_at_both_scales
 
 WHITE = (255, 255, 255, 255)
 FAINT = (255, 255, 255, 110)
@@ -65,15 +64,8 @@ def main(argv):
     if len(argv) != 2:
         sys.stderr.write(__doc__)
         return 2
-    output = argv[1]
-    os.makedirs(output, exist_ok=True)
-    for name, ((w, h), draw) in ICONS.items():
-        for scale, suffix in ((1, ""), (2, "@2x")):
-            # Drawn four times larger and reduced, for smooth edges.
-            big = Image.new("RGBA", (w * scale * 4, h * scale * 4), (0, 0, 0, 0))
-            draw(ImageDraw.Draw(big), scale * 4)
-            image = big.resize((w * scale, h * scale), Image.LANCZOS)
-            image.save(os.path.join(output, "%s%s.png" % (name, suffix)))
+    # Drawn four times larger and reduced, for smooth edges.
+    write_at_both_scales(argv[1], ICONS, 4)
     return 0
 
 

@@ -4,6 +4,7 @@
 #include "UIApplication.h"
 #include "ZEQAppDelegate.h"
 #include "ZEQAppEnvironment.h"
+#include "ZEQDeckCollectionViewController.h"
 #include "ZEQFonts.h"
 #include "ZEQLog.h"
 #include "ZEQShellScreens.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
         [](const std::string& key) { ZEQSoundManager::sharedSoundManager().playSoundForKey(key); },
         [](const std::string& key) { ZEQSoundManager::sharedSoundManager().initSoundForKey(key); },
     });
+    ZEQDeckCollectionViewController::registerScreens();
     ZEQRegisterShellScreens();
     ui::Application::shared().launch(std::make_shared<ZEQAppDelegate>(), ZEQMainStoryboardName);
 

@@ -55,8 +55,11 @@ FramePtr convertFrame(const AVFrame* frame, AVPixelFormat format, int width, int
 ZEQImage imageFromFrame(const AVFrame* frame)
 {
     // BGRA in memory is QImage's ARGB32 on little-endian machines; video is opaque, so it is
-    // premultiplied as it stands.
-    QImage image(frame->width, frame->height, QImage::Format_ARGB32_Premultiplied);
+    // premultiplied as it stands. swscale's vector code writes whole blocks of pixels, past the
+    // end of a row whose width is no multiple of the block and past the end of the last row: it
+    // scales into rows padded to 64 pixels with a spare row below, and the picture is cut out.
+    const int paddedWidth = (frame->width + 63) & ~63;
+    QImage image(paddedWidth, frame->height + 1, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return {};
     SwsPtr scaler(sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
@@ -67,7 +70,7 @@ ZEQImage imageFromFrame(const AVFrame* frame)
     uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
     int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
     sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
-    return ZEQImageQt::fromQImage(std::move(image));
+    return ZEQImageQt::fromQImage(image.copy(0, 0, frame->width, frame->height));
 }
 
 FramePtr frameFromImage(const ZEQImage& image, AVPixelFormat format)

@@ -120,6 +120,8 @@ public:
     void moveItemAtIndexPath(const IndexPath& indexPath, const IndexPath& newIndexPath);
 
     void scrollToItemAtIndexPath(const IndexPath& indexPath, CollectionViewScrollPosition position, bool animated);
+    // Asks the layout for a new pass before the elements are next laid out.
+    void invalidateLayout() { m_layout->invalidateLayout(); }
 
     void layoutSubviews() override;
     void touchesBegan(const std::vector<Touch>& touches) override;

@@ -78,10 +78,10 @@ AnimationDriver& AnimationDriver::shared()
 
 void AnimationDriver::addLayer(const std::shared_ptr<Layer>& layer)
 {
-    for (const auto& weak : m_impl->layers)
-        if (weak.lock() == layer)
-            return;
-    m_impl->layers.push_back(layer);
+    // A layer whose last animation ended may still be listed while the timer is already stopped:
+    // its new animation must start the timer all the same.
+    if (std::none_of(m_impl->layers.begin(), m_impl->layers.end(), [&](const auto& weak) { return weak.lock() == layer; }))
+        m_impl->layers.push_back(layer);
     ensureTimer();
 }
 

@@ -55,6 +55,32 @@ TEST(ZEQMovieReader, DecodesFramesAsImagesAndSoundAtTheAskedRate)
     EXPECT_FALSE(reader->lastError().has_value());
 }
 
+TEST(ZEQMovieReader, FramesOfAnyWidthDecodeWithinTheirImage)
+{
+    // Widths that are no multiple of the converter's blocks of pixels; memory checkers (and the
+    // heap) catch a conversion that writes past the end of the image.
+    for (int width : {568, 162, 330}) {
+        SCOPED_TRACE(width);
+        std::string movie = ZEQTest::makeTemporaryFolder("reader-width") + "/odd.mp4";
+        int status = 0;
+        ZEQTest::runCommand("ffmpeg -v error -y -f lavfi -i color=c=0x3366CC:size=" + std::to_string(width) +
+                                "x96:rate=10:duration=0.5 -c:v libx264 -preset ultrafast -pix_fmt yuv420p " + ZEQTest::shellQuote(movie),
+                            &status);
+        ASSERT_EQ(status, 0);
+        auto reader = std::move(ZEQMovieReader::open(movie)).value();
+        int frames = 0;
+        while (auto frame = reader->readNextVideoFrame()) {
+            ASSERT_EQ(frame->image.pixelWidth(), width);
+            ASSERT_EQ(frame->image.pixelHeight(), 96);
+            std::uint32_t last = frame->image.pixel(width - 1, 95);
+            EXPECT_NEAR(static_cast<int>((last >> 16) & 0xFF), 0x33, 6);
+            EXPECT_NEAR(static_cast<int>(last & 0xFF), 0xCC, 6);
+            ++frames;
+        }
+        EXPECT_EQ(frames, 5);
+    }
+}
+
 TEST(ZEQMovieReader, SeekStartsAtTheFrameOnShowAtTheTime)
 {
     auto reader = std::move(ZEQMovieReader::open(sampleMovie())).value();

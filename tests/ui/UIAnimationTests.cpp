@@ -67,6 +67,21 @@ TEST(UIAnimation, ViewAnimationMovesFromWhatIsShownAndCompletesOnce)
     EXPECT_FALSE(view->layer().hasAnimations());
 }
 
+TEST(UIAnimation, OnScreenTheTimerDrivesEveryAnimationOfALayerAgain)
+{
+    // Real time: the driver's own timer ticks, as it does in the running game. A layer whose
+    // first animation has ended gets a second one, which must move and end as well.
+    auto view = View::make({0, 0, 10, 10});
+    for (double target : {60.0, 120.0, 30.0}) {
+        SCOPED_TRACE(target);
+        bool finished = false;
+        View::animate(0.05, [&] { view->setCenter({target, 5}); }, [&](bool) { finished = true; });
+        ASSERT_TRUE(ZEQQueue::runMainUntil([&] { return finished; }, 5.0)) << "the animation never ended";
+        EXPECT_NEAR(x(*view), target, 1e-9);
+        EXPECT_FALSE(view->layer().hasAnimations());
+    }
+}
+
 TEST(UIAnimation, InterruptedAnimationReportsNotFinishedAndTheNewOneStartsFromTheCurrentState)
 {
     ZEQScopedVirtualClock clock;

@@ -1,0 +1,33 @@
+#pragma once
+
+// Stepped time for the shelf's tests: the shared virtual clock moves a frame at a time, and real
+// time passes in between for the work on other threads (deck loading, downloads, decoding).
+
+#include "UITesting.h"
+#include "ZEQQueue.h"
+
+#include <chrono>
+#include <functional>
+
+namespace ZEQShelfStepping {
+
+// Steps until the condition holds; gives up after the stepped time (or a minute of real time).
+// Answers whether it held.
+inline bool stepUntil(const std::function<bool()>& condition, double steppedSeconds = 600)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (double elapsed = 0; elapsed < steppedSeconds && std::chrono::steady_clock::now() < deadline; elapsed += 1.0 / 60) {
+        if (condition())
+            return true;
+        ui::Testing::advance(1.0 / 60);
+        ZEQQueue::runMainUntil([] { return false; }, 0.002);
+    }
+    return condition();
+}
+
+inline void step(double steppedSeconds)
+{
+    stepUntil([] { return false; }, steppedSeconds);
+}
+
+} // namespace ZEQShelfStepping
