@@ -4,29 +4,38 @@
 #include "UIApplication.h"
 #include "ZEQAppDelegate.h"
 #include "ZEQAppEnvironment.h"
+#include "ZEQContainerCheck.h"
 #include "ZEQDeckCollectionViewController.h"
 #include "ZEQFonts.h"
 #include "ZEQLog.h"
+#include "ZEQQuitSignals.h"
 #include "ZEQShellScreens.h"
 #include "ZEQShellSounds.h"
 #include "ZEQSoundManager.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 int main(int argc, char** argv)
 {
+    ZEQQuitSignals::install();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Brovix");
+    ZEQQuitSignals::listen();
 
     auto options = ZEQAppEnvironment::optionsFromProcess(argc, argv);
     auto environment = std::make_shared<ZEQAppEnvironment>(options);
-    if (!environment->ensureContainerFolders()) {
-        ZEQLog("The private container at " + environment->containerPath() + " cannot be used; quitting.");
+    if (auto problem = ZEQContainerCheck::problemWith(*environment)) {
+        ZEQContainerCheck::report(environment->containerPath(), *problem, ZEQContainerCheck::displayExists(),
+                                  [](const std::string& title, const std::string& text) {
+                                      QMessageBox::critical(nullptr, QString::fromStdString(title), QString::fromStdString(text));
+                                  });
         return 1;
     }
     ZEQAppEnvironment::setShared(environment);
@@ -50,6 +59,13 @@ int main(int argc, char** argv)
         }
     }
     int status = app.exec();
+    // The window was closed, the time of --exit-after passed or a quit signal came: the game's
+    // work ends in order before the application object and the static objects go away.
     ui::Application::shared().terminate();
+    if (!ZEQAppDelegate::finishWork()) {
+        // Work still running would use what is destroyed next: end here instead.
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     return status;
 }

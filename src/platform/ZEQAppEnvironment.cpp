@@ -26,16 +26,17 @@ std::string executableFolder()
     return error ? fs::current_path().string() : path.parent_path().string();
 }
 
+// Never destroyed: its folders are asked for by work that may end after the static objects.
 std::mutex& sharedMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex();
+    return *mutex;
 }
 
 std::shared_ptr<ZEQAppEnvironment>& sharedSlot()
 {
-    static std::shared_ptr<ZEQAppEnvironment> slot;
-    return slot;
+    static auto* slot = new std::shared_ptr<ZEQAppEnvironment>();
+    return *slot;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ZEQClock.h"
 
+#include "ZEQShutdown.h"
+
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -9,16 +11,17 @@
 
 namespace {
 
+// Never destroyed: late timer callbacks may still ask for the shared clock while the process ends.
 std::mutex& sharedClockMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex();
+    return *mutex;
 }
 
 std::shared_ptr<ZEQClock>& sharedClockSlot()
 {
-    static std::shared_ptr<ZEQClock> clock;
-    return clock;
+    static auto* clock = new std::shared_ptr<ZEQClock>();
+    return *clock;
 }
 
 std::shared_ptr<ZEQClock> realClock()
@@ -72,6 +75,13 @@ struct ZEQRealClock::Impl {
             auto first = deadlines.begin();
             if (std::chrono::steady_clock::now() < first->first) {
                 condition.wait_until(lock, first->first);
+                continue;
+            }
+            // A sealed process fires no more timers: what they would start has nothing left to run
+            // on. Their callbacks are kept, not destroyed, because what they hold may be going away
+            // on the main thread at the same moment.
+            if (ZEQShutdown::isSealed()) {
+                condition.wait(lock);
                 continue;
             }
             auto fire = std::move(first->second);

@@ -2,6 +2,7 @@
 
 #include "ZEQClock.h"
 #include "ZEQQueue.h"
+#include "ZEQShutdown.h"
 #include "ZEQUUID.h"
 
 #include <QNetworkAccessManager>
@@ -140,6 +141,8 @@ struct ZEQHTTPClient::Impl : std::enable_shared_from_this<ZEQHTTPClient::Impl> {
     bool accepting = true;
     std::atomic<ZEQHTTPTaskIdentifier> nextIdentifier{1};
     std::atomic<std::size_t> running{0};
+    std::atomic<bool> stopped{false};
+    ZEQShutdown::Token quitting;  // cancels the requests and stops the thread when the process quits
 
     Impl()
     {
@@ -195,6 +198,7 @@ struct ZEQHTTPClient::Impl : std::enable_shared_from_this<ZEQHTTPClient::Impl> {
             },
             Qt::BlockingQueuedConnection);
         thread.wait();
+        stopped.store(true);
     }
 
     // Hands the task to the client's thread; a client that is stopping cancels it at once.
@@ -481,6 +485,18 @@ struct ZEQHTTPClient::Impl : std::enable_shared_from_this<ZEQHTTPClient::Impl> {
 ZEQHTTPClient::ZEQHTTPClient()
     : m_impl(std::make_shared<Impl>())
 {
+    std::weak_ptr<Impl> weakImpl = m_impl;
+    m_impl->quitting = ZEQShutdown::registerParticipant({
+        "the HTTP client's thread",
+        [weakImpl] {
+            if (auto impl = weakImpl.lock())
+                impl->shutdown();
+        },
+        [weakImpl] {
+            auto impl = weakImpl.lock();
+            return !impl || impl->stopped.load();
+        },
+    });
 }
 
 ZEQHTTPClient::~ZEQHTTPClient()

@@ -8,16 +8,17 @@
 
 namespace {
 
+// Never destroyed: the last lines of a quitting process may come from other threads.
 std::mutex& sinkMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex();
+    return *mutex;
 }
 
 ZEQLogSink& currentSink()
 {
-    static ZEQLogSink sink;
-    return sink;
+    static auto* sink = new ZEQLogSink();
+    return *sink;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ZEQQueue.h"
 
+#include "ZEQBackgroundJobs.h"
+#include "ZEQShutdown.h"
 #include "ZEQThreadPool.h"
 
 #include <QCoreApplication>
@@ -10,6 +12,7 @@
 #include <condition_variable>
 #include <deque>
 #include <future>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -50,6 +53,34 @@ MainJobs& mainJobs()
 {
     static auto* jobs = new MainJobs();
     return *jobs;
+}
+
+// The background jobs queued or running, by queue label: quitting waits until there are none.
+struct BackgroundJobs {
+    std::mutex mutex;
+    std::map<std::string, int> byLabel;
+};
+
+BackgroundJobs& backgroundJobs()
+{
+    static auto* jobs = new BackgroundJobs();
+    return *jobs;
+}
+
+void backgroundJobQueued(const std::string& label)
+{
+    auto& jobs = backgroundJobs();
+    std::lock_guard lock(jobs.mutex);
+    ++jobs.byLabel[label];
+}
+
+void backgroundJobEnded(const std::string& label)
+{
+    auto& jobs = backgroundJobs();
+    std::lock_guard lock(jobs.mutex);
+    auto found = jobs.byLabel.find(label);
+    if (found != jobs.byLabel.end() && --found->second <= 0)
+        jobs.byLabel.erase(found);
 }
 
 } // namespace
@@ -94,6 +125,20 @@ void wakeMainLoop()
 
 void ZEQQueue::Impl::async(std::function<void()> job)
 {
+    // Once the process is sealed nothing may run any more: the objects jobs use are going away.
+    if (ZEQShutdown::isSealed())
+        return;
+    if (kind != Kind::Main) {
+        // A background job counts until it has run and its captures are released.
+        backgroundJobQueued(label);
+        job = [self = shared_from_this(), inner = std::move(job)]() mutable {
+            {
+                auto run = std::move(inner);
+                run();
+            }
+            backgroundJobEnded(self->label);
+        };
+    }
     switch (kind) {
     case Kind::Main: {
         auto& main = mainJobs();
@@ -222,7 +267,8 @@ void ZEQQueue::async(std::function<void()> job) const
 
 void ZEQQueue::sync(const std::function<void()>& job) const
 {
-    if (isCurrent() || (m_impl->kind == Impl::Kind::Main && isMainThread())) {
+    // After the seal no queue runs jobs any more; the caller's own thread is the only one left.
+    if (isCurrent() || (m_impl->kind == Impl::Kind::Main && isMainThread()) || ZEQShutdown::isSealed()) {
         job();
         return;
     }
@@ -307,6 +353,20 @@ bool ZEQQueue::runMainUntil(const std::function<bool()>& condition, double timeo
         std::unique_lock lock(main.mutex);
         main.posted.wait_for(lock, milliseconds(2), [&main] { return !main.jobs.empty(); });
     }
+}
+
+std::vector<std::pair<std::string, int>> ZEQBackgroundJobs::busyQueues()
+{
+    auto& jobs = backgroundJobs();
+    std::lock_guard lock(jobs.mutex);
+    return {jobs.byLabel.begin(), jobs.byLabel.end()};
+}
+
+bool ZEQBackgroundJobs::hasPendingMainJobs()
+{
+    auto& main = mainJobs();
+    std::lock_guard lock(main.mutex);
+    return !main.jobs.empty();
 }
 
 void ZEQQueue::configureGlobalPool(int initialWorkers, int maxWorkers)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <sched.h>
 #include <thread>
 
 ZEQThreadPool& ZEQThreadPool::shared()
@@ -13,8 +14,14 @@ ZEQThreadPool& ZEQThreadPool::shared()
 
 ZEQThreadPool::ZEQThreadPool()
 {
-    int cores = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
-    m_initialWorkers = cores;
+    // The cores this process may run on (a CPU affinity set by `taskset` or a container counts),
+    // not every core of the machine.
+    int cores = static_cast<int>(std::thread::hardware_concurrency());
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
+        cores = CPU_COUNT(&allowed);
+    m_initialWorkers = std::max(2, cores);
 }
 
 void ZEQThreadPool::configure(int initialWorkers, int maxWorkers)

@@ -11,16 +11,18 @@
 
 namespace {
 
+// Never destroyed: a change made while the process ends must not reach a freed object (and a
+// freed path).
 std::mutex& standardMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex();
+    return *mutex;
 }
 
 std::unique_ptr<ZEQUserDefaults>& standardSlot()
 {
-    static std::unique_ptr<ZEQUserDefaults> slot;
-    return slot;
+    static auto* slot = new std::unique_ptr<ZEQUserDefaults>();
+    return *slot;
 }
 
 } // namespace

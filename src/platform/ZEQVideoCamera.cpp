@@ -5,6 +5,7 @@
 #include "ZEQCaptureDevices.h"
 #include "ZEQClock.h"
 #include "ZEQLog.h"
+#include "ZEQShutdown.h"
 
 #include <atomic>
 #include <map>
@@ -27,8 +28,16 @@ struct ZEQVideoCamera::Impl {
     std::shared_ptr<ZEQAudioTarget> audioTarget;
     std::thread videoThread;
     std::thread audioThread;
-    std::atomic<bool> stopping{false};
+    // The capture threads' stop flag and their count, shared with the participant of the process's
+    // quit, which may outlive the camera.
+    struct CaptureState {
+        std::atomic<bool> stopping{false};
+        std::atomic<int> liveThreads{0};
+    };
+    std::shared_ptr<CaptureState> captureState = std::make_shared<CaptureState>();
+    std::atomic<bool>& stopping = captureState->stopping;
     bool running = false;
+    ZEQShutdown::Token quitting;  // stops capture when the process quits
 
     std::atomic<std::uint64_t> captured{0};
     std::atomic<std::uint64_t> droppedByRemovedLanes{0};
@@ -136,8 +145,20 @@ void ZEQVideoCamera::startCameraCapture()
     m_impl->stopping.store(false);
     m_impl->running = true;
     Impl* impl = m_impl.get();
-    m_impl->videoThread = std::thread([impl, backend = std::move(video)]() mutable { impl->runVideo(std::move(backend)); });
-    m_impl->audioThread = std::thread([impl, backend = std::move(audio)]() mutable { impl->runAudio(std::move(backend)); });
+    m_impl->captureState->liveThreads.store(2);
+    m_impl->videoThread = std::thread([impl, backend = std::move(video)]() mutable {
+        impl->runVideo(std::move(backend));
+        impl->captureState->liveThreads.fetch_sub(1);
+    });
+    m_impl->audioThread = std::thread([impl, backend = std::move(audio)]() mutable {
+        impl->runAudio(std::move(backend));
+        impl->captureState->liveThreads.fetch_sub(1);
+    });
+    m_impl->quitting = ZEQShutdown::registerParticipant({
+        "the camera's capture threads",
+        [state = m_impl->captureState] { state->stopping.store(true); },
+        [state = m_impl->captureState] { return state->liveThreads.load() == 0; },
+    });
 }
 
 void ZEQVideoCamera::stopCameraCapture()
@@ -157,6 +178,11 @@ void ZEQVideoCamera::stopCameraCapture()
         video.join();
     if (audio.joinable())
         audio.join();
+    {
+        std::lock_guard lock(m_impl->mutex);
+        if (!m_impl->running)
+            m_impl->quitting.reset();
+    }
     std::uint64_t dropped = droppedFrameCount();
     if (dropped > 0)
         ZEQLogf("ZEQVideoCamera: %llu of %llu frames dropped by targets that fell behind",

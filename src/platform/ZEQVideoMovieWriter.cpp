@@ -3,6 +3,7 @@
 #include "ZEQClock.h"
 #include "ZEQLog.h"
 #include "ZEQQueue.h"
+#include "ZEQShutdown.h"
 #include "ZEQVideoFrameInternal.h"
 
 extern "C" {
@@ -110,6 +111,8 @@ struct ZEQVideoMovieWriter::Impl {
     std::optional<ZEQError> startError;
     bool abandon = false;
     std::thread encoderThread;
+    std::atomic<bool> encoderEnded{false};
+    ZEQShutdown::Token quitting;  // abandons a recording that the process quits in the middle of
 
     std::atomic<std::uint64_t> videoReceived{0};
     std::atomic<std::uint64_t> videoEncoded{0};
@@ -589,24 +592,52 @@ void ZEQVideoMovieWriter::setHasAudioTrack(bool hasAudio, ZEQMovieAudioSettings 
 
 ZEQStatus ZEQVideoMovieWriter::startRecording()
 {
-    std::lock_guard lock(m_impl->mutex);
-    if (m_impl->state != Impl::State::Idle || m_impl->startError)
-        return writerError(ErrorCodeAlreadyStarted, "The recording of " + m_path + " was already started");
-    if (m_size.isEmpty() || (m_size.width % 2) != 0 || (m_size.height % 2) != 0) {
-        m_impl->startError = writerError(ErrorCodeEmptyVideoSize,
-                                         "Cannot record " + m_path + " at a video size of " + std::to_string(m_size.width) +
-                                             " x " + std::to_string(m_size.height));
-        return *m_impl->startError;
-    }
-    Impl* impl = m_impl.get();
-    impl->path = m_path;
-    impl->size = m_size;
-    impl->hasAudio = m_hasAudio;
-    impl->audioSettings = m_audioSettings;
-    impl->encoderThreads = m_encoderThreads;
-    impl->startTime = ZEQClock::shared().monotonicSeconds();
-    impl->state = Impl::State::Recording;
-    impl->encoderThread = std::thread([impl] { impl->run(); });
+    ZEQStatus status = [this]() -> ZEQStatus {
+        std::lock_guard lock(m_impl->mutex);
+        if (m_impl->state != Impl::State::Idle || m_impl->startError)
+            return writerError(ErrorCodeAlreadyStarted, "The recording of " + m_path + " was already started");
+        if (m_size.isEmpty() || (m_size.width % 2) != 0 || (m_size.height % 2) != 0) {
+            m_impl->startError = writerError(ErrorCodeEmptyVideoSize,
+                                             "Cannot record " + m_path + " at a video size of " + std::to_string(m_size.width) +
+                                                 " x " + std::to_string(m_size.height));
+            return *m_impl->startError;
+        }
+        Impl* impl = m_impl.get();
+        impl->path = m_path;
+        impl->size = m_size;
+        impl->hasAudio = m_hasAudio;
+        impl->audioSettings = m_audioSettings;
+        impl->encoderThreads = m_encoderThreads;
+        impl->startTime = ZEQClock::shared().monotonicSeconds();
+        impl->state = Impl::State::Recording;
+        impl->encoderThread = std::thread([impl] {
+            impl->run();
+            impl->encoderEnded.store(true);
+        });
+        return {};
+    }();
+    if (!status)
+        return status;
+    std::weak_ptr<Impl> weakImpl = m_impl;
+    // Registered outside the lock: a process that is quitting already stops the recording at once.
+    m_impl->quitting = ZEQShutdown::registerParticipant({
+        "the movie writer's encoder thread (" + m_path + ")",
+        [weakImpl] {
+            auto strong = weakImpl.lock();
+            if (!strong)
+                return;
+            {
+                std::lock_guard lock(strong->mutex);
+                if (strong->state == Impl::State::Recording)
+                    strong->abandon = true;
+            }
+            strong->changed.notify_all();
+        },
+        [weakImpl] {
+            auto strong = weakImpl.lock();
+            return !strong || strong->encoderEnded.load();
+        },
+    });
     return {};
 }
 

@@ -8,6 +8,7 @@
 #include "ZEQDefaultImageWindow.h"
 #include "ZEQLog.h"
 #include "ZEQQueue.h"
+#include "ZEQShutdown.h"
 #include "ZEQUserDefaults.h"
 
 #include <cstdio>
@@ -60,8 +61,21 @@ void ZEQAppDelegate::cleanupTemporaryVideoFiles()
 
 void ZEQAppDelegate::killApp()
 {
+    if (ZEQQueue::isMainThread())
+        finishWork();
+    else
+        ZEQLog("The game was ended off the main thread; background work was not waited for.");
     std::fflush(nullptr);
     std::_Exit(0);
+}
+
+bool ZEQAppDelegate::finishWork(double limitSeconds)
+{
+    const ZEQShutdown::Result result = ZEQShutdown::quit(limitSeconds);
+    // Every change is written when it is made; this last write keeps the file whole even if a
+    // change came in while the background work ended.
+    ZEQUserDefaults::standardUserDefaults().synchronize();
+    return result.finishedInTime;
 }
 
 std::string ZEQAppDelegate::storePageAddress() const

@@ -3,6 +3,7 @@
 #include "UIAlertView.h"
 #include "UIApplication.h"
 #include "ZEQCustomCoverImageCreationBlock.h"
+#include "ZEQShutdown.h"
 
 #include <string>
 
@@ -26,8 +27,14 @@ public:
     ZEQCustomCoverImageCreationBlock deckCustomCoverCreationBlock();
     // Deletes the files with the extension "m4v" in the container's temporary folder.
     void cleanupTemporaryVideoFiles();
-    // Ends the process at once with exit status 0.
+    // Ends the process with exit status 0 once its work is finished in order (below). Off the
+    // main thread it ends it at once.
     [[noreturn]] static void killApp();
+    // Main thread: the orderly end of the game's work. Stops taking new work, waits a few seconds
+    // at most for what runs in the background (running the main queue meanwhile), then writes
+    // the user defaults once. Answers whether everything finished in time; when it did not, the
+    // caller ends the process without destroying the static objects, which late work still uses.
+    static bool finishWork(double limitSeconds = ZEQShutdown::kDefaultLimitSeconds);
 
     // A tap on the alert's first button other than cancel opens the store page of another
     // application of the maker.
