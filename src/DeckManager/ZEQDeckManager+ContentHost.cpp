@@ -26,6 +26,9 @@ std::string ZEQDeckManager::contentHostURL()
 
 void ZEQDeckManager::setupContentHostClient()
 {
+    // No download of this process has begun before its client exists: what lies in the
+    // temporary folder under a download's name was left by a process that was killed.
+    ZEQHTTPClient::removeUnfinishedDownloads(ZEQAppEnvironment::shared().temporaryPath());
     const char* editionFolder = ZEQAppEnvironment::shared().isTamloEdition() ? "tamlo/" : "brovix/";
     m_webManager.set(ZEQWebManager::initWithBaseURL(contentHostURL() + editionFolder));
 }

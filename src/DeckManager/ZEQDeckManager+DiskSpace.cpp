@@ -1,11 +1,13 @@
 // The watching of free disk space: a check at once and then every minute while the application is
-// active, and the refusal of downloads while space is low.
+// active, and the refusal of downloads while space is low. The same checks watch the system's
+// memory, so that a rise into shortage reaches the caches as a memory warning.
 
 #include "ZEQDeckManager.h"
 
 #include "NSError+ZEQAdditions.h"
 #include "UIDevice+UIQPlatform.h"
 #include "ZEQLog.h"
+#include "ZEQMemoryPressure.h"
 
 namespace {
 
@@ -25,8 +27,10 @@ void ZEQDeckManager::setupDiskSpaceTimer()
         m_diskSpaceTimer->invalidate();
     std::weak_ptr<ZEQDeckManager> weakManager = weak_from_this();
     auto timer = ZEQTimer::scheduled(kDiskSpaceCheckIntervalSeconds, true, ZEQQueue::main(), [weakManager] {
-        if (auto manager = weakManager.lock())
+        if (auto manager = weakManager.lock()) {
             manager->checkDiskSpace();
+            ZEQMemoryPressure::shared().checkAndPostOnRise();
+        }
     });
     m_diskSpaceTimer = timer;
     // The first check runs at once, on the main queue like the ones after it, unless the timer has
@@ -35,8 +39,10 @@ void ZEQDeckManager::setupDiskSpaceTimer()
     ZEQQueue::main().async([weakManager, weakTimer] {
         auto manager = weakManager.lock();
         auto current = weakTimer.lock();
-        if (manager && current && current->isValid() && manager->m_diskSpaceTimer == current)
+        if (manager && current && current->isValid() && manager->m_diskSpaceTimer == current) {
             manager->checkDiskSpace();
+            ZEQMemoryPressure::shared().checkAndPostOnRise();
+        }
     });
 }
 

@@ -91,6 +91,14 @@ public:
     // Ends the request with ZEQURLErrorCancelled unless it has ended already.
     void cancelTask(ZEQHTTPTaskIdentifier identifier);
 
+    // The files of downloads are "Download-<UUID>.tmp" in the caller's temporary folder.
+    static constexpr const char* kDownloadFilePrefix = "Download-";
+    static constexpr const char* kDownloadFileExtension = ".tmp";
+    // Removes the files that downloads of an earlier process left in `temporaryFolder` when it
+    // was killed before they ended, and nothing else there. For the start-up, before the first
+    // download of this process begins. Answers how many files it removed.
+    static std::size_t removeUnfinishedDownloads(const std::string& temporaryFolder);
+
     // Loads the body and waits for it on the calling thread, which must be neither the main
     // thread nor this client's thread.
     ZEQResult<ZEQData> loadDataSynchronously(Request request);

@@ -86,8 +86,8 @@ void ZEQDeckCell::prepareForReuse()
 
 void ZEQDeckCell::setDeckItem(std::shared_ptr<ZEQDeckCollectionViewItem> item)
 {
-    if (item == m_deckItem)
-        return;
+    // Setting the item the cell already shows runs the whole chain again: after reuse the cover is
+    // cleared and the shelf lowers the progress, so both must be loaded and raised anew.
     auto old = std::move(m_deckItem);
     m_deckItem = std::move(item);
     if (old)

@@ -6,6 +6,9 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
+#include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -59,7 +62,8 @@ KeyedDifference keyedDifference(const ItemMap<Key>& newItems, const ItemMap<Key>
 //
 // The collection view offers performBatchUpdates(updates, completion(bool)),
 // insertItemsAtIndexPaths, deleteItemsAtIndexPaths, moveItemAtIndexPath, reloadData and
-// invalidateLayout, and throws a std::exception when an update is inconsistent.
+// invalidateLayout. It refuses an inconsistent update either by throwing a std::exception or by
+// answering a failed status (ui::CollectionView, which then still calls its completion with NO).
 template <typename Key, typename CollectionView>
 void performBatchUpdatesWithNewItems(CollectionView& collectionView, const ItemMap<Key>& newItems, const ItemMap<Key>& oldItems,
                                      std::function<void()> modification, std::function<void(bool finished)> completion)
@@ -72,28 +76,42 @@ void performBatchUpdatesWithNewItems(CollectionView& collectionView, const ItemM
             completion(true);
         return;
     }
-    try {
-        collectionView.performBatchUpdates(
-            [&] {
-                if (modification)
-                    modification();
-                if (!difference.inserts.empty())
-                    collectionView.insertItemsAtIndexPaths(difference.inserts);
-                if (!difference.deletes.empty())
-                    collectionView.deleteItemsAtIndexPaths(difference.deletes);
-                for (const auto& [from, to] : difference.moves)
-                    collectionView.moveItemAtIndexPath(from, to);
-            },
-            [&collectionView, completion](bool finished) {
-                collectionView.invalidateLayout();
-                if (completion)
-                    completion(finished);
-            });
-    } catch (const std::exception& exception) {
-        ZEQLogError("UICollectionView::performBatchUpdatesWithNewItems", __LINE__, exception.what());
+    // Set when the update is refused: the completion of a refused update is not passed on.
+    auto refused = std::make_shared<bool>(false);
+    auto fallBack = [&](const std::string& reason) {
+        *refused = true;
+        ZEQLogError("UICollectionView::performBatchUpdatesWithNewItems", __LINE__, reason);
         if (modification)
             modification();
         collectionView.reloadData();
+    };
+    auto updates = [&] {
+        if (modification)
+            modification();
+        if (!difference.inserts.empty())
+            collectionView.insertItemsAtIndexPaths(difference.inserts);
+        if (!difference.deletes.empty())
+            collectionView.deleteItemsAtIndexPaths(difference.deletes);
+        for (const auto& [from, to] : difference.moves)
+            collectionView.moveItemAtIndexPath(from, to);
+    };
+    auto finished = [&collectionView, completion, refused](bool done) {
+        if (*refused)
+            return;
+        collectionView.invalidateLayout();
+        if (completion)
+            completion(done);
+    };
+    try {
+        if constexpr (std::is_void_v<decltype(collectionView.performBatchUpdates(updates, finished))>) {
+            collectionView.performBatchUpdates(updates, finished);
+        } else {
+            auto status = collectionView.performBatchUpdates(updates, finished);
+            if (!status)
+                fallBack(status.error().localizedDescription);
+        }
+    } catch (const std::exception& exception) {
+        fallBack(exception.what());
     }
 }
 

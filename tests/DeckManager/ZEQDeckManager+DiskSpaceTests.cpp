@@ -4,6 +4,9 @@
 #include "UIDevice+UIQPlatform.h"
 #include "ZEQApplicationNotifications.h"
 #include "ZEQClock.h"
+#include "ZEQImageCache.h"
+#include "ZEQMemoryPressure.h"
+#include "ZEQMemoryWarning.h"
 #include "ZEQScriptedReachability.h"
 
 using namespace ZEQContentHostTest;
@@ -134,6 +137,48 @@ TEST_F(ZEQDeckManagerDiskSpace, ManagerThatGoesAwayStopsItsCheck)
     ASSERT_TRUE(timer && timer->isValid());
     manager.reset();
     EXPECT_FALSE(timer->isValid());
+}
+
+TEST_F(ZEQDeckManagerDiskSpace, MinuteCheckTurnsARiseIntoShortMemoryIntoOneMemoryWarningForTheImageCache)
+{
+    ScopedFreeDiskSpace space(kLowLimit * 4);
+    // The kernel's figures come from fixture text: calm at first.
+    std::string pressure = "some avg10=0.20 avg60=0.10 avg300=0.00 total=1000\nfull avg10=0.00 avg60=0.00 avg300=0.00 total=0\n";
+    const std::string memInfo = "MemTotal:       8000000 kB\nMemFree:         900000 kB\nMemAvailable:   6000000 kB\n";
+    struct ScopedFigures {
+        ZEQMemoryPressure::FileReader previous;
+        ~ScopedFigures() { ZEQMemoryPressure::shared().setFileReader(previous); }
+    } figures{ZEQMemoryPressure::shared().setFileReader([&](const std::string& path) -> std::optional<std::string> {
+        return path == ZEQMemoryPressure::kPressurePath ? pressure : memInfo;
+    })};
+    int warnings = 0;
+    auto token = ZEQNotificationCenter::defaultCenter().addObserverForName(ZEQApplicationDidReceiveMemoryWarningNotification, nullptr,
+                                                                           [&](const ZEQNotification&) { ++warnings; });
+    auto cache = ZEQImageCache::sharedCache();
+    bool stored = false;
+    cache->setImage(ZEQImage::make(3, 3, 1.0, 0xFF00FF00), "thumb", true, [&](std::optional<ZEQError>) { stored = true; });
+    ZEQ_WAIT_UNTIL(stored);
+    ASSERT_FALSE(cache->memoryCachedImageForKey("thumb").isNull());
+
+    auto manager = ZEQDeckManager::init();
+    drainMain();
+    clock->advance(60);
+    drainMain();
+    EXPECT_EQ(warnings, 0);
+    EXPECT_FALSE(cache->memoryCachedImageForKey("thumb").isNull()) << "calm memory keeps the cache";
+
+    // Tasks start stalling on memory: the next minute's check warns, and the cache lets go.
+    pressure = "some avg10=42.00 avg60=12.00 avg300=3.00 total=900000\nfull avg10=20.00 avg60=5.00 avg300=1.00 total=400000\n";
+    clock->advance(60);
+    drainMain();
+    EXPECT_EQ(warnings, 1);
+    ZEQ_WAIT_UNTIL(cache->memoryCachedImageForKey("thumb").isNull());
+    clock->advance(120);
+    drainMain();
+    EXPECT_EQ(warnings, 1) << "no warning every minute while it stays high";
+
+    manager.reset();
+    ZEQImageCache::resetSharedCache();
 }
 
 // Downloads on a nearly full device, against a real content host.

@@ -216,3 +216,41 @@ TEST(ZEQDeckCell, ObservesOnlyTheItemItShowsAndDropsLateCovers)
     second->setDeckInfo(nullptr);
     settle();
 }
+
+TEST(ZEQDeckCell, HandedBackItsOwnItemAfterReuseLoadsTheCoverAndRaisesTheProgressAgain)
+{
+    CellStage stage;
+    auto deck = stage.deck("Returning", "Returning", kRed);
+    deck->setDeckState(ZEQDeckStateDownloadingContent);
+    deck->setDownloadProgress(0.6f);
+    auto item = ZEQDeckCollectionViewItem::initWithDeck(deck);
+    auto& cell = *stage.cell;
+    // The cover arrives from the deck's loading; the progress fade runs on the stepped clock.
+    auto showsRedCover = [&] { return ZEQQueue::runMainUntil([&] { return shownCover(cell) == kRed; }, 20); };
+    cell.setDeckItem(item);
+    ASSERT_TRUE(showsRedCover());
+    settle(0.4);
+    ASSERT_EQ(cell.progressContainerView().alpha(), 1);
+
+    // The collection view reuses the cell for the same item, and the shelf lowers the progress
+    // as it does for every cell it hands out.
+    cell.prepareForReuse();
+    cell.setDeckItem(item);
+    cell.progressContainerView().setAlpha(0);
+    EXPECT_TRUE(showsRedCover());
+    settle(0.4);
+    EXPECT_TRUE(cell.titleView().isHidden());
+    EXPECT_EQ(cell.progressContainerView().alpha(), 1);
+    EXPECT_NEAR(cell.progressView().progress(), 0.6, 1e-6);
+
+    // Still one observation of the deck: one change moves the ring once, and a cell that goes
+    // away leaves the item without observers.
+    deck->setDownloadProgress(0.8f);
+    ZEQQueue::drainMain();
+    EXPECT_NEAR(cell.progressView().progress(), 0.8, 1e-6);
+    std::weak_ptr<ZEQDeckCell> gone = stage.cell;
+    stage.cell.reset();
+    EXPECT_TRUE(gone.expired());
+    item->setDeck(nullptr);
+    settle();
+}

@@ -4,6 +4,11 @@
 #include "UICollectionView+UIQPerformUpdate.h"
 #include "UICollectionViewCell+UIQDefaultReuseIdentifier.h"
 #include "UIView+UIQRemoveAllSubviews.h"
+#include "UICollectionView.h"
+#include "UICollectionViewCell.h"
+#include "UICollectionViewFlowLayout.h"
+#include "UIWindow.h"
+#include "ZEQQueue.h"
 #include "ZEQShellTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +131,80 @@ TEST(InterfaceHelpers, InconsistentBatchUpdateIsLoggedAndReloaded)
     EXPECT_FALSE(completed);
     EXPECT_TRUE(log.contains("UICollectionView::performBatchUpdatesWithNewItems:"));
     EXPECT_TRUE(log.contains("- Error: Invalid update: invalid number of items in section 1"));
+}
+
+// The real collection view in a window, showing one section of named items as plain cells.
+class NamedItems : public ui::CollectionViewDataSource {
+public:
+    std::vector<std::string> names;
+    long numberOfSectionsInCollectionView(ui::CollectionView&) override { return 1; }
+    long collectionViewNumberOfItemsInSection(ui::CollectionView&, long) override { return static_cast<long>(names.size()); }
+    std::shared_ptr<ui::CollectionViewCell> collectionViewCellForItemAtIndexPath(ui::CollectionView& view, const IndexPath& path) override
+    {
+        return view.dequeueReusableCellWithReuseIdentifier("Cell", path);
+    }
+};
+
+TEST(InterfaceHelpers, BatchUpdateOnTheRealCollectionViewAnimatesOrFallsBackToAReload)
+{
+    ZEQScopedVirtualClock clock;
+    auto window = std::make_shared<ui::Window>();
+    auto root = std::make_shared<ui::ViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    auto items = std::make_shared<NamedItems>();
+    items->names = {"a", "b"};
+    auto layout = std::make_shared<ui::CollectionViewFlowLayout>();
+    layout->setItemSize({100, 100});
+    auto view = std::make_shared<ui::CollectionView>(ui::Rect{0, 0, 320, 400}, layout);
+    view->registerCellClass<ui::CollectionViewCell>("Cell");
+    view->setDataSource(items);
+    root->view().addSubview(view);
+    view->layoutIfNeeded();
+    auto mapOf = [](const std::vector<std::string>& names) {
+        Map map;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            map[names[i]] = IndexPath::forItem(static_cast<long>(i), 0);
+        return map;
+    };
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> newNames;
+        std::vector<std::string> dataSourceNames;  // what the modification leaves in the data source
+        int modifications;
+        std::optional<bool> completion;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"a consistent update animates, then completes", {"b", "a", "c"}, {"b", "a", "c"}, 1, true, false},
+        {"a data source that disagrees is logged, modified again and reloaded", {"b", "a", "c", "d"}, {"b", "a", "c", "d", "e", "f"}, 2,
+         std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZEQTest::LogCapture log;
+        const Map oldItems = mapOf(items->names);
+        int modifications = 0;
+        std::optional<bool> completion;
+        UICollectionView::performBatchUpdatesWithNewItems<std::string>(
+            *view, mapOf(c.newNames), oldItems,
+            [&] {
+                ++modifications;
+                items->names = c.dataSourceNames;
+            },
+            [&](bool finished) { completion = finished; });
+        ui::Testing::advance(0.5);
+        ZEQQueue::drainMain();
+        view->layoutIfNeeded();
+        EXPECT_EQ(modifications, c.modifications);
+        EXPECT_EQ(completion, c.completion);
+        EXPECT_EQ(view->visibleCells().size(), c.dataSourceNames.size()) << "the view shows what the data source holds";
+        EXPECT_EQ(log.contains("UICollectionView::performBatchUpdatesWithNewItems:"), c.logged);
+        if (c.logged)
+            EXPECT_TRUE(log.contains("- Error: Invalid update: invalid number of items in section 0"));
+    }
+    window->setHidden(true);
 }
 
 TEST(InterfaceHelpers, RemoveAllSubviewsAndLayerPropertiesByKey)

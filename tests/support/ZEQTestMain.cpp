@@ -3,6 +3,7 @@
 
 #include "ZEQAppEnvironment.h"
 #include "ZEQFonts.h"
+#include "ZEQMemoryPressure.h"
 #include "ZEQQueue.h"
 #include "ZEQTestSupport.h"
 
@@ -47,6 +48,9 @@ int main(int argc, char** argv)
     environment->ensureContainerFolders();
     ZEQAppEnvironment::setShared(environment);
     ZEQFonts::registerApplicationFonts();
+    // A busy machine's memory figures would send memory warnings into any test: the watcher sees a
+    // calm system unless a test gives it figures of its own.
+    ZEQMemoryPressure::shared().setFileReader([](const std::string&) { return std::optional<std::string>(); });
 
     int result = RUN_ALL_TESTS();
 

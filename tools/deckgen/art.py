@@ -232,11 +232,20 @@ def _badge(canvas, deck, cx, cy, radius):
     MOTIFS[deck.motif](canvas.draw, cx, cy, radius * 0.66, ink, accent, top)
 
 
+# The shelf lays its "NEW" badge over the top right corner of an offered deck's cover: down to about a
+# quarter of the height and in from about two thirds of the width (0.70 w and 0.24 h of the word edition's
+# cover on a phone, 0.70 w and 0.21 h of the Tamlo edition's). Covers leave that corner to the background,
+# so the title starts below it and the motif below the title.
+NEW_BADGE_CORNER_BOTTOM = 0.26
+COVER_TITLE_BOTTOM = 0.50
+COVER_MOTIF_CENTRE, COVER_MOTIF_RADIUS = 0.71, 0.26
+
+
 def draw_cover(deck):
     width, height = cover_size(deck)
     canvas = Canvas(width, height, OPAQUE)
     _background(canvas, deck)
-    _badge(canvas, deck, canvas.w * 0.5, canvas.h * 0.64, canvas.w * 0.3)
+    _badge(canvas, deck, canvas.w * 0.5, canvas.h * COVER_MOTIF_CENTRE, canvas.w * COVER_MOTIF_RADIUS)
     return canvas
 
 
@@ -248,7 +257,8 @@ def draw_back(deck):
 
 
 def _cover_title(canvas, deck):
-    draw_text_block(canvas, deck.title, (canvas.w * 0.1, canvas.h * 0.08, canvas.w * 0.9, canvas.h * 0.36),
+    draw_text_block(canvas, deck.title,
+                    (canvas.w * 0.09, canvas.h * NEW_BADGE_CORNER_BOTTOM, canvas.w * 0.91, canvas.h * COVER_TITLE_BOTTOM),
                     text_rgb(deck.text_color), canvas.w * 0.16, canvas.w * 0.07, shadow=deck.dark_shadow)
 
 

@@ -126,6 +126,38 @@ def image_size(path_or_data):
         return image.size
 
 
+# Where the shelf's deck cell lays its "NEW" badge over a cover, in the cell's points: the star of the badge
+# (radius 23, one more for its edge) around the middle of its 50-point frame at (95, 0), and the cover
+# thumbnail fitted into the 119 x 187 preview at (14, 3). Thumbnails of a phone: 138 x 217 in the word
+# edition, 124 x 173 in the Tamlo edition.
+BADGE_CENTRE, BADGE_RADIUS = (120.0, 25.0), 24.0
+PREVIEW_FRAME = (14.0, 3.0, 119.0, 187.0)
+PHONE_THUMBNAIL = {False: (138.0, 217.0), True: (124.0, 173.0)}
+
+
+def inked_points_under_badge(overlay_data, tamlo):
+    """The pixels of a cover overlay that the shelf's "NEW" badge would lie on and that carry ink."""
+    with Image.open(io.BytesIO(overlay_data)) as opened:
+        overlay = opened.convert("RGBA")
+    width, height = overlay.size
+    thumbnail_w, thumbnail_h = PHONE_THUMBNAIL[tamlo]
+    x, y, w, h = PREVIEW_FRAME
+    scale = min(w / thumbnail_w, h / thumbnail_h)
+    shown_w, shown_h = thumbnail_w * scale, thumbnail_h * scale
+    left, top = x + (w - shown_w) / 2, y + (h - shown_h) / 2
+    alpha = overlay.getchannel("A").load()
+    inked = []
+    for py in range(height):
+        cell_y = top + (py + 0.5) / height * shown_h
+        if cell_y > BADGE_CENTRE[1] + BADGE_RADIUS:
+            break
+        for px in range(width):
+            cell_x = left + (px + 0.5) / width * shown_w
+            if (cell_x - BADGE_CENTRE[0]) ** 2 + (cell_y - BADGE_CENTRE[1]) ** 2 <= BADGE_RADIUS ** 2 and alpha[px, py] > 24:
+                inked.append((px, py))
+    return inked
+
+
 def owned_packages(bundle_identifier):
     folder = os.path.join(OPTIONS.resources, "Decks")
     prefix = bundle_identifier + ".Deck."
@@ -182,6 +214,10 @@ class ContentsChecks:
         self.assertEqual(read_size("en.lproj/CoverOverlay.png"), cover_size)
         self.assertEqual(read_size("en.lproj/BackOverlay.png"), BACK_SIZE)
 
+    def check_title_leaves_badge_corner(self, read, tamlo):
+        inked = inked_points_under_badge(read("en.lproj/CoverOverlay.png"), tamlo)
+        self.assertEqual(len(inked), 0, "the title reaches under the NEW badge, e.g. at %s" % (inked[:3],))
+
     def check_optional_entry_keys(self, entry):
         self.assertLessEqual(set(entry), {"DeckIdentifier", "ContentVersion", "StoreContentVersion", "DownloadContentsURL",
                                           "StoreContentsURL", "AllowInstallingUntilDate", "AllowPlayingUntilDate",
@@ -234,6 +270,7 @@ class ResourcesTests(unittest.TestCase, ContentsChecks):
         cards = parse_strings(read("en.lproj/Cards.strings"))
         self.check_card_strings(cards, 60)
         self.check_artwork(lambda name: image_size(os.path.join(folder, name)), edition["cover"])
+        self.check_title_leaves_badge_corner(read, tamlo)
         if tamlo:
             for identifier in cards:
                 self.assertEqual(image_size(os.path.join(folder, "Cards", identifier + ".png")), CARD_SIZE)
@@ -275,14 +312,15 @@ class ResourcesTests(unittest.TestCase, ContentsChecks):
                     preview = urlsplit(entry["StoreContentsURL"]).path.split("/")[-1]
                     self.assertTrue(entry["DownloadContentsURL"].startswith(OPTIONS.base_url))
                     with zipfile.ZipFile(os.path.join(OPTIONS.resources, "StoreDecks", preview)) as archive:
-                        self.check_preview_archive(archive, edition)
+                        self.check_preview_archive(archive, edition, "Tamlo" in bundle_identifier)
 
-    def check_preview_archive(self, archive, edition):
+    def check_preview_archive(self, archive, edition, tamlo):
         self.assertIsNone(archive.testzip())
         safe_names(archive)
         self.check_deck_plist(plistlib.loads(archive.read("Deck.plist")))
         self.check_deck_strings(parse_strings(archive.read("en.lproj/Deck.strings")))
         self.check_artwork(lambda name: image_size(archive.read(name)), edition["cover"])
+        self.check_title_leaves_badge_corner(archive.read, tamlo)
 
     def test_template_is_a_custom_deck_without_overlays(self):
         folder = os.path.join(OPTIONS.resources, "DeckTemplates", "BuildYourOwn", "Contents")
@@ -335,6 +373,7 @@ class ContentHostTests(unittest.TestCase, ContentsChecks):
                     names = archive.namelist()
                     self.check_deck_plist(plistlib.loads(archive.read("Deck.plist")))
                     self.check_artwork(lambda name: image_size(archive.read(name)), edition["cover"])
+                    self.check_title_leaves_badge_corner(archive.read, "Tamlo" in bundle_identifier)
                     cards = parse_strings(archive.read("en.lproj/Cards.strings"))
                     self.check_card_strings(cards, 10)
                     if "Tamlo" in bundle_identifier:
