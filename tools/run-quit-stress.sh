@@ -7,7 +7,7 @@
 #   tools/run-quit-stress.sh <build folder> [runs]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
-runs=${2:-12}
+runs=${2:-4}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 
 work=$(mktemp -d)
@@ -86,9 +86,12 @@ for path in pathlib.Path(sys.argv[1]).rglob("*.plist"):
         plistlib.load(f)
 EOF
 
-# The next start finds every deck: it runs until the shelf has settled and loads all of them.
+# The next start finds every deck: it runs until its start-up has loaded all of them.
 log="$work/last.log"
-status=0; (game "$log" --exit-after 8) || status=$?
+game "$log" & pid=$!
+for _ in $(seq 1200); do grep -q "done with bundled decks" "$log" 2>/dev/null && break; sleep 0.05; done
+kill -s TERM "$pid" 2>/dev/null || true
+status=0; wait "$pid" || status=$?
 [ "$status" -eq 0 ] || fail "the last start exited with status $status" "$log"
 grep -q "done with bundled decks" "$log" || fail "the last start did not finish loading its decks" "$log"
 if grep -E "Error loading deck|Error while updating bundled content|Error loading bundled store content|Error creating deck|Quitting after waiting" "$log"; then

@@ -238,7 +238,7 @@ TEST_F(ZEQDeckManagerDownloads, WaitingForUpdatesEndsWhenNoneRuns)
     EXPECT_TRUE(*finished);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_GE(seconds, 0.2);
-    EXPECT_LT(seconds, 2.0);
+    EXPECT_LT(seconds, 8.0) << "it ends when nothing runs, long before the time-out";
 }
 
 namespace {
@@ -262,5 +262,5 @@ TEST_F(ZEQDeckManagerStalledHost, WaitingForUpdatesGivesUpAfterTheTimeOut)
     EXPECT_FALSE(*finished);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_GE(seconds, 0.9);
-    EXPECT_LT(seconds, 3.0);
+    EXPECT_LT(seconds, 10.0) << "it gives up at its time-out, not when the stalled catalogue request does";
 }

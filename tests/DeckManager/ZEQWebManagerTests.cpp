@@ -216,7 +216,7 @@ TEST_F(ZEQWebManagerTest, SilentCatalogueServerTimesOutAfterTwentySeconds)
     ZEQQueue::runMainUntil([&] { return outcome.done; }, 0.3);
     EXPECT_FALSE(outcome.done);
     for (int i = 0; i < 40 && !outcome.done; ++i) {
-        ZEQQueue::runMainUntil([&] { return outcome.done || clock->pendingCount() > 0; }, 2.0);
+        ZEQQueue::runMainUntil([&] { return outcome.done || clock->pendingCount() > 0; }, 30.0);
         clock->advance(0.25);
         ZEQQueue::runMainUntil([&] { return outcome.done; }, 0.05);
     }

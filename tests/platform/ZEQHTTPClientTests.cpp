@@ -3,6 +3,7 @@
 #include "ZEQClock.h"
 #include "ZEQHTTPTestServer.h"
 #include "ZEQQueue.h"
+#include "ZEQShutdown.h"
 #include "ZEQTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +98,7 @@ protected:
     {
         double advanced = 0;
         while (advanced < seconds && !condition()) {
-            ZEQQueue::runMainUntil([&] { return clock.pendingCount() > 0 || condition(); }, 5.0);
+            ZEQQueue::runMainUntil([&] { return clock.pendingCount() > 0 || condition(); }, 30.0);
             if (condition())
                 break;
             clock.advance(0.25);
@@ -295,6 +296,33 @@ TEST_F(ZEQHTTPClientTest, CancelledAndAbandonedRequestsCompleteOnce)
     EXPECT_EQ(abandoned->error->code, ZEQURLErrorCancelled);
     EXPECT_EQ(calls.load(), 1);
     EXPECT_TRUE(fs::is_empty(m_downloads));
+}
+
+// Quitting the process cancels what runs, stops the client's thread and refuses what comes later;
+// the completions, delivered through the main queue, still arrive while the quit waits.
+TEST_F(ZEQHTTPClientTest, QuittingCancelsRunningRequestsAndStopsTheThread)
+{
+    struct AfterTheQuit {
+        ~AfterTheQuit() { ZEQShutdown::resetForTesting(); }
+    } afterTheQuit;
+    ZEQHTTPClient client;
+    auto stalled = download(client, {m_server->url("__stall/files/blob.bin")});
+    auto answered = load(client, {m_server->url("__stall/files/list.plist")});
+    ZEQ_WAIT_UNTIL(m_server->totalRequestCount() == 2);
+
+    EXPECT_TRUE(ZEQShutdown::quit(60).finishedInTime);
+    EXPECT_TRUE(stalled->done.load());
+    EXPECT_EQ(stalled->error->code, ZEQURLErrorCancelled);
+    EXPECT_TRUE(answered->done);
+    EXPECT_EQ(answered->error->code, ZEQURLErrorCancelled);
+    EXPECT_EQ(client.runningTaskCount(), 0u);
+    EXPECT_TRUE(fs::is_empty(m_downloads));
+
+    std::optional<ZEQError> late;
+    client.dataTask({m_server->url("files/list.plist")}, [&](auto, ZEQData, std::optional<ZEQError> error) { late = error; });
+    ASSERT_TRUE(late) << "refused at once";
+    EXPECT_EQ(late->code, ZEQURLErrorCancelled);
+    EXPECT_EQ(m_server->totalRequestCount(), 2);
 }
 
 TEST_F(ZEQHTTPClientTest, SynchronousLoadWaitsOnlyOffTheMainThread)

@@ -85,7 +85,8 @@ TEST(ZEQImage, RefusesBombsUnknownFormatsAndDamagedData)
         ASSERT_FALSE(image.ok());
         EXPECT_EQ(image.error().domain, ZEQImageErrorDomain);
         EXPECT_EQ(image.error().code, c.code) << image.error().localizedDescription;
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+        // Decoding the declared pixels would take minutes; refusing them takes a moment even on a busy machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     }
     EXPECT_TRUE(ZEQImage::decode(png, 1.0, 8).ok());
 

@@ -73,11 +73,12 @@ TEST(ZEQDeckCollectionViewControllerStart, FirstLaunchSlidesTheLidAwayPlaysTheIn
     ASSERT_TRUE(movie);
     EXPECT_TRUE(movie->isKindOfClass("ZEQMovieViewController"));
     EXPECT_EQ(movie->movieURL(), app.container.environment().pathForResource("intro", "mp4").value_or("?"));
-    ASSERT_TRUE(stepUntil([&] { return movie->shownFrameCount() > 10; }, 3)) << "the movie plays";
+    ASSERT_TRUE(ZEQShelfStepping::stepSettledUntil([&] { return movie->shownFrameCount() > 10; }, 3)) << "the movie plays";
     ZEQImage playing = ui::Testing::renderScreen(1);
     ui::Testing::writePNG(playing, ZEQTest::makeTemporaryFolder("shelf-start") + "/intro.png");
     // The movie ends by itself after four seconds, and the navigation returns to the shelf.
-    ASSERT_TRUE(stepUntil([&] { return app.navigation->viewControllers().size() == 1 && app.navigation->visibleViewController() == app.shelf.get(); }, 8));
+    ASSERT_TRUE(ZEQShelfStepping::stepSettledUntil(
+        [&] { return app.navigation->viewControllers().size() == 1 && app.navigation->visibleViewController() == app.shelf.get(); }, 8));
 
     // The first screen: the owned decks in the saved order, each with its own cover.
     ASSERT_TRUE(waitUntil([&] { return app.manager->didFinishAllInitialDeckUpdates(); }, 60));

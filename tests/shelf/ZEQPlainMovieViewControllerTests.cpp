@@ -9,7 +9,8 @@
 
 #include <cmath>
 
-using ZEQShelfScreenTest::stepUntil;
+using ZEQShelfStepping::stepSettled;
+using ZEQShelfStepping::stepSettledUntil;
 
 namespace {
 
@@ -47,16 +48,16 @@ TEST(ZEQPlainMovieViewController, PlaysTheLandscapeMovieTurnedOntoThePortraitScr
 
     ASSERT_FALSE(stage.intro().empty()) << "the build makes the intro movie";
     stage.play(stage.intro());
-    ASSERT_TRUE(stepUntil([&] { return stage.movie->shownFrameCount() > 0; }, 1));
+    ASSERT_TRUE(stepSettledUntil([&] { return stage.movie->shownFrameCount() > 0; }, 1));
     ASSERT_FALSE(frameView.image().isNull());
     EXPECT_EQ(frameView.image().pixelWidth(), 568);
     EXPECT_TRUE(stage.results.empty());
     // It lasts four seconds: shown in frames as they come due, then the completion, once.
-    ASSERT_TRUE(stepUntil([&] { return !stage.results.empty(); }, 6));
+    ASSERT_TRUE(stepSettledUntil([&] { return !stage.results.empty(); }, 6));
     EXPECT_EQ(stage.results, std::vector<int>{0});
     EXPECT_GE(ZEQClock::shared().monotonicSeconds(), 3.9);
     EXPECT_GT(stage.movie->shownFrameCount(), 60);
-    ZEQShelfScreenTest::step(1);
+    stepSettled(1);
     EXPECT_EQ(stage.results.size(), 1u);
 }
 
@@ -64,12 +65,12 @@ TEST(ZEQPlainMovieViewController, ATapEndsItAtOnceAndOnlyOnce)
 {
     MovieStage stage;
     stage.play(stage.intro());
-    ASSERT_TRUE(stepUntil([&] { return stage.movie->shownFrameCount() > 5; }, 2));
+    ASSERT_TRUE(stepSettledUntil([&] { return stage.movie->shownFrameCount() > 5; }, 2));
     ui::Testing::tap(stage.movie->view());
     EXPECT_EQ(stage.results, std::vector<int>{0});
     const int shown = stage.movie->shownFrameCount();
     ui::Testing::tap(stage.movie->view());
-    ZEQShelfScreenTest::step(1);
+    stepSettled(1);
     EXPECT_EQ(stage.results.size(), 1u);
     EXPECT_EQ(stage.movie->shownFrameCount(), shown) << "the movie stopped";
 }
@@ -90,7 +91,7 @@ TEST(ZEQPlainMovieViewController, AMovieThatCannotBeReadCompletesOnTheNextTurns)
         ZEQTest::LogCapture log;
         stage.play(c.url);
         EXPECT_TRUE(stage.results.empty()) << "never within the call";
-        ASSERT_TRUE(stepUntil([&] { return !stage.results.empty(); }, 1));
+        ASSERT_TRUE(stepSettledUntil([&] { return !stage.results.empty(); }, 1));
         EXPECT_EQ(stage.results, std::vector<int>{0});
         EXPECT_EQ(stage.movie->shownFrameCount(), 0);
     }

@@ -4,6 +4,7 @@
 // time passes in between for the work on other threads (deck loading, downloads, decoding).
 
 #include "UITesting.h"
+#include "ZEQBackgroundJobs.h"
 #include "ZEQQueue.h"
 
 #include <chrono>
@@ -28,6 +29,28 @@ inline bool stepUntil(const std::function<bool()>& condition, double steppedSeco
 inline void step(double steppedSeconds)
 {
     stepUntil([] { return false; }, steppedSeconds);
+}
+
+// Like stepUntil, but after each frame it waits (in real time, up to a generous limit) until the
+// background work that frame started has finished, so that work such as decoding keeps pace with
+// the stepped clock however busy the machine is. For screens whose background work never waits
+// for the stepped clock itself.
+inline bool stepSettledUntil(const std::function<bool()>& condition, double steppedSeconds = 600, double settleLimitSeconds = 60)
+{
+    auto settled = [] { return ZEQBackgroundJobs::busyQueues().empty() && !ZEQBackgroundJobs::hasPendingMainJobs(); };
+    for (double elapsed = 0; elapsed < steppedSeconds; elapsed += 1.0 / 60) {
+        if (!ZEQQueue::runMainUntil(settled, settleLimitSeconds))
+            return false;
+        if (condition())
+            return true;
+        ui::Testing::advance(1.0 / 60);
+    }
+    return ZEQQueue::runMainUntil(settled, settleLimitSeconds) && condition();
+}
+
+inline void stepSettled(double steppedSeconds)
+{
+    stepSettledUntil([] { return false; }, steppedSeconds);
 }
 
 } // namespace ZEQShelfStepping

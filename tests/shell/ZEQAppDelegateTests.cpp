@@ -7,12 +7,18 @@
 #include "ZEQShellScreens.h"
 #include "ZEQShellTestSupport.h"
 #include "ZEQNotificationCenter.h"
+#include "ZEQQueue.h"
+#include "ZEQTestSupport.h"
 #include "ZEQUserDefaults.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -113,6 +119,36 @@ TEST_F(ZEQAppDelegateTest, KillAppEndsTheProcessWithStatusZero)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(ZEQAppDelegate::killApp(), ::testing::ExitedWithCode(0), "");
+}
+
+// The process ends only after the background work has finished, with the user defaults written.
+TEST_F(ZEQAppDelegateTest, KillAppLetsRunningWorkFinishAndWritesTheUserDefaultsFirst)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child process runs this test again; it finds the parent's folder in its environment.
+    const char* inherited = std::getenv("BROVIX_KILL_APP_TEST_FOLDER");
+    const std::string folder = inherited ? inherited : ZEQTest::makeTemporaryFolder("kill-app");
+    ::setenv("BROVIX_KILL_APP_TEST_FOLDER", folder.c_str(), 1);
+    auto quitWhileWorking = [&] {
+        ZEQAppEnvironment::Options options;
+        options.containerPath = folder + "/container";
+        options.resourcesPath = ZEQTest::resourcesPath();
+        auto environment = std::make_shared<ZEQAppEnvironment>(options);
+        environment->ensureContainerFolders();
+        ZEQAppEnvironment::setShared(environment);
+        ZEQUserDefaults::resetStandardUserDefaults();
+        ZEQQueue strand("test.kill-app");
+        strand.async([folder] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ZEQUserDefaults::standardUserDefaults().setInteger(7, "KillAppTestValue");
+            std::ofstream(folder + "/work-finished") << "yes";
+        });
+        ZEQAppDelegate::killApp();
+    };
+    EXPECT_EXIT(quitWhileWorking(), ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(fs::exists(folder + "/work-finished"));
+    EXPECT_EQ(ZEQUserDefaults(folder + "/container/Library/Preferences/net.brovix.Brovix.plist").integerForKey("KillAppTestValue"), 7);
+    ::unsetenv("BROVIX_KILL_APP_TEST_FOLDER");
 }
 
 TEST_F(ZEQAppDelegateTest, AlertAnswerOpensTheStorePageOnlyForTheFirstOtherButton)
