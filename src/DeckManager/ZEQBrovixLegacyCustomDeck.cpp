@@ -2,7 +2,9 @@
 
 #include "UIImage+ZEQAdditions.h"
 #include "ZEQAppEnvironment.h"
+#include "ZEQDeck.h"
 #include "ZEQDeckFolder.h"
+#include "ZEQDeckManager.h"
 #include "ZEQFileIO.h"
 #include "ZEQImageNamed.h"
 #include "ZEQLegacyCustomDecks.h"
@@ -254,7 +256,7 @@ void ZEQBrovixLegacyCustomDeck::addWord(const std::string& word)
         m_words.insert(m_words.begin(), word);
     }
     (void)writeDict();
-    // FIXME: ask the deck manager to reshuffle this deck's words once it offers reshuffleWordsForDeck.
+    reshuffleWords();
 }
 
 void ZEQBrovixLegacyCustomDeck::removeWord(const std::string& word)
@@ -267,7 +269,17 @@ void ZEQBrovixLegacyCustomDeck::removeWord(const std::string& word)
         m_words.erase(found);
     }
     (void)writeDict();
-    // FIXME: ask the deck manager to reshuffle this deck's words once it offers reshuffleWordsForDeck.
+    reshuffleWords();
+}
+
+// The deck manager deals this deck's words anew: the present custom deck of the same name stands
+// for it there.
+void ZEQBrovixLegacyCustomDeck::reshuffleWords() const
+{
+    auto identifier = ZEQDeck::deckIdentifierForDeckName(deckID());
+    if (!identifier)
+        return;
+    ZEQDeckManager::sharedManager()->reshuffleWordsForDeck(identifier.value());
 }
 
 std::vector<std::string> ZEQBrovixLegacyCustomDeck::shuffledWords(const RandomSource& random) const

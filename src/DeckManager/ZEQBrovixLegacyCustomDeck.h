@@ -70,9 +70,10 @@ public:
     // --- Words, the most recently added first ---
 
     std::vector<std::string> words() const;
-    // Puts a word that is not empty and not yet present first, and writes the dictionary.
+    // Puts a word that is not empty and not yet present first, writes the dictionary and has the
+    // shared deck manager reshuffle the words of the custom deck of the same name.
     void addWord(const std::string& word);
-    // Removes the word when present and writes the dictionary.
+    // Removes the word when present, writes the dictionary and has the words reshuffled as above.
     void removeWord(const std::string& word);
     // The words in a random order: each position in turn is exchanged with a random position at
     // or after it. Without a source the system's random numbers are used.
@@ -110,6 +111,7 @@ private:
     ZEQDictionary dictionary() const;
     std::string pathForImageNamed(const std::string& name) const;
     ZEQImage fallbackImageNamed(const std::string& name) const;
+    void reshuffleWords() const;
 
     std::string m_deckID = kInvalidDeckID;
     mutable std::mutex m_mutex;

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -298,7 +299,13 @@ void ZEQDeck::loadShuffledCardsStack()
                     restored.push_back(card);
             }
         }
-        if (restored.size() == cards.size()) {
+        // The saved stack is used only when it deals each card of the set exactly once: a stack
+        // that names one card twice and leaves another out has the right length but would never
+        // deal the card it left out.
+        std::set<const ZEQCard*> dealt;
+        for (const auto& card : restored)
+            dealt.insert(card.get());
+        if (restored.size() == cards.size() && dealt.size() == cards.size()) {
             setShuffledCardSet(std::move(restored));
         } else {
             ZEQLog("Shuffled card stack could not be restored. Creating a new one.");

@@ -60,8 +60,21 @@ std::string ZEQDeck::deckNameForDeckIdentifier(const std::string& deckIdentifier
 
 ZEQStatus ZEQDeck::validateDeckIdentifier(const std::string& deckIdentifier)
 {
-    if (!ZEQDeckFolder::isPlainPathComponent(deckIdentifier))
-        return NSError::errorWithZEQErrorCodeDeckIdentifier(ZEQDeckErrorCodeInvalidDeckIdentifier, deckIdentifier);
+    // The identifier names the deck's folder and passes through the interface's strings, so it
+    // must be a name the file system takes and text without control characters.
+    if (!ZEQDeckFolder::isPlainPathComponent(deckIdentifier) || deckIdentifier.size() > ZEQDeckFolder::kLongestNameBytes
+        || !ZEQDeckFolder::isValidUTF8(deckIdentifier) || ZEQDeckFolder::containsControlCharacters(deckIdentifier)) {
+        // The refused identifier may be long or binary: the error carries only a readable start of it.
+        std::string shown = deckIdentifier.substr(0, 64);
+        for (char& byte : shown) {
+            const auto value = static_cast<unsigned char>(byte);
+            if (value < 0x20 || value >= 0x7F)
+                byte = '?';
+        }
+        if (deckIdentifier.size() > shown.size())
+            shown += "...";
+        return NSError::errorWithZEQErrorCodeDeckIdentifier(ZEQDeckErrorCodeInvalidDeckIdentifier, shown);
+    }
     return {};
 }
 

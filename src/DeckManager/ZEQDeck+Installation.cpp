@@ -2,8 +2,9 @@
 // from a ZIP archive, or from a folder copied into the deck.
 //
 // New contents are put together beside the deck's "Contents" and take its place in one step only
-// once they are complete, and "Info.plist" names the new version only after that. A failure, or a
-// process that ends half-way, therefore leaves the deck with its old contents at its old version.
+// once they are complete and hold a deck, and "Info.plist" names the new version only after that.
+// A failure, or a process that ends half-way, therefore leaves the deck with its old contents at
+// its old version.
 
 #include "ZEQDeck.h"
 
@@ -14,14 +15,18 @@
 #include "UIImage+ZEQAdditions.h"
 #include "ZEQAppEnvironment.h"
 #include "ZEQDeckFolder.h"
+#include "ZEQDeckStringTable.h"
 #include "ZEQGroup.h"
 #include "ZEQLog.h"
+#include "ZEQPropertyList.h"
 #include "ZEQZipArchive.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -79,14 +84,65 @@ int exchangeFolder(const std::string& staging, const std::string& target)
     return 0;
 }
 
-// Copies the folder into the deck folder's contents place, whole or not at all.
-std::optional<ZEQError> copyFolderIntoPlace(const std::string& source, const std::string& target)
+// Why the folder holds no contents a deck could load, or none when it does: its "Deck.plist" must
+// read as a dictionary, every string table it ships must read, there must be texts, and full
+// contents of a deck that is not the user's own must name cards.
+std::optional<std::string> reasonForNoDeck(const std::string& folder, ZEQDeckContentType type)
+{
+    using namespace ZEQDeckFolder;
+    auto settings = ZEQPropertyList::readFile(appendingPathComponent(folder, kDeckPlist));
+    if (!settings.ok())
+        return std::string("its Deck.plist is missing or cannot be read");
+    if (!settings.value().isDictionary())
+        return std::string("its Deck.plist holds no settings");
+
+    // The places a load looks for tables: every language folder and the contents folder itself.
+    std::vector<std::string> places = {folder};
+    std::error_code error;
+    for (fs::directory_iterator item(folder, error), end; !error && item != end; item.increment(error)) {
+        if (pathExtension(item->path().filename().string()) == kLanguageFolderExtension)
+            places.push_back(item->path().string());
+    }
+    bool anyTable = false;
+    std::size_t cardCount = 0;
+    for (const auto& place : places) {
+        for (const char* name : {kDeckStrings, kCardsStrings}) {
+            const std::string path = appendingPathComponent(place, name);
+            if (!fs::exists(path, error))
+                continue;
+            auto table = ZEQDeckStringTable::readFile(path);
+            if (!table)
+                return lastPathComponent(place) + "/" + name + " cannot be read";
+            anyTable = true;
+            if (std::string(name) == kCardsStrings)
+                cardCount = std::max(cardCount, table->size());
+        }
+    }
+    if (!anyTable)
+        return std::string("it has no texts");
+    const ZEQValue& deckType = settings.value()[kDeckTypeKey];
+    const bool custom = deckType.isNumber() && deckType.toInteger() == ZEQDeckTypeCustom;
+    if (type == ZEQDeckContentTypeContent && !custom && cardCount == 0)
+        return std::string("it has no cards");
+    return std::nullopt;
+}
+
+// Copies the folder into the deck folder's contents place, whole or not at all, and only when the
+// copy passes the check.
+std::optional<ZEQError> copyFolderIntoPlace(const std::string& source, const std::string& target,
+                                            const std::function<std::optional<ZEQError>(const std::string&)>& check)
 {
     auto staging = makeStagingFolder(fs::path(target));
     if (!staging)
         return ZEQPOSIXError(errno, fs::path(target).parent_path().string());
     std::error_code error;
     fs::copy(source, *staging, fs::copy_options::recursive, error);
+    if (!error) {
+        if (auto refusal = check(*staging)) {
+            fs::remove_all(*staging, error);
+            return refusal;
+        }
+    }
     int failure = error ? error.value() : exchangeFolder(*staging, target);
     if (failure) {
         fs::remove_all(*staging, error);
@@ -248,6 +304,17 @@ std::optional<ZEQError> ZEQDeck::placeContents(const ContentInstallation& instal
         return NSError::errorWithZEQErrorCode(code, std::move(underlying), identifier);
     };
 
+    // New contents that a load of this deck could not use are refused before they replace anything.
+    const std::string function = ZEQ_FUNCTION_NAME;
+    const auto checkIsDeck = [&](const std::string& folder) -> std::optional<ZEQError> {
+        auto reason = reasonForNoDeck(folder, installation.type);
+        if (!reason)
+            return std::nullopt;
+        ZEQLog(lineTag(function, __LINE__) + " - Error: the new contents of deck " + identifier + " hold no deck: " + *reason);
+        return deckError(ZEQDeckErrorCodeUnarchiveFailure,
+                         ZEQFileError(ZEQFileReadCorruptFileError, folder, "The new contents of " + identifier + " hold no deck: " + *reason + "."));
+    };
+
     switch (installation.kind) {
     case ZEQDeckContentSourceBundledArchive:
     case ZEQDeckContentSourceDownloadedArchive: {
@@ -255,12 +322,30 @@ std::optional<ZEQError> ZEQDeck::placeContents(const ContentInstallation& instal
             ZEQLog(lineTag(ZEQ_FUNCTION_NAME, __LINE__) + " - Error due to invalid archive for deck update " + identifier);
             return deckError(ZEQDeckErrorCodeUnarchiveFailure);
         }
+        // The archive is unpacked beside the contents and checked there; the old contents stay
+        // in place until the new ones have passed.
+        std::error_code fsError;
+        fs::create_directories(deckFolder, fsError);
+        std::optional<std::string> staging;
+        if (!fsError)
+            staging = makeStagingFolder(fs::path(contents));
+        if (!staging)
+            return deckError(ZEQDeckErrorCodeUnarchiveFailure, ZEQPOSIXError(fsError ? fsError.value() : errno, deckFolder));
+        const std::string staged = ZEQDeckFolder::appendingPathComponent(*staging, ZEQDeckFolder::kContents);
         ZEQZipExtractionOptions options;
         options.nameForErrors = identifier;
-        if (auto extracted = extractArchiveSafely(source, contents, options); !extracted) {
+        std::optional<ZEQError> failure;
+        if (auto extracted = extractArchiveSafely(source, staged, options); !extracted) {
             ZEQ_LOG_ERROR(extracted.error().description());
-            return deckError(ZEQDeckErrorCodeUnarchiveFailure, extracted.error());
+            failure = deckError(ZEQDeckErrorCodeUnarchiveFailure, extracted.error());
+        } else if (auto refusal = checkIsDeck(staged)) {
+            failure = refusal;
+        } else if (int exchanged = exchangeFolder(staged, contents)) {
+            failure = deckError(ZEQDeckErrorCodeUnarchiveFailure, ZEQPOSIXError(exchanged, contents));
         }
+        fs::remove_all(*staging, fsError);
+        if (failure)
+            return failure;
         setMainBundleContentsPath(std::nullopt);
         return std::nullopt;
     }
@@ -273,6 +358,8 @@ std::optional<ZEQError> ZEQDeck::placeContents(const ContentInstallation& instal
                    + " - Error due to invalid parameter set. Update content source and URL are not matching. " + source);
             return deckError(ZEQDeckErrorCodeWrongParameterSet);
         }
+        if (auto refusal = checkIsDeck(source))
+            return refusal;
         setMainBundleContentsPath(*relative);
         return std::nullopt;
     }
@@ -281,7 +368,7 @@ std::optional<ZEQError> ZEQDeck::placeContents(const ContentInstallation& instal
         fs::create_directories(deckFolder, error);
         if (error)
             return ZEQPOSIXError(error.value(), deckFolder);
-        if (auto copyError = copyFolderIntoPlace(source, contents)) {
+        if (auto copyError = copyFolderIntoPlace(source, contents, checkIsDeck)) {
             ZEQ_LOG_ERROR_NO_LINE(*copyError);
             return copyError;
         }

@@ -222,8 +222,12 @@ std::optional<ZEQError> ZEQDeck::writeSavedState(const std::string& deckFolder, 
                     continue;
                 auto tableWritten = ZEQPropertyList::writeFile(stringTableValue(table),
                                                                ZEQDeckFolder::appendingPathComponent(userContents, fileName));
-                if (!tableWritten && !result)
+                // The user's own texts are part of the deck like "Info.plist": losing them is a
+                // failed save.
+                if (!tableWritten && !result) {
+                    failed = true;
                     result = NSError::errorWithZEQErrorCode(ZEQDeckErrorCodeFileWritingFailed, tableWritten.error(), identifier);
+                }
             }
         }
     }

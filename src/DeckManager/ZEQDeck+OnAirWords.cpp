@@ -178,21 +178,19 @@ void ZEQDeck::writeTamloCustomWordListWithWords(const std::vector<std::string>& 
 std::optional<ZEQError> ZEQDeck::writeTamloCustomCardOrder(const std::vector<std::string>& words,
                                                            std::vector<std::string>& unmatchedWords)
 {
-    // The list names cards by their English terms, whatever language the deck shows.
-    ZEQStringTable englishTerms;
+    // The list names cards by their English terms, whatever language the deck shows. Only a deck
+    // without contents is refused; contents without an English card table match no word.
     auto contents = contentsURL();
-    if (contents && NSURL::quicklyCheckResourceIsReachableAndReturnError(*contents, nullptr)) {
-        std::string languageFolder = ZEQDeckFolder::appendingPathComponent(
-            *contents, std::string(kEnglishLocalization) + "." + ZEQDeckFolder::kLanguageFolderExtension);
-        englishTerms = ZEQDeckStringTable::readFile(
-            ZEQDeckFolder::appendingPathComponent(languageFolder, ZEQDeckFolder::kCardsStrings));
-    }
-    if (!englishTerms) {
+    if (!contents || !NSURL::quicklyCheckResourceIsReachableAndReturnError(*contents, nullptr)) {
         ZEQLog(functionAndLine(ZEQ_FUNCTION_NAME, __LINE__) + " - No card strings for deck " + deckIdentifier());
         return NSError::errorWithZEQErrorCodeDeckIdentifier(ZEQDeckErrorCodeGenericUpdateError, deckIdentifier());
     }
+    std::string languageFolder = ZEQDeckFolder::appendingPathComponent(
+        *contents, std::string(kEnglishLocalization) + "." + ZEQDeckFolder::kLanguageFolderExtension);
+    ZEQStringTable englishTerms =
+        ZEQDeckStringTable::readFile(ZEQDeckFolder::appendingPathComponent(languageFolder, ZEQDeckFolder::kCardsStrings));
 
-    const auto inverted = identifiersByTerm(*englishTerms);
+    const auto inverted = identifiersByTerm(englishTerms ? *englishTerms : ZEQDictionary());
     ZEQArray order;
     for (const auto& word : words) {
         auto found = inverted.find(word);

@@ -79,7 +79,9 @@ public:
     static ZEQResult<std::string> deckIdentifierForDeckName(const std::optional<std::string>& deckName);
     // The last "."-component.
     static std::string deckNameForDeckIdentifier(const std::string& deckIdentifier);
-    // Refuses, with ZEQDeckErrorCodeInvalidDeckIdentifier, an identifier that cannot be a folder name.
+    // Refuses, with ZEQDeckErrorCodeInvalidDeckIdentifier, an identifier that cannot be a folder name:
+    // empty, "." or "..", holding "/" or NUL, longer than 255 bytes, not well-formed UTF-8, or
+    // holding a control character or a line separator.
     static ZEQStatus validateDeckIdentifier(const std::string& deckIdentifier);
     // The folder of the deck with that identifier inside the decks folder; refuses as above.
     static ZEQResult<std::string> deckFolderURLForIdentifier(const std::string& decksFolder,

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // The names of a deck folder's items and of the keys of its property lists, and the path rules
 // that keep a deck's files inside the folders they belong to.
@@ -51,6 +53,16 @@ inline constexpr const char* kNoContentVersion = "0.0";
 // "/" or NUL. Deck identifiers and deck names become folder names and must pass this test.
 bool isPlainPathComponent(const std::string& name);
 
+// The longest name a folder or file may have on the file systems the game runs on, in bytes.
+inline constexpr std::size_t kLongestNameBytes = 255;
+
+// Whether the bytes are well-formed UTF-8: no stray continuation bytes, no overlong forms, no
+// surrogates and nothing beyond U+10FFFF.
+bool isValidUTF8(std::string_view text);
+// Whether well-formed UTF-8 text holds a control character (U+0000 to U+001F, U+007F to U+009F)
+// or a line or paragraph separator (U+2028, U+2029), which the order files read as line breaks.
+bool containsControlCharacters(std::string_view text);
+
 std::string appendingPathComponent(const std::string& folder, const std::string& component);
 // The last component, trailing slashes ignored ("/a/b/" gives "b").
 std::string lastPathComponent(const std::string& path);
@@ -63,5 +75,9 @@ std::string pathExtension(const std::string& name);
 // relative to the resources' root folder and must stay inside it: an absolute path, or one that
 // climbs out with "..", gives none, as does a path to nothing.
 std::optional<std::string> mainBundleContentsFolder(const std::string& relativePath);
+
+// Whether the path names an item inside the application's resources (not the resources folder
+// itself), with links followed: a link inside that leads out does not count.
+bool isInsideResources(const std::string& path);
 
 } // namespace ZEQDeckFolder

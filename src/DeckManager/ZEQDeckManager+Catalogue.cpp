@@ -24,9 +24,6 @@
 
 namespace {
 
-// A timer further out than this is set for this long instead: the update it starts sets the
-// next one, and no clock has to hold a date thousands of years ahead that a catalogue may name.
-constexpr double kLongestNextUpdateDelaySeconds = 7 * 24 * 3600;
 constexpr double kNextUpdateDelayAfterDisplayDateSeconds = 10;
 
 std::string lineTag(const std::string& function, int line)
@@ -242,7 +239,8 @@ void ZEQDeckManager::scheduleNextUpdate(ZEQDate displayDate)
     if (auto previous = nextUpdateDownloadableResourcesTimer())
         previous->invalidate();
     const ZEQDate fireDate = displayDate.addingSeconds(kNextUpdateDelayAfterDisplayDateSeconds);
-    const double delay = std::clamp(fireDate.secondsSince1970 - ZEQDate::now().secondsSince1970, 0.0, kLongestNextUpdateDelaySeconds);
+    // However far ahead the date lies, the timer is set for it: the clock waits long delays in parts.
+    const double delay = std::max(fireDate.secondsSince1970 - ZEQDate::now().secondsSince1970, 0.0);
     std::weak_ptr<ZEQDeckManager> weakManager = weak_from_this();
     auto timer = ZEQTimer::scheduled(delay, false, ZEQQueue::main(), [weakManager] {
         if (auto manager = weakManager.lock())
@@ -322,10 +320,10 @@ void ZEQDeckManager::downloadCatalogueContents(const std::shared_ptr<CatalogueUp
                 ended();
                 return;
             }
-            // The downloaded file is removed when this returns: the installation is waited for.
-            std::promise<void> installed;
+            // The download has ended once the installation has answered.
+            auto installed = std::make_shared<std::promise<void>>();
             deck->updateContentWithURL(location, version, contentType, false, ZEQDeckContentSourceDownloadedArchive,
-                                       [manager, deck, function, &installed](bool, std::optional<ZEQError> installError) {
+                                       [manager, deck, function, installed, ended](bool, std::optional<ZEQError> installError) {
                                            if (installError) {
                                                ZEQLog(function + " - Error updating content for deck " + deck->deckIdentifier()
                                                       + " after decks update: " + installError->description());
@@ -334,10 +332,10 @@ void ZEQDeckManager::downloadCatalogueContents(const std::shared_ptr<CatalogueUp
                                                else
                                                    deck->setDeckState(deck->bestStableDeckState());
                                            }
-                                           installed.set_value();
+                                           ended();
+                                           installed->set_value();
                                        });
-            installed.get_future().wait();
-            ended();
+            manager->waitForInstallationOfDownloadedFile(*installed);
         });
 }
 

@@ -67,45 +67,6 @@ std::vector<std::string> splitAtLineBreaks(const std::string& text)
     return lines;
 }
 
-bool isValidUTF8(const std::string& text)
-{
-    static constexpr std::uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
-    for (std::size_t i = 0; i < size;) {
-        const unsigned char lead = bytes[i];
-        std::size_t extra = 0;
-        std::uint32_t code = lead;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        if ((lead & 0xE0) == 0xC0) {
-            extra = 1;
-            code = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2;
-            code = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3;
-            code = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (extra > size - i - 1)
-            return false;
-        for (std::size_t k = 1; k <= extra; ++k) {
-            if ((bytes[i + k] & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (bytes[i + k] & 0x3F);
-        }
-        if (code < kSmallest[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
 std::string withoutSpaces(std::string text)
 {
     std::erase(text, ' ');
@@ -214,7 +175,7 @@ std::string ZEQDeckManager::cleanDeckIdentifier(const std::string& entry)
 void ZEQDeckManager::loadDeckOrderWithURL(const std::optional<std::string>& url, bool clean, ZEQDeckOrderCompletion completion)
 {
     const std::string function = ZEQ_FUNCTION_NAME;
-    ZEQQueue::global().async([url, clean, function, completion = std::move(completion)]() mutable {
+    m_deckOrderQueue.async([url, clean, function, completion = std::move(completion)]() mutable {
         if (!url) {
             completeOnMainQueue(std::move(completion), std::optional<ZEQDeckOrder>(),
                                 std::optional<ZEQError>(ZEQFileError(ZEQFileReadNoSuchFileError, std::string(),
@@ -227,7 +188,7 @@ void ZEQDeckManager::loadDeckOrderWithURL(const std::optional<std::string>& url,
             return;
         }
         std::string text(data.value().begin(), data.value().end());
-        if (!isValidUTF8(text)) {
+        if (!ZEQDeckFolder::isValidUTF8(text)) {
             ZEQLog(function + " - no text in deck order file " + *url);
             completeOnMainQueue(std::move(completion), std::optional<ZEQDeckOrder>(), std::optional<ZEQError>());
             return;
@@ -315,7 +276,7 @@ void ZEQDeckManager::loadDeckOrdersWithCompletionHandler(ZEQDeckOrdersCompletion
 void ZEQDeckManager::saveDeckOrder(const ZEQDeckOrder& order, const std::string& url, ZEQDeckCompletion completion)
 {
     const std::string function = ZEQ_FUNCTION_NAME;
-    ZEQQueue::global().async([order, url, function, completion = std::move(completion)]() mutable {
+    m_deckOrderQueue.async([order, url, function, completion = std::move(completion)]() mutable {
         std::error_code folderError;
         fs::path folder = fs::path(url).parent_path();
         fs::create_directories(folder, folderError);

@@ -40,6 +40,16 @@ void makeCustomDeckPlayable(const std::shared_ptr<ZEQDeck>& deck)
 
 } // namespace
 
+void ZEQDeckManager::waitForInstallationOfDownloadedFile(std::promise<void>& ended)
+{
+    // A file the client downloaded is removed once its completion returns, so the completion waits
+    // on the client's queue until the installation has used it. A local file, which the client
+    // hands over on the main queue, stays where it is: the installation needs the main queue and
+    // is not waited for there.
+    if (!ZEQQueue::isMainThread())
+        ended.get_future().wait();
+}
+
 void ZEQDeckManager::downloadDeck(const std::shared_ptr<ZEQDeck>& deck, ZEQDownloadCompletion completion)
 {
     downloadDeck(deck, nullptr, std::move(completion));
@@ -97,20 +107,20 @@ void ZEQDeckManager::downloadDeck(const std::shared_ptr<ZEQDeck>& deck, ZEQVoidC
                 finish(false, failure);
                 return;
             }
-            // The downloaded file is removed when this returns: the installation and the card
-            // loading after it are waited for here.
-            std::promise<void> ended;
-            bool updated = false;
-            std::optional<ZEQError> installError;
+            // The installation, the card loading after it and the completion follow each other
+            // on the main queue.
+            auto ended = std::make_shared<std::promise<void>>();
             deck->updateContentWithURL(
                 location, deck->remoteContentVersion(), ZEQDeckContentTypeContent, false, ZEQDeckContentSourceDownloadedArchive,
-                [&, manager, deck, function](bool success, std::optional<ZEQError> installationError) {
-                    updated = success;
-                    installError = installationError;
+                [manager, deck, function, finish, ended](bool success, std::optional<ZEQError> installationError) {
+                    auto end = [finish, ended, success, installationError] {
+                        finish(success, installationError);
+                        ended->set_value();
+                    };
                     if (success) {
-                        deck->loadCardsWithCompletionHandler([&, deck](std::optional<ZEQCardSet>, std::optional<ZEQError>) {
+                        deck->loadCardsWithCompletionHandler([deck, end](std::optional<ZEQCardSet>, std::optional<ZEQError>) {
                             ZEQNotificationCenter::defaultCenter().postNotificationName(ZEQDeckStateDidChangeNotification, deck);
-                            ended.set_value();
+                            end();
                         });
                         return;
                     }
@@ -120,10 +130,9 @@ void ZEQDeckManager::downloadDeck(const std::shared_ptr<ZEQDeck>& deck, ZEQVoidC
                         if (deck->deckState() == ZEQDeckStateError)
                             manager->settleDeckAfterInstallationError(deck, *installationError);
                     }
-                    ended.set_value();
+                    end();
                 });
-            ended.get_future().wait();
-            finish(updated, installError);
+            waitForInstallationOfDownloadedFile(*ended);
         });
 }
 

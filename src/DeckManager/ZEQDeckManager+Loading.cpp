@@ -8,11 +8,13 @@
 
 #include "ZEQDeckManager.h"
 
+#include "NSError+ZEQAdditions.h"
 #include "NSString+ZEQAdditions.h"
 #include "NSURL+ZEQAdditions.h"
 #include "ZEQAppEnvironment.h"
 #include "ZEQDeckFolder.h"
 #include "ZEQGroup.h"
+#include "ZEQHTTPClient.h"
 #include "ZEQLog.h"
 #include "ZEQPropertyList.h"
 
@@ -50,6 +52,23 @@ bool holdsUserContents(const std::shared_ptr<ZEQDeck>& deck)
 {
     std::error_code ignored;
     return fs::is_directory(ZEQDeckFolder::appendingPathComponent(deck->presentedItemURL(), ZEQDeckFolder::kUserContents), ignored);
+}
+
+// Whether the resources' deck list may point at the address: the list ships with the game, but a
+// file address outside the resources would make the game install whatever lies there.
+bool isResourceListAddress(const std::string& address)
+{
+    if (ZEQIsHTTPURL(address))
+        return true;
+    auto path = ZEQWebManager::localFilePathForURL(address);
+    return path && ZEQDeckFolder::isInsideResources(*path);
+}
+
+// The load failed because the deck's playing or installing date has passed.
+bool isExpiryError(const ZEQError& error)
+{
+    return error.domain == kZEQDeckErrorDomain
+        && (error.code == ZEQDeckErrorCodeDeckPlayingExpiredIdentifier || error.code == ZEQDeckErrorCodeDeckInstallationExpiredIdentifier);
 }
 
 std::string lineTag(const std::string& function, int line)
@@ -130,7 +149,10 @@ void ZEQDeckManager::loadDecks()
     const std::string function = ZEQ_FUNCTION_NAME;
     loadDeckOrdersWithCompletionHandler([manager, function](std::optional<ZEQDeckOrder> owned, std::optional<ZEQDeckOrder> obtainable,
                                                             std::optional<ZEQError> error) {
-        if (error)
+        // Until the first catalogue or deck list has been saved there is no obtainable order: a
+        // first launch is no error.
+        const bool firstLaunch = owned && error && error->domain == ZEQCocoaErrorDomain && error->code == ZEQFileReadNoSuchFileError;
+        if (error && !firstLaunch)
             ZEQLog(function + " Error loading initial deck order: " + error->description());
         manager->setOwnedSortKeys(std::move(owned));
         manager->setObtainableSortKeys(std::move(obtainable));
@@ -237,8 +259,9 @@ void ZEQDeckManager::handleLoadedDeck(const std::shared_ptr<ZEQDeck>& deck, cons
     if (error) {
         ZEQLog(lineTag(ZEQ_FUNCTION_NAME, __LINE__) + " - Error loading deck '" + identifier + "': " + error->description());
         // A deck the user has made or filled is never thrown away for failing to load: it stays on
-        // disk, out of the registry, until it loads again.
-        if (holdsUserContents(deck)) {
+        // disk, out of the registry, until it loads again. An expired deck is no such failure:
+        // its dates end it whatever it holds.
+        if (!isExpiryError(*error) && holdsUserContents(deck)) {
             ZEQLog(ZEQ_FUNCTION_NAME + " - Keeping deck '" + identifier + "' that failed to load: it holds the user's own contents.");
             return;
         }
@@ -372,7 +395,9 @@ ZEQDeckManager::deckInfoDictionaryForStoreDecksFolderWithSortedDeckIdentifiers(Z
     std::map<std::string, std::shared_ptr<ZEQDeckWebInfo>> dictionary;
     ZEQDeckOrder identifiers;
     for (const auto& element : entries.asArray()) {
-        auto entry = ZEQDeckWebInfo::initWithDictionary(element);
+        auto entry = ZEQDeckWebInfo::initWithDictionary(ZEQDeckWebInfo::entryWithAllowedAddressesOnly(
+            element, isResourceListAddress, lineTag(ZEQ_FUNCTION_NAME, __LINE__),
+            "only http and https addresses and files in the resources are loaded"));
         if (!entry || !entry->shouldDeckAppear())
             continue;
         // Only the deck name counts, so the list may name decks with another prefix.

@@ -12,7 +12,9 @@ void ZEQDeckManager::setupReachability()
     m_reachability = NSQReachability::initForInternetConnection();
     // Without a watcher the manager stays offline: every status read of a missing one is "Not
     // Reachable".
-    m_onlineConnectionAvailable.store(m_reachability && m_reachability->status() != NSQReachabilityStatusNotReachable);
+    const NSQReachabilityStatus status = m_reachability ? m_reachability->status() : NSQReachabilityStatusNotReachable;
+    m_reachabilityStatus.store(status);
+    m_onlineConnectionAvailable.store(status != NSQReachabilityStatusNotReachable);
 }
 
 void ZEQDeckManager::registerForWatchingNotifications()
@@ -48,12 +50,18 @@ void ZEQDeckManager::unregisterForWatchingNotifications()
 
 void ZEQDeckManager::reachabilityDidChange()
 {
-    const bool online = m_reachability && m_reachability->status() != NSQReachabilityStatusNotReachable;
+    const NSQReachabilityStatus status = m_reachability ? m_reachability->status() : NSQReachabilityStatusNotReachable;
+    const bool online = status != NSQReachabilityStatusNotReachable;
     if (online != m_onlineConnectionAvailable.load()) {
         m_onlineConnectionAvailable.store(online);
         post(ZEQDeckManagerOnlineConnectionAvailableDidChangeNotification);
     }
-    // A change between two online connections (WiFi to WWAN) is also a reason to look for news.
+    // Coming online, and a change between two online connections (WiFi to WWAN), are reasons to
+    // look for news. The platform also reports changes of its own details that leave the status
+    // as it was, at times many in a row; each of those would fetch the catalogue once more as soon
+    // as the update before had ended.
+    if (m_reachabilityStatus.exchange(status) == status)
+        return;
     startUpdatesIfOnline(online);
 }
 

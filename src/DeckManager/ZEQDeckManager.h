@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -307,7 +308,8 @@ private:
     void processBundledObtainableDeck(const std::string& deckIdentifier, const std::shared_ptr<ZEQDeckWebInfo>& entry,
                                       const std::shared_ptr<BundledStep>& step);
 
-    // Parts of the system that other work adds later; each answers at once for now.
+    // Steps of the start-up chain and of the watching that live in their own files
+    // (ZEQDeckManager+ContentHost.cpp, +Restore.cpp, +Catalogue.cpp, +DiskSpace.cpp).
     void setupContentHostClient();
     void restorePreviouslyOwnedDecksWithCompletionHandler(std::function<void(std::optional<ZEQDeckArray> restoredDecks)> completion);
     void restoreLegacyCustomDeckContentWithCompletionHandler(ZEQVoidCompletion completion);
@@ -325,6 +327,9 @@ private:
     std::map<std::string, std::shared_ptr<ZEQDeck>> m_decks;
     ZEQSerialSection m_deckQueue{"DeckQueue"};
     ZEQQueue m_waitingQueue{"WaitingQueue"};
+    // Every read and write of the order files, in the order they were asked for: of two quick
+    // saves of one file, the later one is the one that stays.
+    ZEQQueue m_deckOrderQueue{"DeckOrderQueue"};
 
     ZEQGuarded<std::optional<ZEQDeckOrder>> m_ownedSortKeys;
     ZEQGuarded<std::optional<ZEQDeckOrder>> m_obtainableSortKeys;
@@ -402,6 +407,9 @@ private:
     // Settles a deck that an installation the manager started left in the error state: back to
     // its best stable state when it kept usable contents, else announced and deleted.
     void settleDeckAfterInstallationError(const std::shared_ptr<ZEQDeck>& deck, const ZEQError& error);
+    // Keeps a download's completion until the installation of its file has ended, except on the
+    // main queue, where the client hands over local files that need no wait.
+    static void waitForInstallationOfDownloadedFile(std::promise<void>& ended);
     void pollForUpdates(double limitSeconds, double waitedSeconds, std::function<void(bool finished)> completion);
 
     ZEQGuarded<std::shared_ptr<ZEQWebManager>> m_webManager;
@@ -489,6 +497,8 @@ private:
 
     std::shared_ptr<NSQReachability> m_reachability;
     std::atomic<bool> m_onlineConnectionAvailable{false};
+    // The network status last seen, so that a notice that changes nothing starts no update.
+    std::atomic<int> m_reachabilityStatus{NSQReachabilityStatusNotReachable};
     std::shared_ptr<ZEQTimer> m_diskSpaceTimer;  // main thread only
     std::atomic<bool> m_diskSpaceLow{false};
     ZEQObserverToken m_reachabilityObserver;

@@ -2,6 +2,7 @@
 
 #include "NSDate+ZEQAdditions.h"
 #include "ZEQDeckDates.h"
+#include "ZEQLog.h"
 
 #include <cstdio>
 
@@ -46,6 +47,24 @@ std::shared_ptr<ZEQDeckWebInfo> ZEQDeckWebInfo::initWithDictionary(const ZEQValu
         info->m_displayAfterDate = ZEQDeckDates::displayAfterDateFromString(*display);
     info->m_minimalAppVersion = nonEmptyString(dictionary, "MinimalAppVersion");
     return info;
+}
+
+ZEQValue ZEQDeckWebInfo::entryWithAllowedAddressesOnly(const ZEQValue& dictionary, const std::function<bool(const std::string&)>& allowed,
+                                                       const std::string& source, const std::string& why)
+{
+    ZEQValue cleaned = dictionary;
+    if (auto* entries = cleaned.mutableDictionary()) {
+        for (const char* key : {"DownloadContentsURL", "StoreContentsURL"}) {
+            auto found = entries->find(key);
+            if (found == entries->end() || !found->second.isString() || found->second.asString().empty())
+                continue;
+            if (allowed(found->second.asString()))
+                continue;
+            ZEQLog(source + " - Ignoring " + key + " '" + found->second.asString() + "': " + why);
+            entries->erase(found);
+        }
+    }
+    return cleaned;
 }
 
 bool ZEQDeckWebInfo::shouldDeckAppear() const

@@ -2,6 +2,7 @@
 
 #include "ZEQValue.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,10 @@ public:
     // Gives no entry unless "DeckIdentifier" and "ContentVersion" are non-empty strings. Any other
     // key whose value is not a non-empty string, or a date that does not parse, stays absent.
     static std::shared_ptr<ZEQDeckWebInfo> initWithDictionary(const ZEQValue& dictionary);
+    // The entry dictionary with each contents address ("DownloadContentsURL", "StoreContentsURL")
+    // that `allowed` refuses removed, and logged as "<source> - Ignoring <key> '<address>': <why>".
+    static ZEQValue entryWithAllowedAddressesOnly(const ZEQValue& dictionary, const std::function<bool(const std::string&)>& allowed,
+                                                  const std::string& source, const std::string& why);
 
     const std::string& deckIdentifier() const { return m_deckIdentifier; }
     const std::string& contentVersion() const { return m_contentVersion; }

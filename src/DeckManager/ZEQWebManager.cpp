@@ -3,6 +3,7 @@
 #include "NSURL+ZEQAdditions.h"
 #include "ZEQAppEnvironment.h"
 #include "ZEQDeck.h"
+#include "ZEQDeckFolder.h"
 #include "ZEQHTTPClient.h"
 #include "ZEQLog.h"
 #include "ZEQPropertyList.h"
@@ -30,8 +31,9 @@ const std::set<std::string>& propertyListMimeTypes()
     return types;
 }
 
-// The local file a "file://" URL or an absolute path names; none for anything else.
-std::optional<std::string> localFilePath(const std::string& url)
+} // namespace
+
+std::optional<std::string> ZEQWebManager::localFilePathForURL(const std::string& url)
 {
     if (url.rfind(kFileScheme, 0) == 0) {
         std::string path = url.substr(std::strlen(kFileScheme));
@@ -41,45 +43,6 @@ std::optional<std::string> localFilePath(const std::string& url)
         return url;
     return std::nullopt;
 }
-
-bool isValidUTF8(const ZEQData& data)
-{
-    std::size_t i = 0;
-    while (i < data.size()) {
-        const std::uint8_t lead = data[i];
-        std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-        if (length == 0 || i + length > data.size())
-            return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((data[i + k] & 0xC0) != 0x80)
-                return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
-// An entry with its addresses of other kinds than http and https removed: the catalogue comes
-// from the network and may not point the game at local files or other schemes.
-ZEQValue withHTTPAddressesOnly(const ZEQValue& element)
-{
-    ZEQValue cleaned = element;
-    if (auto* dictionary = cleaned.mutableDictionary()) {
-        for (const char* key : {"DownloadContentsURL", "StoreContentsURL"}) {
-            auto found = dictionary->find(key);
-            if (found == dictionary->end() || !found->second.isString() || found->second.asString().empty())
-                continue;
-            if (!ZEQIsHTTPURL(found->second.asString())) {
-                ZEQLog("ZEQWebManager - Ignoring " + std::string(key) + " '" + found->second.asString()
-                       + "': only http and https addresses are loaded");
-                dictionary->erase(found);
-            }
-        }
-    }
-    return cleaned;
-}
-
-} // namespace
 
 std::shared_ptr<ZEQWebManager> ZEQWebManager::initWithBaseURL(const std::string& baseURL)
 {
@@ -171,7 +134,11 @@ void ZEQWebManager::loadDecksPlistWithCompletionHandler(ZEQDecksPlistCompletion 
         const ZEQValue& decks = (*list)["Decks"];
         if (decks.isArray()) {
             for (const auto& element : decks.asArray()) {
-                auto entry = ZEQDeckWebInfo::initWithDictionary(withHTTPAddressesOnly(element));
+                // The catalogue comes from the network and may not point the game at local files
+                // or other schemes.
+                auto entry = ZEQDeckWebInfo::initWithDictionary(ZEQDeckWebInfo::entryWithAllowedAddressesOnly(
+                    element, [](const std::string& address) { return ZEQIsHTTPURL(address); }, "ZEQWebManager",
+                    "only http and https addresses are loaded"));
                 if (!entry)
                     continue;
                 if (auto status = ZEQDeck::validateDeckIdentifier(entry->deckIdentifier()); !status) {
@@ -188,7 +155,7 @@ void ZEQWebManager::loadDecksPlistWithCompletionHandler(ZEQDecksPlistCompletion 
 std::uint64_t ZEQWebManager::loadResourceWithURL(const std::string& url, ZEQWebManagerTask::ProgressHandler progressHandler,
                                                  ZEQWebManagerTask::CompletionHandler completionHandler)
 {
-    if (auto path = localFilePath(url); path && NSURL::quicklyCheckResourceIsReachableAndReturnError(*path, nullptr)) {
+    if (auto path = localFilePathForURL(url); path && NSURL::quicklyCheckResourceIsReachableAndReturnError(*path, nullptr)) {
         if (completionHandler)
             ZEQQueue::main().async([path = *path, completionHandler = std::move(completionHandler)] { completionHandler(path, std::nullopt); });
         return 0;
@@ -275,7 +242,8 @@ std::optional<std::string> ZEQWebManager::loadTextSynchronouslyWithURL(const std
         ZEQLog("ZEQWebManager - Error loading " + url + ": " + data.error().description());
         return std::nullopt;
     }
-    if (data.value().empty() || !isValidUTF8(data.value()))
+    const std::string_view text(reinterpret_cast<const char*>(data.value().data()), data.value().size());
+    if (text.empty() || !ZEQDeckFolder::isValidUTF8(text))
         return std::nullopt;
     return std::string(data.value().begin(), data.value().end());
 }

@@ -77,6 +77,9 @@ public:
     // identifier.
     std::uint64_t loadResourceWithURL(const std::string& url, ZEQWebManagerTask::ProgressHandler progressHandler,
                                       ZEQWebManagerTask::CompletionHandler completionHandler);
+    // The local file a "file://" address or an absolute path names, which loadResourceWithURL
+    // hands back as it is; none for any other address.
+    static std::optional<std::string> localFilePathForURL(const std::string& url);
 
     // The body of an http or https address as UTF-8 text, waited for on the calling thread, which
     // must not be the main thread. None when the request fails or the text is empty.

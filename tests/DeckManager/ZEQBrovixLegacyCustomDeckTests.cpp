@@ -1,3 +1,5 @@
+#include "ZEQDeckCardsTestSupport.h"
+#include "ZEQDeckManagerTestSupport.h"
 #include "ZEQDeckTestAccess.h"
 
 #include "ZEQBrovixLegacyCustomDeck.h"
@@ -27,6 +29,17 @@ void writeImage(const std::string& path, int width, int height, std::uint32_t ar
     ASSERT_TRUE(data.ok());
     ZEQTest::writeBytes(path, std::string(data.value().begin(), data.value().end()));
 }
+
+// A deck manager of the test's own in the shared place, which changed words ask to reshuffle.
+class ScopedSharedManager {
+public:
+    ScopedSharedManager() { ZEQDeckManager::setSharedManager(manager); }
+    ~ScopedSharedManager() { ZEQDeckManager::setSharedManager(nullptr); }
+    ScopedSharedManager(const ScopedSharedManager&) = delete;
+    ScopedSharedManager& operator=(const ScopedSharedManager&) = delete;
+
+    std::shared_ptr<ZEQDeckManager> manager = ZEQDeckManager::init();
+};
 
 } // namespace
 
@@ -64,6 +77,7 @@ TEST(ZEQBrovixLegacyCustomDeck, DecksAreKnownByTheirIDOnceEachAndListedFromTheOl
 TEST(ZEQBrovixLegacyCustomDeck, ReadsAFolderWrittenByAnotherToolAndWritesWhatTheImportReads)
 {
     ZEQTest::TemporaryContainer container;
+    ScopedSharedManager shared;
     installOlderDecks();
 
     auto older = ZEQBrovixLegacyCustomDeck::deckWithID("BuildYourOwn01");
@@ -102,9 +116,49 @@ TEST(ZEQBrovixLegacyCustomDeck, ReadsAFolderWrittenByAnotherToolAndWritesWhatThe
     EXPECT_TRUE(content.photo == ZEQImage::make(6, 4, 1.0, 0xFF00FF00));
 }
 
+// Adding or removing a word has the deck manager deal the words of the present custom deck of the
+// same name anew, from the start of a new stack.
+TEST(ZEQBrovixLegacyCustomDeck, ChangedWordsAreReshuffledByTheDeckManager)
+{
+    ZEQTest::TemporaryContainer container;
+    ScopedSharedManager shared;
+    const std::string identifier = ZEQManagerTest::identifierFor("BuildYourOwn03");
+    ZEQManagerTest::writeInstalledDeck(shared.manager->decksDirectoryURL(), identifier,
+                                       {{"ContentVersion", "1.0"}, {"CardsShuffled", ZEQArray{"2", "0", "1"}}, {"CardLastIndex", 2}}, ZEQDeckTypeDefault,
+                                       3);
+    auto present = ZEQManagerTest::makeDeck(shared.manager, identifier);
+    ASSERT_FALSE(ZEQDeckTest::load(present));
+    ASSERT_TRUE(ZEQCardsTest::loadCards(present));
+    shared.manager->addDeck(present, false);
+    auto older = ZEQBrovixLegacyCustomDeck::deckWithID("BuildYourOwn03");
+    ASSERT_TRUE(older);
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool reshuffles;
+    };
+    const Step steps[] = {
+        {"add", [&] { older->addWord("Otter"); }, true},
+        {"add-again", [&] { older->addWord("Otter"); }, false},
+        {"remove", [&] { older->removeWord("Otter"); }, true},
+        {"remove-missing", [&] { older->removeWord("Otter"); }, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        present->loadShuffledCardsStack();
+        present->setCardLastIndex(2);
+        step.change();
+        EXPECT_EQ(present->cardLastIndex(), step.reshuffles ? 0u : 2u);
+        ASSERT_TRUE(present->cardsShuffled());
+        EXPECT_EQ(present->cardsShuffled()->size(), 3u);
+    }
+}
+
 TEST(ZEQBrovixLegacyCustomDeck, ANewTitleOrPlacementAsksForRenderingAndWordsShuffleForward)
 {
     ZEQTest::TemporaryContainer container;
+    ScopedSharedManager shared;
     auto deck = ZEQBrovixLegacyCustomDeck::deckWithID("BuildYourOwn02");
 
     struct Step {
@@ -186,6 +240,7 @@ TEST(ZEQBrovixLegacyCustomDeck, ArchiveNamesAreThePlainTrimmedTitle)
 TEST(ZEQBrovixLegacyCustomDeck, AnArchiveHoldsTheDeckWithoutItsRenderingsAndUnpacksOnlyWhole)
 {
     ZEQTest::TemporaryContainer container;
+    ScopedSharedManager shared;
     const std::string decks = installOlderDecks();
     auto deck = ZEQBrovixLegacyCustomDeck::deckWithID("BuildYourOwn01");
     ZEQDeckTest::NotificationCounter unarchived(ZEQBrovixLegacyCustomDeck::kUnarchivedDeckNotification, nullptr);

@@ -35,6 +35,19 @@ TEST(ZEQDeckIdentity, RefusesNamesAndIdentifiersThatAreNoPlainFolderName)
         {"slash", std::string("a/b")},
         {"climbs-out", std::string("../../escaped")},
         {"nul", std::string("a\0b", 3)},
+        // The name makes an identifier longer than a file name may be.
+        {"longer-than-a-file-name", std::string(10000, 'A')},
+        {"just-too-long", std::string(256, 'A')},
+        {"invalid-utf8", std::string("Bad\xff\xfeName")},
+        {"truncated-utf8", std::string("Caf\xc3")},
+        {"overlong-slash", std::string("a\xc0\xaf" "b")},
+        {"surrogate", std::string("a\xed\xa0\x80" "b")},
+        {"carriage-return", std::string("Animals\r")},
+        {"line-feed", std::string("Ani\nmals")},
+        {"tab", std::string("Ani\tmals")},
+        {"delete", std::string("Animals\x7f")},
+        {"next-line", std::string("Ani\xc2\x85mals")},
+        {"line-separator", std::string("Ani\xe2\x80\xa8mals")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -52,6 +65,22 @@ TEST(ZEQDeckIdentity, RefusesNamesAndIdentifiersThatAreNoPlainFolderName)
     auto folder = ZEQDeck::deckFolderURLForIdentifier("/decks", kBundle + ".Deck.Animals");
     ASSERT_TRUE(folder.ok());
     EXPECT_EQ(folder.value(), "/decks/" + kBundle + ".Deck.Animals");
+
+    // The longest identifier a folder can be named by, and names beyond ASCII, are taken.
+    const std::string longest = kBundle + ".Deck." + std::string(255 - (kBundle + ".Deck.").size(), 'A');
+    ASSERT_EQ(longest.size(), 255u);
+    EXPECT_TRUE(ZEQDeck::validateDeckIdentifier(longest).ok());
+    EXPECT_FALSE(ZEQDeck::validateDeckIdentifier(longest + "A").ok());
+    EXPECT_FALSE(ZEQDeck::deckIdentifierForDeckName(std::string(256 - (kBundle + ".Deck.").size(), 'A')).ok())
+        << "a name that makes the identifier one byte too long";
+    auto accented = ZEQDeck::deckIdentifierForDeckName(std::string("Caf\xc3\xa9\xe2\x82\xac\xf0\x9f\x83\x8f"));
+    ASSERT_TRUE(accented.ok());
+    EXPECT_TRUE(ZEQDeck::deckFolderURLForIdentifier("/decks", accented.value()).ok());
+
+    // A refused identifier is named in its error only by a readable start.
+    auto refused = ZEQDeck::validateDeckIdentifier(std::string(10000, 'A') + "\r");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().userInfoString("deckIdentifier"), std::string(64, 'A') + "...");
 }
 
 TEST(ZEQDeckIdentity, TranslatesIdentifiersBetweenInternalAndExternalNames)

@@ -290,6 +290,21 @@ TEST(ZEQDeckInstallation, AFailedInstallationKeepsTheOldContentsAndEndsInTheErro
     }
     std::string notAnArchive = ZEQTest::makeTemporaryFolder("garbage") + "/contents.zip";
     ZEQDeckTest::writeText(notAnArchive, "this is not an archive at all");
+    // Valid archives and folders whose contents a load of the deck could not use.
+    std::string noDeckFiles = ZEQTest::makeTemporaryFolder("no-deck-files");
+    ZEQDeckTest::writeText(noDeckFiles + "/notes/readme.txt", "nothing of a deck");
+    ZEQDeckTest::writeText(noDeckFiles + "/Cover.png", pngBytes(40, 60));
+    ZEQDeckTest::writeText(noDeckFiles + "/Cards/new0.jpg", "a card image without a table");
+    std::string unreadableTable = ZEQTest::makeTemporaryFolder("unreadable-table");
+    writeContents(unreadableTable, "New", "new", 3);
+    ZEQDeckTest::writeText(unreadableTable + "/en.lproj/Cards.strings", "\"new0\" = \"unterminated");
+    std::string withoutCards = ZEQTest::makeTemporaryFolder("without-cards");
+    writeContents(withoutCards, "New", "new", 0);
+    std::string settingsNoDictionary = ZEQTest::makeTemporaryFolder("settings-no-dictionary");
+    writeContents(settingsNoDictionary, "New", "new", 3);
+    ZEQDeckTest::writePropertyList(settingsNoDictionary + "/Deck.plist", ZEQValue(ZEQArray{"ZEQDeckType"}));
+    std::string packagedWithoutDeck = resources.path() + "/Decks/Empty/Contents";
+    ZEQDeckTest::writeText(packagedWithoutDeck + "/readme.txt", "nothing of a deck");
     std::string outsideResources = ZEQTest::makeTemporaryFolder("outside-resources");
     // A folder whose path merely begins with the resources' path.
     std::string besideResources = resources.path() + "-beside";
@@ -310,6 +325,14 @@ TEST(ZEQDeckInstallation, AFailedInstallationKeepsTheOldContentsAndEndsInTheErro
         {"resources-folder-beside-the-resources", besideResources, ZEQDeckContentSourceBundle, ZEQDeckErrorCodeWrongParameterSet},
         {"the-resources-themselves", resources.path(), ZEQDeckContentSourceBundle, ZEQDeckErrorCodeWrongParameterSet},
         {"unknown-source-kind", contents, static_cast<ZEQDeckContentSource>(7), ZEQDeckErrorCodeWrongParameterSet},
+        {"archive-without-deck-files", zipFolder(noDeckFiles), ZEQDeckContentSourceDownloadedArchive, ZEQDeckErrorCodeUnarchiveFailure},
+        {"archive-with-an-unreadable-card-table", zipFolder(unreadableTable), ZEQDeckContentSourceDownloadedArchive,
+         ZEQDeckErrorCodeUnarchiveFailure},
+        {"archive-without-cards", zipFolder(withoutCards), ZEQDeckContentSourceDownloadedArchive, ZEQDeckErrorCodeUnarchiveFailure},
+        {"archive-whose-settings-are-no-dictionary", zipFolder(settingsNoDictionary), ZEQDeckContentSourceDownloadedArchive,
+         ZEQDeckErrorCodeUnarchiveFailure},
+        {"folder-without-deck-files", noDeckFiles, ZEQDeckContentSourceFolder, ZEQDeckErrorCodeUnarchiveFailure},
+        {"resources-folder-without-a-deck", packagedWithoutDeck, ZEQDeckContentSourceBundle, ZEQDeckErrorCodeUnarchiveFailure},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -340,6 +363,13 @@ TEST(ZEQDeckInstallation, AFailedInstallationKeepsTheOldContentsAndEndsInTheErro
         EXPECT_EQ(deck->localizedTitle(), "Old");
         EXPECT_EQ(installed.infoVersion(), "1.0");
         EXPECT_FALSE(hasHiddenEntryStartingWith(installed.path, ".unpack-"));
+        EXPECT_FALSE(hasHiddenEntryStartingWith(installed.path, ".install-"));
+        EXPECT_TRUE(fs::exists(installed.path + "/Contents/Cover.png"));
+        // After a restart the deck loads with its old contents and version.
+        auto restarted = installed.load();
+        EXPECT_EQ(restarted->deckState(), ZEQDeckStatePlayable);
+        EXPECT_EQ(restarted->contentVersion(), "1.0");
+        EXPECT_EQ(identifiers(loadCards(restarted)).size(), 10u);
     }
 }
 
@@ -462,12 +492,14 @@ TEST(ZEQDeckInstallation, ChildInstallsUntilItIsKilled)
     const std::string contents = std::string(deckFolder) + "/Contents";
 
     if (std::string(point) == "while-unpacking") {
-        // The archive is unpacked into a hidden staging folder first: die as soon as it appears.
+        // The archive is unpacked into a hidden folder inside a hidden staging folder first: die
+        // as soon as the unpacking has begun.
         std::thread([folder = std::string(deckFolder)] {
             for (;;) {
                 if (DIR* dir = ::opendir(folder.c_str())) {
                     while (dirent* entry = ::readdir(dir)) {
-                        if (std::string(entry->d_name).rfind(".unpack-", 0) == 0)
+                        if (std::string(entry->d_name).rfind(".install-", 0) == 0
+                            && hasHiddenEntryStartingWith(folder + "/" + entry->d_name, ".unpack-"))
                             ::kill(::getpid(), SIGKILL);
                     }
                     ::closedir(dir);
@@ -543,7 +575,7 @@ TEST(ZEQDeckInstallation, AProcessKilledWhileInstallingLeavesTheDeckAtItsOldVers
         if (c.oldContentsLeft) {
             EXPECT_EQ(cards.size(), 10u);
             EXPECT_EQ(cards.front(), "old0");
-            EXPECT_TRUE(hasHiddenEntryStartingWith(installed.path, ".unpack-")) << "the child died while unpacking";
+            EXPECT_TRUE(hasHiddenEntryStartingWith(installed.path, ".install-")) << "the child died while unpacking";
         } else {
             EXPECT_EQ(cards.size(), 100u);
         }

@@ -346,6 +346,8 @@ TEST(ZEQDeckSaving, FailuresEndInTheErrorStateWithAnError)
         const char* name;
         std::function<std::string(const std::string& decks)> makeFolder;
         std::optional<int> deckErrorCode;  // none: the platform's own error
+        bool custom = false;                // a custom deck with a card table to write
+        const char* logLine = nullptr;
     };
     const Case cases[] = {
         {"folder-cannot-be-created",
@@ -360,12 +362,23 @@ TEST(ZEQDeckSaving, FailuresEndInTheErrorStateWithAnError)
              std::filesystem::create_directories(path + "/Info.plist/occupied");
              return path;
          },
-         ZEQDeckErrorCodeFileWritingFailed},
+         ZEQDeckErrorCodeFileWritingFailed, false, ": TODO: Could not update Deck.plist for deck "},
+        {"user-table-cannot-be-written",
+         [](const std::string& decks) {
+             std::string path = decks + "/" + kBundle + ".Deck.Animals";
+             std::filesystem::create_directories(path + "/UserContents/Cards.strings/occupied");
+             return path;
+         },
+         ZEQDeckErrorCodeFileWritingFailed, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto deck = ZEQDeckTestAccess::makeDeck(c.makeFolder(ZEQDeckTest::makeDecksFolder()));
         deck->setDeckState(ZEQDeckStatePlayable);
+        if (c.custom) {
+            deck->setDeckType(ZEQDeckTypeCustom);
+            deck->setCustomCardsLocalizations(std::make_shared<const ZEQDictionary>(ZEQDictionary{{"A1", "Watering can"}}));
+        }
         ZEQTest::LogCapture log;
 
         auto error = ZEQDeckTest::save(deck);
@@ -378,9 +391,11 @@ TEST(ZEQDeckSaving, FailuresEndInTheErrorStateWithAnError)
             EXPECT_EQ(error->code, *c.deckErrorCode);
             EXPECT_EQ(error->userInfoString("deckIdentifier"), kBundle + ".Deck.Animals");
             EXPECT_TRUE(error->underlyingError);
-            EXPECT_TRUE(log.contains(": TODO: Could not update Deck.plist for deck " + kBundle + ".Deck.Animals"));
         } else {
             EXPECT_NE(error->domain, kZEQDeckErrorDomain);
+        }
+        if (c.logLine) {
+            EXPECT_TRUE(log.contains(c.logLine + kBundle + ".Deck.Animals"));
         }
     }
 }

@@ -204,15 +204,16 @@ TEST_F(ZEQDeckManagerCatalogue, NextUpdateFollowsTheEarliestDisplayDate)
     EXPECT_TRUE(log.contains(" - scheduling update of downloadable decks in "));
     EXPECT_TRUE(manager->allDecks().empty());
 
-    // A display date thousands of years ahead is no date a clock can wait for: the timer is set
-    // for the longest wait instead, and a later update replaces the earlier timer.
+    // A display date thousands of years ahead is waited for as well, 10 seconds past the date
+    // itself, and a later update replaces the earlier timer.
     writeCatalogueEntries({entryFor("Far", "1.0", {{"DisplayAfterDate", "9999-12-31T23:59:59Z"}})});
     ASSERT_TRUE(runUpdate().success);
     auto farTimer = manager->nextUpdateDownloadableResourcesTimer();
     ASSERT_TRUE(farTimer);
     EXPECT_FALSE(timer->isValid());
-    EXPECT_GT(farTimer->interval(), 24 * 3600.0);
-    EXPECT_LE(farTimer->interval(), 7 * 24 * 3600.0);
+    const double farDisplayDate = 253402300799.0;  // 9999-12-31T23:59:59Z
+    EXPECT_NEAR(farTimer->interval(), farDisplayDate + 10 - ZEQDate::now().secondsSince1970, 3.0);
+    EXPECT_TRUE(log.contains(" at 10000-01-01 00:00:09 +0000"));
 
     recorder->clear();
     farTimer->fire();
@@ -247,6 +248,8 @@ TEST_F(ZEQDeckManagerCatalogue, FailedAndHostileCataloguesLeaveInstalledDecksPla
                  12345,
                  entryFor("Slash", "1.0", {{"DeckIdentifier", prefix + "../../Escaped"}}),
                  entryFor("Dots", "1.0", {{"DeckIdentifier", ".."}}),
+                 entryFor("Huge", "1.0", {{"DeckIdentifier", prefix + std::string(10000, 'H')}}),
+                 entryFor("Tab", "1.0", {{"DeckIdentifier", prefix + "Tab\tName"}}),
                  entryFor("Numeric", "1.0", {{"DeckIdentifier", 42}}),
                  entryFor("HugeVersion", "1.0", {{"ContentVersion", 1e300}}),
                  entryFor("LocalFile", "1.0", {{"DownloadContentsURL", "file:///etc/passwd"}, {"StoreContentsURL", "file:///etc/passwd"}}),
@@ -290,4 +293,14 @@ TEST_F(ZEQDeckManagerCatalogue, FailedAndHostileCataloguesLeaveInstalledDecksPla
     std::sort(folders.begin(), folders.end());
     EXPECT_EQ(folders, (std::vector<std::string>{identifierFor("Owned")}));
     EXPECT_EQ(server().requestCount("/etc/passwd"), 0);
+    // Refused identifiers are not kept in the obtainable order either, in memory or on disk.
+    const auto keys = manager->obtainableSortKeys().value_or(ZEQDeckOrder());
+    EXPECT_TRUE(std::find(keys.begin(), keys.end(), identifierFor("Owned")) != keys.end());
+    for (const auto& key : keys) {
+        EXPECT_LE(key.size(), 255u);
+        EXPECT_EQ(key.find('\t'), std::string::npos);
+    }
+    const std::string saved = readText(manager->obtainableDeckOrderURL());
+    EXPECT_EQ(saved.find(std::string(300, 'H')), std::string::npos);
+    EXPECT_EQ(saved.find("Tab\tName"), std::string::npos);
 }

@@ -228,6 +228,31 @@ TEST_F(ZEQDeckOrderFiles, UpdatingTheOwnedOrderSetsTheKeysAtOnceAndSavesThem)
     manager->removeSavedDeckOrders();  // nothing left to remove is no failure
 }
 
+// Two reorders in quick succession are saved in the order they were made, so the file ends with
+// the later one even when the earlier one takes longer to write.
+TEST_F(ZEQDeckOrderFiles, QuickSavesOfOneFileEndWithTheLastOrder)
+{
+    ZEQDeckOrder large;
+    for (int i = 0; i < 200000; ++i)
+        large.push_back(identifierFor("Deck" + std::to_string(i)));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::string> answers;
+        manager->saveOwnedDeckOrder(large, [&](std::optional<ZEQError> error) {
+            EXPECT_FALSE(error);
+            answers.push_back("large");
+        });
+        const ZEQDeckOrder last = {"Last", std::to_string(round)};
+        manager->saveOwnedDeckOrder(last, [&](std::optional<ZEQError> error) {
+            EXPECT_FALSE(error);
+            answers.push_back("last");
+        });
+        ZEQ_WAIT_UNTIL(answers.size() == 2);
+        EXPECT_EQ(answers, (std::vector<std::string>{"large", "last"}));
+        EXPECT_EQ(readText(manager->ownedDeckOrderURL()), "Last\n" + std::to_string(round));
+    }
+}
+
 // A save writes a new file and renames it over the old one: when the write fails, the old order
 // is still there for the next start-up.
 TEST_F(ZEQDeckOrderFiles, AFailedSaveKeepsTheOldFile)

@@ -171,6 +171,53 @@ TEST_F(ZEQDeckManagerDownloads, DownloadCutOffByTheServerInstallsWhenTriedAgain)
     EXPECT_EQ(server().requestCount("/__cut-once/brovix/decks/Animals.zip"), 2);
 }
 
+// Contents from a local file install from any caller's thread, the main one included: the client
+// hands a local file over on the main queue, which the installation needs, so nothing may wait
+// there for it.
+TEST_F(ZEQDeckManagerDownloads, LocalContentsInstallFromTheMainThreadAndFromOthers)
+{
+    startUp();
+    const std::string contents = ZEQTest::makeTemporaryFolder("contents");
+    ZEQManagerTest::writeContents(contents, ZEQDeckTypeDefault, 3);
+    const std::string archive = resourcesFolder() + "/Archives/Local.zip";
+    makeZip(archive, contents);
+
+    struct Case {
+        const char* name;
+        std::string address;
+        bool fromMainThread;
+    };
+    const Case cases[] = {
+        {"file-address-from-the-main-thread", "file://" + archive, true},
+        {"path-from-the-main-thread", archive, true},
+        {"file-address-from-a-worker", "file://" + archive, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto deck = ZEQManagerTest::makeDeck(manager, identifierFor("Local" + std::to_string(&c - cases)));
+        manager->addDeck(deck, false);
+        deck->setDownloadContentsURL(c.address);
+        deck->setRemoteContentVersion("1.0");
+        DownloadOutcome outcome;
+        auto download = [&] {
+            manager->downloadDeck(deck, [&](bool updated, std::optional<ZEQError> error) {
+                EXPECT_TRUE(ZEQQueue::isMainThread());
+                outcome = {true, updated, std::move(error)};
+            });
+        };
+        if (c.fromMainThread)
+            download();
+        else
+            ZEQQueue::global().async(download);
+        ZEQ_WAIT_UNTIL_TIMEOUT(outcome.done, 60.0);
+        EXPECT_TRUE(outcome.updated);
+        EXPECT_FALSE(outcome.error);
+        EXPECT_EQ(deck->deckState(), ZEQDeckStatePlayable);
+        EXPECT_TRUE(cardsLoad(deck, 3));
+        EXPECT_TRUE(fs::exists(archive)) << "a local file is only read";
+    }
+}
+
 TEST_F(ZEQDeckManagerDownloads, DeckWithoutDownloadAddressIsRefused)
 {
     ZEQManagerTest::writeInstalledDeck(decks(), identifierFor("Local"), {{"StoreContentVersion", "1.0"}});

@@ -1,5 +1,6 @@
 #include "ZEQDeckManagerTestSupport.h"
 
+#include "NSError+ZEQAdditions.h"
 #include "ZEQDeckFolder.h"
 #include "ZEQUserDefaults.h"
 
@@ -77,7 +78,13 @@ static void checkFirstLaunch(ZEQEdition edition)
     EXPECT_EQ(lines(readText(manager->ownedDeckOrderURL())), defaultOrder);
     EXPECT_EQ(lines(readText(manager->obtainableDeckOrderURL())), listOrder);
     EXPECT_TRUE(manager->didLoadOwnedDecks() && manager->didLoadBundledObtainableDecks() && manager->didFinishLoadingDecks());
-    EXPECT_TRUE(log.contains("Error loading initial deck order")) << "a first launch has no obtainable order yet";
+    // A first launch has no obtainable order yet; that is no error. The only error line may come
+    // from the catalogue update, which the tests' content host does not answer.
+    for (const auto& line : log.lines()) {
+        if (line.find("No deck identifiers - Error") == std::string::npos) {
+            EXPECT_EQ(line.find("rror"), std::string::npos) << line;
+        }
+    }
 
     const std::vector<std::string> expected = [&] {
         std::vector<std::string> names = {ZEQDeckManagerWillLoadOwnedDecksNotification};
@@ -244,28 +251,70 @@ TEST_F(ZEQDeckManagerLoading, InstalledDecksThatCannotBeShownAreDeleted)
     EXPECT_GE(recorder.count(ZEQDeckManagerDecksDidChangeNotification), 1u);
 }
 
-// Decks the user has made or filled are never thrown away because they fail to load.
-TEST_F(ZEQDeckManagerLoading, DecksWithUserContentsThatFailToLoadAreKept)
+// Decks the user has made or filled are never thrown away because they fail to load; expiry is
+// no load failure, and an expired deck goes whatever it holds.
+TEST_F(ZEQDeckManagerLoading, DecksWithUserContentsThatFailToLoadAreKeptUnlessTheyExpired)
 {
     std::string custom = decks() + "/" + ZEQDeck::customDeckIdentifierPrefix() + "03";
     ZEQDeckTest::writeText(custom + "/UserContents/Cards.strings", "\"1\" = \"Grandma\";\n");
-    std::string hunt = writeInstalledDeck(decks(), identifierFor("Hunt"), {{"ContentVersion", "1.0"}, {"AllowPlayingUntilDate", "2001-01-01"}},
-                                          ZEQDeckTypeScavengerHunt);
+    std::string hunt = writeInstalledDeck(decks(), identifierFor("Hunt"), {{"ContentVersion", "1.0"}}, ZEQDeckTypeScavengerHunt);
+    ZEQDeckTest::writeText(hunt + "/Info.plist", "damaged");
     ZEQDeckTest::writeText(hunt + "/UserContents/Cards/1.jpg", "photo");
     std::string plain = decks() + "/" + identifierFor("Broken");
     ZEQDeckTest::writeText(plain + "/Contents/Deck.plist", "");
+    struct Expired {
+        const char* name;
+        const char* key;
+        int code;
+    };
+    const Expired expired[] = {
+        {"PlayingOver", "AllowPlayingUntilDate", ZEQDeckErrorCodeDeckPlayingExpiredIdentifier},
+        {"InstallingOver", "AllowInstallingUntilDate", ZEQDeckErrorCodeDeckInstallationExpiredIdentifier},
+    };
+    std::vector<std::string> expiredFolders;
+    for (const auto& e : expired) {
+        expiredFolders.push_back(writeInstalledDeck(decks(), identifierFor(e.name), {{"ContentVersion", "1.0"}, {e.key, "2001-01-01"}},
+                                                    ZEQDeckTypeScavengerHunt));
+        ZEQDeckTest::writeText(expiredFolders.back() + "/UserContents/Cards/1.jpg", "photo");
+    }
 
     ZEQTest::LogCapture log;
     loadInstalled();
-    waitForDeletions(recorder, 1);
+    waitForDeletions(recorder, 3);
     ZEQQueue::drainMain();
     EXPECT_TRUE(fs::exists(custom + "/UserContents/Cards.strings"));
     EXPECT_TRUE(fs::exists(hunt + "/UserContents/Cards/1.jpg"));
     EXPECT_FALSE(fs::exists(plain));
+    for (const auto& folder : expiredFolders)
+        EXPECT_FALSE(fs::exists(folder)) << folder;
     EXPECT_TRUE(manager->allDecks().empty());
     EXPECT_TRUE(log.contains("Keeping deck '" + ZEQDeck::customDeckIdentifierPrefix() + "03'"));
     EXPECT_TRUE(log.contains("Keeping deck '" + identifierFor("Hunt") + "'"));
-    EXPECT_EQ(recorder.count(ZEQDeckManagerWillDeleteDeckAfterErrorNotification), 1u) << "only the deck that is deleted is announced";
+    EXPECT_FALSE(log.contains("Keeping deck '" + identifierFor("PlayingOver") + "'"));
+    std::vector<int> announcedCodes;
+    for (const auto& entry : recorder.entries()) {
+        if (entry.name == ZEQDeckManagerWillDeleteDeckAfterErrorNotification && entry.error)
+            announcedCodes.push_back(static_cast<int>(entry.error->code));
+    }
+    std::sort(announcedCodes.begin(), announcedCodes.end());
+    EXPECT_EQ(announcedCodes, (std::vector<int>{ZEQDeckErrorCodeInvalidDeckIdentifier, ZEQDeckErrorCodeDeckPlayingExpiredIdentifier,
+                                                ZEQDeckErrorCodeDeckInstallationExpiredIdentifier}))
+        << "only the decks that are deleted are announced";
+}
+
+// A folder whose name cannot be a deck identifier gives no deck and is left alone.
+TEST_F(ZEQDeckManagerLoading, FoldersNamedByNoValidIdentifierGiveNoDeck)
+{
+    writeInstalledDeck(decks(), identifierFor("Good"));
+    const std::string refused[] = {identifierFor("CarriageReturn\r"), identifierFor("Bad\xff\xfe"), identifierFor("Next\xc2\x85Line")};
+    for (const auto& name : refused)
+        writeInstalledDeck(decks(), name);
+
+    loadInstalled();
+    ZEQQueue::drainMain();
+    EXPECT_EQ(identifiersOf(manager->allDecks()), std::vector<std::string>{identifierFor("Good")});
+    for (const auto& name : refused)
+        EXPECT_TRUE(fs::exists(decks() + "/" + name + "/Info.plist"));
 }
 
 TEST_F(ZEQDeckManagerLoading, BundledOwnedDecksReportOneProgressStepEach)

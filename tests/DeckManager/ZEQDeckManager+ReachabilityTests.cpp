@@ -203,6 +203,34 @@ TEST_F(ZEQDeckManagerReachability, OnlineNoticeFollowsFlipsAndEveryOnlineChangeL
     EXPECT_GE(afterStartUp, 1u);
 }
 
+// The platform may report a burst of changes that leave the network status as it was: they start
+// no update, so that the catalogue is not fetched again as soon as each update has ended. A real
+// change still does.
+TEST_F(ZEQDeckManagerReachability, NoticesThatLeaveTheStatusAsItWasStartNoUpdate)
+{
+    writeCatalogueEntries({});
+    startUp();
+    ZEQ_WAIT_UNTIL(!manager->isUpdatingDownloadableResources());
+    ASSERT_TRUE(manager->isOnlineConnectionAvailable());
+    recorder->clear();
+
+    for (int notice = 0; notice < 7; ++notice) {
+        network.change(kWiFi);
+        network.change(NSQReachabilityFlagReachable | NSQReachabilityFlagConnectionRequired | NSQReachabilityFlagConnectionOnTraffic);
+        drainMain();
+        ZEQ_WAIT_UNTIL(!manager->isUpdatingDownloadableResources());
+    }
+    EXPECT_EQ(updatesStarted(), 0u);
+    EXPECT_EQ(onlineNotices(), 0u);
+
+    network.change(kWWAN);
+    EXPECT_EQ(updatesStarted(), 1u);
+    ZEQ_WAIT_UNTIL(!manager->isUpdatingDownloadableResources());
+    network.goOffline();
+    network.goOnline();
+    EXPECT_EQ(updatesStarted(), 2u) << "coming back online looks for news";
+}
+
 TEST_F(ZEQDeckManagerReachability, BecomingActiveLooksForNewsOnlyWhileOnline)
 {
     writeCatalogueEntries({});

@@ -143,6 +143,45 @@ TEST_F(ZEQDeckManagerRestore, OwnedDecksNotInTheResourcesAreDownloadedAndEveryNa
     EXPECT_EQ(server().requestCount("/__status-404/brovix/decks/Frogs.zip"), 1);
 }
 
+// The resources' deck list may name archives inside the resources by file address: they install
+// although the client hands them over on the main queue. A file address outside the resources,
+// directly or through a link inside them, is ignored.
+TEST_F(ZEQDeckManagerRestore, FileAddressesOfTheDeckListInstallOnlyFromInsideTheResources)
+{
+    const std::string contents = ZEQTest::makeTemporaryFolder("contents");
+    ZEQManagerTest::writeContents(contents, ZEQDeckTypeDefault, 4);
+    const std::string inside = resourcesFolder() + "/Archives/Fish.zip";
+    makeZip(inside, contents);
+    const std::string outside = ZEQTest::makeTemporaryFolder("outside-resources");
+    makeZip(outside + "/Frogs.zip", contents);
+    makeZip(outside + "/Newts.zip", contents);
+    fs::create_directory_symlink(outside, resourcesFolder() + "/Linked");
+    ZEQManagerTest::writeStoreDeckList(resourcesFolder(), {storeEntry("Fish", "1.0", "file://" + inside),
+                                                           storeEntry("Frogs", "1.0", "file://" + outside + "/Frogs.zip"),
+                                                           storeEntry("Newts", "1.0", resourcesFolder() + "/Linked/Newts.zip")});
+    recordOwnedDeckNames({"Fish", "Frogs", "Newts"});
+    ZEQTest::LogCapture log;
+
+    startUp();
+
+    auto fish = manager->deckWithIdentifier(identifierFor("Fish"));
+    ASSERT_TRUE(fish);
+    ZEQ_WAIT_UNTIL(fish->deckState() == ZEQDeckStatePlayable);
+    EXPECT_TRUE(cardsLoad(fish, 4));
+    EXPECT_TRUE(fs::exists(inside)) << "the resources are only read";
+    for (const char* name : {"Frogs", "Newts"}) {
+        SCOPED_TRACE(name);
+        auto deck = manager->deckWithIdentifier(identifierFor(name));
+        if (deck) {
+            EXPECT_NE(deck->deckState(), ZEQDeckStatePlayable);
+            EXPECT_FALSE(deck->downloadContentsURL());
+        }
+    }
+    EXPECT_TRUE(log.contains("Ignoring DownloadContentsURL 'file://" + outside + "/Frogs.zip'"));
+    EXPECT_TRUE(log.contains("Ignoring DownloadContentsURL '" + resourcesFolder() + "/Linked/Newts.zip'"));
+    EXPECT_EQ(server().totalRequestCount(), 1) << "only the catalogue is fetched";
+}
+
 TEST_F(ZEQDeckManagerRestore, OlderCustomDecksAreMadeAgainAndTakeOverTheirOlderFolders)
 {
     placeOlderCustomDecks({"BuildYourOwn01", "BuildYourOwn", "BuildYourOwn03"});

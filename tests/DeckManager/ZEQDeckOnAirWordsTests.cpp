@@ -234,6 +234,26 @@ TEST(ZEQDeckOnAirWords, ATamloListThatMatchesNoCardLeavesTheDeckWithItsOwnCards)
     EXPECT_TRUE(log.contains("keeps its own cards"));
 }
 
+// Contents without an English card table name no card: every word comes back unmatched.
+TEST(ZEQDeckOnAirWords, ContentsWithoutAnEnglishCardTableMatchNoWord)
+{
+    ZEQTest::TemporaryContainer container(ZEQEdition::Tamlo);
+    DeckBuilder builder(ZEQDeckTypeDefault, "Wumbleford");
+    builder.contentsTerms({{"c1", "Apple"}});
+    fs::remove(builder.path() + "/Contents/en.lproj/Cards.strings");
+    ZEQDeckTest::writeText(builder.path() + "/Contents/es.lproj/Cards.strings", "\"c1\" = \"Apple\";\n");
+    auto deck = builder.makeLoadedDeck();
+    const std::string version = deck->contentVersion();
+
+    auto answer = updateTamloList(deck, Strings{"Apple", "Pear"});
+
+    EXPECT_FALSE(answer.error);
+    EXPECT_EQ(answer.unmatched, (Strings{"Apple", "Pear"}));
+    EXPECT_FALSE(deck->hasCustomWordOrder());
+    EXPECT_EQ(deck->contentVersion(), version);
+    EXPECT_EQ(deck->deckState(), ZEQDeckStatePlayable);
+}
+
 TEST(ZEQDeckOnAirWords, TamloUpdatesAreRefusedWhereTheyCannotApplyAndChangeNothing)
 {
     struct Case {
@@ -242,7 +262,7 @@ TEST(ZEQDeckOnAirWords, TamloUpdatesAreRefusedWhereTheyCannotApplyAndChangeNothi
         ZEQDeckType type;
         std::string deckName;
         bool playable;
-        bool withEnglishTerms;
+        bool withContents;
         int code;
         const char* log;
     };
@@ -252,16 +272,17 @@ TEST(ZEQDeckOnAirWords, TamloUpdatesAreRefusedWhereTheyCannotApplyAndChangeNothi
          "since deck's not playable (state: ZEQDeckStateInstallingContent)"},
         {"custom-deck", ZEQEdition::Tamlo, ZEQDeckTypeCustom, "BuildYourOwn1", true, true, ZEQDeckErrorCodeGenericUpdateError,
          "since it's a custom deck"},
-        {"no-english-terms", ZEQEdition::Tamlo, ZEQDeckTypeDefault, "Wumbleford", true, false,
+        {"no-contents-folder", ZEQEdition::Tamlo, ZEQDeckTypeDefault, "Wumbleford", true, false,
          ZEQDeckErrorCodeGenericUpdateError, "No card strings for deck"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ZEQTest::TemporaryContainer container(c.edition);
         DeckBuilder builder(c.type, c.deckName);
-        if (c.withEnglishTerms)
-            builder.contentsTerms({{"c1", "Apple"}});
+        builder.contentsTerms({{"c1", "Apple"}});
         auto deck = builder.makeLoadedDeck();
+        if (!c.withContents)
+            fs::remove_all(builder.path() + "/Contents");
         if (!c.playable)
             deck->setDeckState(ZEQDeckStateInstallingContent);
         const std::string version = deck->contentVersion();

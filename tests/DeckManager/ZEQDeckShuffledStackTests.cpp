@@ -156,6 +156,8 @@ TEST(ZEQDeckShuffledStack, RestoringKeepsAMatchingStackAndItsPositionAndRebuilds
         {"matching-stack", {"a", "b", "c", "d"}, Strings{"c", "a", "d", "b"}, 17, false, false, {"c", "a", "d", "b"}, 17, false},
         {"one-card-missing", {"a", "b", "c", "d"}, Strings{"c", "a", "d"}, 2, false, false, {"b", "a", "c", "d"}, 0, true},
         {"a-card-gone-from-the-set", {"a", "b"}, Strings{"b", "z", "a"}, 1, false, false, {"b", "a"}, 1, false},
+        // The right length, but Elk would never be dealt.
+        {"a-card-named-twice", {"Cow", "Elk", "yak"}, Strings{"yak", "Cow", "Cow"}, 1, false, false, {"Elk", "Cow", "yak"}, 0, true},
         {"nothing-saved", {"a", "b", "c"}, std::nullopt, 0, false, false, {"b", "a", "c"}, 0, false},
         {"play-in-order", {"a", "b", "c"}, Strings{"c", "b", "a"}, 2, true, false, {"a", "b", "c"}, 0, false},
         {"da-rud-device", {"a", "b", "c"}, Strings{"c", "b", "a"}, 2, false, true, {"a", "b", "c"}, 0, false},
