@@ -4,7 +4,10 @@
 #include "private/UIEventRouting.h"
 #include "private/UIInternal.h"
 #include "private/UIWindowRegistry.h"
+#include "private/UITextLayout.h"
+#include "UITextInput.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -37,6 +40,12 @@ Key keyFor(int qtKey)
         return Key::Tab;
     case Qt::Key_Backspace:
         return Key::Backspace;
+    case Qt::Key_Delete:
+        return Key::Delete;
+    case Qt::Key_Home:
+        return Key::Home;
+    case Qt::Key_End:
+        return Key::End;
     default:
         return Key::Other;
     }
@@ -66,6 +75,25 @@ Window* windowAt(Point point)
             return window;
     }
     return nullptr;
+}
+
+// The desktop's shortcuts for the clipboard commands, else the key itself.
+Key commandOrKeyFor(const QKeyEvent& event)
+{
+    if (event.matches(QKeySequence::Copy))
+        return Key::Copy;
+    if (event.matches(QKeySequence::Cut))
+        return Key::Cut;
+    if (event.matches(QKeySequence::Paste))
+        return Key::Paste;
+    if (event.matches(QKeySequence::SelectAll))
+        return Key::SelectAll;
+    return keyFor(event.key());
+}
+
+TextInput* editingTextInput()
+{
+    return dynamic_cast<TextInput*>(firstResponder());
 }
 
 } // namespace
@@ -105,13 +133,63 @@ void ScreenInput::wheel(const QWheelEvent& event, Point point)
 
 bool ScreenInput::key(const QKeyEvent& event)
 {
-    KeyEvent key{keyFor(event.key()), event.text().toStdString(), modifiersFor(event.modifiers())};
+    KeyEvent key{commandOrKeyFor(event), event.text().toStdString(), modifiersFor(event.modifiers())};
     // Keys go to the window of the first responder (an alert, a text field), else to the key
     // window.
     Window* window = keyWindow();
     if (auto first = dynamic_cast<View*>(firstResponder()); first && first->window() && !first->window()->isHidden())
         window = first->window();
     return window && window->sendKey(key);
+}
+
+void ScreenInput::inputMethod(const QInputMethodEvent& event)
+{
+    TextInput* input = editingTextInput();
+    if (!input)
+        return;
+    // Qt counts the replaced stretch in UTF-16 units around the caret; ours are characters.
+    const QString text = QString::fromStdString(input->text());
+    const int caret = utf16Index(text, input->caretPosition());
+    const int start = std::clamp(caret + event.replacementStart(), 0, static_cast<int>(text.size()));
+    const int end = std::clamp(start + event.replacementLength(), start, static_cast<int>(text.size()));
+    InputMethodEdit edit;
+    edit.commitString = event.commitString().toStdString();
+    edit.preeditString = event.preeditString().toStdString();
+    edit.replacementStart = static_cast<long>(positionOfUtf16Index(text, start)) - static_cast<long>(input->caretPosition());
+    edit.replacementLength = positionOfUtf16Index(text, end) - positionOfUtf16Index(text, start);
+    const QString preedit = event.preeditString();
+    edit.preeditCaret = positionOfUtf16Index(preedit, static_cast<int>(preedit.size()));
+    for (const QInputMethodEvent::Attribute& attribute : event.attributes())
+        if (attribute.type == QInputMethodEvent::Cursor)
+            edit.preeditCaret = positionOfUtf16Index(preedit, attribute.start);
+    input->handleInputMethod(edit);
+}
+
+QVariant ScreenInput::inputMethodQuery(Qt::InputMethodQuery query, const std::function<Point(Point)>& toWidget) const
+{
+    TextInput* input = editingTextInput();
+    auto view = dynamic_cast<View*>(input);
+    if (!input || !view)
+        return query == Qt::ImEnabled ? QVariant(false) : QVariant();
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle: {
+        const Rect caret = view->convertRect(input->caretRect(), nullptr);
+        const Point topLeft = toWidget(caret.origin);
+        const Point bottomRight = toWidget({caret.maxX(), caret.maxY()});
+        return QRectF(QPointF(topLeft.x, topLeft.y), QPointF(bottomRight.x, bottomRight.y));
+    }
+    case Qt::ImSurroundingText:
+        return QString::fromStdString(input->text());
+    case Qt::ImCursorPosition:
+    case Qt::ImAnchorPosition:
+        return utf16Index(QString::fromStdString(input->text()), input->caretPosition());
+    case Qt::ImCurrentSelection:
+        return QString::fromStdString(substring(input->text(), input->selectedRange()));
+    default:
+        return {};
+    }
 }
 
 } // namespace ui::detail

@@ -10,6 +10,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
@@ -61,6 +62,7 @@ public:
         setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
         setMouseTracking(false);
         setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_InputMethodEnabled, true);
         setWindowTitle(QGuiApplication::applicationDisplayName());
         fitToScreen(true);
     }
@@ -117,6 +119,18 @@ protected:
     {
         if (!m_input.key(*event))
             QGraphicsView::keyPressEvent(event);
+    }
+    void inputMethodEvent(QInputMethodEvent* event) override
+    {
+        m_input.inputMethod(*event);
+        event->accept();
+    }
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override
+    {
+        return m_input.inputMethodQuery(query, [this](Point point) {
+            QPoint p = mapFromScene(QPointF(point.x, point.y));
+            return Point{static_cast<double>(p.x()), static_cast<double>(p.y())};
+        });
     }
     void changeEvent(QEvent* event) override
     {

@@ -2,10 +2,15 @@
 
 // Turns the screen widget's Qt input into the view layer's: mouse buttons into touches of the
 // window under the pointer, the wheel into scrolling, keys into key presses for the first
-// responder's window. Not for use outside src/ui.
+// responder's window, input method text into the edited text. Not for use outside src/ui.
 
 #include "UIGeometry.h"
 
+#include <QVariant>
+
+#include <functional>
+
+class QInputMethodEvent;
 class QKeyEvent;
 class QMouseEvent;
 class QWheelEvent;
@@ -24,6 +29,11 @@ public:
     void wheel(const QWheelEvent& event, Point scenePoint);
     // Answers whether a window took the key.
     bool key(const QKeyEvent& event);
+    // An input method's composition goes to the text field or text view being edited.
+    void inputMethod(const QInputMethodEvent& event);
+    // What the input method asks of the edited text (`toWidget` maps screen points to the
+    // widget's pixels, for the caret's rectangle).
+    QVariant inputMethodQuery(Qt::InputMethodQuery query, const std::function<Point(Point)>& toWidget) const;
 
 private:
     Window* m_touchWindow = nullptr;
