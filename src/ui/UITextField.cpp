@@ -129,7 +129,7 @@ void TextField::layoutSubviews()
     const double natural = detail::TextLines(shown, font(), area.width(), false, TextAlignment::Left).naturalWidth();
     const double contentWidth = std::max(area.width(), natural + kCaretWidth);
     const detail::TextLines lines(shown, font(), contentWidth, false, textAlignment());
-    const double caretX = std::min(lines.caretRect(displayCaret()).x(), contentWidth - kCaretWidth);
+    const double caretX = std::min(lines.caretRect(displayCaret()).minX(), contentWidth - kCaretWidth);
     // Keep the caret in view: slide just enough when it would leave the area.
     if (caretX < m_scrollX)
         m_scrollX = caretX;
@@ -144,11 +144,11 @@ void TextField::layoutSubviews()
     const auto selected = lines.selectionRects(selection);
     m_selection->setHidden(selected.empty());
     if (!selected.empty())
-        m_selection->setFrame({selected.front().x() - m_scrollX, lineTop, selected.front().width(), lineHeight});
+        m_selection->setFrame({selected.front().minX() - m_scrollX, lineTop, selected.front().width(), lineHeight});
     const auto marked = lines.selectionRects(markedRangeInDisplay());
     m_marked->setHidden(marked.empty());
     if (!marked.empty())
-        m_marked->setFrame({marked.front().x() - m_scrollX, lineTop + lineHeight - 1, marked.front().width(), 1});
+        m_marked->setFrame({marked.front().minX() - m_scrollX, lineTop + lineHeight - 1, marked.front().width(), 1});
 }
 
 Rect TextField::caretRect() const

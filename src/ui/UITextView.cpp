@@ -166,7 +166,7 @@ void TextView::layoutSubviews()
     const bool editing = isFirstResponder();
     const TextRange selection = selectedRange();
     const Rect caret = laidOut.caretRect(displayCaret()).offsetBy(origin.x, origin.y);
-    m_caret->setFrame({std::min(caret.x(), bounds().width() - kCaretWidth), caret.y(), kCaretWidth, caret.height()});
+    m_caret->setFrame({std::min(caret.minX(), bounds().width() - kCaretWidth), caret.minY(), kCaretWidth, caret.height()});
     m_caret->setHidden(!editing || selection.length > 0);
 
     const auto selected = editing ? laidOut.selectionRects(selection) : std::vector<Rect>();
@@ -184,7 +184,7 @@ void TextView::layoutSubviews()
     m_marked->setHidden(marked.empty());
     if (!marked.empty()) {
         const Rect line = marked.back().offsetBy(origin.x, origin.y);
-        m_marked->setFrame({line.x(), line.maxY() - 1, line.width(), 1});
+        m_marked->setFrame({line.minX(), line.maxY() - 1, line.width(), 1});
     }
     if (m_revealCaret && editing) {
         m_revealCaret = false;
@@ -200,7 +200,7 @@ Rect TextView::caretRect() const
 std::size_t TextView::positionOnAdjacentLine(std::size_t position, int direction) const
 {
     const detail::TextLines& laidOut = lines();
-    return laidOut.positionOnAdjacentLine(position, direction, laidOut.caretRect(position).x());
+    return laidOut.positionOnAdjacentLine(position, direction, laidOut.caretRect(position).minX());
 }
 
 TextRange TextView::lineRange(std::size_t position) const

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -227,13 +228,13 @@ TEST(UITextEditing, AFieldScrollsToKeepTheCaretInView)
     Testing::pressKey(Key::Other, longText);
     field->layoutIfNeeded();
     Rect caret = field->caretRect();
-    EXPECT_GT(caret.x(), 40);
+    EXPECT_GT(caret.minX(), 40);
     EXPECT_LE(caret.maxX(), 80);
     Testing::pressKey(Key::Home);
     field->layoutIfNeeded();
     caret = field->caretRect();
-    EXPECT_GE(caret.x(), 0);
-    EXPECT_LE(caret.x(), 6);
+    EXPECT_GE(caret.minX(), 0);
+    EXPECT_LE(caret.minX(), 6);
     for (int i = 0; i < 12; ++i)
         Testing::pressKey(Key::Right);
     field->layoutIfNeeded();
