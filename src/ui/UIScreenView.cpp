@@ -81,6 +81,9 @@ public:
             item->setZValue(z++);
             m_scene.addItem(item);
         }
+        // The view turns input methods off whenever its scene has no focus item (ours never
+        // has one): the text fields and text views take the input methods' text themselves.
+        setAttribute(Qt::WA_InputMethodEnabled, true);
         viewport()->update();
     }
 
@@ -119,6 +122,11 @@ protected:
     {
         if (!m_input.key(*event))
             QGraphicsView::keyPressEvent(event);
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QGraphicsView::focusInEvent(event);
+        setAttribute(Qt::WA_InputMethodEnabled, true);
     }
     void inputMethodEvent(QInputMethodEvent* event) override
     {

@@ -12,29 +12,17 @@ namespace ui {
 namespace {
 
 constexpr double kTextInset = 4;
-constexpr double kCaretWidth = 2;
 constexpr ZEQColor kPlaceholderColor{0.7, 0.7, 0.72, 1};
-constexpr ZEQColor kCaretColor{0.2, 0.45, 0.95, 1};
-constexpr ZEQColor kSelectionColor{0.2, 0.45, 0.95, 0.3};
-
-std::shared_ptr<View> decorationView(ZEQColor color)
-{
-    auto view = std::make_shared<View>();
-    view->setBackgroundColor(color);
-    view->setUserInteractionEnabled(false);
-    view->setHidden(true);
-    return view;
-}
 
 } // namespace
 
 TextField::TextField(const Rect& frame)
     : Control(frame)
     , m_clip(std::make_shared<View>())
-    , m_selection(decorationView(kSelectionColor))
+    , m_selection(detail::textDecorationView(detail::kSelectionColor))
     , m_label(std::make_shared<Label>())
-    , m_marked(decorationView(kCaretColor))
-    , m_caret(decorationView(kCaretColor))
+    , m_marked(detail::textDecorationView(detail::kCaretColor))
+    , m_caret(detail::textDecorationView(detail::kCaretColor))
 {
     m_clip->setClipsToBounds(true);
     m_clip->setUserInteractionEnabled(false);
@@ -127,19 +115,19 @@ void TextField::layoutSubviews()
         return;
     }
     const double natural = detail::TextLines(shown, font(), area.width(), false, TextAlignment::Left).naturalWidth();
-    const double contentWidth = std::max(area.width(), natural + kCaretWidth);
+    const double contentWidth = std::max(area.width(), natural + detail::kCaretWidth);
     const detail::TextLines lines(shown, font(), contentWidth, false, textAlignment());
-    const double caretX = std::min(lines.caretRect(displayCaret()).minX(), contentWidth - kCaretWidth);
+    const double caretX = std::min(lines.caretRect(displayCaret()).minX(), contentWidth - detail::kCaretWidth);
     // Keep the caret in view: slide just enough when it would leave the area.
     if (caretX < m_scrollX)
         m_scrollX = caretX;
-    else if (caretX + kCaretWidth > m_scrollX + area.width())
-        m_scrollX = caretX + kCaretWidth - area.width();
+    else if (caretX + detail::kCaretWidth > m_scrollX + area.width())
+        m_scrollX = caretX + detail::kCaretWidth - area.width();
     m_scrollX = std::clamp(m_scrollX, 0.0, contentWidth - area.width());
     m_label->setFrame({-m_scrollX, 0, contentWidth, area.height()});
 
     const TextRange selection = selectedRange();
-    m_caret->setFrame({caretX - m_scrollX, lineTop, kCaretWidth, lineHeight});
+    m_caret->setFrame({caretX - m_scrollX, lineTop, detail::kCaretWidth, lineHeight});
     m_caret->setHidden(selection.length > 0);
     const auto selected = lines.selectionRects(selection);
     m_selection->setHidden(selected.empty());

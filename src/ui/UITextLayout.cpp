@@ -10,6 +10,15 @@
 
 namespace ui::detail {
 
+std::shared_ptr<View> textDecorationView(ZEQColor color)
+{
+    auto view = View::make();
+    view->setBackgroundColor(color);
+    view->setUserInteractionEnabled(false);
+    view->setHidden(true);
+    return view;
+}
+
 int utf16Index(const QString& text, std::size_t position)
 {
     int index = 0;
@@ -55,6 +64,16 @@ TextLines::TextLines(const std::string& text, const Font& font, double width, bo
             lines.push_back(line);
         }
         layout.endLayout();
+        if (lines.empty()) {
+            // Qt lays out no line for some empty texts: the caret still has one to stand on.
+            const double x = alignment == TextAlignment::Center ? width / 2 : alignment == TextAlignment::Right ? width : 0;
+            const double height = font.lineHeight();
+            m_paragraphFrames.push_back({0, top, width, height});
+            m_lines.push_back({top, lineSpacing, {{paragraphStart, x}}});
+            top += height;
+            paragraphStart += positionOfUtf16Index(paragraph, static_cast<int>(paragraph.size())) + 1;
+            continue;
+        }
         // As tall as the text view makes it, the lines centred in it as a label draws them.
         const double height = std::max(font.lineHeight(), std::ceil(laidOutHeight));
         m_paragraphFrames.push_back({0, top, width, height});

@@ -9,27 +9,10 @@
 
 namespace ui {
 
-namespace {
-
-constexpr double kCaretWidth = 2;
-constexpr ZEQColor kCaretColor{0.2, 0.45, 0.95, 1};
-constexpr ZEQColor kSelectionColor{0.2, 0.45, 0.95, 0.3};
-
-std::shared_ptr<View> decorationView(ZEQColor color)
-{
-    auto view = std::make_shared<View>();
-    view->setBackgroundColor(color);
-    view->setUserInteractionEnabled(false);
-    view->setHidden(true);
-    return view;
-}
-
-} // namespace
-
 TextView::TextView(const Rect& frame)
     : ScrollView(frame)
-    , m_caret(decorationView(kCaretColor))
-    , m_marked(decorationView(kCaretColor))
+    , m_caret(detail::textDecorationView(detail::kCaretColor))
+    , m_marked(detail::textDecorationView(detail::kCaretColor))
 {
     addSubview(m_marked);
     addSubview(m_caret);
@@ -166,12 +149,12 @@ void TextView::layoutSubviews()
     const bool editing = isFirstResponder();
     const TextRange selection = selectedRange();
     const Rect caret = laidOut.caretRect(displayCaret()).offsetBy(origin.x, origin.y);
-    m_caret->setFrame({std::min(caret.minX(), bounds().width() - kCaretWidth), caret.minY(), kCaretWidth, caret.height()});
+    m_caret->setFrame({std::min(caret.minX(), bounds().width() - detail::kCaretWidth), caret.minY(), detail::kCaretWidth, caret.height()});
     m_caret->setHidden(!editing || selection.length > 0);
 
     const auto selected = editing ? laidOut.selectionRects(selection) : std::vector<Rect>();
     while (m_selectionViews.size() < selected.size()) {
-        auto view = decorationView(kSelectionColor);
+        auto view = detail::textDecorationView(detail::kSelectionColor);
         insertSubviewBelow(view, m_paragraphs.front().get());
         m_selectionViews.push_back(view);
     }
@@ -188,7 +171,7 @@ void TextView::layoutSubviews()
     }
     if (m_revealCaret && editing) {
         m_revealCaret = false;
-        scrollRectToVisible(caret.insetBy(-kCaretWidth, -m_textInset.top / 2), false);
+        scrollRectToVisible(caret.insetBy(-detail::kCaretWidth, -m_textInset.top / 2), false);
     }
 }
 

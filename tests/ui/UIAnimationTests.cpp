@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -253,14 +255,15 @@ TEST(UIAnimation, ViewAnimationsRepeatAndReverse)
         SCOPED_TRACE(c.name);
         ZEQScopedVirtualClock clock;
         auto view = View::make({0, 0, 10, 10});
-        double endedAt = -1;
+        // Shared with the completion, which may still run after the case (interrupted).
+        auto endedAt = std::make_shared<double>(-1);
         const double start = mediaTime();
         auto block = [&] {
             if (c.repeatCount > 0)
                 View::setAnimationRepeatCount(c.repeatCount);
             view->setCenter({105, 5});
         };
-        auto done = [&](bool) { endedAt = mediaTime() - start; };
+        auto done = [endedAt, start](bool) { *endedAt = mediaTime() - start; };
         if (c.spring)
             View::animateWithSpring(1.0, 0, 0.5, 0, c.options, block, done);
         else
@@ -271,12 +274,12 @@ TEST(UIAnimation, ViewAnimationsRepeatAndReverse)
             now = time;
             EXPECT_NEAR(x(*view), shown, 0.5) << "at " << time;
         }
-        Testing::advance(0.6);
+        Testing::advance(std::max(0.6, c.endsAt - now + 0.1), 0.05);
         if (c.endsAt > 0) {
-            EXPECT_NEAR(endedAt, c.endsAt, 0.06);
+            EXPECT_NEAR(*endedAt, c.endsAt, 0.06);
             EXPECT_EQ(x(*view), 105) << "the model value stays";
         } else {
-            EXPECT_LT(endedAt, 0);
+            EXPECT_LT(*endedAt, 0);
         }
         view->layer().removeAllAnimations();
     }

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +24,7 @@ std::string describe(TextRange range, const std::string& replacement)
 class FieldRecorder : public TextFieldDelegate {
 public:
     Calls changes;
-    std::string refused;  // a replacement this delegate refuses
+    std::optional<std::string> refused;  // a replacement this delegate refuses
     bool textFieldShouldChangeCharactersInRange(TextField&, TextRange range, const std::string& replacement) override
     {
         changes.push_back(describe(range, replacement));
@@ -43,8 +43,8 @@ public:
 };
 
 struct Press {
-    Key key;
-    std::string text;
+    Key key = Key::Other;
+    std::string text = {};
     unsigned modifiers = ModifierNone;
 };
 
@@ -68,17 +68,29 @@ struct EditCase {
     std::string clipboard = {};  // on the clipboard before the presses, when not empty
 };
 
-void runEditCase(const EditCase& c, TextInput& input, const Calls& changes, const std::function<void()>& begin)
+// Each case in a fresh editor of the kind (a text field or a text view) with a delegate that
+// records what it is asked.
+template <typename Editor, typename Recorder>
+void runEditCases(const std::vector<EditCase>& cases, Rect frame)
 {
-    SCOPED_TRACE(c.name);
-    if (!c.clipboard.empty())
-        Pasteboard::general().setString(c.clipboard);
-    begin();
-    for (const Press& press : c.presses)
-        Testing::pressKey(press.key, press.text, press.modifiers);
-    EXPECT_EQ(input.text(), c.text);
-    EXPECT_EQ(input.selectedRange(), c.selection);
-    EXPECT_EQ(changes, c.changes);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UITestStage stage;
+        auto editor = std::make_shared<Editor>(frame);
+        stage.screen().addSubview(editor);
+        auto recorder = std::make_shared<Recorder>();
+        editor->setDelegate(recorder);
+        if (!c.clipboard.empty())
+            Pasteboard::general().setString(c.clipboard);
+        editor->setText(c.start);
+        ASSERT_TRUE(editor->becomeFirstResponder());
+        for (const Press& press : c.presses)
+            Testing::pressKey(press.key, press.text, press.modifiers);
+        EXPECT_EQ(editor->text(), c.text);
+        EXPECT_EQ(editor->selectedRange(), c.selection);
+        EXPECT_EQ(recorder->changes, c.changes);
+        editor->resignFirstResponder();
+    }
 }
 
 } // namespace
@@ -87,7 +99,7 @@ TEST(UITextEditing, KeySequencesInATextField)
 {
     const std::string accented = "cafe\u0301";        // "e" and a combining acute accent
     const std::string thumb = "ok\U0001F44D\U0001F3FD";  // a thumb with a skin tone
-    const EditCase cases[] = {
+    const std::vector<EditCase> cases = {
         {"typing in the middle", "Hllo", {{Key::Home}, {Key::Right}, type("e")}, "Hello", {2, 0}, {"1+0 'e'"}},
         {"shift and arrows select, typing replaces the selection", "Hello world",
          {shift(Key::Left), shift(Key::Left), shift(Key::Left), shift(Key::Left), shift(Key::Left), type("there")}, "Hello there", {11, 0},
@@ -110,23 +122,12 @@ TEST(UITextEditing, KeySequencesInATextField)
          "two\nlines"},
         {"end after home", "abc", {{Key::Home}, {Key::End}, type("!")}, "abc!", {4, 0}, {"3+0 '!'"}},
     };
-    for (const auto& c : cases) {
-        UITestStage stage;
-        auto field = std::make_shared<TextField>(Rect{20, 100, 280, 40});
-        stage.screen().addSubview(field);
-        auto recorder = std::make_shared<FieldRecorder>();
-        field->setDelegate(recorder);
-        runEditCase(c, *field, recorder->changes, [&] {
-            field->setText(c.start);
-            ASSERT_TRUE(field->becomeFirstResponder());
-        });
-        field->resignFirstResponder();
-    }
+    runEditCases<TextField, FieldRecorder>(cases, {20, 100, 280, 40});
 }
 
 TEST(UITextEditing, KeySequencesInATextView)
 {
-    const EditCase cases[] = {
+    const std::vector<EditCase> cases = {
         {"up keeps the column", "abc\nabc", {{Key::Up}, type("X")}, "abcX\nabc", {4, 0}, {"3+0 'X'"}},
         {"home goes to the start of the caret's line", "abc\ndef", {{Key::Home}, type(">")}, "abc\n>def", {5, 0}, {"4+0 '>'"}},
         {"down from the first line", "abc\nabc", {{Key::Home}, {Key::Up}, {Key::Down}, type("x")}, "abc\nxabc", {5, 0}, {"4+0 'x'"}},
@@ -135,18 +136,7 @@ TEST(UITextEditing, KeySequencesInATextView)
          {"0+4 ''"}},
         {"a pasted line feed stays", "", {{Key::Paste}}, "two\nlines", {9, 0}, {"0+0 'two\nlines'"}, "two\r\nlines"},
     };
-    for (const auto& c : cases) {
-        UITestStage stage;
-        auto textView = std::make_shared<TextView>(Rect{20, 100, 280, 200});
-        stage.screen().addSubview(textView);
-        auto recorder = std::make_shared<ViewRecorder>();
-        textView->setDelegate(recorder);
-        runEditCase(c, *textView, recorder->changes, [&] {
-            textView->setText(c.start);
-            ASSERT_TRUE(textView->becomeFirstResponder());
-        });
-        textView->resignFirstResponder();
-    }
+    runEditCases<TextView, ViewRecorder>(cases, {20, 100, 280, 200});
 }
 
 TEST(UITextEditing, ARefusedPasteChangesNothing)

@@ -8,14 +8,23 @@
 #include "UIGeometry.h"
 #include "UIGraphicsContext.h"
 #include "UITextInput.h"
+#include "UIView.h"
 
 #include <QString>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace ui::detail {
+
+// The caret, selection and composition marks of text fields and text views: plain coloured
+// views that take no touches, hidden until laid out.
+inline constexpr double kCaretWidth = 2;
+inline constexpr ZEQColor kCaretColor{0.2, 0.45, 0.95, 1};
+inline constexpr ZEQColor kSelectionColor{0.2, 0.45, 0.95, 0.3};
+std::shared_ptr<View> textDecorationView(ZEQColor color);
 
 // Conversions between positions in characters and indices of the UTF-16 form.
 int utf16Index(const QString& text, std::size_t position);
