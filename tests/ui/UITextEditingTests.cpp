@@ -42,6 +42,19 @@ public:
     }
 };
 
+// A text field on screen whose delegate records what it is asked.
+struct FieldStage : UITestStage {
+    std::shared_ptr<TextField> field;
+    std::shared_ptr<FieldRecorder> recorder = std::make_shared<FieldRecorder>();
+    explicit FieldStage(Rect frame = {20, 100, 280, 40})
+        : field(std::make_shared<TextField>(frame))
+    {
+        screen().addSubview(field);
+        field->setDelegate(recorder);
+    }
+    ~FieldStage() { field->resignFirstResponder(); }
+};
+
 struct Press {
     Key key = Key::Other;
     std::string text = {};
@@ -141,12 +154,10 @@ TEST(UITextEditing, KeySequencesInATextView)
 
 TEST(UITextEditing, ARefusedPasteChangesNothing)
 {
-    UITestStage stage;
-    auto field = std::make_shared<TextField>(Rect{20, 100, 280, 40});
-    stage.screen().addSubview(field);
-    auto recorder = std::make_shared<FieldRecorder>();
+    FieldStage stage;
+    auto& field = stage.field;
+    auto& recorder = stage.recorder;
     recorder->refused = "a b";
-    field->setDelegate(recorder);
     field->setText("x");
     ASSERT_TRUE(field->becomeFirstResponder());
     Pasteboard::general().setString("a\nb");
@@ -159,9 +170,8 @@ TEST(UITextEditing, ARefusedPasteChangesNothing)
 
 TEST(UITextEditing, ClicksPlaceTheCaretAndTheMouseSelects)
 {
-    UITestStage stage;
-    auto field = std::make_shared<TextField>(Rect{20, 100, 280, 40});
-    stage.screen().addSubview(field);
+    FieldStage stage;
+    auto& field = stage.field;
     field->setText("Hello world");
     // The text starts 4 points in; "Hello" ends where its width does.
     const double inset = 4;
@@ -210,9 +220,8 @@ TEST(UITextEditing, DoubleClickSelectsAWordInATextView)
 
 TEST(UITextEditing, AFieldScrollsToKeepTheCaretInView)
 {
-    UITestStage stage;
-    auto field = std::make_shared<TextField>(Rect{20, 100, 80, 40});
-    stage.screen().addSubview(field);
+    FieldStage stage({20, 100, 80, 40});
+    auto& field = stage.field;
     ASSERT_TRUE(field->becomeFirstResponder());
     const std::string longText = "a text far wider than the little field";
     Testing::pressKey(Key::Other, longText);
@@ -234,11 +243,9 @@ TEST(UITextEditing, AFieldScrollsToKeepTheCaretInView)
 
 TEST(UITextEditing, InputMethodsComposeAtTheCaretAndCommitThroughTheDelegate)
 {
-    UITestStage stage;
-    auto field = std::make_shared<TextField>(Rect{20, 100, 280, 40});
-    stage.screen().addSubview(field);
-    auto recorder = std::make_shared<FieldRecorder>();
-    field->setDelegate(recorder);
+    FieldStage stage;
+    auto& field = stage.field;
+    auto& recorder = stage.recorder;
     field->setText("ab");
     ASSERT_TRUE(field->becomeFirstResponder());
     Testing::pressKey(Key::Left);
