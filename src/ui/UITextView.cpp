@@ -2,6 +2,7 @@
 
 #include "UIKeyboard.h"
 #include "UILabel.h"
+#include "UIPanGestureRecognizer.h"
 #include "UIWindow.h"
 #include "private/UITextLayout.h"
 
@@ -213,6 +214,8 @@ bool TextView::becomeFirstResponder()
         return false;
     if (!ScrollView::becomeFirstResponder())
         return false;
+    // While editing, a drag selects text; the wheel still scrolls.
+    panGestureRecognizer().setEnabled(false);
     textInputNeedsDisplay();
     if (listener)
         listener->textViewDidBeginEditing(*this);
@@ -228,6 +231,7 @@ bool TextView::resignFirstResponder()
     if (!m_forcing && listener && !listener->textViewShouldEndEditing(*this))
         return false;
     ScrollView::resignFirstResponder();
+    panGestureRecognizer().setEnabled(isScrollEnabled());
     // An unfinished composition is dropped.
     if (!markedText().empty())
         setText(text());

@@ -29,8 +29,8 @@ public:
 
 // Text of several lines from the top (line feeds start new lines), scrolling when it is taller
 // than the view. An editable text view becomes first responder on a click, which places the
-// caret; keys, clicks (Shift extends the selection, two clicks select a word), the clipboard and
-// input methods edit it (see `TextInput`), the return key starting a new line, and it scrolls to
+// caret; keys, clicks (Shift extends the selection, two clicks select a word, a drag selects
+// while editing, when the wheel scrolls), the clipboard and input methods edit it (see `TextInput`), the return key starting a new line, and it scrolls to
 // keep the caret in view. Changes made by code are not reported to the delegate.
 class TextView : public ScrollView, public TextInput {
 public:

@@ -215,6 +215,17 @@ TEST(UITextEditing, DoubleClickSelectsAWordInATextView)
     EXPECT_EQ(textView->selectedRange(), (TextRange{4, 3}));
     Testing::pressKey(Key::Other, "2");
     EXPECT_EQ(textView->text(), "one 2 three");
+
+    // While editing, a drag selects instead of scrolling text that could scroll.
+    textView->setText("one 2 three\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14");
+    textView->setSelectedRange({0, 0});
+    textView->layoutIfNeeded();
+    ASSERT_TRUE(textView->canScrollVertically());
+    ASSERT_EQ(textView->contentOffset().y, 0);
+    const double lineHeight = textView->font().lineHeight();
+    Testing::drag(*textView, {inset.left + 1, y}, {inset.left + 40, y + lineHeight});
+    EXPECT_EQ(textView->selectedRange(), (TextRange{0, 13})) << "to the end of the second line";
+    EXPECT_EQ(textView->contentOffset().y, 0);
     textView->resignFirstResponder();
 }
 
