@@ -67,6 +67,9 @@ public:
     bool removedOnCompletion = true;
     bool additive = false;  // the value is added to the model value
     MediaTimingFunction timingFunction;  // linear
+    // While it runs (its delay included), the layer's view takes no touches: the view animations
+    // made without `AllowUserInteraction` set it.
+    bool blocksUserInteraction = false;
     std::function<void()> didStart;
     // Called once: finished is false when the animation was removed or replaced before its end.
     std::function<void(bool finished)> didStop;

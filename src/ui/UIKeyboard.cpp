@@ -8,6 +8,9 @@
 #include "ZEQQueue.h"
 #include "private/UIInternal.h"
 
+#include <QGuiApplication>
+#include <QInputMethod>
+
 namespace ui {
 
 namespace {
@@ -45,6 +48,13 @@ bool textInputIsFirstResponder()
     return dynamic_cast<TextField*>(first) || dynamic_cast<TextView*>(first);
 }
 
+// The desktop's input method follows the edited text.
+void updateInputMethod()
+{
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QGuiApplication::inputMethod()->update(Qt::ImQueryAll);
+}
+
 } // namespace
 
 bool Keyboard::isShown()
@@ -55,10 +65,12 @@ bool Keyboard::isShown()
 void detail::textInputBeganEditing()
 {
     change(true);
+    updateInputMethod();
 }
 
 void detail::textInputEndedEditing()
 {
+    updateInputMethod();
     ZEQQueue::main().async([] {
         if (!textInputIsFirstResponder())
             change(false);

@@ -3,6 +3,7 @@
 #include "UIView.h"
 #include "ZEQQueue.h"
 #include "private/UIInternal.h"
+#include "private/UILayerKeyPaths.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,28 +14,6 @@ namespace ui {
 namespace {
 
 std::atomic<std::uint64_t> g_animationOrder{0};
-
-struct AffineParts {
-    double sx = 1, sy = 1, rotation = 0, tx = 0, ty = 0;
-};
-
-AffineParts affineParts(const Transform3D& t)
-{
-    AffineParts p;
-    p.tx = t.m41;
-    p.ty = t.m42;
-    if (!t.isAffine())
-        return p;
-    p.sx = std::hypot(t.m11, t.m12);
-    p.rotation = std::atan2(t.m12, t.m11);
-    p.sy = p.sx != 0 ? (t.m11 * t.m22 - t.m12 * t.m21) / p.sx : std::hypot(t.m21, t.m22);
-    return p;
-}
-
-Transform3D fromParts(const AffineParts& p)
-{
-    return Transform3D::makeScale(p.sx, p.sy, 1).concat(Transform3D::makeRotation(p.rotation, 0, 0, 1)).concat(Transform3D::makeTranslation(p.tx, p.ty, 0));
-}
 
 template <typename Map>
 Rect mapRect(const Rect& r, Map map)
@@ -66,135 +45,9 @@ Rect LayerState::frame() const
     });
 }
 
-namespace {
-
-// One animatable key path of the layer state: how to read it and how to write it.
-struct KeyPathAccess {
-    const char* keyPath;
-    std::function<AnimatableValue(const LayerState&)> get;
-    std::function<bool(LayerState&, const AnimatableValue&)> set;
-};
-
-// A key path that is a plain member (or a member of a member) of the state.
-template <typename T, typename Member>
-KeyPathAccess member(const char* keyPath, Member project)
-{
-    return {keyPath, [project](const LayerState& s) { return AnimatableValue(project(const_cast<LayerState&>(s))); },
-            [project](LayerState& s, const AnimatableValue& value) {
-                const T* typed = std::get_if<T>(&value);
-                if (typed)
-                    project(s) = *typed;
-                return typed != nullptr;
-            }};
-}
-
-// A part of the transform: the transform is taken apart, the part replaced and the whole put
-// together again, as the platform animates parts of a transform. Flat transforms come apart
-// exactly.
-template <typename T, typename Part>
-KeyPathAccess transformPart(const char* keyPath, Part part)
-{
-    return {keyPath, [part](const LayerState& s) {
-                AffineParts p = affineParts(s.transform);
-                return AnimatableValue(part(p));
-            },
-            [part](LayerState& s, const AnimatableValue& value) {
-                const T* typed = std::get_if<T>(&value);
-                if (!typed)
-                    return false;
-                AffineParts p = affineParts(s.transform);
-                part(p) = *typed;
-                s.transform = fromParts(p);
-                return true;
-            }};
-}
-
-KeyPathAccess turnAbout(const char* keyPath, double x, double y)
-{
-    return {keyPath, [](const LayerState&) { return AnimatableValue(0.0); },
-            [x, y](LayerState& s, const AnimatableValue& value) {
-                const double* angle = std::get_if<double>(&value);
-                if (!angle)
-                    return false;
-                AffineParts p = affineParts(s.transform);
-                s.transform = Transform3D::makeScale(p.sx, p.sy, 1)
-                                  .concat(Transform3D::makeRotation(*angle, x, y, 0))
-                                  .concat(Transform3D::makeTranslation(p.tx, p.ty, 0));
-                return true;
-            }};
-}
-
-const std::vector<KeyPathAccess>& keyPaths()
-{
-    using S = LayerState;
-    static const auto* table = new std::vector<KeyPathAccess>{
-        member<Point>("position", [](S& s) -> Point& { return s.position; }),
-        member<double>("position.x", [](S& s) -> double& { return s.position.x; }),
-        member<double>("position.y", [](S& s) -> double& { return s.position.y; }),
-        member<Rect>("bounds", [](S& s) -> Rect& { return s.bounds; }),
-        member<Point>("bounds.origin", [](S& s) -> Point& { return s.bounds.origin; }),
-        member<Size>("bounds.size", [](S& s) -> Size& { return s.bounds.size; }),
-        member<double>("bounds.origin.x", [](S& s) -> double& { return s.bounds.origin.x; }),
-        member<double>("bounds.origin.y", [](S& s) -> double& { return s.bounds.origin.y; }),
-        member<double>("bounds.size.width", [](S& s) -> double& { return s.bounds.size.width; }),
-        member<double>("bounds.size.height", [](S& s) -> double& { return s.bounds.size.height; }),
-        member<Point>("anchorPoint", [](S& s) -> Point& { return s.anchorPoint; }),
-        member<double>("zPosition", [](S& s) -> double& { return s.zPosition; }),
-        member<double>("opacity", [](S& s) -> double& { return s.opacity; }),
-        member<double>("cornerRadius", [](S& s) -> double& { return s.cornerRadius; }),
-        member<double>("borderWidth", [](S& s) -> double& { return s.borderWidth; }),
-        member<ZEQColor>("borderColor", [](S& s) -> ZEQColor& { return s.borderColor; }),
-        member<ZEQColor>("shadowColor", [](S& s) -> ZEQColor& { return s.shadowColor; }),
-        member<double>("shadowOpacity", [](S& s) -> double& { return s.shadowOpacity; }),
-        member<Size>("shadowOffset", [](S& s) -> Size& { return s.shadowOffset; }),
-        member<double>("shadowRadius", [](S& s) -> double& { return s.shadowRadius; }),
-        member<Transform3D>("transform", [](S& s) -> Transform3D& { return s.transform; }),
-        // No background colour animates as a clear one.
-        {"backgroundColor", [](const S& s) { return AnimatableValue(s.backgroundColor.value_or(ZEQColor::clear())); },
-         [](S& s, const AnimatableValue& value) {
-             const ZEQColor* color = std::get_if<ZEQColor>(&value);
-             if (color)
-                 s.backgroundColor = *color;
-             return color != nullptr;
-         }},
-        transformPart<double>("transform.rotation", [](AffineParts& p) -> double& { return p.rotation; }),
-        transformPart<double>("transform.rotation.z", [](AffineParts& p) -> double& { return p.rotation; }),
-        turnAbout("transform.rotation.x", 1, 0),
-        turnAbout("transform.rotation.y", 0, 1),
-        {"transform.scale", [](const S& s) {
-             AffineParts p = affineParts(s.transform);
-             return AnimatableValue((p.sx + p.sy) / 2);
-         },
-         [](S& s, const AnimatableValue& value) {
-             const double* scale = std::get_if<double>(&value);
-             if (!scale)
-                 return false;
-             AffineParts p = affineParts(s.transform);
-             p.sx = p.sy = *scale;
-             s.transform = fromParts(p);
-             return true;
-         }},
-        transformPart<double>("transform.scale.x", [](AffineParts& p) -> double& { return p.sx; }),
-        transformPart<double>("transform.scale.y", [](AffineParts& p) -> double& { return p.sy; }),
-        transformPart<double>("transform.translation.x", [](AffineParts& p) -> double& { return p.tx; }),
-        transformPart<double>("transform.translation.y", [](AffineParts& p) -> double& { return p.ty; }),
-    };
-    return *table;
-}
-
-const KeyPathAccess* accessFor(const std::string& keyPath)
-{
-    for (const auto& access : keyPaths())
-        if (keyPath == access.keyPath)
-            return &access;
-    return nullptr;
-}
-
-} // namespace
-
 std::optional<AnimatableValue> LayerState::valueForKeyPath(const std::string& keyPath) const
 {
-    const KeyPathAccess* access = accessFor(keyPath);
+    const detail::KeyPathAccess* access = detail::keyPathAccess(keyPath);
     if (!access)
         return std::nullopt;
     return access->get(*this);
@@ -202,7 +55,7 @@ std::optional<AnimatableValue> LayerState::valueForKeyPath(const std::string& ke
 
 bool LayerState::setValueForKeyPath(const std::string& keyPath, const AnimatableValue& value)
 {
-    const KeyPathAccess* access = accessFor(keyPath);
+    const detail::KeyPathAccess* access = detail::keyPathAccess(keyPath);
     return access && access->set(*this, value);
 }
 
@@ -268,6 +121,7 @@ void Layer::willChange(const char* keyPath)
 
 void Layer::changed()
 {
+    ZEQ_UI_ASSERT_MAIN_THREAD();
     detail::layerNeedsRedraw(*this);
 }
 
@@ -374,6 +228,7 @@ void Layer::addSublayer(std::shared_ptr<Layer> layer)
 
 void Layer::insertSublayer(std::shared_ptr<Layer> layer, std::size_t index)
 {
+    ZEQ_UI_ASSERT_MAIN_THREAD();
     if (!layer || layer.get() == this)
         return;
     if (layer->m_superlayer)
@@ -456,6 +311,7 @@ void Layer::drawInContext(GraphicsContext& context)
 
 void Layer::addAnimation(const Animation& animation, const std::string& key)
 {
+    ZEQ_UI_ASSERT_MAIN_THREAD();
     Record record;
     record.key = key;
     record.animation = animation.clone();
@@ -473,6 +329,14 @@ void Layer::addAnimation(const Animation& animation, const std::string& key)
     m_animations.push_back(std::move(record));
     changed();
     detail::layerGotAnimation(*this);
+}
+
+bool Layer::blocksUserInteraction(double now) const
+{
+    return std::any_of(m_animations.begin(), m_animations.end(), [now](const Record& record) {
+        const Animation& animation = *record.animation;
+        return animation.blocksUserInteraction && now < animation.beginTime + animation.activeDuration();
+    });
 }
 
 void Layer::stopRecord(Record& record, bool finished)

@@ -146,6 +146,9 @@ public:
     const Animation* animationForKey(const std::string& key) const;
     std::vector<std::string> animationKeys() const;
     bool hasAnimations() const { return !m_animations.empty(); }
+    // Whether an animation that blocks user interaction is running (or waiting for its delay) at
+    // media time `now`.
+    bool blocksUserInteraction(double now) const;
 
     // Conversion between the coordinate spaces of two layers of one tree (model values). A null
     // layer stands for the space that the root layer is placed in (the screen for a window).

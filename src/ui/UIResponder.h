@@ -31,7 +31,9 @@ struct Touch {
     Point previousLocationInView(const View* view) const;
 };
 
-enum class Key { Other, Up, Down, Left, Right, Space, Return, Escape, Tab, Backspace };
+// The keys the screens and text editing tell apart. Copy, Cut, Paste and SelectAll stand for the
+// desktop's shortcuts for them (Ctrl+C and so on).
+enum class Key { Other, Up, Down, Left, Right, Space, Return, Escape, Tab, Backspace, Delete, Home, End, Copy, Cut, Paste, SelectAll };
 
 struct KeyEvent {
     Key key = Key::Other;

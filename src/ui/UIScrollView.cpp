@@ -180,7 +180,13 @@ void ScrollView::setContentSize(Size size)
 
 void ScrollView::setContentInset(EdgeInsets insets)
 {
+    const EdgeInsets old = m_contentInset;
     m_contentInset = insets;
+    // Content at rest that a smaller inset leaves outside the resting range moves back into it;
+    // inside a view animation block it slides there with the block.
+    const bool shrank = insets.top < old.top || insets.left < old.left || insets.bottom < old.bottom || insets.right < old.right;
+    if (shrank && !m_tracking && !m_dragging && !m_motion && isOutsideRestingRange())
+        setContentOffset(clampedOffset(contentOffset()));
 }
 
 void ScrollView::setScrollEnabled(bool enabled)

@@ -43,7 +43,9 @@ public:
     Size contentSize() const { return m_contentSize; }
     void setContentSize(Size size);
     EdgeInsets contentInset() const { return m_contentInset; }
-    // Changes the resting range; the offset itself stays where it is.
+    // Changes the resting range. The offset stays where it is, unless the content rests and a
+    // smaller inset leaves it outside the range: then it moves back in (sliding with the view
+    // animation block the change is made in).
     void setContentInset(EdgeInsets insets);
 
     bool bounces() const { return m_bounces; }

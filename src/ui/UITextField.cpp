@@ -3,6 +3,7 @@
 #include "UIKeyboard.h"
 #include "UILabel.h"
 #include "UIWindow.h"
+#include "private/UITextLayout.h"
 
 #include <algorithm>
 
@@ -11,22 +12,25 @@ namespace ui {
 namespace {
 
 constexpr double kTextInset = 4;
-constexpr double kCaretWidth = 2;
 constexpr ZEQColor kPlaceholderColor{0.7, 0.7, 0.72, 1};
-constexpr ZEQColor kCaretColor{0.2, 0.45, 0.95, 1};
 
 } // namespace
 
 TextField::TextField(const Rect& frame)
     : Control(frame)
+    , m_clip(std::make_shared<View>())
+    , m_selection(detail::textDecorationView(detail::kSelectionColor))
     , m_label(std::make_shared<Label>())
-    , m_caret(std::make_shared<View>())
+    , m_marked(detail::textDecorationView(detail::kCaretColor))
+    , m_caret(detail::textDecorationView(detail::kCaretColor))
 {
-    m_caret->setBackgroundColor(kCaretColor);
-    m_caret->setHidden(true);
-    m_caret->setUserInteractionEnabled(false);
-    addSubview(m_label);
-    addSubview(m_caret);
+    m_clip->setClipsToBounds(true);
+    m_clip->setUserInteractionEnabled(false);
+    addSubview(m_clip);
+    m_clip->addSubview(m_selection);
+    m_clip->addSubview(m_label);
+    m_clip->addSubview(m_marked);
+    m_clip->addSubview(m_caret);
     addTarget([this](Control&) { becomeFirstResponder(); }, ControlEventTouchUpInside);
     updateLabel();
 }
@@ -41,8 +45,7 @@ TextField::~TextField()
 
 void TextField::setText(std::string text)
 {
-    m_text = std::move(text);
-    updateLabel();
+    replaceAllText(std::move(text));
 }
 
 void TextField::setPlaceholder(std::string placeholder)
@@ -79,12 +82,19 @@ void TextField::setTextAlignment(TextAlignment alignment)
     setNeedsLayout();
 }
 
+void TextField::textInputNeedsDisplay()
+{
+    updateLabel();
+}
+
 void TextField::updateLabel()
 {
-    const bool showPlaceholder = m_text.empty();
-    m_label->setText(showPlaceholder ? m_placeholder : m_text);
+    const std::string shown = displayText();
+    const bool showPlaceholder = shown.empty();
+    m_label->setText(showPlaceholder ? m_placeholder : shown);
     m_label->setTextColor(showPlaceholder ? kPlaceholderColor : m_textColor);
-    m_caret->setHidden(!m_editing);
+    // While editing the label is as wide as its text and slides; otherwise it ends in "…".
+    m_label->setLineBreakMode(m_editing && !showPlaceholder ? LineBreakMode::Clip : LineBreakMode::TruncateTail);
     setNeedsLayout();
 }
 
@@ -92,16 +102,54 @@ void TextField::layoutSubviews()
 {
     const Rect b = bounds();
     const Rect area{kTextInset, 0, std::max(0.0, b.width() - 2 * kTextInset), b.height()};
-    m_label->setFrame(area);
-    // The caret stands after the text, where the alignment put it.
-    const double textWidth = std::min(m_text.empty() ? 0.0 : font().sizeOfText(m_text).width, area.width());
-    double x = area.minX() + textWidth;
-    if (textAlignment() == TextAlignment::Center)
-        x = area.midX() + textWidth / 2;
-    else if (textAlignment() == TextAlignment::Right)
-        x = area.maxX();
-    const double height = std::min(b.height(), font().lineHeight());
-    m_caret->setFrame({std::min(x, b.width() - kCaretWidth), (b.height() - height) / 2, kCaretWidth, height});
+    m_clip->setFrame(area);
+    const std::string shown = displayText();
+    const double lineHeight = std::min(b.height(), font().lineHeight());
+    const double lineTop = (b.height() - lineHeight) / 2;
+    if (!m_editing) {
+        m_scrollX = 0;
+        m_label->setFrame({0, 0, area.width(), area.height()});
+        m_caret->setHidden(true);
+        m_selection->setHidden(true);
+        m_marked->setHidden(true);
+        return;
+    }
+    const double natural = detail::TextLines(shown, font(), area.width(), false, TextAlignment::Left).naturalWidth();
+    const double contentWidth = std::max(area.width(), natural + detail::kCaretWidth);
+    const detail::TextLines lines(shown, font(), contentWidth, false, textAlignment());
+    const double caretX = std::min(lines.caretRect(displayCaret()).minX(), contentWidth - detail::kCaretWidth);
+    // Keep the caret in view: slide just enough when it would leave the area.
+    if (caretX < m_scrollX)
+        m_scrollX = caretX;
+    else if (caretX + detail::kCaretWidth > m_scrollX + area.width())
+        m_scrollX = caretX + detail::kCaretWidth - area.width();
+    m_scrollX = std::clamp(m_scrollX, 0.0, contentWidth - area.width());
+    m_label->setFrame({-m_scrollX, 0, contentWidth, area.height()});
+
+    const TextRange selection = selectedRange();
+    m_caret->setFrame({caretX - m_scrollX, lineTop, detail::kCaretWidth, lineHeight});
+    m_caret->setHidden(selection.length > 0);
+    const auto selected = lines.selectionRects(selection);
+    m_selection->setHidden(selected.empty());
+    if (!selected.empty())
+        m_selection->setFrame({selected.front().minX() - m_scrollX, lineTop, selected.front().width(), lineHeight});
+    const auto marked = lines.selectionRects(markedRangeInDisplay());
+    m_marked->setHidden(marked.empty());
+    if (!marked.empty())
+        m_marked->setFrame({marked.front().minX() - m_scrollX, lineTop + lineHeight - 1, marked.front().width(), 1});
+}
+
+Rect TextField::caretRect() const
+{
+    return m_clip->convertRect(m_caret->frame(), this);
+}
+
+std::size_t TextField::positionAt(const Touch& touch)
+{
+    layoutIfNeeded();
+    const Point inLabel = touch.locationInView(m_label.get());
+    const detail::TextLines lines(displayText(), font(), m_label->bounds().width(), false, textAlignment());
+    return lines.positionAt({inLabel.x, 0});
 }
 
 bool TextField::canBecomeFirstResponder() const
@@ -137,7 +185,8 @@ bool TextField::resignFirstResponder()
         return false;
     Control::resignFirstResponder();
     m_editing = false;
-    updateLabel();
+    // An unfinished composition is dropped, and the next editing starts with the caret at the end.
+    setText(text());
     if (listener)
         listener->textFieldDidEndEditing(*this);
     detail::textInputEndedEditing();
@@ -152,24 +201,49 @@ bool TextField::forceResignFirstResponder()
     return resigned;
 }
 
+bool TextField::textInputShouldChange(TextRange range, const std::string& replacement)
+{
+    auto listener = delegate();
+    return !listener || listener->textFieldShouldChangeCharactersInRange(*this, range, replacement);
+}
+
 bool TextField::keyPressed(const KeyEvent& event)
 {
     if (!m_editing)
         return Control::keyPressed(event);
     auto keep = shared_from_this();
-    auto listener = delegate();
     if (event.key == Key::Return) {
-        if (listener)
+        if (auto listener = delegate())
             listener->textFieldShouldReturn(*this);
         return true;
     }
-    auto edit = editForKey(m_text, event, false);
-    if (!edit)
-        return false;
-    if (listener && !listener->textFieldShouldChangeCharactersInRange(*this, edit->first, edit->second))
-        return true;
-    setText(replacingCharacters(m_text, edit->first, edit->second));
-    return true;
+    return handleTextKey(event);
+}
+
+void TextField::touchesBegan(const std::vector<Touch>& touches)
+{
+    Control::touchesBegan(touches);
+    m_dragSelecting = m_editing && isEnabled() && !touches.empty();
+    if (m_dragSelecting)
+        clickAtPosition(positionAt(touches.front()), touches.front().modifiers & ModifierShift, touches.front().tapCount);
+}
+
+void TextField::touchesMoved(const std::vector<Touch>& touches)
+{
+    Control::touchesMoved(touches);
+    if (m_dragSelecting && m_editing && !touches.empty())
+        clickAtPosition(positionAt(touches.front()), true, 1);
+}
+
+void TextField::touchesEnded(const std::vector<Touch>& touches)
+{
+    const bool wasEditing = m_editing;
+    auto keep = shared_from_this();
+    m_dragSelecting = false;
+    Control::touchesEnded(touches);
+    // The click that starts the editing places the caret too.
+    if (!wasEditing && m_editing && !touches.empty())
+        clickAtPosition(positionAt(touches.front()), false, 1);
 }
 
 } // namespace ui

@@ -30,15 +30,17 @@ public:
     virtual bool textFieldShouldReturn(TextField& textField) { return true; }
 };
 
-// One line of editable text. A click makes it first responder (and brings the keyboard notices);
-// typed keys change the text at its end, each change asked of the delegate first; the return key
-// goes to the delegate.
-class TextField : public Control {
+// One line of editable text. A click makes it first responder (and brings the keyboard notices)
+// and places the caret; keys, the mouse, the clipboard and input methods edit the text (see
+// `TextInput`), each change asked of the delegate first; the return key goes to the delegate.
+// While editing, a text wider than the field scrolls to keep the caret in view; otherwise its
+// end is cut with an ellipsis.
+class TextField : public Control, public TextInput {
 public:
     explicit TextField(const Rect& frame = {});
     ~TextField() override;
 
-    const std::string& text() const { return m_text; }
+    // The text set by code; the caret goes to its end and the delegate is not asked.
     void setText(std::string text);
     const std::string& placeholder() const { return m_placeholder; }
     void setPlaceholder(std::string placeholder);
@@ -60,16 +62,31 @@ public:
     // Gives up first responder without asking the delegate (`endEditing` with force).
     bool forceResignFirstResponder();
     bool keyPressed(const KeyEvent& event) override;
+    void touchesBegan(const std::vector<Touch>& touches) override;
+    void touchesMoved(const std::vector<Touch>& touches) override;
+    void touchesEnded(const std::vector<Touch>& touches) override;
     void layoutSubviews() override;
+    Rect caretRect() const override;
+
+protected:
+    bool isMultiline() const override { return false; }
+    bool textInputShouldChange(TextRange range, const std::string& replacement) override;
+    void textInputNeedsDisplay() override;
 
 private:
     void updateLabel();
+    std::size_t positionAt(const Touch& touch);
 
-    std::string m_text;
     std::string m_placeholder;
     ZEQColor m_textColor = ZEQColor::black();
+    // The text's area: the label slides inside it to keep the caret in view.
+    std::shared_ptr<View> m_clip;
+    std::shared_ptr<View> m_selection;
     std::shared_ptr<Label> m_label;
+    std::shared_ptr<View> m_marked;
     std::shared_ptr<View> m_caret;
+    double m_scrollX = 0;
+    bool m_dragSelecting = false;
     std::weak_ptr<TextFieldDelegate> m_delegate;
     bool m_editing = false;
     bool m_forcing = false;

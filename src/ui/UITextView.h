@@ -12,6 +12,9 @@ namespace ui {
 
 class Label;
 class TextView;
+namespace detail {
+class TextLines;
+}
 
 // What a text view asks and tells its delegate. Every operation is optional.
 class TextViewDelegate : public ScrollViewDelegate {
@@ -25,15 +28,16 @@ public:
 };
 
 // Text of several lines from the top (line feeds start new lines), scrolling when it is taller
-// than the view. An editable
-// text view becomes first responder on a click and takes typed keys at the end of its text (the
-// return key starts a new line). Changes made by code are not reported to the delegate.
-class TextView : public ScrollView {
+// than the view. An editable text view becomes first responder on a click, which places the
+// caret; keys, clicks (Shift extends the selection, two clicks select a word, a drag selects
+// while editing, when the wheel scrolls), the clipboard and input methods edit it (see `TextInput`), the return key starting a new line, and it scrolls to
+// keep the caret in view. Changes made by code are not reported to the delegate.
+class TextView : public ScrollView, public TextInput {
 public:
     explicit TextView(const Rect& frame = {});
     ~TextView() override;
 
-    const std::string& text() const { return m_text; }
+    // The text set by code; the caret goes to its end.
     void setText(std::string text);
     const Font& font() const;
     void setFont(const Font& font);
@@ -59,13 +63,32 @@ public:
     bool forceResignFirstResponder();
     bool keyPressed(const KeyEvent& event) override;
     void touchesBegan(const std::vector<Touch>& touches) override;
+    void touchesMoved(const std::vector<Touch>& touches) override;
     void touchesEnded(const std::vector<Touch>& touches) override;
     void layoutSubviews() override;
+    Rect caretRect() const override;
+
+protected:
+    bool isMultiline() const override { return true; }
+    bool textInputShouldChange(TextRange range, const std::string& replacement) override;
+    void textInputDidChange() override;
+    void textInputNeedsDisplay() override;
+    std::size_t positionOnAdjacentLine(std::size_t position, int direction) const override;
+    TextRange lineRange(std::size_t position) const override;
 
 private:
     void updateParagraphs();
+    // The shown text laid out in the text area (made again when the text or the width changed).
+    const detail::TextLines& lines() const;
+    std::size_t positionAt(const Touch& touch) const;
 
-    std::string m_text;
+    std::shared_ptr<View> m_caret;
+    std::shared_ptr<View> m_marked;
+    std::vector<std::shared_ptr<View>> m_selectionViews;
+    mutable std::unique_ptr<detail::TextLines> m_lines;
+    mutable double m_linesWidth = -1;
+    bool m_revealCaret = false;
+    bool m_clickStarted = false;
     // One label per paragraph (the text's parts between line feeds), stacked from the top.
     std::vector<std::shared_ptr<Label>> m_paragraphs;
     Font m_font = Font::systemFont(17);

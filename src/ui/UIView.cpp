@@ -1,12 +1,17 @@
 #include "UIView.h"
 
+#include "UIMotionEffect.h"
 #include "UIScreen.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
+#include "ZEQLog.h"
+#include "ZEQQueue.h"
 #include "private/UIInternal.h"
 #include "private/UIRendering.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace ui {
 
@@ -43,6 +48,7 @@ void View::addSubview(std::shared_ptr<View> view)
 
 void View::insertSubview(std::shared_ptr<View> view, std::size_t index)
 {
+    ZEQ_UI_ASSERT_MAIN_THREAD();
     if (!view || view.get() == this || isDescendantOfView(view.get()))
         return;
     Window* oldWindow = view->window();
@@ -183,12 +189,14 @@ Window* View::window() const
 
 void View::setNeedsLayout()
 {
+    ZEQ_UI_ASSERT_MAIN_THREAD();
     m_needsLayout = true;
     detail::scheduleLayout();
 }
 
 void View::layoutIfNeeded()
 {
+    ZEQ_UI_ASSERT_MAIN_THREAD();
     layoutTree();
 }
 
@@ -265,9 +273,32 @@ void View::resizeSubview(View& subview, Size oldSize, Size newSize)
     }
 }
 
+void View::addMotionEffect(std::shared_ptr<MotionEffect> effect)
+{
+    if (effect && std::find(m_motionEffects.begin(), m_motionEffects.end(), effect) == m_motionEffects.end())
+        m_motionEffects.push_back(std::move(effect));
+}
+
+void View::removeMotionEffect(const MotionEffect* effect)
+{
+    std::erase_if(m_motionEffects, [effect](const auto& e) { return e.get() == effect; });
+}
+
+void detail::assertMainThread(const char* function)
+{
+    if (ZEQQueue::isMainThread())
+        return;
+    ZEQLogError(function, "a view or layer call off the main thread");
+    std::fprintf(stderr, "%s: a view or layer call off the main thread\n", function);
+    std::abort();
+}
+
 View* View::hitTest(Point point)
 {
     if (isHidden() || !m_userInteractionEnabled || alpha() < 0.01)
+        return nullptr;
+    // A view in a view animation made without AllowUserInteraction takes no touches until it ends.
+    if (m_layer->hasAnimations() && m_layer->blocksUserInteraction(mediaTime()))
         return nullptr;
     if (!pointInside(point))
         return nullptr;

@@ -16,6 +16,7 @@ namespace ui {
 
 class GestureRecognizer;
 class GraphicsContext;
+class MotionEffect;
 class ViewController;
 class Window;
 
@@ -46,8 +47,14 @@ enum class ContentMode { ScaleToFill, ScaleAspectFit, ScaleAspectFill, Redraw, C
 // Options of the view animations.
 enum AnimationOptions : unsigned {
     AnimationOptionsNone = 0,
+    // The animated views take touches while they move (otherwise they take none until the end).
     AllowUserInteraction = 1 << 1,
+    // A property that is already animating starts from where it is shown now (the in-flight
+    // animation is taken over where it has got to, with or without this option).
     BeginFromCurrentState = 1 << 2,
+    // Forever (unless a repeat count is set in the block), and there and back again each time.
+    Repeat = 1 << 3,
+    Autoreverse = 1 << 4,
     CurveEaseInOut = 0 << 16,
     CurveEaseIn = 1 << 16,
     CurveEaseOut = 2 << 16,
@@ -145,6 +152,11 @@ public:
     void removeGestureRecognizer(const GestureRecognizer* recognizer);
     const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return m_gestureRecognizers.recognizers; }
 
+    // Motion effects (UIMotionEffect.h): kept, and without a tilt to follow, never applied.
+    void addMotionEffect(std::shared_ptr<MotionEffect> effect);
+    void removeMotionEffect(const MotionEffect* effect);
+    const std::vector<std::shared_ptr<MotionEffect>>& motionEffects() const { return m_motionEffects; }
+
     // Hit-testing: the deepest visible, interactive view under the point (in the receiver's
     // coordinates), later subviews first.
     virtual View* hitTest(Point point);
@@ -174,6 +186,10 @@ public:
                                   AnimationOptions options, const std::function<void()>& animations,
                                   std::function<void(bool finished)> completion = {});
     static void performWithoutAnimation(const std::function<void()>& changes);
+    // Inside an animation block: how often its animations run (0: once, or forever with the
+    // Repeat option; fractions end part-way), and whether each run goes back again.
+    static void setAnimationRepeatCount(double count);
+    static void setAnimationRepeatAutoreverses(bool autoreverses);
 
     // The view's hierarchy drawn into an image of its bounds' size (as shown now, animations
     // included). Scale 0 is the screen's scale. With `afterScreenUpdates`, pending layout runs
@@ -208,6 +224,7 @@ private:
     unsigned m_autoresizingMask = AutoresizingNone;
     ContentMode m_contentMode = ContentMode::ScaleToFill;
     detail::GestureRecognizerList m_gestureRecognizers;
+    std::vector<std::shared_ptr<MotionEffect>> m_motionEffects;
 };
 
 } // namespace ui

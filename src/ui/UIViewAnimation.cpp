@@ -60,10 +60,14 @@ struct AnimationBlock {
     double duration = 0;
     double delay = 0;
     MediaTimingFunction timing;
+    AnimationOptions options = AnimationOptionsNone;
+    double repeatCount = 0;
+    bool autoreverses = false;
     std::vector<Change> changes;
 };
 
 std::vector<AnimationBlock*> g_blocks;
+constexpr double kForever = 1e30;
 
 struct TransactionFrame {
     bool disableActions = false;
@@ -109,6 +113,9 @@ void runBlock(AnimationBlock& block, const std::function<void()>& animations, st
             animation.duration = std::max(block.duration, 0.0);
             animation.beginTime = begin;
             animation.timingFunction = block.timing;
+            animation.repeatCount = block.repeatCount > 0 ? block.repeatCount : (block.options & Repeat) ? kForever : 0;
+            animation.autoreverses = block.autoreverses;
+            animation.blocksUserInteraction = !(block.options & AllowUserInteraction);
             // Until a delayed animation begins, the layer keeps showing where it was.
             animation.fillMode = FillMode::Backwards;
             animation.didStop = CompletionGroup::member(group);
@@ -132,6 +139,8 @@ void View::animate(double duration, double delay, AnimationOptions options, cons
     block.duration = duration;
     block.delay = delay;
     block.timing = curveFor(options);
+    block.options = options;
+    block.autoreverses = options & Autoreverse;
     block.disabled = duration <= 0 && delay <= 0;
     runBlock(block, animations, std::move(completion));
 }
@@ -143,9 +152,10 @@ void View::animateWithSpring(double duration, double delay, double dampingRatio,
     block.duration = duration;
     block.delay = delay;
     block.timing = MediaTimingFunction::spring(dampingRatio, initialVelocity, duration);
+    block.options = options;
+    block.autoreverses = options & Autoreverse;
     block.disabled = duration <= 0 && delay <= 0;
     runBlock(block, animations, std::move(completion));
-    (void)options;
 }
 
 void View::performWithoutAnimation(const std::function<void()>& changes)
@@ -156,6 +166,18 @@ void View::performWithoutAnimation(const std::function<void()>& changes)
     if (changes)
         changes();
     g_blocks.pop_back();
+}
+
+void View::setAnimationRepeatCount(double count)
+{
+    if (!g_blocks.empty())
+        g_blocks.back()->repeatCount = std::max(count, 0.0);
+}
+
+void View::setAnimationRepeatAutoreverses(bool autoreverses)
+{
+    if (!g_blocks.empty())
+        g_blocks.back()->autoreverses = autoreverses;
 }
 
 void Transaction::begin()
@@ -205,6 +227,9 @@ void layerWillChange(Layer& layer, const std::string& keyPath)
     for (const auto& change : block.changes)
         if (change.layer.lock().get() == &layer && change.keyPath == keyPath)
             return;
+    // A property in flight starts from what is shown. That is what BeginFromCurrentState asks
+    // for; without it the platform blends the new animation into the one in flight, which shows
+    // the same start, so both take the animation in flight over from where it has got to.
     auto from = layer.presentation().valueForKeyPath(keyPath);
     if (!from)
         return;

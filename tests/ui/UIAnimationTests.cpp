@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -231,4 +233,122 @@ TEST(UIAnimation, RemovingAnAnimationStopsItUnfinished)
     Testing::tick();
     EXPECT_EQ(stops, std::vector<bool>{false});
     EXPECT_EQ(layer->presentation().opacity, 1);
+}
+
+TEST(UIAnimation, ViewAnimationsRepeatAndReverse)
+{
+    struct Case {
+        const char* name;
+        AnimationOptions options;
+        double repeatCount;  // set inside the block (0: not set)
+        bool spring;
+        std::vector<std::pair<double, double>> shown;  // (time, x shown then)
+        double endsAt;  // when the completion runs (0: not within the test)
+    };
+    const Case cases[] = {
+        {"twice there and back", CurveLinear | Autoreverse, 2, false, {{0.5, 55}, {1.25, 80}, {2.5, 55}, {3.75, 30}}, 4},
+        {"one and a half runs", CurveLinear, 1.5, false, {{0.5, 55}, {1.25, 30}, {1.45, 50}}, 1.5},
+        {"forever", CurveLinear | Repeat, 0, false, {{0.5, 55}, {10.5, 55}, {99.25, 30}}, 0},
+        {"a spring goes back too", Autoreverse, 1, true, {{1.0, 105}}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZEQScopedVirtualClock clock;
+        auto view = View::make({0, 0, 10, 10});
+        // Shared with the completion, which may still run after the case (interrupted).
+        auto endedAt = std::make_shared<double>(-1);
+        const double start = mediaTime();
+        auto block = [&] {
+            if (c.repeatCount > 0)
+                View::setAnimationRepeatCount(c.repeatCount);
+            view->setCenter({105, 5});
+        };
+        auto done = [endedAt, start](bool) { *endedAt = mediaTime() - start; };
+        if (c.spring)
+            View::animateWithSpring(1.0, 0, 0.5, 0, c.options, block, done);
+        else
+            View::animate(1.0, 0, c.options, block, done);
+        double now = 0;
+        for (auto [time, shown] : c.shown) {
+            Testing::advance(time - now, 0.05);
+            now = time;
+            EXPECT_NEAR(x(*view), shown, 0.5) << "at " << time;
+        }
+        Testing::advance(std::max(0.6, c.endsAt - now + 0.1), 0.05);
+        if (c.endsAt > 0) {
+            EXPECT_NEAR(*endedAt, c.endsAt, 0.06);
+            EXPECT_EQ(x(*view), 105) << "the model value stays";
+        } else {
+            EXPECT_LT(*endedAt, 0);
+        }
+        view->layer().removeAllAnimations();
+    }
+}
+
+TEST(UIAnimation, AnimatedViewsTakeTouchesOnlyWhenAllowed)
+{
+    struct Case {
+        const char* name;
+        AnimationOptions options;
+        bool spring;
+        bool takesTouchesWhileMoving;
+    };
+    const Case cases[] = {
+        {"plain", AnimationOptionsNone, false, false},
+        {"allowed", AllowUserInteraction, false, true},
+        {"spring", AnimationOptionsNone, true, false},
+        {"allowed spring", AllowUserInteraction | BeginFromCurrentState, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZEQScopedVirtualClock clock;
+        auto parent = View::make({0, 0, 100, 100});
+        auto child = View::make({0, 0, 50, 50});
+        parent->addSubview(child);
+        auto block = [&] { child->setAlpha(0.5); };
+        if (c.spring)
+            View::animateWithSpring(1.0, 0.2, 1, 0, c.options, block, nullptr);
+        else
+            View::animate(1.0, 0.2, c.options, block, nullptr);
+        View* expected = c.takesTouchesWhileMoving ? child.get() : parent.get();
+        EXPECT_EQ(parent->hitTest({10, 10}), expected) << "during the delay";
+        Testing::advance(0.6);
+        EXPECT_EQ(parent->hitTest({10, 10}), expected) << "while moving";
+        Testing::advance(0.7);
+        EXPECT_EQ(parent->hitTest({10, 10}), child.get()) << "after the end";
+    }
+}
+
+TEST(UIAnimation, UniformScaleKeyPathScalesBothWays)
+{
+    ZEQScopedVirtualClock clock;
+    auto layer = Layer::make();
+    BasicAnimation grow("transform.scale.xy");
+    grow.fromValue = 1.0;
+    grow.toValue = 3.0;
+    grow.duration = 1.0;
+    layer->addAnimation(grow, "grow");
+    Testing::advance(0.5);
+    EXPECT_NEAR(layer->presentation().transform.m11, 2, 1e-9);
+    EXPECT_NEAR(layer->presentation().transform.m22, 2, 1e-9);
+    EXPECT_TRUE(layer->setValueForKeyPath("transform.scale.xy", 0.5));
+    EXPECT_NEAR(layer->model().transform.m11, 0.5, 1e-9);
+    EXPECT_NEAR(layer->model().transform.m22, 0.5, 1e-9);
+}
+
+TEST(UIAnimation, AnUnknownKeyPathIsLoggedOnce)
+{
+    ZEQScopedVirtualClock clock;
+    ZEQTest::LogCapture log;
+    auto layer = Layer::make();
+    BasicAnimation wobble("transform.wobble");
+    wobble.fromValue = 0.0;
+    wobble.toValue = 1.0;
+    layer->addAnimation(wobble, "wobble");
+    Testing::advance(0.2);
+    EXPECT_FALSE(layer->setValueForKeyPath("transform.wobble", 1.0));
+    int mentions = 0;
+    for (const auto& line : log.lines())
+        mentions += line.find("transform.wobble") != std::string::npos;
+    EXPECT_EQ(mentions, 1);
 }

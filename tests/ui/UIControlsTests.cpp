@@ -2,6 +2,7 @@
 #include "UIButton.h"
 #include "UICircularProgressView.h"
 #include "UIDisplayLink.h"
+#include "UIProgressView.h"
 #include "UISwitch.h"
 #include "UITesting.h"
 #include "UIViewController.h"
@@ -177,4 +178,39 @@ TEST(UIControls, DisplayLinkFiresOncePerFrameUntilInvalidated)
     Testing::advance(0.1);
     EXPECT_EQ(frames, 4);
     EXPECT_TRUE(AnimationDriver::shared().isIdle());
+}
+
+TEST(UIControls, ProgressBarFillsFromTheLeftAndGrowsWhenAnimated)
+{
+    ZEQScopedVirtualClock clock;
+    Stage stage;
+    auto bar = std::make_shared<ProgressView>(Rect{20, 100, 200, 4});
+    stage.view().addSubview(bar);
+    bar->setProgressTintColor(ZEQColor::fromWhite(0, 1));
+    bar->setTrackTintColor(ZEQColor::fromWhite(1, 1));
+    // The fill's right end, as drawn: the darkest run of the bar's middle row.
+    auto filledWidth = [&] {
+        const ZEQImage image = bar->renderImage(true, 1);
+        int dark = 0;
+        for (int x = 0; x < image.pixelWidth(); ++x)
+            dark += ((image.pixel(x, image.pixelHeight() / 2) >> 16) & 0xFF) < 128;
+        return static_cast<double>(dark);
+    };
+    struct Case {
+        double asked;
+        double kept;
+    };
+    for (const auto& c : {Case{-1, 0}, Case{0.25, 0.25}, Case{3, 1}}) {
+        bar->setProgress(c.asked);
+        bar->layoutIfNeeded();
+        EXPECT_EQ(bar->progress(), c.kept);
+        EXPECT_NEAR(filledWidth(), 200 * c.kept, 1.5);
+    }
+    bar->setProgress(0);
+    bar->layoutIfNeeded();
+    bar->setProgress(0.5, true);
+    EXPECT_NEAR(filledWidth(), 0, 1.5) << "the animation starts where the bar was";
+    Testing::advance(0.3);
+    EXPECT_NEAR(filledWidth(), 100, 1.5);
+    EXPECT_EQ(bar->sizeThatFits({300, 50}).height, 2);
 }

@@ -247,3 +247,37 @@ TEST(UIScrollView, DragOverAButtonCancelsItsPress)
     Testing::tap(*button);
     EXPECT_EQ(taps, 1) << "a click without movement still reaches the button";
 }
+
+TEST(UIScrollView, AnimatedInsetChangeSlidesTheContentBack)
+{
+    ZEQScopedVirtualClock clock;
+    Stage stage;
+    auto log = std::make_shared<DelegateLog>();
+    stage.scrollView->setDelegate(log);
+    // Held open by a top inset of 110, as the shelf's pull-down overlay does.
+    stage.scrollView->setContentInset({110, 0, 0, 0});
+    stage.scrollView->setContentOffset({0, -110});
+    bool done = false;
+    View::animate(0.2, 0, CurveLinear, [&] { stage.scrollView->setContentInset({}); }, [&](bool) { done = true; });
+    EXPECT_EQ(stage.scrollView->contentOffset().y, 0) << "the model offset moves into the new range at once";
+    EXPECT_NEAR(stage.scrollView->layer().presentation().bounds.origin.y, -110, 1e-6);
+    Testing::advance(0.1);
+    EXPECT_NEAR(stage.scrollView->layer().presentation().bounds.origin.y, -55, 3);
+    Testing::advance(0.15);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(stage.scrollView->layer().presentation().bounds.origin.y, 0);
+
+    // A larger inset moves nothing; a smaller one while the user holds the content waits for the
+    // release.
+    stage.scrollView->setContentInset({50, 0, 0, 0});
+    EXPECT_EQ(stage.scrollView->contentOffset().y, 0);
+    stage.scrollView->setContentOffset({0, -50});
+    Testing::press(stage.screen(), {100, 100});
+    Testing::moveTo(stage.screen(), {100, 130});
+    Testing::moveTo(stage.screen(), {100, 160});
+    stage.scrollView->setContentInset({});
+    EXPECT_LT(stage.scrollView->contentOffset().y, -50);
+    Testing::release(stage.screen(), {100, 160});
+    Testing::advance(1.5);
+    EXPECT_NEAR(stage.scrollView->contentOffset().y, 0, 1);
+}

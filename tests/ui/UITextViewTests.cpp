@@ -4,6 +4,8 @@
 #include "UIViewController.h"
 #include "UIWindow.h"
 #include "UITestStage.h"
+#include "ZEQClock.h"
+#include "ZEQNotificationCenter.h"
 
 #include <gtest/gtest.h>
 
@@ -60,4 +62,28 @@ TEST(UITextView, EditableTextTakesLinesAndGrowsItsContent)
     textView->setText("Description");
     textView->setSelectable(false);
     EXPECT_EQ(textView->text(), "Description");
+}
+
+TEST(UITextView, EditingBringsTheKeyboardNotices)
+{
+    ZEQScopedVirtualClock clock;
+    Testing::advance(0.3);  // notices still on their way from earlier editing
+    ASSERT_FALSE(Keyboard::isShown());
+    UITestStage stage;
+    auto textView = std::make_shared<TextView>(Rect{20, 100, 280, 120});
+    stage.screen().addSubview(textView);
+    std::vector<std::string> names;
+    std::vector<ZEQObserverToken> tokens;
+    for (const char* name : {KeyboardWillShowNotification, KeyboardWillHideNotification})
+        tokens.push_back(ZEQNotificationCenter::defaultCenter().addObserverForName(
+            name, nullptr, [&](const ZEQNotification& note) { names.push_back(note.name); }));
+
+    Testing::tap(*textView);
+    ASSERT_TRUE(textView->isFirstResponder());
+    EXPECT_TRUE(Keyboard::isShown());
+    EXPECT_EQ(names, (std::vector<std::string>{KeyboardWillShowNotification}));
+    textView->resignFirstResponder();
+    Testing::advance(0.3);
+    EXPECT_FALSE(Keyboard::isShown());
+    EXPECT_EQ(names, (std::vector<std::string>{KeyboardWillShowNotification, KeyboardWillHideNotification}));
 }

@@ -1,7 +1,10 @@
+#include "UIMotionEffect.h"
 #include "UIView.h"
 #include "UIWindow.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace ui;
 
@@ -154,4 +157,41 @@ TEST(UIView, LayoutRunsBeforeDrawingAndOnlyWhenAsked)
     EXPECT_EQ(view->layouts, 2);
     view->renderImage(false, 1, true);
     EXPECT_EQ(view->layouts, 2);
+}
+
+TEST(UIView, MotionEffectsAreKeptAndMoveNothing)
+{
+    auto view = View::make({10, 20, 100, 50});
+    auto vertical = std::make_shared<InterpolatingMotionEffect>("center.y", InterpolatingMotionEffectType::TiltAlongVerticalAxis);
+    vertical->setMinimumRelativeValue(20);
+    vertical->setMaximumRelativeValue(-20);
+    auto horizontal = std::make_shared<InterpolatingMotionEffect>("center.x", InterpolatingMotionEffectType::TiltAlongHorizontalAxis);
+    auto group = std::make_shared<MotionEffectGroup>();
+    group->setMotionEffects({horizontal, vertical});
+    view->addMotionEffect(group);
+    view->addMotionEffect(group);
+    ASSERT_EQ(view->motionEffects().size(), 1u);
+    auto kept = std::dynamic_pointer_cast<MotionEffectGroup>(view->motionEffects().front());
+    ASSERT_TRUE(kept);
+    auto keptVertical = std::dynamic_pointer_cast<InterpolatingMotionEffect>(kept->motionEffects()[1]);
+    EXPECT_EQ(keptVertical->keyPath(), "center.y");
+    EXPECT_EQ(keptVertical->minimumRelativeValue(), 20);
+    EXPECT_EQ(keptVertical->maximumRelativeValue(), -20);
+    EXPECT_EQ(view->center(), (Point{60, 45}));
+    EXPECT_FALSE(view->layer().hasAnimations());
+    view->removeMotionEffect(group.get());
+    EXPECT_TRUE(view->motionEffects().empty());
+}
+
+TEST(UIView, DebugBuildsStopAtViewCallsFromOtherThreads)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "the check is in debug builds only";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto view = View::make({0, 0, 10, 10});
+    EXPECT_DEATH(std::thread([&] { view->addSubview(View::make()); }).join(), "off the main thread");
+    EXPECT_DEATH(std::thread([&] { view->layer().setOpacity(0.5); }).join(), "off the main thread");
+    view->layer().setOpacity(0.5);  // the main thread may
+#endif
 }

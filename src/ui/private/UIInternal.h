@@ -32,4 +32,14 @@ void forgetResponder(const Responder* responder);
 // Asks for a layout pass over every window on a later turn of the main queue.
 void scheduleLayout();
 
+// Views and layers belong to the main thread (frames from capture threads reach them through a
+// latest-frame slot): debug builds stop the process at a call from another thread, naming it.
+void assertMainThread(const char* function);
+
 } // namespace ui::detail
+
+#ifndef NDEBUG
+#define ZEQ_UI_ASSERT_MAIN_THREAD() ::ui::detail::assertMainThread(__func__)
+#else
+#define ZEQ_UI_ASSERT_MAIN_THREAD() ((void)0)
+#endif

@@ -12,7 +12,9 @@
 
 #include <QCoreApplication>
 #include <QGraphicsView>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -98,6 +100,20 @@ ImageDifference compare(const ZEQImage& a, const ZEQImage& b, int tolerance)
 
 namespace {
 
+Qt::KeyboardModifiers qtModifiers(unsigned modifiers)
+{
+    Qt::KeyboardModifiers result;
+    if (modifiers & ModifierShift)
+        result |= Qt::ShiftModifier;
+    if (modifiers & ModifierControl)
+        result |= Qt::ControlModifier;
+    if (modifiers & ModifierAlt)
+        result |= Qt::AltModifier;
+    if (modifiers & ModifierMeta)
+        result |= Qt::MetaModifier;
+    return result;
+}
+
 void sendMouse(QEvent::Type type, Point screenPoint, unsigned modifiers)
 {
     auto view = static_cast<QGraphicsView*>(detail::screenWidget());
@@ -106,17 +122,8 @@ void sendMouse(QEvent::Type type, Point screenPoint, unsigned modifiers)
     detail::layoutWindows();
     QPointF local = view->mapFromScene(QPointF(screenPoint.x, screenPoint.y));
     QPointF global = view->viewport()->mapToGlobal(local);
-    Qt::KeyboardModifiers qtModifiers;
-    if (modifiers & ModifierShift)
-        qtModifiers |= Qt::ShiftModifier;
-    if (modifiers & ModifierControl)
-        qtModifiers |= Qt::ControlModifier;
-    if (modifiers & ModifierAlt)
-        qtModifiers |= Qt::AltModifier;
-    if (modifiers & ModifierMeta)
-        qtModifiers |= Qt::MetaModifier;
     Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, local, global, Qt::LeftButton, buttons, qtModifiers);
+    QMouseEvent event(type, local, global, Qt::LeftButton, buttons, qtModifiers(modifiers));
     QCoreApplication::sendEvent(view->viewport(), &event);
 }
 
@@ -143,6 +150,16 @@ void tap(View& view, Point location)
     ZEQQueue::drainMain();
 }
 
+void doubleTap(View& view, Point location)
+{
+    Point screen = screenPointOf(view, location);
+    sendMouse(QEvent::MouseButtonPress, screen, ModifierNone);
+    sendMouse(QEvent::MouseButtonRelease, screen, ModifierNone);
+    sendMouse(QEvent::MouseButtonDblClick, screen, ModifierNone);
+    sendMouse(QEvent::MouseButtonRelease, screen, ModifierNone);
+    ZEQQueue::drainMain();
+}
+
 void tap(View& view)
 {
     Rect b = view.bounds();
@@ -160,47 +177,82 @@ void drag(View& view, Point from, Point to, int steps)
     ZEQQueue::drainMain();
 }
 
-void pressKey(Key key, const std::string& text)
+namespace {
+
+// The Qt key (and the modifiers it needs) of a key or command.
+std::pair<int, Qt::KeyboardModifiers> qtKeyFor(Key key)
+{
+    auto shortcut = [](QKeySequence::StandardKey standard) {
+        const QKeyCombination combination = QKeySequence(standard)[0];
+        return std::make_pair(static_cast<int>(combination.key()), combination.keyboardModifiers());
+    };
+    switch (key) {
+    case Key::Up:
+        return {Qt::Key_Up, {}};
+    case Key::Down:
+        return {Qt::Key_Down, {}};
+    case Key::Left:
+        return {Qt::Key_Left, {}};
+    case Key::Right:
+        return {Qt::Key_Right, {}};
+    case Key::Space:
+        return {Qt::Key_Space, {}};
+    case Key::Return:
+        return {Qt::Key_Return, {}};
+    case Key::Escape:
+        return {Qt::Key_Escape, {}};
+    case Key::Tab:
+        return {Qt::Key_Tab, {}};
+    case Key::Backspace:
+        return {Qt::Key_Backspace, {}};
+    case Key::Delete:
+        return {Qt::Key_Delete, {}};
+    case Key::Home:
+        return {Qt::Key_Home, {}};
+    case Key::End:
+        return {Qt::Key_End, {}};
+    case Key::Copy:
+        return shortcut(QKeySequence::Copy);
+    case Key::Cut:
+        return shortcut(QKeySequence::Cut);
+    case Key::Paste:
+        return shortcut(QKeySequence::Paste);
+    case Key::SelectAll:
+        return shortcut(QKeySequence::SelectAll);
+    case Key::Other:
+        break;
+    }
+    return {Qt::Key_unknown, {}};
+}
+
+} // namespace
+
+void pressKey(Key key, const std::string& text, unsigned modifiers)
 {
     auto view = detail::screenWidget();
     if (!view)
         return;
-    int code = Qt::Key_unknown;
-    switch (key) {
-    case Key::Up:
-        code = Qt::Key_Up;
-        break;
-    case Key::Down:
-        code = Qt::Key_Down;
-        break;
-    case Key::Left:
-        code = Qt::Key_Left;
-        break;
-    case Key::Right:
-        code = Qt::Key_Right;
-        break;
-    case Key::Space:
-        code = Qt::Key_Space;
-        break;
-    case Key::Return:
-        code = Qt::Key_Return;
-        break;
-    case Key::Escape:
-        code = Qt::Key_Escape;
-        break;
-    case Key::Tab:
-        code = Qt::Key_Tab;
-        break;
-    case Key::Backspace:
-        code = Qt::Key_Backspace;
-        break;
-    case Key::Other:
-        break;
-    }
-    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, QString::fromStdString(text));
+    auto [code, needed] = qtKeyFor(key);
+    const Qt::KeyboardModifiers held = needed | qtModifiers(modifiers);
+    QKeyEvent press(QEvent::KeyPress, code, held, QString::fromStdString(text));
     QCoreApplication::sendEvent(view, &press);
-    QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, QString::fromStdString(text));
+    QKeyEvent release(QEvent::KeyRelease, code, held, QString::fromStdString(text));
     QCoreApplication::sendEvent(view, &release);
+    ZEQQueue::drainMain();
+}
+
+void inputMethod(const std::string& preedit, const std::string& commit, long replacementStart, std::size_t replacementLength)
+{
+    auto view = detail::screenWidget();
+    if (!view)
+        return;
+    const QString preeditText = QString::fromStdString(preedit);
+    QList<QInputMethodEvent::Attribute> attributes{{QInputMethodEvent::Cursor, static_cast<int>(preeditText.size()), 1}};
+    QInputMethodEvent event(preeditText, attributes);
+    // The replaced stretch counts characters here and UTF-16 units in Qt: the tests keep to the
+    // basic plane, where the two agree.
+    event.setCommitString(QString::fromStdString(commit), static_cast<int>(replacementStart), static_cast<int>(replacementLength));
+    QCoreApplication::sendEvent(view, &event);
     ZEQQueue::drainMain();
 }
 

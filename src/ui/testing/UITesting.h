@@ -39,9 +39,17 @@ ImageDifference compare(const ZEQImage& a, const ZEQImage& b, int channelToleran
 void click(Window& window, Point location, unsigned modifiers = ModifierNone);
 void tap(View& view, Point location);
 void tap(View& view);  // at its centre
+// Two clicks in quick succession, as the desktop sends them (the second as a double click).
+void doubleTap(View& view, Point location);
 // Presses at `from`, moves in steps to `to`, releases there (the view's coordinates).
 void drag(View& view, Point from, Point to, int steps = 8);
-void pressKey(Key key, const std::string& text = {});
+// A key press with the text it types; the clipboard commands are sent as the desktop's shortcuts
+// (Ctrl+C and so on).
+void pressKey(Key key, const std::string& text = {}, unsigned modifiers = ModifierNone);
+// What an input method sends while the user composes: the composition so far, or the text it
+// commits (see InputMethodEdit; the replaced stretch counts characters around the caret).
+void inputMethod(const std::string& preedit, const std::string& commit = {}, long replacementStart = 0,
+                 std::size_t replacementLength = 0);
 
 // The parts of a drag one by one (the view's coordinates), so that a test can let time pass
 // between them (a long press), or hold modifier keys (see numberOfTouchesForModifiers).

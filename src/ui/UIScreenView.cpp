@@ -1,0 +1,211 @@
+#include "UIScreen.h"
+#include "UIWindow.h"
+#include "ZEQQueue.h"
+#include "private/UIEventTranslation.h"
+#include "private/UIInternal.h"
+#include "private/UIRenderer.h"
+#include "private/UIScreenHost.h"
+
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ui::detail {
+
+void applicationVisibilityChanged(bool visible);
+
+namespace {
+
+// Draws one window's tree; the scene is the screen in points.
+class WindowItem final : public QGraphicsItem {
+public:
+    explicit WindowItem(Window* window)
+        : m_window(window)
+    {
+    }
+    QRectF boundingRect() const override
+    {
+        Rect b = Screen::main().bounds();
+        return QRectF(b.origin.x, b.origin.y, b.size.width, b.size.height);
+    }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
+    {
+        painter->setRenderHint(QPainter::Antialiasing);
+        QTransform device = painter->transform();
+        paintLayer(*painter, m_window->layer(), device, 1.0);
+        painter->setTransform(device);
+    }
+
+private:
+    Window* m_window;
+};
+
+class ScreenView final : public QGraphicsView {
+public:
+    ScreenView()
+    {
+        setScene(&m_scene);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setBackgroundBrush(Qt::black);
+        setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+        setMouseTracking(false);
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_InputMethodEnabled, true);
+        setWindowTitle(QGuiApplication::applicationDisplayName());
+        fitToScreen(true);
+    }
+    ~ScreenView() override
+    {
+        // The items only point at windows; they go before the scene does.
+        m_scene.clear();
+    }
+
+    void rebuild()
+    {
+        m_scene.clear();
+        int z = 0;
+        for (Window* window : visibleWindows()) {
+            auto item = new WindowItem(window);
+            item->setZValue(z++);
+            m_scene.addItem(item);
+        }
+        // The view turns input methods off whenever its scene has no focus item (ours never
+        // has one): the text fields and text views take the input methods' text themselves.
+        setAttribute(Qt::WA_InputMethodEnabled, true);
+        viewport()->update();
+    }
+
+    void fitToScreen(bool resizeWidget)
+    {
+        Rect b = Screen::main().bounds();
+        m_scene.setSceneRect(b.origin.x, b.origin.y, b.size.width, b.size.height);
+        if (resizeWidget) {
+            double zoom = 1;
+            if (QScreen* screen = QGuiApplication::primaryScreen()) {
+                double available = screen->availableGeometry().height() * 0.9;
+                zoom = std::clamp(std::floor(available / b.size.height * 4) / 4, 0.5, 2.0);
+            }
+            resize(static_cast<int>(b.size.width * zoom), static_cast<int>(b.size.height * zoom));
+        }
+        fitInView(m_scene.sceneRect(), Qt::KeepAspectRatio);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QGraphicsView::resizeEvent(event);
+        fitInView(m_scene.sceneRect(), Qt::KeepAspectRatio);
+    }
+    void paintEvent(QPaintEvent* event) override
+    {
+        layoutWindows();
+        QGraphicsView::paintEvent(event);
+    }
+    void mousePressEvent(QMouseEvent* event) override { m_input.mouse(TouchPhase::Began, *event, scenePoint(event->position()), 1); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { m_input.mouse(TouchPhase::Began, *event, scenePoint(event->position()), 2); }
+    void mouseMoveEvent(QMouseEvent* event) override { m_input.mouse(TouchPhase::Moved, *event, scenePoint(event->position()), 0); }
+    void mouseReleaseEvent(QMouseEvent* event) override { m_input.mouse(TouchPhase::Ended, *event, scenePoint(event->position()), 0); }
+    void wheelEvent(QWheelEvent* event) override { m_input.wheel(*event, scenePoint(event->position())); }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (!m_input.key(*event))
+            QGraphicsView::keyPressEvent(event);
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QGraphicsView::focusInEvent(event);
+        setAttribute(Qt::WA_InputMethodEnabled, true);
+    }
+    void inputMethodEvent(QInputMethodEvent* event) override
+    {
+        m_input.inputMethod(*event);
+        event->accept();
+    }
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override
+    {
+        return m_input.inputMethodQuery(query, [this](Point point) {
+            QPoint p = mapFromScene(QPointF(point.x, point.y));
+            return Point{static_cast<double>(p.x()), static_cast<double>(p.y())};
+        });
+    }
+    void changeEvent(QEvent* event) override
+    {
+        QGraphicsView::changeEvent(event);
+        if (event->type() == QEvent::WindowStateChange)
+            applicationVisibilityChanged(!isMinimized());
+    }
+    void hideEvent(QHideEvent* event) override
+    {
+        QGraphicsView::hideEvent(event);
+        if (event->spontaneous())
+            applicationVisibilityChanged(false);
+    }
+    void showEvent(QShowEvent* event) override
+    {
+        QGraphicsView::showEvent(event);
+        if (event->spontaneous())
+            applicationVisibilityChanged(true);
+    }
+
+private:
+    Point scenePoint(QPointF widgetPoint) const
+    {
+        QPointF p = mapToScene(widgetPoint.toPoint());
+        return {p.x(), p.y()};
+    }
+
+    QGraphicsScene m_scene;
+    ScreenInput m_input;
+};
+
+ScreenView* g_screenView = nullptr;
+
+} // namespace
+
+QWidget* screenWidget(bool create)
+{
+    if (!g_screenView && create && QGuiApplication::instance() && ZEQQueue::isMainThread()) {
+        g_screenView = new ScreenView();
+        QObject::connect(g_screenView, &QObject::destroyed, [] { g_screenView = nullptr; });
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { delete g_screenView; });
+        g_screenView->rebuild();
+        g_screenView->show();
+    }
+    return g_screenView;
+}
+
+void screenWindowsChanged()
+{
+    if (!QCoreApplication::instance())
+        return;
+    if (visibleWindows().empty() && !g_screenView)
+        return;
+    if (auto view = static_cast<ScreenView*>(screenWidget()))
+        view->rebuild();
+}
+
+void screenOrientationChanged()
+{
+    if (g_screenView)
+        g_screenView->fitToScreen(true);
+}
+
+void layerNeedsRedraw(const Layer&)
+{
+    if (g_screenView)
+        g_screenView->viewport()->update();
+}
+
+} // namespace ui::detail
