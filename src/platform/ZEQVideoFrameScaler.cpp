@@ -8,6 +8,8 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <QPainter>
+
 #include <algorithm>
 #include <vector>
 
@@ -33,29 +35,43 @@ struct ZEQVideoFrameScaler::Impl {
     ZEQImage run(const uint8_t* const planes[4], const int strides[4], AVPixelFormat format, int sourceWidth,
                  int sourceHeight, int width, int height, bool mirrored)
     {
+        // The fast bilinear filter is well within what a moving picture needs, at a fraction of
+        // the cost of the exact one.
         scaler = sws_getCachedContext(scaler, sourceWidth, sourceHeight, format, width, height, AV_PIX_FMT_BGRA,
-                                      SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                      SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
         if (!scaler)
             return {};
-        // swscale's vector code writes whole blocks of pixels past the end of a row whose width is
-        // no multiple of the block, and past the last row: rows are padded to 64 pixels and a
-        // spare row lies below. BGRA in memory is QImage's ARGB32 on little-endian machines, and
-        // video is opaque, so it is premultiplied as it stands.
+        QImage image = target(width, height);
+        uint8_t* out[4] = {image.bits(), nullptr, nullptr, nullptr};
+        int outStrides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+        sws_scale(scaler, planes, strides, 0, sourceHeight, out, outStrides);
+        if (mirrored) {
+            for (int y = 0; y < height; ++y) {
+                auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+                for (int left = 0, right = width - 1; left < right; ++left, --right)
+                    std::swap(row[left], row[right]);
+            }
+        }
+        return finish(std::move(image));
+    }
+
+    // An image of the size on the reused pixels (or new ones while the last result is still held).
+    // swscale's vector code writes whole blocks of pixels past the end of a row whose width is no
+    // multiple of the block, and past the last row: rows are padded to 64 pixels and a spare row
+    // lies below. BGRA in memory is QImage's ARGB32 on little-endian machines, and video is
+    // opaque, so it is premultiplied as it stands.
+    QImage target(int width, int height)
+    {
         const int bytesPerLine = ((width + 63) & ~63) * 4;
         const std::size_t bytes = static_cast<std::size_t>(bytesPerLine) * static_cast<std::size_t>(height + 1);
         if (!buffer || buffer.use_count() > 1 || buffer->size() < bytes)
             buffer = std::make_shared<std::vector<unsigned char>>(bytes);
-        uint8_t* out[4] = {buffer->data(), nullptr, nullptr, nullptr};
-        int outStrides[4] = {bytesPerLine, 0, 0, 0};
-        sws_scale(scaler, planes, strides, 0, sourceHeight, out, outStrides);
-        if (mirrored) {
-            for (int y = 0; y < height; ++y) {
-                auto* row = reinterpret_cast<std::uint32_t*>(buffer->data() + static_cast<std::size_t>(y) * bytesPerLine);
-                std::reverse(row, row + width);
-            }
-        }
-        QImage image(buffer->data(), width, height, bytesPerLine, QImage::Format_ARGB32_Premultiplied, releaseBuffer,
-                     new PixelBuffer(buffer));
+        return QImage(buffer->data(), width, height, bytesPerLine, QImage::Format_ARGB32_Premultiplied, releaseBuffer,
+                      new PixelBuffer(buffer));
+    }
+
+    static ZEQImage finish(QImage image)
+    {
         ZEQImage result = ZEQImageQt::fromQImage(std::move(image));
         result.impl()->hasAlphaChannel = false;
         return result;
@@ -114,7 +130,15 @@ ZEQImage ZEQVideoFrameScaler::scale(const ZEQImage& image, ZEQPixelRect source, 
     int height = std::min(source.y + source.height, pixels.height()) - y;
     if (width <= 0 || height <= 0)
         return {};
-    const uint8_t* planes[4] = {pixels.constScanLine(y) + static_cast<std::ptrdiff_t>(x) * 4, nullptr, nullptr, nullptr};
-    int strides[4] = {static_cast<int>(pixels.bytesPerLine()), 0, 0, 0};
-    return m_impl->run(planes, strides, AV_PIX_FMT_BGRA, width, height, pixelWidth, pixelHeight, mirrored);
+    // Pictures that are RGB already are scaled by Qt's smooth filter (swscale would take them
+    // through YUV), mirrored on the way when asked.
+    QImage result = m_impl->target(pixelWidth, pixelHeight);
+    QPainter painter(&result);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (mirrored)
+        painter.setTransform(QTransform(-1, 0, 0, 1, pixelWidth, 0));
+    painter.drawImage(QRectF(0, 0, pixelWidth, pixelHeight), pixels, QRectF(x, y, width, height));
+    painter.end();
+    return Impl::finish(std::move(result));
 }

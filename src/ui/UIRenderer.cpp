@@ -15,6 +15,7 @@
 #include <cmath>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace ui {
 
@@ -433,6 +434,64 @@ void scheduleSettle(const Layer& layer, LayerRenderCache& cache)
     });
 }
 
+// Draws a picture through a projective transform that keeps vertical lines vertical (a turn about
+// the vertical axis, seen in perspective, then moved and scaled), sampling the nearest pixel: each
+// column of the device takes one column of the picture, scaled along it. Much cheaper than the
+// general projective drawing. False when the transform is not of that kind.
+bool drawTurnedAboutVerticalAxis(QPainter& painter, const QImage& picture, const QTransform& m)
+{
+    if (std::abs(m.m21()) > 1e-9 || std::abs(m.m23()) > 1e-12 || std::abs(m.m22()) < 1e-9)
+        return false;
+    const int width = picture.width(), height = picture.height();
+    for (double u : {0.0, static_cast<double>(width)})
+        if (m.m13() * u + m.m33() <= 1e-6)
+            return false;  // partly behind the viewer
+    QRectF device = m.mapRect(QRectF(0, 0, width, height));
+    if (painter.hasClipping())
+        device &= painter.transform().mapRect(painter.clipBoundingRect());
+    if (QPaintDevice* target = painter.device())
+        device &= QRectF(0, 0, target->width(), target->height());
+    const QRect pixels = device.toAlignedRect();
+    if (pixels.isEmpty())
+        return true;
+    // Per device column: the picture's column and the straight line from device rows to picture rows.
+    std::vector<int> column(static_cast<std::size_t>(pixels.width()), -1);
+    std::vector<double> rowScale(static_cast<std::size_t>(pixels.width()));
+    std::vector<double> rowOffset(static_cast<std::size_t>(pixels.width()));
+    for (int i = 0; i < pixels.width(); ++i) {
+        const double x = pixels.left() + i + 0.5;
+        const double denominator = x * m.m13() - m.m11();
+        if (std::abs(denominator) < 1e-12)
+            continue;
+        const double u = (m.m31() - x * m.m33()) / denominator;
+        const double w = m.m13() * u + m.m33();
+        if (u < 0 || u >= width || w <= 0)
+            continue;
+        column[static_cast<std::size_t>(i)] = static_cast<int>(u);
+        rowScale[static_cast<std::size_t>(i)] = w / m.m22();
+        rowOffset[static_cast<std::size_t>(i)] = -(m.m12() * u + m.m32()) / m.m22();
+    }
+    QImage warped(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    const uchar* source = picture.constBits();
+    const qsizetype sourceStride = picture.bytesPerLine();
+    uchar* target = warped.bits();
+    const qsizetype targetStride = warped.bytesPerLine();
+    for (int j = 0; j < pixels.height(); ++j) {
+        const double y = pixels.top() + j + 0.5;
+        auto* out = reinterpret_cast<std::uint32_t*>(target + j * targetStride);
+        for (int i = 0; i < pixels.width(); ++i) {
+            const int u = column[static_cast<std::size_t>(i)];
+            const double v = rowScale[static_cast<std::size_t>(i)] * y + rowOffset[static_cast<std::size_t>(i)];
+            out[i] = u >= 0 && v >= 0 && v < height ? reinterpret_cast<const std::uint32_t*>(source + static_cast<qsizetype>(v) * sourceStride)[u] : 0;
+        }
+    }
+    painter.save();
+    painter.setTransform(QTransform());
+    painter.drawImage(pixels.topLeft(), warped);
+    painter.restore();
+    return true;
+}
+
 // Draws a subtree turned in perspective from its picture; false when it is to be drawn exactly.
 bool paintTurnedSubtree(QPainter& painter, Layer& layer, const LayerState& s, const QTransform& local, const QTransform& transform,
                         const QTransform& parent, double opacity, LayerRenderCache& cache)
@@ -454,7 +513,15 @@ bool paintTurnedSubtree(QPainter& painter, Layer& layer, const LayerState& s, co
         const double pixels = std::ceil(area.width() * k) * std::ceil(area.height() * k);
         if (area.isEmpty() || pixels > 16e6)
             return false;
-        QImage canvas = detail::makeCanvas(static_cast<int>(std::ceil(area.width() * k)), static_cast<int>(std::ceil(area.height() * k)));
+        // The last picture's pixels are reused when its size still fits.
+        const QSize size(static_cast<int>(std::ceil(area.width() * k)), static_cast<int>(std::ceil(area.height() * k)));
+        QImage canvas = std::move(cache.raster);
+        if (canvas.size() == size && !canvas.isDetached())
+            canvas = QImage();
+        if (canvas.size() == size)
+            canvas.fill(Qt::transparent);
+        else
+            canvas = detail::makeCanvas(size.width(), size.height());
         {
             // The picture is no screen: nothing painted into it is recorded as painted there.
             const bool recording = std::exchange(g_screenPaint.active, false);
@@ -473,12 +540,16 @@ bool paintTurnedSubtree(QPainter& painter, Layer& layer, const LayerState& s, co
     }
     painter.setTransform(transform);
     painter.setOpacity(opacity);
-    painter.save();
     // Moving, the picture is sampled at the nearest pixel: smoothing through a projective
     // transform costs several times as much, and the eye does not see it in flight.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, !moving);
-    painter.drawImage(cache.rasterArea, cache.raster);
-    painter.restore();
+    const QTransform pictureToDevice = QTransform::fromScale(1 / cache.rasterScale, 1 / cache.rasterScale) *
+                                       QTransform::fromTranslate(cache.rasterArea.left(), cache.rasterArea.top()) * transform;
+    if (!moving || !drawTurnedAboutVerticalAxis(painter, cache.raster, pictureToDevice)) {
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, !moving);
+        painter.drawImage(cache.rasterArea, cache.raster);
+        painter.restore();
+    }
     if (moving && g_turnedLayerDrawing == detail::TurnedLayerDrawing::PictureWhileMoving)
         scheduleSettle(layer, cache);
     recordPaintedArea(layer, s, local, transform, cache, &cache.rasterArea);

@@ -258,6 +258,22 @@ TEST(UIRendering, FlippedScreenDrawnFromItsPictureMatchesTheExactDrawing)
     };
     EXPECT_GT(columnHeight(150), columnHeight(410) + 40);
 
+    // In flight the picture is sampled column by column at the nearest pixel: only edges differ.
+    {
+        TurnedDrawing mode(detail::TurnedLayerDrawing::PictureWhileMoving);
+        deck->layer().setTransform(Transform3D::makePerspective(500).rotated(degreesToRadians(44), 0, 1, 0));
+        root->renderImage(true, 2);
+        deck->layer().setTransform(Transform3D::makePerspective(500).rotated(degreesToRadians(45), 0, 1, 0));
+        ZEQImage moving = root->renderImage(true, 2);
+        keep(moving, "flip-45-moving.png");
+        auto inFlight = Testing::compare(exact, moving, 48);
+        EXPECT_LT(inFlight.differingFraction, 0.03);
+        // At rest, the same turn is drawn exactly again.
+        ZEQImage resting = root->renderImage(true, 2);
+        keep(resting, "flip-45-resting.png");
+        EXPECT_LT(Testing::compare(exact, resting, 48).differingFraction, 0.005);
+    }
+
     // A change inside the turned screen shows in the next picture.
     deck->subviews().front()->setBackgroundColor(ZEQColor::fromRGBA255(20, 200, 20));
     ZEQImage changedExact = draw(detail::TurnedLayerDrawing::AlwaysExact, "flip-45-changed-exact.png");
