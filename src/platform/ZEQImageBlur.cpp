@@ -40,10 +40,10 @@ void boxPass(std::vector<std::uint32_t>& pixels, int width, int height, int radi
     int lines = alongRows ? height : width;
     std::vector<std::uint32_t> line(static_cast<std::size_t>(length));
     const int window = 2 * radius + 1;
+    const std::size_t step = alongRows ? 1 : static_cast<std::size_t>(width);
     for (int l = 0; l < lines; ++l) {
-        auto at = [&](int i) -> std::uint32_t& {
-            return alongRows ? pixels[static_cast<std::size_t>(l) * width + i] : pixels[static_cast<std::size_t>(i) * width + l];
-        };
+        std::uint32_t* base = pixels.data() + (alongRows ? static_cast<std::size_t>(l) * width : static_cast<std::size_t>(l));
+        auto at = [base, step](int i) -> std::uint32_t& { return base[static_cast<std::size_t>(i) * step]; };
         for (int i = 0; i < length; ++i)
             line[static_cast<std::size_t>(i)] = at(i);
         auto sample = [&](int i) { return line[static_cast<std::size_t>(std::clamp(i, 0, length - 1))]; };
@@ -159,7 +159,7 @@ ZEQImage applyBlur(const ZEQImage& image, double radius, std::optional<ZEQColor>
     // blurred anyway, and the work falls with the square of the factor. The shrinking and the
     // smooth growing blur a little themselves, which the blur leaves out. The saturation and the
     // tint are linear in the pixels, so they are done on the small image as well.
-    const int factor = std::clamp(static_cast<int>(sigmaPixels / 2), 1, 16);
+    const int factor = std::clamp(static_cast<int>(sigmaPixels / 1.5), 1, 16);
     QImage effect = factor > 1 ? shrink(original, factor) : original.copy();
     if (factor > 1) {
         double own = (factor * factor - 1) / 12.0 + factor * factor / 6.0;
