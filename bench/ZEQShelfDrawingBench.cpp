@@ -5,28 +5,12 @@
 #include "UIImageView.h"
 #include "UILabel.h"
 #include "UIView.h"
-#include "ZEQAppEnvironment.h"
-#include "ZEQFonts.h"
-#include "ZEQImageQt.h"
-
-#include <QGuiApplication>
-#include <QLinearGradient>
-#include <QPainter>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <memory>
-#include <sched.h>
-#include <unistd.h>
-#include <vector>
+#include "ZEQBenchScreen.h"
 
 namespace {
 
-constexpr double kFrameMs = 1000.0 / 60.0;
+using ZEQBench::kFrameMs;
+using ZEQBench::milliseconds;
 constexpr int kCovers = 12;
 
 // A cover as the decks ship them: 476 x 736 pixels of gradient and a few shapes.
@@ -61,39 +45,11 @@ ZEQImage makeShadow()
     return ZEQImageQt::fromQImage(image, 2);
 }
 
-double milliseconds(std::chrono::steady_clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // One core: the frame must fit on one, whatever Qt's image code might spread over others.
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(0, &one);
-    sched_setaffinity(0, sizeof(one), &one);
-
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The build's resources (for the shipped font) lie beside the bench folder.
-    std::error_code error;
-    auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error && !std::getenv("BROVIX_RESOURCES"))
-        ::setenv("BROVIX_RESOURCES", (executable.parent_path().parent_path() / "resources").c_str(), 1);
-    std::string runtime;
-    if (!std::getenv("XDG_RUNTIME_DIR")) {
-        runtime = std::filesystem::temp_directory_path().string() + "/brovix-bench-XXXXXX";
-        if (::mkdtemp(runtime.data()))
-            ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        else
-            runtime.clear();
-    }
-    QGuiApplication app(argc, argv);
-    auto environment = std::make_shared<ZEQAppEnvironment>(ZEQAppEnvironment::optionsFromProcess(argc, argv));
-    ZEQAppEnvironment::setShared(environment);
-    ZEQFonts::registerApplicationFonts();
+    ZEQBench::Screen screen(argc, argv);
     int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 120;
 
     // The shelf: a 320-point canvas with two columns of covers, each with its shadow and its
@@ -150,7 +106,5 @@ int main(int argc, char** argv)
     std::printf("slowest frame: %.2f ms  (ratio %.3f)\n", slowest, slowest / kFrameMs);
     bool ok = median <= budget;
     std::printf("%s: the median frame %s a third of a frame (%.2f ms)\n", ok ? "OK" : "TOO SLOW", ok ? "takes at most" : "takes more than", budget);
-    if (!runtime.empty())
-        std::filesystem::remove_all(runtime, error);
     return ok ? 0 : 1;
 }

@@ -264,3 +264,28 @@ TEST(ZEQImageBlur, BlursTintsDesaturatesAndMasks)
     ASSERT_TRUE(jpeg.ok());
     EXPECT_FALSE(ZEQImageBlur::applyBlur(jpeg.value(), 1).hasAlphaChannel());
 }
+
+TEST(ZEQImageBlur, WideBlurFollowsAGaussianAcrossAnEdge)
+{
+    // Black on the left, white on the right, at scale 2: radius 3 is a standard deviation of 6
+    // pixels, blurred on a smaller image and grown back. Across the edge the brightness must rise
+    // as the Gaussian's integral does, from both sides alike and the same on every row.
+    ZEQImage edge = ZEQImage::make(200, 40, 2, 0xFF000000);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 100; x < 200; ++x)
+            edge.setPixel(x, y, 0xFFFFFFFF);
+    ZEQImage blurred = ZEQImageBlur::applyBlur(edge, 3);
+    struct Case {
+        int offset;  // pixels from the edge (the edge lies between pixels 99 and 100)
+        double expected;
+    };
+    // 255 x the normal distribution's integral up to (offset + 0.5) / 6.
+    const Case cases[] = {{-13, 4.7}, {-7, 35.5}, {-3, 86.3}, {-1, 119.0}, {0, 136.0}, {2, 168.7}, {6, 219.5}, {12, 250.3}, {40, 255}};
+    for (int y : {0, 20, 39}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE("row " + std::to_string(y) + ", offset " + std::to_string(c.offset));
+            EXPECT_NEAR(redOf(blurred.pixel(100 + c.offset, y)), c.expected, 12);
+        }
+    }
+    EXPECT_EQ(blurred.pixel(0, 0), 0xFF000000u);
+}
