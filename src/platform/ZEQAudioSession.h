@@ -26,3 +26,7 @@ private:
     mutable std::mutex m_mutex;
     ZEQAudioSessionCategory m_category = ZEQAudioSessionCategorySoloAmbient;
 };
+
+// Posted by the session when the sound's route changes (headphones plugged in or out). The desktop
+// reports none; movie screens still listen so that they play on when one is posted.
+inline constexpr const char* ZEQAudioSessionRouteChangeNotification = "ZEQAudioSessionRouteChangeNotification";
