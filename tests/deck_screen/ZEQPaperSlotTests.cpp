@@ -1,3 +1,4 @@
+#include "UIPanGestureRecognizer.h"
 #include "UITesting.h"
 #include "UIWindow.h"
 #include "ZEQPaperSlot.h"

@@ -2,6 +2,7 @@
 #include "UILabel.h"
 #include "UITesting.h"
 #include "UIWindow.h"
+#include "../DeckManager/ZEQDeckTestAccess.h"
 #include "ZEQCard.h"
 #include "ZEQDeck.h"
 #include "ZEQGameResults.h"
@@ -66,7 +67,7 @@ struct ResultsStage {
         start = clock->monotonicSeconds();
     }
     ~ResultsStage() { window->setHidden(true); }
-    double elapsed() const { return clock->monotonicSeconds() - start; }
+    double elapsed() { return clock->monotonicSeconds() - start; }
     void add(ZEQGuessedState state, const std::string& term)
     {
         auto card = ZEQCard::cardWithImageURL(std::nullopt, term, term, ZEQDeckTypeCustom, images);
@@ -187,7 +188,7 @@ TEST(ZEQResultCollectionViewController, CellsTintOnlyUndecidedCardsAndTheFooterS
 {
     ResultsStage stage;
     const std::string deckPath = stage.container.path() + "/net.brovix.Brovix.Deck.Animals";
-    auto deck = ZEQDeck::initWithURL({}, deckPath, "en", nullptr, nullptr);
+    auto deck = ZEQDeckTestAccess::makeDeck(deckPath);
     ASSERT_TRUE(deck);
     const ZEQColor textColor{0.2, 0.4, 0.6, 1};
     deck->setTextColor(textColor);
