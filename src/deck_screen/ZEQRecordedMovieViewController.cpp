@@ -129,19 +129,20 @@ double ZEQRecordedMovieViewController::adoptViewToMovie()
         return 0;
     const double a = movieImageView().bounds().width();
     const double movieHeight = natural.height * a / natural.width;
-    ui::Transaction::begin();
-    ui::Transaction::setDisableActions(true);
-    m_playerLayer->setVideoGravity(ui::VideoGravity::ResizeAspect);
-    m_playerLayer->view()->setTransform(ui::AffineTransform());
-    m_playerLayer->view()->setFrame({0, 0, a, movieHeight});
-    ui::Transaction::commit();
-    // Each round grows the sheet from its laid-out height, never from the last round's.
+    // Each round grows the sheet from its laid-out height, never from the last round's; the
+    // movie area grows with it.
     if (!m_baseHeight)
         m_baseHeight = view().frame().height();
     const double grown = movieHeight - kMovieAreaBaseHeight;
     ui::Rect frame = view().frame();
     frame.size.height = *m_baseHeight + grown;
     view().setFrame(frame);
+    ui::Transaction::begin();
+    ui::Transaction::setDisableActions(true);
+    m_playerLayer->setVideoGravity(ui::VideoGravity::ResizeAspect);
+    m_playerLayer->view()->setTransform(ui::AffineTransform());
+    m_playerLayer->view()->setFrame({0, 0, a, movieHeight});
+    ui::Transaction::commit();
     return grown;
 }
 

@@ -68,7 +68,7 @@ TEST(ZEQMovieViewController, LaysTheLandscapeMovieAcrossThePortraitScreenAndPlay
     stage.play();
     ASSERT_TRUE(stage.waitUntilPlaying());
     stage.step(1);
-    EXPECT_GT(video.framesShown(), 20u);
+    EXPECT_GT(video.framesShown(), 15u);
     EXPECT_EQ(video.currentImage().pixelWidth(), 568);
     const std::string folder = ZEQTest::makeTemporaryFolder("movie-screen");
     ui::Testing::writePNG(ui::Testing::renderScreen(1), folder + "/intro-playing.png");

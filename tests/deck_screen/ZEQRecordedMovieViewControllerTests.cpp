@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -141,11 +140,7 @@ TEST(ZEQRecordedMovieViewController, ABadMovieShowsNoMovieAndNoEndLoopAndTheShee
     SheetStage stage;
     const std::string good = stage.movie("good", 0.5);
     std::string truncated = stage.folder + "/truncated.m4v";
-    {
-        std::ifstream in(good, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ZEQTest::writeBytes(truncated, bytes.substr(0, bytes.size() / 2));
-    }
+    ZEQTest::writeTruncatedCopy(good, truncated, 0.5);
     ZEQTest::writeBytes(stage.folder + "/empty.m4v", "");
     ZEQTest::writeBytes(stage.folder + "/text.m4v", "no movie here");
     struct Case {

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 namespace {
 
@@ -215,11 +214,7 @@ TEST(ZEQMoviePlayer, MoviesThatCannotBePlayedShowNothingAndNeverEnd)
     PlayerStage stage;
     const std::string good = stage.movie("good", 0.5);
     std::string truncated = stage.folder + "/truncated.m4v";
-    {
-        std::ifstream in(good, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ZEQTest::writeBytes(truncated, bytes.substr(0, bytes.size() / 3));
-    }
+    ZEQTest::writeTruncatedCopy(good, truncated, 1.0 / 3);
     const std::string empty = stage.folder + "/empty.m4v";
     ZEQTest::writeBytes(empty, "");
     const std::string text = stage.folder + "/text.m4v";

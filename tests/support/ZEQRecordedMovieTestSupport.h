@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 namespace ZEQTest {
@@ -48,6 +50,15 @@ inline bool writeRecordedMovie(ZEQVirtualClock& clock, const std::string& path, 
     }
     clock.advance(std::max(0.0, start + seconds - clock.monotonicSeconds()));
     return !finishRecordingAndWait(writer).has_value();
+}
+
+// Writes the first part of a movie file elsewhere, as a recording cut off by a full disk would be.
+inline void writeTruncatedCopy(const std::string& from, const std::string& to, double fraction)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    out << bytes.substr(0, static_cast<std::size_t>(bytes.size() * fraction));
 }
 
 // Whether the player's next picture is decoded (or none will come), so that virtual time can move
