@@ -198,6 +198,7 @@ void ZEQRecordedMovieViewController::saveMovie()
 {
     if (!m_recordedMovieURL)
         return;
+    m_lastSaveSucceeded.reset();
     std::weak_ptr<ui::ViewController> weak = shared_from_this();
     std::weak_ptr<ZEQGameResults> weakResults = m_gameResults;
     ZEQPhotoLibrary::saveVideoAtPathToSavedPhotosAlbum(

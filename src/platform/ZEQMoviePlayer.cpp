@@ -419,6 +419,12 @@ void ZEQMoviePlayer::setVolume(float volume)
         m_engine->sound->setVolume(m_volume);
 }
 
+void ZEQMoviePlayer::setActionAtItemEnd(ActionAtItemEnd action)
+{
+    m_actionAtItemEnd = action;
+    m_engine->actionAtItemEnd = action;
+}
+
 void ZEQMoviePlayer::setVideoOutput(std::shared_ptr<ZEQMovieVideoOutput> output)
 {
     m_videoOutput = std::move(output);

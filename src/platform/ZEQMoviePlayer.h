@@ -119,7 +119,7 @@ public:
     // What happens at the end of the item: pause (the default) or nothing (the player stays at
     // the end and may be moved to another time); the end notice is posted in both cases.
     ActionAtItemEnd actionAtItemEnd() const { return m_actionAtItemEnd; }
-    void setActionAtItemEnd(ActionAtItemEnd action) { m_actionAtItemEnd = action; }
+    void setActionAtItemEnd(ActionAtItemEnd action);
 
     void setVideoOutput(std::shared_ptr<ZEQMovieVideoOutput> output);
     const std::shared_ptr<ZEQMovieVideoOutput>& videoOutput() const { return m_videoOutput; }

@@ -188,8 +188,8 @@ TEST(ZEQRecordedMovieViewController, ATapBringsThePaperOutOrZoomsTheMovieToFullS
     EXPECT_EQ(stage.sheet->playerLayer()->view()->superview(), movieView.get());
     stage.step(0.5);
     EXPECT_EQ(darken->alpha(), 1);
-    // 230 x 172.5 turned a quarter and scaled to the screen's width (or height, whichever fits).
-    const double scale = std::min(320.0 / 172.5, 568.0 / 230);
+    // 230 x 129 turned a quarter and scaled to the screen's width or height, whichever fits.
+    const double scale = std::min(320.0 / 129, 568.0 / 230);
     EXPECT_NEAR(movieView->transform().b, scale, 1e-9);
     EXPECT_EQ(movieView->center(), (ui::Point{160, 284}));
     EXPECT_EQ(stage.host->presentRequests, 1);

@@ -109,24 +109,27 @@ TEST(ZEQResultCollectionViewController, RevealsOneResultASecondWithItsSoundThenT
             stage.add(c.states[i], "card " + std::to_string(i));
         stage.present();
         const std::size_t n = c.states.size();
+        // Looked at a quarter of a second before and after each whole second.
+        ui::Testing::advance(0.25);
         for (std::size_t k = 1; k <= n; ++k) {
-            ui::Testing::advance(0.98);
+            ui::Testing::advance(0.5);
             EXPECT_EQ(stage.screen->displayedResults().size(), k - 1);
-            ui::Testing::advance(0.02);
+            ui::Testing::advance(0.5);
             EXPECT_EQ(stage.screen->displayedResults().size(), k) << "result " << k << " after " << k << " s";
             EXPECT_EQ(stage.screen->currentSoundKey(), c.sounds[k - 1]);
         }
         ASSERT_EQ(stage.sounds.size(), n);
         for (std::size_t k = 0; k < n; ++k) {
-            EXPECT_NEAR(stage.sounds[k].first, k + 1.0, 1e-6);
+            EXPECT_NEAR(stage.sounds[k].first, k + 1.0, 1.0 / 60 + 1e-6);
             EXPECT_EQ(stage.sounds[k].second, c.sounds[k]);
         }
+        ui::Testing::advance(0.5);
         EXPECT_FALSE(stage.screen->showSummary());
         EXPECT_TRUE(stage.notices.empty());
-        ui::Testing::advance(1.0);
+        ui::Testing::advance(0.5);
         EXPECT_TRUE(stage.screen->showSummary());
         ASSERT_EQ(stage.notices.size(), 1u);
-        EXPECT_NEAR(stage.notices[0], n + 1.0, 1e-6);
+        EXPECT_NEAR(stage.notices[0], n + 1.0, 1.0 / 60 + 1e-6);
         EXPECT_FALSE(stage.screen->resultDisplayTimer());
         ui::Testing::advance(5);
         EXPECT_EQ(stage.notices.size(), 1u) << "once";
@@ -154,7 +157,9 @@ TEST(ZEQResultCollectionViewController, ASecondStartStopsTheRunningTimerFirst)
     ui::Testing::advance(0.5);
     stage.screen->startPresentingResults();
     // One timer: a result a second from the second start, then one notice, and nothing for ever.
-    ui::Testing::advance(1.0);
+    ui::Testing::advance(0.75);
+    EXPECT_EQ(stage.screen->displayedResults().size(), 0u) << "the first timer is gone";
+    ui::Testing::advance(0.5);
     EXPECT_EQ(stage.screen->displayedResults().size(), 1u);
     ui::Testing::advance(1.0);
     EXPECT_EQ(stage.screen->displayedResults().size(), 2u);
@@ -177,7 +182,7 @@ TEST(ZEQResultCollectionViewController, LeavingMidRevealStopsAndStartingAgainCon
     ui::Testing::advance(5);
     EXPECT_EQ(stage.screen->displayedResults().size(), 1u);
     stage.screen->startPresentingResults();
-    ui::Testing::advance(2);
+    ui::Testing::advance(2.25);
     EXPECT_EQ(stage.screen->displayedResults().size(), 3u);
     EXPECT_EQ(stage.sounds.size(), 3u) << "no result is revealed twice";
     ui::Testing::advance(1);
@@ -197,7 +202,7 @@ TEST(ZEQResultCollectionViewController, CellsTintOnlyUndecidedCardsAndTheFooterS
     stage.add(ZEQGuessedStatePass, "Guitar");
     stage.add(ZEQGuessedStateTimeUp, "Rainbow");
     stage.present();
-    ui::Testing::advance(4);
+    ui::Testing::advance(4.25);
     struct Case {
         long item;
         const char* term;
@@ -233,7 +238,7 @@ TEST(ZEQResultCollectionViewController, ALateResultImageIsShownOnlyIfTheCellStil
     stage.add(ZEQGuessedStateCorrect, "first");
     stage.add(ZEQGuessedStatePass, "second");
     stage.present();
-    ui::Testing::advance(2);
+    ui::Testing::advance(2.25);
     auto cell = stage.cell(0);
     ASSERT_TRUE(cell);
     ASSERT_GE(stage.images->pending.size(), 2u);

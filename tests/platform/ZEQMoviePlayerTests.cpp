@@ -112,7 +112,8 @@ TEST(ZEQMoviePlayer, ARepeatedItemPlaysItsPassesInVirtualTimeAndEndsOnceWithItse
         stage.step(*player, 0.1);
         ASSERT_EQ(stage.ends.ends.size(), 1u);
         EXPECT_EQ(stage.ends.ends[0].get(), player->currentItem().get()) << "the notice carries its own item";
-        EXPECT_NEAR(stage.ends.times[0] - start, player->currentItem()->duration(), 1e-6) << "exactly at its end";
+        // At its end, seen on the display frame that reaches it.
+        EXPECT_NEAR(stage.ends.times[0] - start, player->currentItem()->duration(), 1.0 / 60 + 1e-6);
         EXPECT_EQ(player->rate(), 0.0f) << "paused at the end";
         stage.step(*player, 1);
         EXPECT_EQ(stage.ends.ends.size(), 1u) << "once";

@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 
 namespace ZEQTest {
 
@@ -37,6 +39,12 @@ inline bool writeRecordedMovie(ZEQVirtualClock& clock, const std::string& path, 
         const auto level = static_cast<std::uint32_t>(20 + (200 * index) / std::max(1, frames - 1));
         const std::uint32_t argb = 0xFF000000u | (level << 16) | (level << 8) | level;
         writer.receiveVideoFrame(ZEQVideoFrame::fromImage(ZEQImage::make(size.width, size.height, 1.0, argb), time), 0);
+        // The writer drops frames it cannot take in time, as the camera needs; here every frame
+        // must arrive, so each waits (in real time) for the one before it to be encoded.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (writer.statistics().videoFramesEncoded + writer.statistics().videoFramesDropped < static_cast<std::uint64_t>(index)
+               && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (withSound) {
             ZEQAudioBuffer sound;
             sound.time = time;
