@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -55,6 +56,12 @@ bool writeRoundMovie(const std::string& path)
         for (std::size_t i = 0; i < sound.samples.size(); ++i)
             sound.samples[i] = static_cast<float>(0.1 * std::sin(2 * M_PI * 330 * (time + i / 44100.0)));
         writer.receiveAudioBuffer(sound);
+        // The writer drops what it cannot take in time, as the camera needs; here every frame
+        // should arrive, so each waits for the encoder to have taken the one before.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (writer.statistics().videoFramesEncoded + writer.statistics().videoFramesDropped < static_cast<std::uint64_t>(index)
+               && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         clock->advance(1.0 / kFramesPerSecond);
     }
     bool finished = false;
