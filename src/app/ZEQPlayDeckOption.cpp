@@ -6,6 +6,8 @@
 #include "UIViewController.h"
 #include "UIWindow.h"
 #include "ZEQAppEnvironment.h"
+#include "ZEQCard.h"
+#include "ZEQCardResult.h"
 #include "ZEQDeck.h"
 #include "ZEQDeckCollectionViewController.h"
 #include "ZEQDeckManager.h"
@@ -53,8 +55,11 @@ void logResults(const ZEQGameViewController& game)
     if (!results) {
         line << (game.gameCanceled() ? "cancelled" : "ended without results");
     } else {
-        line << results->correctCards() << " correct, " << results->passedCards() << " passed, " << results->cardResults().size()
-             << " results, movie: " << results->recordedMovieURL().value_or("(none)");
+        static const char* names[] = {"correct", "pass", "time up"};
+        line << results->correctCards() << " correct, " << results->passedCards() << " passed, cards:";
+        for (const auto& result : results->cardResults())
+            line << " " << result->card()->cardIdentifier() << " (" << names[result->state()] << ")";
+        line << ", movie: " << results->recordedMovieURL().value_or("(none)");
     }
     ZEQLog(line.str());
 }

@@ -167,6 +167,7 @@ void ZEQGameViewController::loadView()
     m_gameContainerView->addSubview(m_cameraView);
 
     m_gameCardsView = ui::View::make();
+    m_gameCardsView->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleRightMargin | ui::FlexibleTopMargin | ui::FlexibleBottomMargin);
     m_gameContainerView->addSubview(m_gameCardsView);
 
     auto makeCard = [](std::shared_ptr<ui::View>& card, std::shared_ptr<ui::View>& border, std::shared_ptr<ui::ImageView>& image,

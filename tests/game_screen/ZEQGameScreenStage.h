@@ -126,6 +126,20 @@ public:
         ui::Testing::tick();
     }
 
+    // Steps a frame at a time until the condition holds (or the stepped time or a minute of real
+    // time has passed); answers whether it held.
+    bool stepUntil(const std::function<bool()>& condition, double steppedSeconds = 30)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (double stepped = 0; stepped < steppedSeconds && std::chrono::steady_clock::now() < deadline; stepped += 1.0 / 60) {
+            if (condition())
+                return true;
+            step(1.0 / 60);
+            ZEQQueue::runMainUntil(condition, 0.002);
+        }
+        return condition();
+    }
+
     // Waits in real time (the stepped clock stands) for work on other threads.
     bool waitUntil(const std::function<bool()>& condition, double realSeconds = 30)
     {

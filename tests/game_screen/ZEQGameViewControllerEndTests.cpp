@@ -62,10 +62,11 @@ TEST(ZEQGameViewControllerEnd, EachEndKeepsOrDropsResultsAndMovie)
         std::string movie = stage.game->recorder()->movieURL();
         playACard(stage);
         c.end(stage);
-        stage.step(5);
-        ASSERT_TRUE(stage.waitUntil([&] { return !stage.isPresented(); }, 30));
         // The writer's completion runs on its own queue and then on the main queue.
-        stage.waitUntil([&] { return std::filesystem::exists(movie) == c.movieKept && (!c.results || stage.game->gameResults()->recordedMovieURL()); }, 30);
+        ASSERT_TRUE(stage.stepUntil([&] {
+            return !stage.isPresented() && std::filesystem::exists(movie) == c.movieKept &&
+                   (!c.results || stage.game->gameResults()->recordedMovieURL());
+        }));
         EXPECT_EQ(stage.game->gameResults() != nullptr, c.results);
         EXPECT_EQ(stage.game->gameCanceled(), c.canceled);
         EXPECT_EQ(std::filesystem::exists(movie), c.movieKept);
@@ -162,8 +163,7 @@ TEST(ZEQGameViewControllerEnd, ACameraThatFailsMidRoundEndsTheRecordingCleanlyAn
     stage.step(1);
     stage.tilt(ZEFlipStateFaceUp);
     stage.game->handleKey(static_cast<int>(ui::Key::Escape));
-    stage.step(5);
-    ASSERT_TRUE(stage.waitUntil([&] { return !stage.isPresented(); }, 30));
+    ASSERT_TRUE(stage.stepUntil([&] { return !stage.isPresented(); }));
     ASSERT_TRUE(stage.game->gameResults());
     EXPECT_EQ(stage.game->gameResults()->correctCards(), 1u);
     EXPECT_EQ(stage.game->gameResults()->passedCards(), 1u);
@@ -198,8 +198,8 @@ TEST(ZEQGameViewControllerEnd, TheWriterFinishesWhenTheRecordingNeverStarted)
     std::string movie = stage.game->recorder()->movieURL();
     // Swiped away on the start screen, before the recording began.
     ui::Testing::drag(stage.game->gameContainerView(), {300, 40}, {300, 260});
-    stage.step(1);
-    EXPECT_FALSE(stage.isPresented());
+    EXPECT_TRUE(stage.stepUntil([&] { return !stage.isPresented(); }));
+    stage.waitUntil([&] { return !std::filesystem::exists(movie); }, 10);
     EXPECT_TRUE(stage.game->gameCanceled());
     EXPECT_FALSE(std::filesystem::exists(movie));
 }

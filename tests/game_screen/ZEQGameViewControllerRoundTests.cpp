@@ -298,3 +298,42 @@ TEST(ZEQGameViewControllerRound, MissingAndCorruptCardImagesPlayWithTheTermsAlon
 }
 
 } // namespace
+
+namespace {
+
+// Pictures of the screen through a round, written to the test's output folder for a person to look
+// at; the start screen's colour is checked here too.
+TEST(ZEQGameViewControllerRound, ScreenPicturesThroughARound)
+{
+    Stage::Options options;
+    options.showTerms = true;
+    Stage stage(options);
+    stage.present(ZEQGameScreenTest::makeColourDeck(5, 0xFF3080F0));
+    std::string folder = ZEQGameScreenTest::outputFolder();
+    auto shoot = [&](const std::string& name) {
+        auto image = ui::Testing::renderScreen(1);
+        EXPECT_TRUE(ui::Testing::writePNG(image, folder + "/" + name + ".png"));
+        return image;
+    };
+    auto start = shoot("1-start");
+    EXPECT_EQ(start.pixelWidth(), 568);
+    EXPECT_EQ(start.pixelHeight(), 320);
+    auto corner = start.pixel(4, 316);
+    EXPECT_NEAR(static_cast<int>((corner >> 16) & 0xFF), 10, 2) << std::hex << corner << " is the waiting blue";
+    EXPECT_NEAR(static_cast<int>((corner >> 8) & 0xFF), 110, 2);
+    EXPECT_NEAR(static_cast<int>(corner & 0xFF), 193, 2);
+    stage.tilt(ZEFlipStateForehead);
+    stage.step(2.5);
+    shoot("2-countdown");
+    stage.step(3);
+    shoot("3-card");
+    stage.tilt(ZEFlipStateFaceDown);
+    stage.step(0.2);
+    shoot("4-correct");
+    stage.game->handleKey(static_cast<int>(ui::Key::Escape));
+    stage.step(0.2);
+    shoot("5-time-up");
+    std::cout << "Pictures of the game screen: " << folder << "\n";
+}
+
+} // namespace
