@@ -66,7 +66,9 @@ void logResults(const ZEQGameViewController& game)
 
 void playRound(const std::shared_ptr<ZEQDeck>& deck, const std::vector<ZEQPlayDeckOption::KeyPress>& presses)
 {
-    auto* window = ui::Application::shared().keyWindow();
+    // The main window (the launch lid has a window of its own above it).
+    auto delegate = ui::Application::shared().delegate();
+    auto window = delegate ? delegate->window() : nullptr;
     auto root = window ? window->rootViewController() : nullptr;
     if (!root) {
         ZEQLog("--play-deck: no screen to present the game over");

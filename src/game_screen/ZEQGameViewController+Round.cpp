@@ -170,6 +170,26 @@ void ZEQGameViewController::prepareNextCard()
     });
 }
 
+void ZEQGameViewController::startRevealTermTimer()
+{
+    if (m_revealTermTimer)
+        m_revealTermTimer->invalidate();
+    auto weak = weakSelf();
+    m_revealTermTimer = ZEQTimer::scheduled(2.0, false, ZEQQueue::main(), [weak] {
+        if (auto self = weak.lock())
+            self->relvealTermTimerFired();
+    });
+}
+
+void ZEQGameViewController::relvealTermTimerFired()
+{
+    ui::View::animate(0.3, [this] {
+        m_currentCardBorderView->setTransform(ui::AffineTransform::identity());
+        m_currentTermBorderView->setTransform(ui::AffineTransform::makeTranslation(0, 44));
+        m_termLabel->setAlpha(1);
+    });
+}
+
 // --- The end of a round ---
 
 void ZEQGameViewController::finishGameForGameState(const std::shared_ptr<const ZEQGameState>& state)

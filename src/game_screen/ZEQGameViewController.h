@@ -122,6 +122,10 @@ public:
     void gameTimeCountDownTimerFired();
     void dismissTimerFired();
     void setGameClockTransparency(double alpha);
+    // Offered for a round that reveals the term a while after the card: nothing starts it; the
+    // round only invalidates it (after a decision, when a card is drawn and at the clean-up).
+    void startRevealTermTimer();
+    void relvealTermTimerFired();
     // The vibration of a guessed card: a log line on a desktop.
     void vibrate();
     // 2 forehead, 1 face down, 3 face up (as the tilt detector reports them), 99 the end.

@@ -53,6 +53,7 @@ bool near(std::array<int, 3> rgb, std::uint32_t argb, int tolerance)
 
 TEST(ZEQGameRoundEndToEnd, ARoundPlayedWithTheTiltKeysLeavesAMovieWithTheCardsInItsCorner)
 {
+    ASSERT_TRUE(fs::exists(BROVIX_APP_PATH)) << "build the game first: " << BROVIX_APP_PATH;
     std::string home = ZEQTest::makeTemporaryFolder("round-home");
     std::string output = ZEQTest::makeTemporaryFolder("round-output");
     fs::create_directories(home + "/runtime");

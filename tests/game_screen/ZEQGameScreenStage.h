@@ -116,10 +116,11 @@ public:
         double end = clock->monotonicSeconds() + seconds;
         while (clock->monotonicSeconds() < end - 1e-9) {
             double next = std::min(1.0 / 60, end - clock->monotonicSeconds());
+            // A nanosecond past the next deadline, so that rounding never leaves it a frame late.
             double deadline = clock->secondsUntilNextDeadline();
-            if (deadline > 1e-9 && deadline < next)
-                next = deadline;
-            clock->advance(std::max(next, 0.0));
+            if (deadline >= 0 && deadline + 1e-9 < next)
+                next = deadline + 1e-9;
+            clock->advance(next);
             ui::Testing::tick();
             ZEQQueue::runMainUntil([] { return false; }, m_options.recording ? 0.004 : 0.0005);
         }
