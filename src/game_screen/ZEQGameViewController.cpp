@@ -282,7 +282,8 @@ void ZEQGameViewController::layoutCardsArea()
         ui::Rect banner(cardBounds.width() * 0.1, cardBounds.height() - termHeight - 12, cardBounds.width() * 0.8, termHeight);
         termBorder->setFrame(banner);
         bubble->setFrame({0, 0, banner.width(), banner.height()});
-        label->setFrame(ui::Rect(0, 0, banner.width(), banner.height()).insetBy(16, 6));
+        // The bubble's tail takes its lower part; the term sits in its body.
+        label->setFrame({16, 2, banner.width() - 32, banner.height() - 26});
     }
     m_gameStateView->setFrame(cardFrame);
     double icon = std::min(cardFrame.width(), cardFrame.height()) * 0.5;

@@ -97,8 +97,10 @@ TEST(ZEQGameRoundEndToEnd, ARoundPlayedWithTheTiltKeysLeavesAMovieWithTheCardsIn
     EXPECT_EQ(probe["streams.stream.1.codec_name"], "aac");
     EXPECT_EQ(probe["streams.stream.1.channels"], "1");
     EXPECT_EQ(probe["streams.stream.1.sample_rate"], "44100");
-    // From the forehead start to the end: 0.4 + 3.99 (the countdown ticks to 4.4) + 60 seconds.
-    EXPECT_NEAR(std::atof(probe["format.duration"].c_str()), 64.4, 0.6);
+    // From the forehead start to the end: 0.4 + 3.99 (the countdown ticks to 4.4) + 60 seconds of
+    // the round, then the 4 seconds in which the time-up look stays, after which the writer is
+    // asked to finish.
+    EXPECT_NEAR(std::atof(probe["format.duration"].c_str()), 64.4 + 4.0, 0.6);
     int width = std::atoi(probe["streams.stream.0.width"].c_str());
     int height = std::atoi(probe["streams.stream.0.height"].c_str());
     ASSERT_EQ(width, 640);
