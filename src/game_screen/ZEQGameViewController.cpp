@@ -666,31 +666,34 @@ void ZEQGameViewController::showGuessedState(int state)
     m_gameStateImageView->setImage(ZEQCardResult::imageForGuessedState(guessed));
 }
 
-void ZEQGameViewController::correctWordForGameState(const std::shared_ptr<const ZEQGameState>& state)
+void ZEQGameViewController::decideCard(int state, const std::shared_ptr<const ZEQGameState>& gameState)
 {
-    showGuessedState(ZEQGuessedStateCorrect);
-    if (m_videoOverlayViewController)
-        m_videoOverlayViewController->correctWordForGameState(state);
+    auto guessed = static_cast<ZEQGuessedState>(state);
+    showGuessedState(guessed);
+    if (m_videoOverlayViewController) {
+        if (guessed == ZEQGuessedStateCorrect)
+            m_videoOverlayViewController->correctWordForGameState(gameState);
+        else
+            m_videoOverlayViewController->passWordForGameState(gameState);
+    }
     refreshOverlay();
-    vibrate();
-    ZEQGameSounds::playSoundForKey("SoundCorrect");
+    if (guessed == ZEQGuessedStateCorrect)
+        vibrate();
+    ZEQGameSounds::playSoundForKey(guessed == ZEQGuessedStateCorrect ? "SoundCorrect" : "SoundPass");
     if (m_gameResults)
-        m_gameResults->storeResult(ZEQGuessedStateCorrect, m_currentCard);
+        m_gameResults->storeResult(guessed, m_currentCard);
     if (m_revealTermTimer)
         m_revealTermTimer->invalidate();
 }
 
+void ZEQGameViewController::correctWordForGameState(const std::shared_ptr<const ZEQGameState>& state)
+{
+    decideCard(ZEQGuessedStateCorrect, state);
+}
+
 void ZEQGameViewController::passWordForGameState(const std::shared_ptr<const ZEQGameState>& state)
 {
-    showGuessedState(ZEQGuessedStatePass);
-    if (m_videoOverlayViewController)
-        m_videoOverlayViewController->passWordForGameState(state);
-    refreshOverlay();
-    ZEQGameSounds::playSoundForKey("SoundPass");
-    if (m_gameResults)
-        m_gameResults->storeResult(ZEQGuessedStatePass, m_currentCard);
-    if (m_revealTermTimer)
-        m_revealTermTimer->invalidate();
+    decideCard(ZEQGuessedStatePass, state);
 }
 
 void ZEQGameViewController::nextWordForGameState(const std::shared_ptr<const ZEQGameState>&)

@@ -187,6 +187,8 @@ private:
     void loadCardsFinished();
     void refreshOverlay();
     void showGuessedState(int state);
+    // A card guessed or passed: its look on the screen and in the movie, its sound, its result.
+    void decideCard(int state, const std::shared_ptr<const ZEQGameState>& gameState);
     void finishRecording(std::function<void(std::optional<std::string> moviePath)> completion);
     void removeMovieFileLater();
     void setCaptureWanted(bool wanted);
