@@ -83,7 +83,9 @@ def countdown_card(number, w, h):
     def draw(d, s):
         colour = COUNTDOWN[number]
         d.rectangle([0, 0, w * s, h * s], fill=colour + (255,))
-        d.ellipse([w * s / 2 - h * 0.4 * s, h * 0.1 * s, w * s / 2 + h * 0.4 * s, h * 0.9 * s], fill=(0, 0, 0, 70))
+        # Drawing replaces pixels: the disc is the card's colour darkened, not a translucent black.
+        disc = tuple(int(c * 0.72) for c in colour) + (255,)
+        d.ellipse([w * s / 2 - h * 0.4 * s, h * 0.1 * s, w * s / 2 + h * 0.4 * s, h * 0.9 * s], fill=disc)
         centred_text(d, (w * s / 2, h * s / 2), str(number), h * 0.62 * s, WHITE, SHADOW, 2 * s)
     return draw
 
