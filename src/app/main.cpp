@@ -7,7 +7,9 @@
 #include "ZEQContainerCheck.h"
 #include "ZEQDeckCollectionViewController.h"
 #include "ZEQFonts.h"
+#include "ZEQGameViewController.h"
 #include "ZEQLog.h"
+#include "ZEQPlayDeckOption.h"
 #include "ZEQQuitSignals.h"
 #include "ZEQShellScreens.h"
 #include "ZEQShellSounds.h"
@@ -49,7 +51,13 @@ int main(int argc, char** argv)
     });
     ZEQDeckCollectionViewController::registerScreens();
     ZEQRegisterShellScreens();
+    ZEQGameViewController::registerScreens(ZEQMainStoryboardName);
+    auto playDeck = ZEQPlayDeckOption::fromArguments(argc, argv);
+    if (playDeck)
+        playDeck->prepare();
     ui::Application::shared().launch(std::make_shared<ZEQAppDelegate>(), ZEQMainStoryboardName);
+    if (playDeck)
+        playDeck->start();
 
     // --exit-after SECONDS ends the process cleanly after a while (smoke tests of the run command).
     for (int i = 1; i + 1 < argc; ++i) {

@@ -1,0 +1,170 @@
+#include "ZEQPlayDeckOption.h"
+
+#include "UIApplication.h"
+#include "UIStoryboard.h"
+#include "UITesting.h"
+#include "UIViewController.h"
+#include "UIWindow.h"
+#include "ZEQAppEnvironment.h"
+#include "ZEQCard.h"
+#include "ZEQCardResult.h"
+#include "ZEQDeck.h"
+#include "ZEQDeckCollectionViewController.h"
+#include "ZEQDeckManager.h"
+#include "ZEQGameResults.h"
+#include "ZEQGameViewController.h"
+#include "ZEQLog.h"
+#include "ZEQShellScreens.h"
+#include "ZEQTimer.h"
+#include "ZEQUserDefaults.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+
+std::optional<ui::Key> keyNamed(const std::string& name)
+{
+    if (name == "space")
+        return ui::Key::Space;
+    if (name == "down")
+        return ui::Key::Down;
+    if (name == "up")
+        return ui::Key::Up;
+    if (name == "escape")
+        return ui::Key::Escape;
+    return std::nullopt;
+}
+
+std::shared_ptr<ZEQDeck> findDeck(const std::string& name)
+{
+    auto manager = ZEQDeckManager::sharedManager();
+    if (auto deck = manager->deckWithIdentifier(name))
+        return deck;
+    return manager->deckWithIdentifier(ZEQAppEnvironment::shared().bundleIdentifier() + ".Deck." + name);
+}
+
+void logResults(const ZEQGameViewController& game)
+{
+    const auto& results = game.gameResults();
+    std::ostringstream line;
+    line << "Round over: ";
+    if (!results) {
+        line << (game.gameCanceled() ? "cancelled" : "ended without results");
+    } else {
+        static const char* names[] = {"correct", "pass", "time up"};
+        line << results->correctCards() << " correct, " << results->passedCards() << " passed, cards:";
+        for (const auto& result : results->cardResults())
+            line << " " << result->card()->cardIdentifier() << " (" << names[result->state()] << ")";
+        line << ", movie: " << results->recordedMovieURL().value_or("(none)");
+    }
+    ZEQLog(line.str());
+}
+
+void playRound(const std::shared_ptr<ZEQDeck>& deck, const std::vector<ZEQPlayDeckOption::KeyPress>& presses)
+{
+    // The main window (the launch lid has a window of its own above it).
+    auto delegate = ui::Application::shared().delegate();
+    auto window = delegate ? delegate->window() : nullptr;
+    auto root = window ? window->rootViewController() : nullptr;
+    if (!root) {
+        ZEQLog("--play-deck: no screen to present the game over");
+        QApplication::exit(1);
+        return;
+    }
+    auto game = std::dynamic_pointer_cast<ZEQGameViewController>(
+        ui::Storyboard(ZEQMainStoryboardName).instantiateViewControllerWithIdentifier(ZEQGameViewController::kIdentifier));
+    if (!game) {
+        QApplication::exit(1);
+        return;
+    }
+    game->setDeck(deck);
+    game->configureCardViewOptions();
+    game->setBlurryBackgroundImage(window->renderImage(true, 0));
+    game->setAutoGamePlay(false);
+    root->presentViewController(game, false, [game, presses] {
+        for (const auto& press : presses) {
+            auto key = keyNamed(press.key);
+            QTimer::singleShot(static_cast<int>(press.seconds * 1000), qApp, [key] { ui::Testing::pressKey(*key); });
+        }
+    });
+    // The game screen leaves by itself; once it is gone, the round is reported and the game ends.
+    auto watch = std::make_shared<std::shared_ptr<ZEQTimer>>();
+    *watch = ZEQTimer::scheduled(0.25, true, ZEQQueue::main(), [game, watch] {
+        if (game->presentingViewController() || game->isBeingDismissed())
+            return;
+        (*watch)->invalidate();
+        logResults(*game);
+        QApplication::quit();
+    });
+}
+
+} // namespace
+
+std::optional<ZEQPlayDeckOption> ZEQPlayDeckOption::fromArguments(int argc, char** argv)
+{
+    std::optional<ZEQPlayDeckOption> option;
+    std::string keys;
+    for (int i = 1; i + 1 < argc; ++i) {
+        std::string argument = argv[i];
+        if (argument == "--play-deck") {
+            option.emplace();
+            option->m_deck = argv[i + 1];
+        } else if (argument == "--press-keys") {
+            keys = argv[i + 1];
+        }
+    }
+    if (option)
+        option->m_keyPresses = parseKeyPresses(keys);
+    return option;
+}
+
+std::vector<ZEQPlayDeckOption::KeyPress> ZEQPlayDeckOption::parseKeyPresses(const std::string& script)
+{
+    std::vector<KeyPress> presses;
+    std::istringstream entries(script);
+    std::string entry;
+    while (std::getline(entries, entry, ',')) {
+        auto colon = entry.find(':');
+        char* end = nullptr;
+        double seconds = colon == std::string::npos ? -1 : std::strtod(entry.c_str(), &end);
+        std::string key = colon == std::string::npos ? std::string() : entry.substr(colon + 1);
+        if (colon == std::string::npos || end != entry.c_str() + colon || seconds < 0 || !keyNamed(key)) {
+            ZEQLog("--press-keys: skipping '" + entry + "'");
+            continue;
+        }
+        presses.push_back({seconds, key});
+    }
+    return presses;
+}
+
+void ZEQPlayDeckOption::prepare() const
+{
+    ZEQUserDefaults::standardUserDefaults().setBool(true, ZEQDeckCollectionViewController::kDidAutoShowIntroViewKey);
+}
+
+void ZEQPlayDeckOption::start() const
+{
+    auto name = m_deck;
+    auto presses = m_keyPresses;
+    // The shelf loads the decks as it appears; the round waits for the deck to be among them.
+    auto waited = std::make_shared<int>(0);
+    auto poll = std::make_shared<std::shared_ptr<ZEQTimer>>();
+    *poll = ZEQTimer::scheduled(0.25, true, ZEQQueue::main(), [name, presses, waited, poll] {
+        auto manager = ZEQDeckManager::sharedManager();
+        auto deck = findDeck(name);
+        bool ready = deck && deck->deckState() == ZEQDeckStatePlayable;
+        if (!ready && ++*waited < 240)
+            return;
+        (*poll)->invalidate();
+        if (!ready) {
+            ZEQLog("--play-deck: no playable deck '" + name + "'");
+            QApplication::exit(1);
+            return;
+        }
+        playRound(deck, presses);
+    });
+}

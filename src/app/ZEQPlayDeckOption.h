@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The developer's way into a round while no deck screen leads there:
+//
+//   brovix --play-deck <deck identifier or deck name> [--press-keys "<seconds>:<key>,..."]
+//
+// starts the game as usual, waits until the deck is on the shelf, presents the game screen over it
+// (as the deck screen will), logs the round's results when the game screen has gone ("Round over:
+// ...") and quits. --press-keys presses keys of the virtual motion device (space, down, up,
+// escape) through the window at the given seconds after the game screen appeared, so that a
+// round can be played without a person at the keyboard.
+class ZEQPlayDeckOption {
+public:
+    struct KeyPress {
+        double seconds = 0;
+        std::string key;
+    };
+
+    // None without --play-deck.
+    static std::optional<ZEQPlayDeckOption> fromArguments(int argc, char** argv);
+    // "1.5:space,3:down" -> the presses; malformed entries are skipped with a log line.
+    static std::vector<KeyPress> parseKeyPresses(const std::string& script);
+
+    // Before the application launches: no intro movie over the round.
+    void prepare() const;
+    // After the launch: plays the round once the deck is loaded.
+    void start() const;
+
+    const std::string& deck() const { return m_deck; }
+    const std::vector<KeyPress>& keyPresses() const { return m_keyPresses; }
+
+private:
+    std::string m_deck;
+    std::vector<KeyPress> m_keyPresses;
+};

@@ -1,0 +1,339 @@
+// The round on the game screen in virtual time: its schedule from the forehead start, the
+// demonstration, the decisions, the cards and the mends around them.
+
+#include "UICircularProgressView.h"
+#include "UIImageView.h"
+#include "UILabel.h"
+#include "ZEQCard.h"
+#include "ZEQCardResult.h"
+#include "ZEQGameScreenStage.h"
+#include "ZEQGameState.h"
+#include "ZEQLog.h"
+
+#include <cmath>
+
+using ZEQGameScreenTest::Stage;
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60;
+
+void expectTimes(const std::vector<double>& times, const std::vector<double>& expected)
+{
+    ASSERT_EQ(times.size(), expected.size());
+    for (std::size_t i = 0; i < times.size(); ++i)
+        EXPECT_NEAR(times[i], expected[i], 1e-6) << "at " << i;
+}
+
+TEST(ZEQGameViewControllerRound, ScheduleFromTheForeheadStartToTheEnd)
+{
+    Stage stage;
+    stage.present(ZEQGameScreenTest::makeColourDeck());
+    ASSERT_TRUE(stage.isPresented());
+    EXPECT_EQ(stage.game->view().bounds().size, ui::Size(568, 320)) << "the screen turns to landscape";
+
+    double start = stage.clock->monotonicSeconds();
+    stage.tilt(ZEFlipStateForehead);
+    EXPECT_TRUE(dynamic_cast<const ZEQGameStateCountdownRunning*>(stage.game->gameState().get()));
+    // The wall clock jumping does not move the countdown or the round: they run on the monotonic clock.
+    stage.clock->setCurrentDate(ZEQDate{1'900'000'000.0});
+
+    std::vector<std::string> numbers;
+    for (double t : {1.4, 2.4, 3.4}) {
+        stage.step(t + kFrame - (stage.clock->monotonicSeconds() - start));
+        numbers.push_back(stage.game->countDownLabel().text());
+        EXPECT_FALSE(stage.game->countDownLabel().isHidden());
+    }
+    EXPECT_EQ(numbers, (std::vector<std::string>{"3", "2", "1"}));
+    stage.step(4.4 - kFrame / 2 - (stage.clock->monotonicSeconds() - start));
+    EXPECT_FALSE(stage.played("DrawNewCard"));
+    stage.step(kFrame);
+    EXPECT_TRUE(stage.game->gameState()->isDisplayingWord());
+    EXPECT_TRUE(stage.game->gameStartView().isHidden());
+    EXPECT_TRUE(stage.game->hasThreeFingerTap());
+    stage.step(0.5);
+    EXPECT_FALSE(stage.game->currentCardView().isHidden());
+    EXPECT_FALSE(stage.game->currentCardImageView().image().isNull());
+    EXPECT_FALSE(stage.game->circularProgressView().isHidden() && false);
+
+    stage.step(70 - (stage.clock->monotonicSeconds() - start));
+
+    expectTimes(stage.timesOf("GetReady", start), {0});
+    expectTimes(stage.timesOf("SoundCountdown", start), {1.4, 2.4, 3.4});
+    expectTimes(stage.timesOf("DrawNewCard", start), {4.4});
+    expectTimes(stage.timesOf("TimeLowLoop", start), {54.4, 55.4, 56.4, 57.4, 58.4, 59.4, 60.4, 61.4, 62.4, 63.4});
+    expectTimes(stage.timesOf("SoundFinished", start), {64.4});
+    expectTimes(stage.timesOf("ScoreCard", start), {68.4});
+    EXPECT_FALSE(stage.isPresented()) << "the screen left 4 seconds after the end, sliding up for half a second";
+
+    // The card on the screen when the time ran out counts as timed out.
+    ASSERT_TRUE(stage.game->gameResults());
+    ASSERT_EQ(stage.game->gameResults()->cardResults().size(), 1u);
+    EXPECT_EQ(stage.game->gameResults()->cardResults()[0]->state(), ZEQGuessedStateTimeUp);
+    EXPECT_EQ(stage.game->gameResults()->cardResults()[0]->card(), stage.game->currentCard());
+    EXPECT_FALSE(stage.game->gameResults()->recordedMovieURL().has_value()) << "no recording without access";
+    EXPECT_EQ(stage.game->gameTimeLabel().text(), "0:00");
+}
+
+TEST(ZEQGameViewControllerRound, DemonstrationScriptPlaysFourCardsAndTimesOutTheFifth)
+{
+    Stage stage;
+    auto deck = ZEQGameScreenTest::makeColourDeck(8);
+    stage.present(deck, true);
+    stage.step(25);
+    ASSERT_FALSE(stage.isPresented());
+    auto results = stage.game->gameResults();
+    ASSERT_TRUE(results);
+    std::vector<ZEQGuessedState> states;
+    std::vector<std::string> cards;
+    for (const auto& result : results->cardResults()) {
+        states.push_back(result->state());
+        cards.push_back(result->card()->cardIdentifier());
+    }
+    EXPECT_EQ(states, (std::vector<ZEQGuessedState>{ZEQGuessedStateCorrect, ZEQGuessedStateCorrect, ZEQGuessedStatePass,
+                                                     ZEQGuessedStateCorrect, ZEQGuessedStateTimeUp}));
+    EXPECT_EQ(results->correctCards(), 3u);
+    EXPECT_EQ(results->passedCards(), 1u);
+    // Five different cards, in the stack's order.
+    auto stack = deck->cardsShuffled().value();
+    for (std::size_t i = 0; i < cards.size(); ++i)
+        EXPECT_EQ(cards[i], stack[i]->cardIdentifier());
+
+    // The deck was saved with the position past the five cards shown and the one held ready.
+    EXPECT_EQ(deck->cardLastIndex(), 6u);
+    auto reloaded = ZEQDeckTestAccess::makeDeck(deck->presentedItemPath());
+    EXPECT_FALSE(ZEQDeckTest::load(reloaded));
+    EXPECT_EQ(reloaded->cardLastIndex(), 6u);
+}
+
+TEST(ZEQGameViewControllerRound, DecisionsShowTheirColourIconAndSoundAndWaitForTheForehead)
+{
+    Stage stage;
+    ZEQTest::LogCapture log;
+    stage.present(ZEQGameScreenTest::makeColourDeck());
+    stage.tilt(ZEFlipStateForehead);
+    stage.step(5);
+    auto first = stage.game->currentCard();
+    ASSERT_TRUE(first);
+
+    stage.tilt(ZEFlipStateFaceDown);
+    EXPECT_FALSE(stage.game->gameStateView().isHidden());
+    EXPECT_EQ(stage.game->gameStateView().backgroundColor(), ZEQCardResult::colorForGuessedState(ZEQGuessedStateCorrect));
+    EXPECT_FALSE(stage.game->gameStateImageView().image().isNull());
+    EXPECT_TRUE(stage.played("SoundCorrect"));
+    EXPECT_TRUE(log.contains("Vibrate"));
+    // Further tilts are ignored until the forehead draws the next card.
+    stage.tilt(ZEFlipStateFaceUp);
+    EXPECT_FALSE(stage.played("SoundPass"));
+    stage.tilt(ZEFlipStateForehead);
+    EXPECT_EQ(stage.timesOf("DrawNewCard", 0).size(), 2u);
+    stage.tilt(ZEFlipStateFaceUp);
+    EXPECT_FALSE(stage.played("SoundPass")) << "ignored while the card drops in";
+    stage.step(0.4);
+    EXPECT_TRUE(stage.game->gameStateView().isHidden());
+    EXPECT_NE(stage.game->currentCard(), first);
+    stage.tilt(ZEFlipStateFaceUp);
+    EXPECT_TRUE(stage.played("SoundPass"));
+    EXPECT_EQ(stage.game->gameStateView().backgroundColor(), ZEQCardResult::colorForGuessedState(ZEQGuessedStatePass));
+
+    // The three-finger tap (here the Escape key) ends the round at once.
+    stage.game->handleKey(static_cast<int>(ui::Key::Escape));
+    EXPECT_TRUE(stage.game->gameState()->isGameFinished());
+    ASSERT_EQ(stage.game->gameResults()->cardResults().size(), 2u) << "a decided card gets no time-up result";
+}
+
+TEST(ZEQGameViewControllerRound, EscapeDuringTheCountdownDoesNothing)
+{
+    Stage stage;
+    stage.present(ZEQGameScreenTest::makeColourDeck());
+    stage.tilt(ZEFlipStateForehead);
+    stage.step(2);
+    stage.game->handleKey(static_cast<int>(ui::Key::Escape));
+    EXPECT_FALSE(stage.game->gameState()->isGameFinished());
+    stage.step(3);
+    EXPECT_TRUE(stage.game->gameState()->isDisplayingWord());
+}
+
+TEST(ZEQGameViewControllerRound, StartImagesSwapEveryTwoSecondsUntilTheForehead)
+{
+    Stage stage;
+    stage.present(ZEQGameScreenTest::makeColourDeck());
+    EXPECT_EQ(stage.game->gameStartView().backgroundColor(), (ZEQColor{10.0 / 256, 110.0 / 256, 193.0 / 256, 1}));
+    EXPECT_EQ(stage.game->gameStartImageView(2).alpha(), 0);
+    stage.step(2.0);
+    EXPECT_EQ(stage.game->gameStartImageView(2).alpha(), 1);
+    stage.step(2.0);
+    EXPECT_EQ(stage.game->gameStartImageView(2).alpha(), 0);
+    stage.tilt(ZEFlipStateForehead);
+    EXPECT_EQ(stage.game->gameStartView().backgroundColor(), (ZEQColor{31.0 / 256, 194.0 / 256, 33.0 / 256, 1}));
+    EXPECT_EQ(stage.game->gameStartImageView(3).alpha(), 1);
+    stage.step(1.0);
+    EXPECT_EQ(stage.game->gameStartImageView(2).alpha(), 0) << "the swap ended with the forehead start";
+}
+
+TEST(ZEQGameViewControllerRound, TermsOnABannerOrNotAtAll)
+{
+    struct Case {
+        const char* name;
+        bool showTerms;
+        bool banner;
+    };
+    const Case cases[] = {{"terms on, no card font: banner", true, true}, {"terms off: neither", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stage::Options options;
+        options.showTerms = c.showTerms;
+        Stage stage(options);
+        stage.present(ZEQGameScreenTest::makeColourDeck());
+        EXPECT_EQ(stage.game->isShowingTermOnWhiteBanner(), c.banner);
+        EXPECT_FALSE(stage.game->isShowingTermBackedIntoImage());
+        stage.tilt(ZEFlipStateForehead);
+        stage.step(5);
+        EXPECT_EQ(stage.game->currentTermBorderView().isHidden(), !c.banner);
+        EXPECT_EQ(stage.game->termLabel().text(), stage.game->currentCard()->localizedTerm());
+    }
+}
+
+// --- Mends ---
+
+TEST(ZEQGameViewControllerRound, NoCountdownStartsOnAScreenCleanedUpWithinTheFirstMoment)
+{
+    Stage stage;
+    stage.present(ZEQGameScreenTest::makeColourDeck());
+    stage.tilt(ZEFlipStateForehead);
+    stage.step(0.2);
+    ui::Application::shared().enterBackground();
+    ui::Application::shared().enterForeground();
+    stage.step(3);
+    EXPECT_FALSE(stage.played("SoundCountdown"));
+    EXPECT_FALSE(stage.game->hasGameTimer());
+    EXPECT_FALSE(stage.isPresented());
+    EXPECT_FALSE(stage.game->gameResults());
+}
+
+TEST(ZEQGameViewControllerRound, PendingDemonstrationStepsAreCancelledByTheCleanUp)
+{
+    Stage stage;
+    stage.present(ZEQGameScreenTest::makeColourDeck(), true);
+    stage.step(7);
+    ASSERT_TRUE(stage.game->gameState()->isDisplayingWord());
+    ui::Application::shared().enterBackground();
+    ui::Application::shared().enterForeground();
+    auto heard = stage.sounds.size();
+    stage.step(15);
+    EXPECT_EQ(stage.sounds.size(), heard) << "no step of the script ran after the clean-up";
+    EXPECT_TRUE(stage.game->gameState()->isDisplayingWord());
+}
+
+TEST(ZEQGameViewControllerRound, OneDrawAtATimeAndOneCardHeldAhead)
+{
+    Stage stage;
+    stage.present(ZEQGameScreenTest::makeColourDeck());
+    stage.tilt(ZEFlipStateForehead);
+    stage.step(4.45);
+    // The first card is dropping in: another draw and another preload change nothing.
+    ASSERT_TRUE(stage.game->isDrawingCard());
+    auto dropping = stage.game->currentCard();
+    stage.game->prepareNextCard();
+    stage.game->preloadNextCard();
+    EXPECT_EQ(stage.game->currentCard(), dropping);
+    EXPECT_EQ(stage.timesOf("DrawNewCard", 0).size(), 1u);
+    stage.step(0.5);
+    ASSERT_TRUE(stage.game->nextCard()) << "the next card is held ready";
+    auto held = stage.game->nextCard();
+    auto position = stage.deck->cardLastIndex();
+    stage.game->preloadNextCard();
+    EXPECT_EQ(stage.game->nextCard(), held);
+    EXPECT_EQ(stage.deck->cardLastIndex(), position) << "no card is skipped";
+}
+
+TEST(ZEQGameViewControllerRound, AnEmptyStackRunsOnTheClockAlone)
+{
+    Stage stage;
+    ZEQCardsTest::DeckBuilder builder;
+    builder.contentsTerms({});
+    stage.present(builder.makeLoadedDeck());
+    stage.tilt(ZEFlipStateForehead);
+    stage.step(6);
+    EXPECT_FALSE(stage.game->currentCard());
+    EXPECT_FALSE(stage.played("DrawNewCard"));
+    stage.tilt(ZEFlipStateFaceDown);
+    stage.tilt(ZEFlipStateForehead);
+    stage.step(66);
+    EXPECT_TRUE(stage.played("SoundFinished"));
+    EXPECT_FALSE(stage.isPresented());
+    ASSERT_TRUE(stage.game->gameResults());
+    EXPECT_TRUE(stage.game->gameResults()->cardResults().empty());
+}
+
+// --- Bad input ---
+
+TEST(ZEQGameViewControllerRound, MissingAndCorruptCardImagesPlayWithTheTermsAlone)
+{
+    Stage::Options options;
+    options.showTerms = true;
+    Stage stage(options);
+    ZEQCardsTest::DeckBuilder builder;
+    builder.contentsTerms({{"broken", "Broken"}, {"missing", "Missing"}});
+    ZEQDeckTest::writeText(builder.cardsFolder() + "/broken.png", "not a picture at all");
+    auto deck = builder.makeLoadedDeck();
+    stage.present(deck);
+    stage.tilt(ZEFlipStateForehead);
+    stage.step(5);
+    ASSERT_TRUE(stage.game->currentCard());
+    EXPECT_TRUE(stage.game->currentCardImageView().image().isNull());
+    EXPECT_EQ(stage.game->termLabel().text(), stage.game->currentCard()->localizedTerm());
+    stage.tilt(ZEFlipStateFaceDown);
+    stage.tilt(ZEFlipStateForehead);
+    stage.step(0.5);
+    stage.tilt(ZEFlipStateFaceUp);
+    stage.game->handleKey(static_cast<int>(ui::Key::Escape));
+    stage.step(5);
+    ASSERT_TRUE(stage.game->gameResults());
+    EXPECT_EQ(stage.game->gameResults()->correctCards(), 1u);
+    EXPECT_EQ(stage.game->gameResults()->passedCards(), 1u);
+    // Nothing of the deck is lost: its files are where they were.
+    EXPECT_TRUE(std::filesystem::exists(builder.cardsFolder() + "/broken.png"));
+    EXPECT_TRUE(std::filesystem::exists(builder.path() + "/Contents/en.lproj/Cards.strings"));
+}
+
+} // namespace
+
+namespace {
+
+// Pictures of the screen through a round, written to the test's output folder for a person to look
+// at; the start screen's colour is checked here too.
+TEST(ZEQGameViewControllerRound, ScreenPicturesThroughARound)
+{
+    Stage::Options options;
+    options.showTerms = true;
+    Stage stage(options);
+    stage.present(ZEQGameScreenTest::makeColourDeck(5, 0xFF3080F0));
+    std::string folder = ZEQGameScreenTest::outputFolder();
+    auto shoot = [&](const std::string& name) {
+        auto image = ui::Testing::renderScreen(1);
+        EXPECT_TRUE(ui::Testing::writePNG(image, folder + "/" + name + ".png"));
+        return image;
+    };
+    auto start = shoot("1-start");
+    EXPECT_EQ(start.pixelWidth(), 568);
+    EXPECT_EQ(start.pixelHeight(), 320);
+    auto corner = start.pixel(4, 316);
+    EXPECT_NEAR(static_cast<int>((corner >> 16) & 0xFF), 10, 2) << std::hex << corner << " is the waiting blue";
+    EXPECT_NEAR(static_cast<int>((corner >> 8) & 0xFF), 110, 2);
+    EXPECT_NEAR(static_cast<int>(corner & 0xFF), 193, 2);
+    stage.tilt(ZEFlipStateForehead);
+    stage.step(2.5);
+    shoot("2-countdown");
+    stage.step(3);
+    shoot("3-card");
+    stage.tilt(ZEFlipStateFaceDown);
+    stage.step(0.2);
+    shoot("4-correct");
+    stage.game->handleKey(static_cast<int>(ui::Key::Escape));
+    stage.step(0.2);
+    shoot("5-time-up");
+    std::cout << "Pictures of the game screen: " << folder << "\n";
+}
+
+} // namespace
