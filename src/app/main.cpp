@@ -4,6 +4,7 @@
 #include "UIApplication.h"
 #include "ZEQAppDelegate.h"
 #include "ZEQAppEnvironment.h"
+#include "ZEQCreditsViewController.h"
 #include "ZEQDeckCollectionViewController.h"
 #include "ZEQFonts.h"
 #include "ZEQLog.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv)
         [](const std::string& key) { ZEQSoundManager::sharedSoundManager().initSoundForKey(key); },
     });
     ZEQDeckCollectionViewController::registerScreens();
+    ZEQCreditsViewController::registerScreens();
     ZEQRegisterShellScreens();
     ui::Application::shared().launch(std::make_shared<ZEQAppDelegate>(), ZEQMainStoryboardName);
 
