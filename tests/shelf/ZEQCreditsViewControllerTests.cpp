@@ -7,6 +7,7 @@
 #include "UITesting.h"
 #include "UIWindow.h"
 #include "ZEQAppEnvironment.h"
+#include "ZEQCardScreenTestSupport.h"
 #include "ZEQClock.h"
 #include "ZEQCreditsViewController.h"
 #include "ZEQLegalsViewController.h"
@@ -24,6 +25,7 @@
 
 #include <filesystem>
 
+using namespace ZEQCardScreenTest;
 using ZEQShelfStepping::step;
 using ZEQShelfStepping::stepUntil;
 
@@ -44,37 +46,14 @@ public:
         window->makeKeyAndVisible();
         navigation->pushViewController(screen, false);
         step(0.1);
-        ui::Application::shared().setURLOpener([this](const std::string& url) {
-            opened.push_back(url);
-            return true;
-        });
     }
     ~CardStage()
     {
         for (const auto& alert : ui::AlertView::visibleAlerts())
             alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
-        ui::Application::shared().setURLOpener(nullptr);
         ZEQCreditsViewController::setProcessExitHandler(nullptr);
         window->setHidden(true);
         ZEQParentalGateViewController::forgetShared();
-    }
-
-    // Holds two fingers (Control and the mouse button) on the view for the time, then lets go.
-    void holdTwoFingers(ui::View& view, double seconds)
-    {
-        const ui::Point middle{view.bounds().midX(), view.bounds().midY()};
-        ui::Testing::press(view, middle, ui::ModifierControl);
-        step(seconds);
-        ui::Testing::release(view, middle, ui::ModifierControl);
-        step(0.1);
-    }
-
-    std::shared_ptr<ui::AlertView> alertTitled(const std::string& title)
-    {
-        for (const auto& alert : ui::AlertView::visibleAlerts())
-            if (alert->title() == title)
-                return alert;
-        return nullptr;
     }
 
     ZEQScopedVirtualClock clock;
@@ -83,7 +62,7 @@ public:
     std::shared_ptr<Screen> screen = std::make_shared<Screen>();
     std::shared_ptr<ZEQNavigationController> navigation;
     std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
-    std::vector<std::string> opened;
+    OpenedPages pages;
     std::vector<int> exits;
 };
 
@@ -168,22 +147,22 @@ TEST(ZEQCreditsViewController, EachLinkOpensItsAddressOnlyAfterTheGate)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
-        stage.opened.clear();
+        stage.pages.addresses.clear();
         ui::Button* link = credits.linkButton(c.title);
         ASSERT_TRUE(link);
         ui::Testing::tap(*link);
         auto gate = ZEQParentalGateViewController::shared();
         ASSERT_TRUE(stepUntil([&] { return stage.navigation->topViewController() == gate.get() && !stage.navigation->isTransitioning(); }, 2));
-        EXPECT_TRUE(stage.opened.empty()) << "nothing opens before the answer";
+        EXPECT_TRUE(stage.pages.addresses.empty()) << "nothing opens before the answer";
         const auto& question = gate->questions()[static_cast<std::size_t>(gate->currentQuestion())];
         ui::Testing::pressKey(ui::Key::Other, c.right ? question.answers.back() : "no idea");
         ui::Testing::pressKey(ui::Key::Return);
         ASSERT_TRUE(stepUntil([&] { return stage.navigation->topViewController() == &credits && !stage.navigation->isTransitioning(); }, 3));
         step(0.2);
         if (c.right)
-            EXPECT_EQ(stage.opened, (std::vector<std::string>{ZEQCreditsViewController::addressForKey(c.key)}));
+            EXPECT_EQ(stage.pages.addresses, (std::vector<std::string>{ZEQCreditsViewController::addressForKey(c.key)}));
         else
-            EXPECT_TRUE(stage.opened.empty());
+            EXPECT_TRUE(stage.pages.addresses.empty());
     }
     // A tap anywhere else on the card closes the screen.
     ui::Testing::tap(*credits.versionLabel()->superview(), {10, 10});
@@ -199,7 +178,7 @@ TEST(ZEQCreditsViewController, AFiveSecondTwoFingerPressSwitchesStagingAndOffers
     EXPECT_EQ(credits.stagingLabel()->text(), "");
 
     // 4.9 seconds: nothing, and the card stays.
-    stage.holdTwoFingers(*credits.stagingLabel(), 4.9);
+    holdTwoFingers(*credits.stagingLabel(), 4.9);
     EXPECT_FALSE(defaults.boolForKey(ZEQCreditsViewController::kStagingModeEnabledKey));
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
     EXPECT_EQ(stage.navigation->topViewController(), &credits);
@@ -207,11 +186,11 @@ TEST(ZEQCreditsViewController, AFiveSecondTwoFingerPressSwitchesStagingAndOffers
     // 5 seconds: staging on at once, with its sound, its label and its alert; "Cancel" keeps the
     // process running with staging on.
     ZEQSoundManager::sharedSoundManager().playerForKey("ShortcutsDown")->stop();
-    stage.holdTwoFingers(*credits.stagingLabel(), 5.05);
+    holdTwoFingers(*credits.stagingLabel(), 5.05);
     EXPECT_TRUE(defaults.boolForKey(ZEQCreditsViewController::kStagingModeEnabledKey));
     EXPECT_EQ(ZEQUserDefaults(defaults.path()).boolForKey(ZEQCreditsViewController::kStagingModeEnabledKey), true) << "written through";
     EXPECT_EQ(credits.stagingLabel()->text(), "Staging");
-    auto alert = stage.alertTitled("Staging Mode");
+    auto alert = alertTitled("Staging Mode");
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->message(), "App will be closed in order changes to take place.");
     EXPECT_EQ(alert->buttonTitleAtIndex(alert->cancelButtonIndex()), "Cancel");
@@ -224,11 +203,11 @@ TEST(ZEQCreditsViewController, AFiveSecondTwoFingerPressSwitchesStagingAndOffers
 
     // Again: staging off, and "Close App" ends the process with status 0.
     ZEQSoundManager::sharedSoundManager().playerForKey("ShortcutsUp")->stop();
-    stage.holdTwoFingers(*credits.stagingLabel(), 5.05);
+    holdTwoFingers(*credits.stagingLabel(), 5.05);
     EXPECT_TRUE(ZEQSoundManager::sharedSoundManager().playerForKey("ShortcutsUp")->isPlaying());
     EXPECT_FALSE(defaults.boolForKey(ZEQCreditsViewController::kStagingModeEnabledKey));
     EXPECT_EQ(credits.stagingLabel()->text(), "");
-    alert = stage.alertTitled("Staging Mode");
+    alert = alertTitled("Staging Mode");
     ASSERT_TRUE(alert);
     alert->tapButtonAtIndex(alert->firstOtherButtonIndex());
     EXPECT_EQ(stage.exits, (std::vector<int>{0}));
@@ -247,8 +226,8 @@ TEST(ZEQCreditsViewController, ClosingTheAppEndsTheProcessWithStatusZero)
         {
             CardStage<ZEQCreditsViewController> stage;
             ZEQCreditsViewController::setProcessExitHandler(nullptr);
-            stage.holdTwoFingers(*stage.screen->stagingLabel(), 5.05);
-            auto alert = stage.alertTitled("Staging Mode");
+            holdTwoFingers(*stage.screen->stagingLabel(), 5.05);
+            auto alert = alertTitled("Staging Mode");
             if (alert)
                 alert->tapButtonAtIndex(alert->firstOtherButtonIndex());
             std::exit(3);
@@ -289,8 +268,10 @@ TEST(ZEQCreditsViewController, DrawsTheCreditsAndLegalCardsAtThePhoneAndTabletSi
             step(0.3);
             ZEQImage image = ui::Testing::renderScreen(1);
             ui::Testing::writePNG(image, folder + "/credits-" + name + ".png");
-            // The cream card fills the middle of the screen.
-            const std::uint32_t middle = image.pixel(image.pixelWidth() / 2, image.pixelHeight() / 2 + 20);
+            // The cream card stands in the middle of the screen, inside its red border.
+            const ui::Rect card = stage.screen->flyingCardView()->frame();
+            const double scale = image.pixelWidth() / stage.navigation->view().bounds().width();
+            const std::uint32_t middle = image.pixel(static_cast<int>((card.minX() + 10) * scale), static_cast<int>(card.midY() * scale));
             EXPECT_GT((middle >> 16) & 0xFF, 230u) << std::hex << middle;
             EXPECT_GT((middle >> 8) & 0xFF, 220u) << std::hex << middle;
         }

@@ -2,8 +2,8 @@
 // settings panel, and the hidden Da Rud switch, which on "Close App" removes every deck and the
 // game's preferences before the process ends, so that the next start builds the shelf afresh.
 
-#include "UIAlertView.h"
 #include "UISwitch.h"
+#include "ZEQCardScreenTestSupport.h"
 #include "ZEQCreditsViewController.h"
 #include "ZEQDecorationInfoCreditsLegalView.h"
 #include "ZEQLegalsViewController.h"
@@ -16,6 +16,7 @@
 #include <filesystem>
 
 using namespace ZEQShelfScreenTest;
+using namespace ZEQCardScreenTest;
 namespace fs = std::filesystem;
 
 namespace {
@@ -47,23 +48,6 @@ std::shared_ptr<ZEQLegalsViewController> openLegalsFromTheShelf(ShelfApp& app)
     EXPECT_TRUE(legals);
     EXPECT_EQ(app.shelf->creditsButton(), cards->legalButton());
     return legals;
-}
-
-void holdTwoFingers(ui::View& view, double seconds)
-{
-    const ui::Point middle{view.bounds().midX(), view.bounds().midY()};
-    ui::Testing::press(view, middle, ui::ModifierControl);
-    step(seconds);
-    ui::Testing::release(view, middle, ui::ModifierControl);
-    step(0.1);
-}
-
-std::shared_ptr<ui::AlertView> alertTitled(const std::string& title)
-{
-    for (const auto& alert : ui::AlertView::visibleAlerts())
-        if (alert->title() == title)
-            return alert;
-    return nullptr;
 }
 
 std::size_t entriesIn(const std::string& folder)
@@ -169,11 +153,8 @@ TEST(ZEQLegalsViewController, ShowsTheFullScreenSettingWhileDaRudIsOnAndOpensIts
     defaults.setBool(true, ZEQDeckCollectionViewController::kDidAutoShowIntroViewKey);
     defaults.setBool(true, ZEQOnAirHelper::kIsOnAirDeviceKey);
     defaults.setBool(false, ZEQLegalsViewController::kOnAirBuildYourOwnFullscreenKey);
-    std::vector<std::string> opened;
-    ui::Application::shared().setURLOpener([&](const std::string& url) {
-        opened.push_back(url);
-        return true;
-    });
+    OpenedPages pages;
+    auto& opened = pages.addresses;
     app.launchAndLoad();
     ASSERT_TRUE(stepUntil([] { return !ZEQDefaultImageWindow::currentWindow(); }, 3));
     auto legals = openLegalsFromTheShelf(app);
@@ -209,5 +190,4 @@ TEST(ZEQLegalsViewController, ShowsTheFullScreenSettingWhileDaRudIsOnAndOpensIts
     legals->updateVisualContent();
     EXPECT_FALSE(legals->onAirSettingsView());
     EXPECT_EQ(legals->onAirLabel()->text(), "");
-    ui::Application::shared().setURLOpener(nullptr);
 }

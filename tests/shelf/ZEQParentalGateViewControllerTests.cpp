@@ -1,8 +1,7 @@
 // The parental gate: its questions in turn, the answers it takes, when the guarded action runs,
 // and the link-out guard it provides, through the gate's real screen over a navigation.
 
-#include "UIAlertView.h"
-#include "UIApplication.h"
+#include "ZEQCardScreenTestSupport.h"
 #include "UITesting.h"
 #include "UIWindow.h"
 #include "ZEQClock.h"
@@ -37,14 +36,9 @@ public:
         window->makeKeyAndVisible();
         navigation->pushViewController(below, false);
         step(0.1);
-        ui::Application::shared().setURLOpener([this](const std::string& url) {
-            opened.push_back(url);
-            return true;
-        });
     }
     ~GateStage()
     {
-        ui::Application::shared().setURLOpener(nullptr);
         window->setHidden(true);
         ZEQParentalGateViewController::forgetShared();
     }
@@ -80,7 +74,7 @@ public:
     std::shared_ptr<ui::ViewController> below = std::make_shared<ui::ViewController>();
     std::shared_ptr<ZEQNavigationController> navigation;
     std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
-    std::vector<std::string> opened;
+    ZEQCardScreenTest::OpenedPages pages;
     int runs = 0;
 };
 
@@ -261,7 +255,7 @@ TEST(ZEQParentalGateViewController, IsTheNavigationsSharedGateAndTheGuardOfShare
     ASSERT_TRUE(stepUntil([&] { return stage.navigation->topViewController() == gate.get() && !stage.navigation->isTransitioning(); }, 2));
     stage.answer(gate->questions()[static_cast<std::size_t>(gate->currentQuestion())].answers.front());
     step(2);
-    EXPECT_TRUE(stage.opened.empty());
+    EXPECT_TRUE(stage.pages.addresses.empty());
 }
 
 TEST(ZEQParentalGateViewController, DrawsItsPanelAtThePhoneAndTabletSizes)
