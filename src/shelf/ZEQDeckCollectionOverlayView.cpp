@@ -1,5 +1,6 @@
 #include "ZEQDeckCollectionOverlayView.h"
 
+#include "NSThread+Helpers.h"
 #include "UITransaction.h"
 #include "ZEQAppEnvironment.h"
 #include "ZEQImageNamed.h"
@@ -11,6 +12,8 @@
 namespace {
 
 // The cards' sizes, resting centres and open pose by device (overlay coordinates).
+constexpr double kTabletWidth = 600;
+
 struct Geometry {
     ui::Size cardSize;
     double restingInset;  // of each card's centre from its side
@@ -19,10 +22,14 @@ struct Geometry {
     double openLeftY;
 };
 
-Geometry geometry()
+// The tablet's cards belong to a tablet-wide shelf. Where the window scales the 320-point canvas
+// up to the tablet's width instead, the phone's cards are the ones that fit.
+Geometry geometry(double overlayWidth)
 {
-    if (ZEQAppEnvironment::shared().deviceProfile().isTablet())
-        return {{310, 184}, 270, 60, 112, -82};
+    // On a tablet-wide shelf the open cards stand as far into the 110 points of the pull as on
+    // the phone (their top 19.5 points below it); higher up they would stay out of sight.
+    if (ZEQAppEnvironment::shared().deviceProfile().isTablet() && overlayWidth >= kTabletWidth)
+        return {{310, 184}, 270, 60, 112, 182};
     return {{206, 121}, 100, 90, -45, 150};
 }
 
@@ -95,15 +102,18 @@ std::shared_ptr<ZEQDeckCollectionOverlayView> ZEQDeckCollectionOverlayView::make
 void ZEQDeckCollectionOverlayView::setUp()
 {
     setBackgroundColor(ZEQColor::clear());
-    m_backgroundLayer = ui::Layer::make();
+    // The dimming is drawn by a view of its own below the cards; its layer is the background layer.
+    m_backgroundView = std::make_shared<ui::View>(bounds());
+    m_backgroundView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    m_backgroundView->setUserInteractionEnabled(false);
+    m_backgroundLayer = m_backgroundView->layerPointer();
     ui::Transaction::begin();
     ui::Transaction::setDisableActions(true);
-    m_backgroundLayer->setFrame(bounds());
     m_backgroundLayer->setBackgroundColor(ZEQColor::black());
     ui::Transaction::commit();
-    layer().addSublayer(m_backgroundLayer);
+    addSubview(m_backgroundView);
 
-    const Geometry g = geometry();
+    const Geometry g = geometry(bounds().width());
     m_leftStartCenter = {g.restingInset, g.restingY};
     m_rightStartCenter = {bounds().width() - g.restingInset, g.restingY};
 
@@ -125,13 +135,24 @@ void ZEQDeckCollectionOverlayView::setUp()
     m_state = ZEQDeckCollectionOverlayStateClosed;
     m_shortcutPullThresholdReached = true;
     setShortcutPullThresholdReached(false, false, true);
+    m_laidOutWidth = bounds().width();
 }
 
-void ZEQDeckCollectionOverlayView::boundsDidChange(const ui::Rect& oldBounds)
+void ZEQDeckCollectionOverlayView::layoutSubviews()
 {
-    ui::View::boundsDidChange(oldBounds);
-    if (m_backgroundLayer)
-        m_backgroundLayer->setFrame(bounds());
+    // The right card's place follows the overlay's width, and so does the set of cards.
+    const double width = bounds().width();
+    if (width == m_laidOutWidth)
+        return;
+    m_laidOutWidth = width;
+    const Geometry g = geometry(width);
+    m_leftStartCenter = {g.restingInset, g.restingY};
+    m_rightStartCenter = {width - g.restingInset, g.restingY};
+    for (const auto& card : {m_leftShortcutButton, m_rightShortcutButton})
+        card->setBounds({{0, 0}, g.cardSize});
+    // The cards take their pose again at the new places (silently: no finger is on them now).
+    if (!(scrollView() && scrollView()->isTracking()))
+        setShortcutPullThresholdReached(m_shortcutPullThresholdReached, false, true);
 }
 
 // --- The pull ---
@@ -198,7 +219,7 @@ void ZEQDeckCollectionOverlayView::setShortcutPullThresholdReached(bool reached,
     if (auto* scroll = scrollView(); scroll && scroll->isTracking())
         ZEQSoundManager::sharedSoundManager().playSoundForKey(reached ? "ShortcutsDown" : "ShortcutsUp");
 
-    const Geometry g = geometry();
+    const Geometry g = geometry(bounds().width());
     const Pose left = reached ? Pose{{m_leftStartCenter.x + g.openShift, g.openLeftY}, kOpenLeftRotation, 1}
                               : Pose{m_leftStartCenter, kClosedLeftRotation, kClosedScale};
     const Pose right = reached ? Pose{{m_rightStartCenter.x - g.openShift, g.openLeftY - 3}, kOpenRightRotation, 1}
@@ -221,7 +242,8 @@ void ZEQDeckCollectionOverlayView::containingScrollViewDidEndDragging(ui::Scroll
         scrollView.setBounces(false);
         scrollView.setContentInset({kOpenPull, 0, 0, 0});
         std::weak_ptr<ZEQDeckCollectionOverlayView> weak = std::static_pointer_cast<ZEQDeckCollectionOverlayView>(shared_from_this());
-        ui::View::animate(0.1, [] {}, [weak](bool) {
+        // A moment of its own (the cards are still swinging), then open.
+        NSThread::runInMainAfterDelay(0.1, [weak] {
             auto overlay = weak.lock();
             if (!overlay || overlay->m_state != ZEQDeckCollectionOverlayStateAnimating)
                 return;

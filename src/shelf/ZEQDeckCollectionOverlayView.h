@@ -81,9 +81,7 @@ public:
     void touchesMoved(const std::vector<ui::Touch>& touches) override {}
     void touchesEnded(const std::vector<ui::Touch>& touches) override {}
     void touchesCancelled(const std::vector<ui::Touch>& touches) override {}
-
-protected:
-    void boundsDidChange(const ui::Rect& oldBounds) override;
+    void layoutSubviews() override;
 
 private:
     void setUp();
@@ -92,10 +90,12 @@ private:
 
     std::weak_ptr<ZEQDeckCollectionOverlayViewDelegate> m_delegate;
     ZEQDeckCollectionOverlayState m_state = ZEQDeckCollectionOverlayStateClosed;
+    std::shared_ptr<ui::View> m_backgroundView;
     std::shared_ptr<ui::Layer> m_backgroundLayer;
     std::shared_ptr<ui::Button> m_leftShortcutButton;
     std::shared_ptr<ui::Button> m_rightShortcutButton;
     ui::Point m_leftStartCenter;
     ui::Point m_rightStartCenter;
     bool m_shortcutPullThresholdReached = false;
+    double m_laidOutWidth = 0;
 };

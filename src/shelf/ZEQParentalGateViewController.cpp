@@ -107,8 +107,11 @@ void ZEQParentalGateViewController::guardAction(std::function<void()> action, ui
 {
     ui::NavigationController* navigation = from.navigationController();
     auto gate = shared();
-    if (!navigation || gate->parentViewController()) {
-        // Without a navigation, or while the gate is already up, the action is dropped.
+    const auto* current = dynamic_cast<ui::NavigationController*>(gate->parentViewController());
+    const bool onStack = current && std::any_of(current->viewControllers().begin(), current->viewControllers().end(),
+                                                [&](const auto& screen) { return screen == gate; });
+    if (!navigation || onStack) {
+        // Without a navigation, or while the gate is up, the action is dropped.
         ZEQLog("The parental gate cannot be shown now; the action is dropped.");
         return;
     }

@@ -222,6 +222,8 @@ TEST(ZEQCreditsViewController, AFiveSecondTwoFingerPressSwitchesStagingAndOffers
 
 TEST(ZEQCreditsViewController, ClosingTheAppEndsTheProcessWithStatusZero)
 {
+    // The screen's process has worker threads: the child starts afresh rather than forked.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             CardStage<ZEQCreditsViewController> stage;
@@ -243,7 +245,6 @@ TEST(ZEQCreditsViewController, CopiesTheBuildsCommitWhenTheBundleHasOne)
         ScopedBundle bundle(infoPlist("<key>PVCommitHash</key><string>0123abcd</string>"));
         auto credits = std::make_shared<ZEQCreditsViewController>();
         credits->view();
-        ZEQSoundManager::sharedSoundManager().playerForKey("ShortcutsUp")->stop();
         ui::Button button;
         credits->copyCommitHashAction(button);
         EXPECT_EQ(ZEQPasteboard::string(), std::optional<std::string>("0123abcd"));
@@ -252,7 +253,6 @@ TEST(ZEQCreditsViewController, CopiesTheBuildsCommitWhenTheBundleHasOne)
     ScopedBundle bundle(infoPlist(""));
     auto credits = std::make_shared<ZEQCreditsViewController>();
     credits->view();
-    ZEQSoundManager::sharedSoundManager().playerForKey("ShortcutsUp")->stop();
     ui::Button button;
     credits->copyCommitHashAction(button);
     EXPECT_EQ(ZEQPasteboard::string(), std::optional<std::string>("before")) << "no commit: the clipboard stays";

@@ -245,11 +245,17 @@ TEST(ZEQDeckCollectionOverlayView, TheOpenOverlayDrawsItsCardsOverTheDimmedShelf
         ui::Testing::writePNG(open, folder + "/open-" + profile.name + ".png");
         ASSERT_FALSE(open.isNull());
 
-        // The left card shows the intro card's cream face where it stands.
+        // The left card (hanging over the screen's left edge) shows the intro card's cream edge right of its film strip, where the card
+        // stands: turned by 0.07 radians about its centre and lifted 15 points by the pull.
         auto& screen = app.navigation->view();
-        const ui::Point card = overlay->convertPoint(overlay->leftShortcutButton()->center(), &screen);
+        const auto& left = *overlay->leftShortcutButton();
+        const ui::Point centre = overlay->convertPoint(left.center(), &screen);
+        const double dx = 0.44 * left.bounds().width();
+        const ui::Point edge{centre.x + dx * std::cos(0.07), centre.y + dx * std::sin(0.07) - 15};
         const double scale = open.pixelWidth() / screen.bounds().width();
-        const std::uint32_t face = open.pixel(static_cast<int>((card.x - 60) * scale), static_cast<int>((card.y + 40) * scale));
+        ASSERT_TRUE(edge.x >= 0 && edge.y >= 0 && edge.x * scale < open.pixelWidth() && edge.y * scale < open.pixelHeight())
+            << "the card is on screen at " << edge.x << "," << edge.y;
+        const std::uint32_t face = open.pixel(static_cast<int>(edge.x * scale), static_cast<int>(edge.y * scale));
         EXPECT_GT((face >> 16) & 0xFF, 200u) << std::hex << face;
         EXPECT_GT((face >> 8) & 0xFF, 190u) << std::hex << face;
         // Far below the cards the shelf is darker than before the pull.
