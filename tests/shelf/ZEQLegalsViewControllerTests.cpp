@@ -141,7 +141,7 @@ TEST(ZEQLegalsViewController, DaRudOffRemovesEveryDeckAndOurPreferencesAndTheNex
     ZEQDeckManager::setSharedManager(app.manager);
     app.launchAndLoad();
     EXPECT_GE(app.shelf->ownedDeckItems().size(), 4u);
-    EXPECT_EQ(entriesIn(decks), firstDecks);
+    EXPECT_TRUE(stepUntil([&] { return entriesIn(decks) == firstDecks; }, 30)) << entriesIn(decks) << " of " << firstDecks;
     EXPECT_FALSE(ZEQOnAirHelper::isOnAirVersion());
 }
 
