@@ -5,6 +5,7 @@
 #include "ZEQAppDelegate.h"
 #include "ZEQAppEnvironment.h"
 #include "ZEQContainerCheck.h"
+#include "ZEQCreditsViewController.h"
 #include "ZEQDeckCollectionViewController.h"
 #include "ZEQFonts.h"
 #include "ZEQGameViewController.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv)
         [](const std::string& key) { ZEQSoundManager::sharedSoundManager().initSoundForKey(key); },
     });
     ZEQDeckCollectionViewController::registerScreens();
+    ZEQCreditsViewController::registerScreens();
     ZEQRegisterShellScreens();
     ZEQGameViewController::registerScreens(ZEQMainStoryboardName);
     auto playDeck = ZEQPlayDeckOption::fromArguments(argc, argv);

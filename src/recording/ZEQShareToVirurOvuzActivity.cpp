@@ -1,7 +1,9 @@
 #include "ZEQShareToVirurOvuzActivity.h"
 
+#include "ZEQLinkOutGuard.h"
 #include "ZEQLocalization.h"
 #include "ZEQNotificationCenter.h"
+#include "ZEQQueue.h"
 #include "ZEQRecordingAlert.h"
 #include "ZEQUserDefaults.h"
 #include "ZEQWebBrowser.h"
@@ -99,7 +101,20 @@ void ZEQShareToVirurOvuzActivity::send()
 
 void ZEQShareToVirurOvuzActivity::finish(bool saved)
 {
-    bool opened = saved && openURL && openURL(uploadPageURL());
+    if (!saved) {
+        report(false);
+        return;
+    }
+    // The upload page leaves the application: it opens only once the guard (the parental gate)
+    // lets it, and the activity has failed when it does not.
+    auto self = shared_from_this();
+    ZEQQueue::main().async([self] {
+        ZEQLinkOutGuard::requestLinkOut([self](bool allowed) { self->report(allowed && self->openURL && self->openURL(uploadPageURL())); });
+    });
+}
+
+void ZEQShareToVirurOvuzActivity::report(bool opened)
+{
     if (opened)
         m_sharedSuccessfully = true;
     activityDidFinish(opened);

@@ -10,8 +10,9 @@
 inline constexpr const char* ZEQVirurovuzSharingFinishedNotification = "ZEQVirurovuzSharingFinishedNotification";
 
 // The share activity for the video site: after the user agrees, the video is saved to the photo
-// album and the site's upload page opens in the browser. It ends in exactly one finish report,
-// with success only once the upload page was opened, and then posts
+// album and the site's upload page opens in the browser, once the guard of web links (the
+// parental gate) has let it. It ends in exactly one finish report, with success only once the
+// upload page was opened, and then posts
 // ZEQVirurovuzSharingFinishedNotification with itself as the object.
 class ZEQShareToVirurOvuzActivity : public ZEQActivity,
                                     public std::enable_shared_from_this<ZEQShareToVirurOvuzActivity> {
@@ -44,7 +45,8 @@ public:
 private:
     ZEQShareToVirurOvuzActivity();
     void send();
-    void finish(bool success);
+    void finish(bool saved);
+    void report(bool opened);
 
     mutable std::mutex m_mutex;  // the title and the video's location are read and set from any thread
     std::string m_title;

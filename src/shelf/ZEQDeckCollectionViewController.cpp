@@ -13,6 +13,7 @@
 #include "ZEQNavigationController.h"
 #include "ZEQOnAirHelper.h"
 #include "ZEQMovieScreens.h"
+#include "ZEQParentalGateViewController.h"
 #include "ZEQReorderableDeckCollectionViewLayout.h"
 #include "ZEQShellScreens.h"
 #include "ZEQSoundManager.h"
@@ -27,6 +28,8 @@ using ui::IndexPath;
 namespace {
 
 constexpr const char* kShelfIdentifier = "ZEQDeckCollectionViewController";
+// The product's page on the social network, an information-property-list setting.
+constexpr const char* kSocialPageURLKey = "ZEQSocialPageURL";
 
 std::string deckCellIdentifier()
 {
@@ -162,8 +165,14 @@ void ZEQDeckCollectionViewController::loadView()
 void ZEQDeckCollectionViewController::viewDidLoad()
 {
     m_deckManager->loadDecks();
-    // FIXME: the pull-down shortcut overlay (made with the view's bounds reaching
-    // kOverlayOverhang points further up, the shelf as its delegate) joins here once it exists.
+    ui::Rect frame = view().bounds();
+    frame.origin.y -= kOverlayOverhang;
+    frame.size.height += kOverlayOverhang;
+    m_overlayView = ZEQDeckCollectionOverlayView::make(frame);
+    m_overlayView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    m_overlayView->setDelegate(std::static_pointer_cast<ZEQDeckCollectionOverlayViewDelegate>(self()));
+    collectionView().addSubview(m_overlayView);
+    m_overlayView->updateOverlayOpacity();
 }
 
 void ZEQDeckCollectionViewController::viewDidAppear(bool)
@@ -451,16 +460,39 @@ void ZEQDeckCollectionViewController::collectionViewDidSelectItemAtIndexPath(ui:
     // given the deck, the collection view's interaction is turned off and the screen is pushed.
 }
 
-void ZEQDeckCollectionViewController::scrollViewDidScroll(ui::ScrollView&)
+void ZEQDeckCollectionViewController::scrollViewDidScroll(ui::ScrollView& scrollView)
 {
-    // FIXME: every scroll is passed on to the pull-down shortcut overlay once it exists.
+    if (m_overlayView)
+        m_overlayView->containingScrollViewDidScroll(scrollView);
 }
 
-void ZEQDeckCollectionViewController::scrollViewDidEndDragging(ui::ScrollView&, bool)
+void ZEQDeckCollectionViewController::scrollViewDidEndDragging(ui::ScrollView& scrollView, bool)
 {
-    // FIXME: the end of the drag is passed on to the pull-down shortcut overlay first once it exists.
+    if (m_overlayView)
+        m_overlayView->containingScrollViewDidEndDragging(scrollView);
     if (isShowingNewDecksButton())
         removeNewDecksButton();
+}
+
+void ZEQDeckCollectionViewController::viewDidDisappear(bool)
+{
+    if (m_overlayView)
+        m_overlayView->collapse();
+}
+
+// --- The shortcut overlay ---
+
+void ZEQDeckCollectionViewController::deckCollectionOverlayViewTappedIntroMoviewButton(ZEQDeckCollectionOverlayView&, ui::Button&)
+{
+    showIntroVideoAnimated(true);
+}
+
+void ZEQDeckCollectionViewController::deckCollectionOverlayViewTappedFacebookButton(ZEQDeckCollectionOverlayView&, ui::Button&)
+{
+    // The social network's page, behind the gate; the product's profile in its application is
+    // not offered on this platform.
+    const ZEQValue address = ZEQAppEnvironment::shared().objectForInfoDictionaryKey(kSocialPageURLKey);
+    ZEQParentalGateViewController::openURLBehindGate(address.isString() ? address.asString() : std::string(), *this);
 }
 
 // --- Reordering ---

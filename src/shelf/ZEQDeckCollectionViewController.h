@@ -4,6 +4,7 @@
 #include "UIButton.h"
 #include "UICollectionView.h"
 #include "UIViewController.h"
+#include "ZEQDeckCollectionOverlayView.h"
 #include "ZEQDeckCollectionSection.h"
 #include "ZEQDeckCollectionViewItem.h"
 #include "ZEQDeckCollectionViewLayout.h"
@@ -36,6 +37,7 @@ class ZEQDeckCollectionViewController : public ui::ViewController,
                                         public ZEQReorderableCardCollectionViewDataSource,
                                         public ZEQReorderableCardCollectionViewLayoutDelegate,
                                         public ZEQDeckCollectionViewLayoutDataSource,
+                                        public ZEQDeckCollectionOverlayViewDelegate,
                                         public ui::AlertViewDelegate {
 public:
     static constexpr const char* kOpenedObtainableDeckIdentifiersKey = "ZEQOpenedObtainableDeckIdentifiers";
@@ -65,6 +67,8 @@ public:
     void setRateAppAlertView(std::shared_ptr<ui::AlertView> alert) { m_rateAppAlertView = std::move(alert); }
     // The card button (credits or legal) that asked for its screen.
     std::shared_ptr<ui::Button> creditsButton() const { return m_creditsButton.lock(); }
+    // The pull-down shortcut overlay, made when the view loads.
+    const std::shared_ptr<ZEQDeckCollectionOverlayView>& overlayView() const { return m_overlayView; }
 
     void registerForNotifications();
     void unregisterForNotifications();
@@ -73,6 +77,8 @@ public:
     void loadView() override;
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
+    // The overlay closes at once when another screen covers the shelf (the intro movie).
+    void viewDidDisappear(bool animated) override;
     bool isKindOfClass(const std::string& className) const override
     {
         return className == "ZEQDeckCollectionViewController" || ui::ViewController::isKindOfClass(className);
@@ -126,6 +132,11 @@ public:
     void scrollViewDidScroll(ui::ScrollView& scrollView) override;
     void scrollViewDidEndDragging(ui::ScrollView& scrollView, bool willDecelerate) override;
 
+    // The overlay's shortcuts: the left card plays the intro movie; the social page, which no
+    // card offers, opens behind the parental gate.
+    void deckCollectionOverlayViewTappedIntroMoviewButton(ZEQDeckCollectionOverlayView& overlay, ui::Button& button) override;
+    void deckCollectionOverlayViewTappedFacebookButton(ZEQDeckCollectionOverlayView& overlay, ui::Button& button) override;
+
     // Reordering of the owned decks.
     bool collectionViewCanMoveItemAtIndexPath(ui::CollectionView& collectionView, const ui::IndexPath& indexPath) override;
     bool collectionViewItemAtIndexPathCanMoveToIndexPath(ui::CollectionView& collectionView, const ui::IndexPath& fromIndexPath,
@@ -161,6 +172,7 @@ private:
     std::set<ui::IndexPath> m_indexPathsOfCellsToHide;
     std::shared_ptr<ui::CollectionView> m_collectionView;
     std::weak_ptr<ui::Button> m_creditsButton;
+    std::shared_ptr<ZEQDeckCollectionOverlayView> m_overlayView;
     std::shared_ptr<ui::AlertView> m_rateAppAlertView;
 
     ZEQObserverToken m_deckChangedObserver;

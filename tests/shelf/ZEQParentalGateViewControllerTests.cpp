@@ -1,0 +1,290 @@
+// The parental gate: its questions in turn, the answers it takes, when the guarded action runs,
+// and the link-out guard it provides, through the gate's real screen over a navigation.
+
+#include "ZEQCardScreenTestSupport.h"
+#include "UITesting.h"
+#include "UIWindow.h"
+#include "ZEQClock.h"
+#include "ZEQCreditsViewController.h"
+#include "ZEQLinkOutGuard.h"
+#include "ZEQNavigationController.h"
+#include "ZEQParentalGateViewController.h"
+#include "ZEQShelfStepping.h"
+#include "ZEQAudioPlayer.h"
+#include "ZEQSoundManager.h"
+#include "ZEQTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using ZEQShelfStepping::step;
+using ZEQShelfStepping::stepUntil;
+
+namespace {
+
+// A navigation on screen with a root screen and a screen above it that asks for the gate.
+class GateStage {
+public:
+    explicit GateStage(ZEQDeviceProfile profile = {})
+        : container(ZEQEdition::Word, std::move(profile))
+    {
+        ZEQCreditsViewController::registerScreens();
+        ZEQParentalGateViewController::forgetShared();
+        root->setTitle("root");
+        below->setTitle("below");
+        navigation = ZEQNavigationController::make(root);
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        navigation->pushViewController(below, false);
+        step(0.1);
+    }
+    ~GateStage()
+    {
+        window->setHidden(true);
+        ZEQParentalGateViewController::forgetShared();
+    }
+
+    std::shared_ptr<ZEQParentalGateViewController> gate() { return ZEQParentalGateViewController::shared(); }
+
+    // Asks for the gate with an action that counts its runs; waits until the gate is shown.
+    void openGate()
+    {
+        ZEQParentalGateViewController::guardAction([this] { ++runs; }, *below);
+        ASSERT_TRUE(stepUntil([&] { return navigation->topViewController() == gate().get() && !navigation->isTransitioning(); }, 2));
+    }
+
+    // Types the answer into the gate's field (which has the keyboard) and presses return.
+    void answer(const std::string& text)
+    {
+        if (!text.empty())
+            ui::Testing::pressKey(ui::Key::Other, text);
+        ui::Testing::pressKey(ui::Key::Return);
+    }
+
+    std::vector<ui::ViewController*> stack() const
+    {
+        std::vector<ui::ViewController*> screens;
+        for (const auto& screen : navigation->viewControllers())
+            screens.push_back(screen.get());
+        return screens;
+    }
+
+    ZEQScopedVirtualClock clock;
+    ZEQTest::TemporaryContainer container;
+    std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
+    std::shared_ptr<ui::ViewController> below = std::make_shared<ui::ViewController>();
+    std::shared_ptr<ZEQNavigationController> navigation;
+    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
+    ZEQCardScreenTest::OpenedPages pages;
+    int runs = 0;
+};
+
+} // namespace
+
+TEST(ZEQParentalGateViewController, AsksItsThreeQuestionsInTurnOneStepPerUse)
+{
+    GateStage stage;
+    const char* expected[] = {"parental-gate-yuq", "parental-gate-tarlo", "parental-gate-quibam", "parental-gate-yuq"};
+    for (const char* image : expected) {
+        SCOPED_TRACE(image);
+        stage.openGate();
+        auto gate = stage.gate();
+        EXPECT_EQ(gate->questions()[static_cast<std::size_t>(gate->currentQuestion())].image, image);
+        EXPECT_FALSE(gate->questionImage().image().isNull()) << "the picture is one of the resources";
+        EXPECT_EQ(gate->answerField().text(), "");
+        EXPECT_EQ(gate->answerField().placeholder(), "Name this object");
+        EXPECT_TRUE(gate->answerField().isFirstResponder()) << "the answer is typed at once";
+        EXPECT_FALSE(gate->bannerLabel().image().isNull());
+        gate->xButtonTap(gate->closeButton());
+        ASSERT_TRUE(stepUntil([&] { return stage.navigation->topViewController() == stage.below.get(); }, 2));
+    }
+    EXPECT_EQ(stage.runs, 0);
+    EXPECT_EQ(ZEQParentalGateViewController::shared().get(), stage.gate().get()) << "one gate for the process";
+}
+
+TEST(ZEQParentalGateViewController, TakesAnyWordThatNamesTheObjectInAnyCase)
+{
+    GateStage stage;
+    stage.openGate();  // yuq
+    stage.gate()->xButtonTap(stage.gate()->closeButton());
+    step(1);
+    stage.openGate();  // tarlo
+    auto gate = stage.gate();
+    ASSERT_EQ(gate->questions()[static_cast<std::size_t>(gate->currentQuestion())].image, "parental-gate-tarlo");
+    struct Case {
+        const char* answer;
+        bool correct;
+    };
+    const Case cases[] = {
+        {"the NEMBIC", true},  {"tarlo", true},    {"  Bixotarlo", true}, {"a  tarlo", true}, {"tarlos", false},
+        {"", false},           {"nembic!", false}, {"yuq", false},        {"tar lo", false},  {"TARLO\ttruck", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        gate->answerField().setText(c.answer);
+        EXPECT_EQ(gate->isAnswerCorrect(), c.correct);
+    }
+}
+
+TEST(ZEQParentalGateViewController, RunsTheActionOnlyAfterItsOwnPopAndOnlyForARightAnswer)
+{
+    GateStage stage;
+    auto& sounds = ZEQSoundManager::sharedSoundManager();
+
+    // A right answer: the sound and the green mark at once, the pop half a second later, and the
+    // action only once the gate has gone and the screen below shows again.
+    stage.openGate();  // yuq
+    auto gate = stage.gate();
+    sounds.playerForKey("SoundCorrect")->stop();
+    stage.answer("a Sorna");
+    EXPECT_TRUE(sounds.playerForKey("SoundCorrect")->isPlaying());
+    EXPECT_EQ(gate->questionImage().backgroundColor(), (ZEQColor{0.18, 0.65, 0.14, 1}));
+    step(0.45);
+    EXPECT_EQ(stage.navigation->topViewController(), gate.get());
+    EXPECT_EQ(stage.runs, 0);
+    ASSERT_TRUE(stepUntil([&] { return stage.runs > 0; }, 2));
+    EXPECT_EQ(stage.stack(), (std::vector<ui::ViewController*>{stage.root.get(), stage.below.get()}));
+    EXPECT_EQ(stage.below->appearance(), ui::ViewController::Appearance::Appeared);
+    EXPECT_FALSE(gate->hasCorrectAnswerHandler()) << "the action is used once";
+    step(1);
+    EXPECT_EQ(stage.runs, 1);
+
+    // A wrong answer: the pass sound and the red mark; the gate closes and the action is dropped.
+    stage.openGate();  // tarlo
+    sounds.playerForKey("SoundPass")->stop();
+    stage.answer("yuq");
+    EXPECT_TRUE(sounds.playerForKey("SoundPass")->isPlaying());
+    EXPECT_EQ(gate->questionImage().backgroundColor(), (ZEQColor{0.87, 0.07, 0.1, 1}));
+    ASSERT_TRUE(stepUntil([&] { return stage.navigation->topViewController() == stage.below.get(); }, 2));
+    step(1);
+    EXPECT_EQ(stage.runs, 1);
+    EXPECT_FALSE(gate->hasCorrectAnswerHandler());
+
+    // Dismissed with the X, or with a click beside the panel: nothing runs. A click inside the
+    // panel (to reach the field) does not dismiss.
+    for (const char* way : {"X", "beside the panel"}) {
+        SCOPED_TRACE(way);
+        stage.openGate();
+        const ui::Rect panel = gate->contentView().frame();
+        ui::Testing::click(*stage.window, {panel.midX(), panel.minY() + 100});
+        step(0.5);
+        EXPECT_EQ(stage.navigation->topViewController(), gate.get());
+        if (std::string(way) == "X")
+            ui::Testing::tap(gate->closeButton());
+        else
+            ui::Testing::click(*stage.window, {panel.midX(), panel.maxY() + 80});
+        ASSERT_TRUE(stepUntil([&] { return stage.navigation->topViewController() == stage.below.get(); }, 2));
+        EXPECT_TRUE(gate->wasCancelled());
+        step(1);
+        EXPECT_EQ(stage.runs, 1);
+    }
+}
+
+TEST(ZEQParentalGateViewController, TheFirstReturnDecidesAndTheGateIsPoppedOnce)
+{
+    struct Case {
+        const char* name;
+        const char* first;
+        std::function<void(GateStage&)> then;  // within the half second
+        int runs;
+    };
+    const Case cases[] = {
+        {"a second return", "yuq", [](GateStage& s) { s.answer(""); }, 1},
+        {"a second return after a wrong answer", "nope", [](GateStage& s) { s.answer("yuq"); }, 0},
+        {"the field changed after a right answer", "yuq",
+         [](GateStage& s) {
+             s.gate()->answerField().setText("nope");
+             s.answer("");
+         },
+         1},
+        {"a dismissal", "yuq", [](GateStage& s) { s.gate()->dismiss(); }, 1},
+        {"a click beside the panel", "nope",
+         [](GateStage& s) { ui::Testing::click(*s.window, {160, s.gate()->contentView().frame().maxY() + 80}); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GateStage stage;
+        stage.openGate();  // yuq
+        stage.answer(c.first);
+        step(0.2);
+        c.then(stage);
+        step(2);
+        EXPECT_EQ(stage.stack(), (std::vector<ui::ViewController*>{stage.root.get(), stage.below.get()})) << "the screen below stays";
+        EXPECT_EQ(stage.runs, c.runs);
+        EXPECT_FALSE(stage.gate()->wasCancelled()) << "an answered gate was not dismissed";
+    }
+}
+
+TEST(ZEQParentalGateViewController, TheDelayedPopLeavesAScreenThatCameAboveTheGate)
+{
+    GateStage stage;
+    stage.openGate();
+    stage.answer("yuq");
+    auto above = std::make_shared<ui::ViewController>();
+    stage.navigation->pushViewController(above, false);
+    step(2);
+    EXPECT_EQ(stage.navigation->topViewController(), above.get());
+    EXPECT_EQ(stage.runs, 0) << "the gate has not gone";
+}
+
+TEST(ZEQParentalGateViewController, IsTheNavigationsSharedGateAndTheGuardOfSharedLinks)
+{
+    GateStage stage;
+    auto gate = stage.gate();
+    EXPECT_EQ(ZEQNavigationController::chooseTransition(ui::NavigationOperation::Push, *stage.below, *gate).transitionName,
+              "ZEQParentalGateTransition");
+    EXPECT_FALSE(ZEQNavigationController::chooseTransition(ui::NavigationOperation::Pop, *gate, *stage.below).forward);
+
+    // A sharing helper's link: the gate comes up over the top screen; the verdict follows the
+    // answer, once, after the gate has gone.
+    ASSERT_TRUE(ZEQLinkOutGuard::hasGuard());
+    for (bool right : {true, false}) {
+        SCOPED_TRACE(right);
+        std::vector<bool> verdicts;
+        ZEQLinkOutGuard::requestLinkOut([&](bool allowed) { verdicts.push_back(allowed); });
+        ASSERT_TRUE(stepUntil([&] { return stage.navigation->topViewController() == gate.get() && !stage.navigation->isTransitioning(); }, 2));
+        const auto& question = gate->questions()[static_cast<std::size_t>(gate->currentQuestion())];
+        stage.answer(right ? question.answers.front() : "nothing");
+        ASSERT_TRUE(stepUntil([&] { return !verdicts.empty(); }, 3));
+        step(0.5);
+        EXPECT_EQ(verdicts, (std::vector<bool>{right}));
+        EXPECT_EQ(stage.navigation->topViewController(), stage.below.get());
+    }
+
+    // A page through the gate opens in the browser, http and https only.
+    ZEQParentalGateViewController::openURLBehindGate("file:///etc/passwd", *stage.below);
+    ASSERT_TRUE(stepUntil([&] { return stage.navigation->topViewController() == gate.get() && !stage.navigation->isTransitioning(); }, 2));
+    stage.answer(gate->questions()[static_cast<std::size_t>(gate->currentQuestion())].answers.front());
+    step(2);
+    EXPECT_TRUE(stage.pages.addresses.empty());
+}
+
+TEST(ZEQParentalGateViewController, DrawsItsPanelAtThePhoneAndTabletSizes)
+{
+    const std::string folder = ZEQTest::makeTemporaryFolder("parental-gate");
+    for (const auto& [name, profile] : {std::pair{"phone", ZEQDeviceProfile::phone()}, std::pair{"tablet", ZEQDeviceProfile::tablet()}}) {
+        SCOPED_TRACE(name);
+        GateStage stage(profile);
+        stage.openGate();
+        ui::Testing::pressKey(ui::Key::Other, "wimb");
+        step(0.3);
+        ZEQImage asked = ui::Testing::renderScreen(1);
+        ui::Testing::writePNG(asked, folder + "/question-" + name + ".png");
+        ui::Testing::pressKey(ui::Key::Return);
+        step(0.2);
+        ZEQImage answered = ui::Testing::renderScreen(1);
+        ui::Testing::writePNG(answered, folder + "/right-" + name + ".png");
+
+        // The panel is white with the question's picture in its middle; after the right answer
+        // that picture stands on green.
+        auto gate = stage.gate();
+        const ui::Rect picture = gate->questionImage().convertRect(gate->questionImage().bounds(), &stage.navigation->view());
+        const double scale = asked.pixelWidth() / stage.navigation->view().bounds().width();
+        const int x = static_cast<int>((picture.minX() + 4) * scale);
+        const int y = static_cast<int>((picture.minY() + 4) * scale);
+        EXPECT_EQ(asked.pixel(x, y) & 0xFFFFFF, 0xFFFFFFu) << std::hex << asked.pixel(x, y);
+        const std::uint32_t green = answered.pixel(x, y);
+        EXPECT_GT((green >> 8) & 0xFF, 140u) << std::hex << green;
+        EXPECT_LT((green >> 16) & 0xFF, 80u) << std::hex << green;
+        step(2);
+    }
+}
