@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QPainter>
 
 #include <algorithm>
 #include <cstring>
@@ -124,6 +125,20 @@ bool ZEQImage::hasAlphaChannel() const
     return !isNull() && m_impl->hasAlphaChannel;
 }
 
+ZEQImage ZEQImage::resizableImageWithCapInsets(ZEQEdgeInsets capInsets) const
+{
+    if (isNull())
+        return {};
+    auto impl = std::make_shared<Impl>(*m_impl);
+    impl->capInsets = capInsets;
+    return ZEQImage(std::move(impl));
+}
+
+std::optional<ZEQEdgeInsets> ZEQImage::capInsets() const
+{
+    return isNull() ? std::nullopt : m_impl->capInsets;
+}
+
 bool ZEQImage::isNull() const
 {
     return !m_impl || m_impl->image.isNull();
@@ -205,6 +220,45 @@ ZEQImage fromQImage(QImage image, double scale)
 QImage toQImage(const ZEQImage& image)
 {
     return image.isNull() ? QImage() : image.impl()->image;
+}
+
+void drawStretchable(QPainter& painter, const ZEQImage& image, ZEQEdgeInsets caps, const QRectF& rect)
+{
+    if (image.isNull() || rect.isEmpty())
+        return;
+    const QImage& source = image.impl()->image;
+    const double sourceScale = image.scale();
+    auto clampCaps = [](double& first, double& second, double limit) {
+        first = std::max(first, 0.0);
+        second = std::max(second, 0.0);
+        if (first + second > limit && first + second > 0) {
+            double factor = limit / (first + second);
+            first *= factor;
+            second *= factor;
+        }
+    };
+    // Caps in the source's points may not exceed the source; in the target they shrink to fit.
+    ZEQEdgeInsets sourceCaps = caps;
+    clampCaps(sourceCaps.left, sourceCaps.right, image.width());
+    clampCaps(sourceCaps.top, sourceCaps.bottom, image.height());
+    ZEQEdgeInsets targetCaps = sourceCaps;
+    clampCaps(targetCaps.left, targetCaps.right, rect.width());
+    clampCaps(targetCaps.top, targetCaps.bottom, rect.height());
+
+    const double sx[4] = {0, sourceCaps.left * sourceScale, source.width() - sourceCaps.right * sourceScale,
+                          static_cast<double>(source.width())};
+    const double sy[4] = {0, sourceCaps.top * sourceScale, source.height() - sourceCaps.bottom * sourceScale,
+                          static_cast<double>(source.height())};
+    const double tx[4] = {rect.left(), rect.left() + targetCaps.left, rect.right() - targetCaps.right, rect.right()};
+    const double ty[4] = {rect.top(), rect.top() + targetCaps.top, rect.bottom() - targetCaps.bottom, rect.bottom()};
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            QRectF from(sx[column], sy[row], sx[column + 1] - sx[column], sy[row + 1] - sy[row]);
+            QRectF to(tx[column], ty[row], tx[column + 1] - tx[column], ty[row + 1] - ty[row]);
+            if (from.width() > 0 && from.height() > 0 && to.width() > 0 && to.height() > 0)
+                painter.drawImage(to, source, from);
+        }
+    }
 }
 
 } // namespace ZEQImageQt

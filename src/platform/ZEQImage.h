@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 inline constexpr const char* ZEQImageErrorDomain = "ZEQImageErrorDomain";
@@ -52,6 +53,13 @@ public:
     // Whether the bitmap carries an alpha channel: false for JPEG, for PNG without alpha and for
     // the images of opaque canvases.
     bool hasAlphaChannel() const;
+
+    // A stretchable image: drawn into a rectangle of another size, its corners (the cap insets, in
+    // the image's points) keep their size, its edges stretch along themselves and its middle
+    // stretches both ways. The copy shares the receiver's pixels.
+    ZEQImage resizableImageWithCapInsets(ZEQEdgeInsets capInsets) const;
+    // The cap insets of a stretchable image; none for a plain one.
+    std::optional<ZEQEdgeInsets> capInsets() const;
 
     std::uint32_t pixel(int x, int y) const;
     void setPixel(int x, int y, std::uint32_t argb);

@@ -79,6 +79,53 @@ void blur(QImage& image, double sigmaPixels)
         std::copy_n(&pixels[static_cast<std::size_t>(y) * width], width, reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
 }
 
+// Each block of factor x factor pixels averaged into one (the blocks at the right and bottom edges
+// may be smaller).
+QImage shrink(const QImage& image, int factor)
+{
+    const int width = image.width(), height = image.height();
+    const int smallWidth = (width + factor - 1) / factor, smallHeight = (height + factor - 1) / factor;
+    QImage small(smallWidth, smallHeight, QImage::Format_ARGB32_Premultiplied);
+    std::vector<std::uint32_t> sums(static_cast<std::size_t>(smallWidth) * 4);
+    for (int sy = 0; sy < smallHeight; ++sy) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        const int top = sy * factor, bottom = std::min(height, top + factor);
+        for (int y = top; y < bottom; ++y) {
+            const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+            for (int sx = 0; sx < smallWidth; ++sx) {
+                std::uint32_t* sum = &sums[static_cast<std::size_t>(sx) * 4];
+                for (int x = sx * factor, end = std::min(width, x + factor); x < end; ++x) {
+                    std::uint32_t p = line[x];
+                    sum[0] += p & 0xFF;
+                    sum[1] += (p >> 8) & 0xFF;
+                    sum[2] += (p >> 16) & 0xFF;
+                    sum[3] += p >> 24;
+                }
+            }
+        }
+        auto* out = reinterpret_cast<std::uint32_t*>(small.scanLine(sy));
+        for (int sx = 0; sx < smallWidth; ++sx) {
+            const std::uint32_t count = static_cast<std::uint32_t>((std::min(width, sx * factor + factor) - sx * factor) * (bottom - top));
+            const std::uint32_t* sum = &sums[static_cast<std::size_t>(sx) * 4];
+            out[sx] = ((sum[0] + count / 2) / count) | (((sum[1] + count / 2) / count) << 8) | (((sum[2] + count / 2) / count) << 16) |
+                      (((sum[3] + count / 2) / count) << 24);
+        }
+    }
+    return small;
+}
+
+// The shrunk image drawn back over the full size, smoothly: each small pixel's centre lands on
+// the centre of the block it came from, and the edges repeat outwards.
+QImage grow(const QImage& small, int factor, QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(0, 0, small.width() * factor, small.height() * factor), small, QRectF(small.rect()));
+    return image;
+}
+
 // Moves each colour towards (factor < 1) or away from (factor > 1) its grey of equal luminance.
 void saturate(QImage& image, double factor)
 {
@@ -107,8 +154,17 @@ ZEQImage applyBlur(const ZEQImage& image, double radius, std::optional<ZEQColor>
     if (image.isNull())
         return {};
     QImage original = ZEQImageQt::toQImage(image);
-    QImage effect = original.copy();
     double sigmaPixels = radius * image.scale();
+    // A wide blur is done on an image shrunk by a whole factor and then grown back: the result is
+    // blurred anyway, and the work falls with the square of the factor. The shrinking and the
+    // smooth growing blur a little themselves, which the blur leaves out. The saturation and the
+    // tint are linear in the pixels, so they are done on the small image as well.
+    const int factor = std::clamp(static_cast<int>(sigmaPixels / 2), 1, 16);
+    QImage effect = factor > 1 ? shrink(original, factor) : original.copy();
+    if (factor > 1) {
+        double own = (factor * factor - 1) / 12.0 + factor * factor / 6.0;
+        sigmaPixels = std::sqrt(std::max(0.0, sigmaPixels * sigmaPixels - own)) / factor;
+    }
     if (sigmaPixels >= 0.5)
         blur(effect, sigmaPixels);
     if (std::abs(saturationFactor - 1.0) > 1e-6)
@@ -119,6 +175,8 @@ ZEQImage applyBlur(const ZEQImage& image, double radius, std::optional<ZEQColor>
                                                          static_cast<float>(tintColor->blue),
                                                          static_cast<float>(std::clamp(tintColor->alpha, 0.0, 1.0))));
     }
+    if (factor > 1)
+        effect = grow(effect, factor, original.size());
     if (!mask.isNull()) {
         QImage maskPixels = ZEQImageQt::toQImage(mask).scaled(effect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         {

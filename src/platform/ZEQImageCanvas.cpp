@@ -166,41 +166,9 @@ void ZEQImageCanvas::drawStretchableImage(const ZEQImage& image, ZEQEdgeInsets c
 {
     if (isEmpty() || image.isNull() || rect.isEmpty())
         return;
-    QImage source = ZEQImageQt::toQImage(image);
-    double sourceScale = image.scale();
-    auto clampCaps = [](double& first, double& second, double limit) {
-        first = std::max(first, 0.0);
-        second = std::max(second, 0.0);
-        if (first + second > limit && first + second > 0) {
-            double factor = limit / (first + second);
-            first *= factor;
-            second *= factor;
-        }
-    };
-    // Caps in the source's points may not exceed the source; in the target they shrink to fit.
-    ZEQEdgeInsets sourceCaps = caps;
-    clampCaps(sourceCaps.left, sourceCaps.right, image.width());
-    clampCaps(sourceCaps.top, sourceCaps.bottom, image.height());
-    ZEQEdgeInsets targetCaps = sourceCaps;
-    clampCaps(targetCaps.left, targetCaps.right, rect.width);
-    clampCaps(targetCaps.top, targetCaps.bottom, rect.height);
-
-    const double sx[4] = {0, sourceCaps.left * sourceScale, source.width() - sourceCaps.right * sourceScale,
-                          static_cast<double>(source.width())};
-    const double sy[4] = {0, sourceCaps.top * sourceScale, source.height() - sourceCaps.bottom * sourceScale,
-                          static_cast<double>(source.height())};
-    const double tx[4] = {rect.x, rect.x + targetCaps.left, rect.maxX() - targetCaps.right, rect.maxX()};
-    const double ty[4] = {rect.y, rect.y + targetCaps.top, rect.maxY() - targetCaps.bottom, rect.maxY()};
     QPainter painter;
     m_impl->begin(painter);
-    for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < 3; ++column) {
-            QRectF from(sx[column], sy[row], sx[column + 1] - sx[column], sy[row + 1] - sy[row]);
-            QRectF to(tx[column], ty[row], tx[column + 1] - tx[column], ty[row + 1] - ty[row]);
-            if (from.width() > 0 && from.height() > 0 && to.width() > 0 && to.height() > 0)
-                painter.drawImage(to, source, from);
-        }
-    }
+    ZEQImageQt::drawStretchable(painter, image, caps, toQRect(rect));
 }
 
 void ZEQImageCanvas::fillRect(ZEQRect rect, ZEQColor color)

@@ -53,6 +53,15 @@ Rect mapRect(const Rect& r, Map map)
 }
 
 
+// Whether the key path names where and how a layer is placed in its superlayer (not what it draws).
+bool isPlacementKeyPath(const std::string& keyPath)
+{
+    for (const char* key : {"position", "anchorPoint", "zPosition", "opacity", "transform"})
+        if (keyPath.rfind(key, 0) == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 Rect LayerState::frame() const
@@ -268,28 +277,40 @@ void Layer::willChange(const char* keyPath)
 
 void Layer::changed()
 {
+    ++m_contentVersion;
     detail::layerNeedsRedraw(*this);
 }
 
-#define ZEQ_LAYER_SETTER(name, member, key, type)  \
-    void Layer::name(type value)                    \
-    {                                               \
-        willChange(key);                            \
-        m_model.member = value;                     \
-        changed();                                  \
+bool Layer::animatesOnlyPlacement() const
+{
+    return std::all_of(m_animations.begin(), m_animations.end(), [](const Record& r) { return isPlacementKeyPath(r.animation->keyPath); });
+}
+
+void Layer::moved()
+{
+    ++m_placementVersion;
+    detail::layerNeedsRedraw(*this);
+}
+
+#define ZEQ_LAYER_SETTER(name, member, key, type, notify) \
+    void Layer::name(type value)                           \
+    {                                                      \
+        willChange(key);                                   \
+        m_model.member = value;                            \
+        notify();                                          \
     }
 
-ZEQ_LAYER_SETTER(setPosition, position, "position", Point)
-ZEQ_LAYER_SETTER(setAnchorPoint, anchorPoint, "anchorPoint", Point)
-ZEQ_LAYER_SETTER(setZPosition, zPosition, "zPosition", double)
-ZEQ_LAYER_SETTER(setOpacity, opacity, "opacity", double)
-ZEQ_LAYER_SETTER(setCornerRadius, cornerRadius, "cornerRadius", double)
-ZEQ_LAYER_SETTER(setBorderWidth, borderWidth, "borderWidth", double)
-ZEQ_LAYER_SETTER(setBorderColor, borderColor, "borderColor", ZEQColor)
-ZEQ_LAYER_SETTER(setShadowColor, shadowColor, "shadowColor", ZEQColor)
-ZEQ_LAYER_SETTER(setShadowOpacity, shadowOpacity, "shadowOpacity", double)
-ZEQ_LAYER_SETTER(setShadowOffset, shadowOffset, "shadowOffset", Size)
-ZEQ_LAYER_SETTER(setShadowRadius, shadowRadius, "shadowRadius", double)
+ZEQ_LAYER_SETTER(setPosition, position, "position", Point, moved)
+ZEQ_LAYER_SETTER(setAnchorPoint, anchorPoint, "anchorPoint", Point, moved)
+ZEQ_LAYER_SETTER(setZPosition, zPosition, "zPosition", double, moved)
+ZEQ_LAYER_SETTER(setOpacity, opacity, "opacity", double, moved)
+ZEQ_LAYER_SETTER(setCornerRadius, cornerRadius, "cornerRadius", double, changed)
+ZEQ_LAYER_SETTER(setBorderWidth, borderWidth, "borderWidth", double, changed)
+ZEQ_LAYER_SETTER(setBorderColor, borderColor, "borderColor", ZEQColor, changed)
+ZEQ_LAYER_SETTER(setShadowColor, shadowColor, "shadowColor", ZEQColor, changed)
+ZEQ_LAYER_SETTER(setShadowOpacity, shadowOpacity, "shadowOpacity", double, changed)
+ZEQ_LAYER_SETTER(setShadowOffset, shadowOffset, "shadowOffset", Size, changed)
+ZEQ_LAYER_SETTER(setShadowRadius, shadowRadius, "shadowRadius", double, changed)
 #undef ZEQ_LAYER_SETTER
 
 void Layer::setBounds(const Rect& bounds)
@@ -307,7 +328,7 @@ void Layer::setTransform(const Transform3D& transform)
 {
     willChange("transform");
     m_model.transform = transform;
-    changed();
+    moved();
 }
 
 void Layer::setFrame(const Rect& frame)
@@ -320,7 +341,7 @@ void Layer::setFrame(const Rect& frame)
 void Layer::setHidden(bool hidden)
 {
     m_model.hidden = hidden;
-    changed();
+    moved();
 }
 
 void Layer::setMasksToBounds(bool masks)
@@ -361,7 +382,10 @@ bool Layer::setValueForKeyPath(const std::string& keyPath, const AnimatableValue
     willChange(keyPath.c_str());
     Rect before = m_model.bounds;
     bool done = m_model.setValueForKeyPath(keyPath, value);
-    changed();
+    if (isPlacementKeyPath(keyPath))
+        moved();
+    else
+        changed();
     if (m_view && before != m_model.bounds)
         m_view->boundsDidChange();
     return done;
@@ -471,7 +495,7 @@ void Layer::addAnimation(const Animation& animation, const std::string& key)
         }
     }
     m_animations.push_back(std::move(record));
-    changed();
+    detail::layerNeedsRedraw(*this);
     detail::layerGotAnimation(*this);
 }
 
@@ -497,7 +521,7 @@ void Layer::removeAnimationForKey(const std::string& key)
         return;
     stopRecord(*it, false);
     m_animations.erase(it);
-    changed();
+    detail::layerNeedsRedraw(*this);
 }
 
 void Layer::removeAllAnimations()
@@ -508,7 +532,7 @@ void Layer::removeAllAnimations()
     m_animations.clear();
     for (auto& record : records)
         stopRecord(record, false);
-    changed();
+    detail::layerNeedsRedraw(*this);
 }
 
 const Animation* Layer::animationForKey(const std::string& key) const
@@ -553,7 +577,7 @@ void Layer::advanceAnimations(double now, std::vector<Stop>& stopped, std::vecto
         ++it;
     }
     if (any)
-        changed();
+        detail::layerNeedsRedraw(*this);
 }
 
 namespace {

@@ -138,6 +138,12 @@ public:
     std::uint64_t displayVersion() const { return m_displayVersion; }
     virtual void drawInContext(GraphicsContext& context);
 
+    // Pictures that change every frame (video) are drawn by their layer itself, in place of
+    // `contents` and at the size they are shown at; the renderer keeps nothing of them between
+    // frames. `state` is what is drawn now (the presentation state).
+    virtual bool hasLiveContents() const { return false; }
+    virtual void drawLiveContents(GraphicsContext& context, const LayerState& state) {}
+
     // Animations, applied in the order they were added, later ones over earlier ones. Adding under
     // a key that is in use replaces that animation, which stops with finished = false.
     void addAnimation(const Animation& animation, const std::string& key = {});
@@ -166,12 +172,22 @@ public:
         bool finished;
     };
     void advanceAnimations(double now, std::vector<Stop>& stopped, std::vector<std::function<void()>>& started);
+    // Counters of the model's changes: to what the layer draws in its bounds (and to its list of
+    // sublayers), and to where and how it is placed in its superlayer (position, anchor point,
+    // z position, transform, opacity, hidden). The renderer keeps pictures of subtrees by them.
+    std::uint64_t contentVersion() const { return m_contentVersion; }
+    std::uint64_t placementVersion() const { return m_placementVersion; }
+    // Whether every running animation moves the placement only (none changes what is drawn).
+    bool animatesOnlyPlacement() const;
+
     // Whether a presentation value differs from the model now (something is moving or filling).
     bool isAnimating() const { return !m_animations.empty(); }
 
 protected:
-    // Called after any change to the model state or the animations (the view layer redraws).
+    // Called after any change to the model state or the animations (the view layer redraws);
+    // `moved` after a change to the placement only.
     void changed();
+    void moved();
 
 private:
     friend class View;
@@ -196,6 +212,8 @@ private:
     View* m_view = nullptr;
     bool m_drawsContent = false;
     std::uint64_t m_displayVersion = 0;
+    std::uint64_t m_contentVersion = 0;
+    std::uint64_t m_placementVersion = 0;
     // What the renderer keeps between frames (bitmaps of drawn and scaled contents, shadows).
     mutable std::shared_ptr<void> m_renderCache;
 };

@@ -2,12 +2,19 @@
 
 #include "UIGraphicsContext.h"
 #include "UILayer.h"
+#include "ZEQImageBlur.h"
 #include "ZEQImageQt.h"
+#include "private/UIInternal.h"
 #include "private/UIQt.h"
 #include "private/UIRendering.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace ui {
 
@@ -25,9 +32,25 @@ struct LayerRenderCache {
     qint64 contentsKey = 0;
     QImage scaledContents;
     QSize requestedSize;
+    qint64 requestedKey = 0;
     // The blurred shadow.
     QImage shadow;
     QString shadowKey;
+    // The picture of the subtree while it is turned in perspective, covering `rasterArea` (the
+    // layer's coordinates) at `rasterScale`.
+    QImage raster;
+    std::uint64_t rasterKey = 0;
+    double rasterScale = 0;
+    QRectF rasterArea;
+    QTransform lastTransform;
+    bool settlePending = false;
+    // Where the layer and its sublayers were last painted on the screen: their area in the
+    // layer's coordinates, the transform to the superlayer, and the area in the scene (points of
+    // the screen). Empty until painted.
+    QRectF localExtent;
+    QTransform toParent;
+    QRectF screenRect;
+    std::uint64_t paintedPass = 0;
 };
 
 struct RenderAccess {
@@ -39,57 +62,7 @@ struct RenderAccess {
     }
 };
 
-} // namespace detail
-
-namespace {
-
-using detail::LayerRenderCache;
-
-// The device pixels per point of a transform (the geometric mean of its axes).
-double deviceScale(const QTransform& t)
-{
-    double s = std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21()));
-    return s > 0 ? s : 1;
-}
-
-// Draws an image into a rectangle; when the transform only scales and moves, the image is drawn
-// once scaled to its device size and then copied pixel for pixel, which is much cheaper than
-// resampling every frame. A new size is only cached once it has been asked for twice in a row,
-// so that a layer that keeps changing size is not rescaled for nothing.
-void drawImageCached(QPainter& painter, const QImage& image, const QRectF& target, LayerRenderCache& cache)
-{
-    const QTransform t = painter.transform();
-    if (t.type() <= QTransform::TxScale && t.m11() > 0 && t.m22() > 0) {
-        QRectF device = t.mapRect(target);
-        QSize size(qRound(device.width()), qRound(device.height()));
-        if (size.isEmpty())
-            return;
-        const QImage* blit = nullptr;
-        if (image.size() == size) {
-            blit = &image;
-        } else if (cache.contentsKey == image.cacheKey() && cache.scaledContents.size() == size) {
-            blit = &cache.scaledContents;
-        } else if (cache.requestedSize == size) {
-            cache.scaledContents = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            cache.contentsKey = image.cacheKey();
-            blit = &cache.scaledContents;
-        }
-        cache.requestedSize = size;
-        if (blit) {
-            painter.save();
-            painter.setTransform(QTransform());
-            // Explicit rectangles: the image's own pixel ratio must not resize it.
-            painter.drawImage(QRect(QPoint(qRound(device.left()), qRound(device.top())), size), *blit, blit->rect());
-            painter.restore();
-            return;
-        }
-    }
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, image);
-    painter.restore();
-}
-
+// Where the contents image of the given size goes in the layer's bounds, by its gravity.
 QRectF contentsRect(const LayerState& s, const QSizeF& imageSize)
 {
     QRectF b = detail::toQRectF(s.bounds);
@@ -144,6 +117,95 @@ QRectF contentsRect(const LayerState& s, const QSizeF& imageSize)
     return QRectF(x, y, iw, ih);
 }
 
+} // namespace detail
+
+namespace {
+
+using detail::contentsRect;
+
+using detail::LayerRenderCache;
+
+// The device pixels per point of a transform (the geometric mean of its axes).
+double deviceScale(const QTransform& t)
+{
+    double s = std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21()));
+    return s > 0 ? s : 1;
+}
+
+// Draws an image into a rectangle; when the transform only scales and moves, the image is drawn
+// once scaled to its device size and then copied pixel for pixel, which is much cheaper than
+// resampling every frame. An image is only scaled into the cache once the same image has been
+// asked for at the same size twice in a row: a layer that keeps changing size, or contents that
+// change every frame, are drawn directly instead of being rescaled for nothing.
+void drawImageCached(QPainter& painter, const QImage& image, const QRectF& target, LayerRenderCache& cache)
+{
+    const QTransform t = painter.transform();
+    if (t.type() <= QTransform::TxScale && t.m11() > 0 && t.m22() > 0) {
+        QRectF device = t.mapRect(target);
+        QSize size(qRound(device.width()), qRound(device.height()));
+        if (size.isEmpty())
+            return;
+        const QImage* blit = nullptr;
+        if (image.size() == size) {
+            blit = &image;
+        } else if (cache.contentsKey == image.cacheKey() && cache.scaledContents.size() == size) {
+            blit = &cache.scaledContents;
+        } else if (cache.requestedSize == size && cache.requestedKey == image.cacheKey()) {
+            cache.scaledContents = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            cache.contentsKey = image.cacheKey();
+            blit = &cache.scaledContents;
+        }
+        cache.requestedSize = size;
+        cache.requestedKey = image.cacheKey();
+        if (blit) {
+            painter.save();
+            painter.setTransform(QTransform());
+            // Explicit rectangles: the image's own pixel ratio must not resize it.
+            painter.drawImage(QRect(QPoint(qRound(device.left()), qRound(device.top())), size), *blit, blit->rect());
+            painter.restore();
+            return;
+        }
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, image);
+    painter.restore();
+}
+
+// Draws a stretchable image into a rectangle. When the transform only scales and moves, the
+// stretched picture is made once at its device size and then copied pixel for pixel.
+void drawStretchableCached(QPainter& painter, const ZEQImage& image, ZEQEdgeInsets caps, const QRectF& target, LayerRenderCache& cache)
+{
+    const QTransform t = painter.transform();
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (t.type() <= QTransform::TxScale && t.m11() > 0 && t.m22() > 0) {
+        const QRectF device = t.mapRect(target);
+        const QSize size(qRound(device.width()), qRound(device.height()));
+        if (size.isEmpty()) {
+            painter.restore();
+            return;
+        }
+        // The key of a stretched picture: the pixels, the caps and the size.
+        const qint64 key = ZEQImageQt::toQImage(image).cacheKey() ^ (qHash(QString("%1|%2|%3|%4").arg(caps.top).arg(caps.left).arg(caps.bottom).arg(caps.right)) << 1);
+        if (cache.contentsKey != key || cache.scaledContents.size() != size) {
+            QImage stretched = detail::makeCanvas(size.width(), size.height());
+            QPainter p(&stretched);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.scale(size.width() / target.width(), size.height() / target.height());
+            ZEQImageQt::drawStretchable(p, image, caps, QRectF(QPointF(0, 0), target.size()));
+            p.end();
+            cache.scaledContents = stretched;
+            cache.contentsKey = key;
+        }
+        painter.setTransform(QTransform());
+        painter.drawImage(QPoint(qRound(device.left()), qRound(device.top())), cache.scaledContents);
+    } else {
+        ZEQImageQt::drawStretchable(painter, image, caps, target);
+    }
+    painter.restore();
+}
+
 QPainterPath boundsShape(const LayerState& s)
 {
     QPainterPath path;
@@ -153,46 +215,6 @@ QPainterPath boundsShape(const LayerState& s)
     else
         path.addRect(b);
     return path;
-}
-
-// Three box blurs of the alpha channel approximate a Gaussian of the given radius.
-void blurAlpha(QImage& alpha, int radius)
-{
-    if (radius <= 0)
-        return;
-    int w = alpha.width();
-    int h = alpha.height();
-    std::vector<int> line(static_cast<std::size_t>(std::max(w, h)));
-    int box = std::max(1, radius / 2);
-    for (int pass = 0; pass < 3; ++pass) {
-        for (int y = 0; y < h; ++y) {
-            uchar* row = alpha.scanLine(y);
-            for (int x = 0; x < w; ++x)
-                line[static_cast<std::size_t>(x)] = row[x];
-            int sum = 0;
-            for (int x = -box; x <= box; ++x)
-                sum += x >= 0 && x < w ? line[static_cast<std::size_t>(x)] : 0;
-            for (int x = 0; x < w; ++x) {
-                row[x] = static_cast<uchar>(sum / (2 * box + 1));
-                int out = x - box;
-                int in = x + box + 1;
-                sum += (in < w ? line[static_cast<std::size_t>(in)] : 0) - (out >= 0 ? line[static_cast<std::size_t>(out)] : 0);
-            }
-        }
-        for (int x = 0; x < w; ++x) {
-            for (int y = 0; y < h; ++y)
-                line[static_cast<std::size_t>(y)] = alpha.scanLine(y)[x];
-            int sum = 0;
-            for (int y = -box; y <= box; ++y)
-                sum += y >= 0 && y < h ? line[static_cast<std::size_t>(y)] : 0;
-            for (int y = 0; y < h; ++y) {
-                alpha.scanLine(y)[x] = static_cast<uchar>(sum / (2 * box + 1));
-                int out = y - box;
-                int in = y + box + 1;
-                sum += (in < h ? line[static_cast<std::size_t>(in)] : 0) - (out >= 0 ? line[static_cast<std::size_t>(out)] : 0);
-            }
-        }
-    }
 }
 
 // The layer's shadow: the shadow path, else the background's shape, else the contents' alpha,
@@ -224,10 +246,10 @@ void paintShadow(QPainter& painter, const LayerState& s, LayerRenderCache& cache
                       .arg(detail::toQColor(s.shadowColor.withAlphaComponent(s.shadowColor.alpha * s.shadowOpacity)).rgba());
     if (key != cache.shadowKey) {
         QSize size(std::max(1, static_cast<int>(std::ceil(padded.width() * k))), std::max(1, static_cast<int>(std::ceil(padded.height() * k))));
-        QImage alpha(size, QImage::Format_Alpha8);
-        alpha.fill(0);
+        QImage silhouette(size, QImage::Format_ARGB32_Premultiplied);
+        silhouette.fill(Qt::transparent);
         {
-            QPainter p(&alpha);
+            QPainter p(&silhouette);
             p.setRenderHint(QPainter::Antialiasing);
             p.scale(k, k);
             p.translate(-padded.topLeft());
@@ -235,16 +257,11 @@ void paintShadow(QPainter& painter, const LayerState& s, LayerRenderCache& cache
                 p.drawImage(contentsRect(s, QSizeF(s.contents.width(), s.contents.height())), ZEQImageQt::toQImage(s.contents));
             else
                 p.fillPath(shape, Qt::black);
+            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            p.fillRect(padded, detail::toQColor(s.shadowColor.withAlphaComponent(s.shadowColor.alpha * s.shadowOpacity)));
         }
-        blurAlpha(alpha, static_cast<int>(std::round(s.shadowRadius * k)));
-        QImage tinted(size, QImage::Format_ARGB32_Premultiplied);
-        tinted.fill(detail::toQColor(s.shadowColor.withAlphaComponent(s.shadowColor.alpha * s.shadowOpacity)));
-        {
-            QPainter p(&tinted);
-            p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            p.drawImage(0, 0, alpha);
-        }
-        cache.shadow = tinted;
+        // The shadow radius spans about two standard deviations of the blur.
+        cache.shadow = ZEQImageQt::toQImage(ZEQImageBlur::applyBlur(ZEQImageQt::fromQImage(silhouette, k), s.shadowRadius / 2));
         cache.shadowKey = key;
     }
     painter.save();
@@ -322,6 +339,152 @@ bool layerTransform(const LayerState& s, QTransform* out)
     return true;
 }
 
+// While a window is painted on the screen, each layer records where it was painted.
+struct ScreenPaint {
+    bool active = false;
+    std::uint64_t pass = 0;
+    QTransform deviceToScene;
+};
+ScreenPaint g_screenPaint;
+
+// Records the area the layer (and its sublayers painted in this pass) covered on the screen.
+void recordPaintedArea(const Layer& layer, const LayerState& s, const QTransform& local, const QTransform& transform, LayerRenderCache& cache,
+                       const QRectF* area)
+{
+    if (!g_screenPaint.active)
+        return;
+    QRectF extent;
+    if (area) {
+        extent = *area;
+    } else {
+        extent = detail::toQRectF(s.bounds);
+        if (s.shadowOpacity > 0 && s.shadowColor.alpha > 0) {
+            double margin = s.shadowRadius * 2 + 1;
+            extent |= extent.adjusted(-margin, -margin, margin, margin).translated(s.shadowOffset.width, s.shadowOffset.height);
+        }
+        if (!s.masksToBounds) {
+            for (const auto& sublayer : layer.sublayers()) {
+                const LayerRenderCache& sub = detail::RenderAccess::cache(*sublayer);
+                if (sub.paintedPass == g_screenPaint.pass)
+                    extent |= sub.toParent.mapRect(sub.localExtent);
+            }
+        }
+    }
+    cache.localExtent = extent;
+    cache.toParent = local;
+    cache.screenRect = (transform * g_screenPaint.deviceToScene).mapRect(extent);
+    cache.paintedPass = g_screenPaint.pass;
+}
+
+detail::TurnedLayerDrawing g_turnedLayerDrawing = detail::TurnedLayerDrawing::PictureWhileMoving;
+
+// A key that changes whenever anything the picture of the subtree shows changes: what each layer
+// draws, and where the sublayers are. The root's own placement is left out (it is what moves).
+// False when the subtree cannot be kept as a picture (a sublayer moves by itself or shows video).
+bool subtreeKey(const Layer& layer, bool isRoot, std::uint64_t& key)
+{
+    if (layer.hasLiveContents() || (!isRoot && layer.hasAnimations()))
+        return false;
+    auto mix = [&key](std::uint64_t value) { key = (key ^ value) * 0x100000001b3ull; };
+    mix(reinterpret_cast<std::uintptr_t>(&layer));
+    mix(layer.contentVersion());
+    mix(layer.displayVersion());
+    if (!isRoot)
+        mix(layer.placementVersion());
+    for (const auto& sublayer : layer.sublayers())
+        if (!subtreeKey(*sublayer, false, key))
+            return false;
+    return true;
+}
+
+// The area that the layer and its visible sublayers draw on, in the layer's coordinates.
+QRectF subtreeExtent(const Layer& layer, const LayerState& s)
+{
+    QRectF area = detail::toQRectF(s.bounds);
+    if (s.shadowOpacity > 0 && s.shadowColor.alpha > 0) {
+        double margin = s.shadowRadius * 2 + 1;
+        area |= area.adjusted(-margin, -margin, margin, margin).translated(s.shadowOffset.width, s.shadowOffset.height);
+    }
+    if (s.masksToBounds)
+        return area;
+    for (const auto& sublayer : layer.sublayers()) {
+        const LayerState& sub = sublayer->model();
+        QTransform t;
+        if (sub.hidden || sub.opacity <= 0.001 || !layerTransform(sub, &t))
+            continue;
+        area |= t.mapRect(subtreeExtent(*sublayer, sub));
+    }
+    return area;
+}
+
+// Asks for one more frame a little after the subtree stopped moving, so that its resting frame is
+// drawn exactly.
+void scheduleSettle(const Layer& layer, LayerRenderCache& cache)
+{
+    if (cache.settlePending || !QCoreApplication::instance())
+        return;
+    cache.settlePending = true;
+    std::weak_ptr<const Layer> weakLayer = layer.weak_from_this();
+    QTimer::singleShot(120, QCoreApplication::instance(), [weakLayer] {
+        if (auto strong = weakLayer.lock()) {
+            detail::RenderAccess::cache(*strong).settlePending = false;
+            detail::layerNeedsRedraw(*strong);
+        }
+    });
+}
+
+// Draws a subtree turned in perspective from its picture; false when it is to be drawn exactly.
+bool paintTurnedSubtree(QPainter& painter, Layer& layer, const LayerState& s, const QTransform& local, const QTransform& transform,
+                        const QTransform& parent, double opacity, LayerRenderCache& cache)
+{
+    if (g_turnedLayerDrawing == detail::TurnedLayerDrawing::AlwaysExact)
+        return false;
+    const bool moving = layer.hasAnimations() || cache.lastTransform != transform;
+    cache.lastTransform = transform;
+    if (g_turnedLayerDrawing == detail::TurnedLayerDrawing::PictureWhileMoving && !moving)
+        return false;
+    if (layer.hasAnimations() && !layer.animatesOnlyPlacement())
+        return false;
+    std::uint64_t key = 0xcbf29ce484222325ull;
+    if (!subtreeKey(layer, true, key))
+        return false;
+    const double k = std::clamp(std::ceil(deviceScale(parent) * 4) / 4, 0.25, 8.0);
+    if (cache.raster.isNull() || cache.rasterKey != key || cache.rasterScale != k) {
+        const QRectF area = subtreeExtent(layer, s);
+        const double pixels = std::ceil(area.width() * k) * std::ceil(area.height() * k);
+        if (area.isEmpty() || pixels > 16e6)
+            return false;
+        QImage canvas = detail::makeCanvas(static_cast<int>(std::ceil(area.width() * k)), static_cast<int>(std::ceil(area.height() * k)));
+        {
+            // The picture is no screen: nothing painted into it is recorded as painted there.
+            const bool recording = std::exchange(g_screenPaint.active, false);
+            QPainter p(&canvas);
+            p.setRenderHint(QPainter::Antialiasing);
+            // As a root the layer is drawn with its bounds' origin at (0, 0).
+            QTransform place = QTransform::fromTranslate(s.bounds.origin.x - area.left(), s.bounds.origin.y - area.top()) * QTransform::fromScale(k, k);
+            detail::paintLayer(p, layer, place, 1.0, true);
+            p.end();
+            g_screenPaint.active = recording;
+        }
+        cache.raster = canvas;
+        cache.rasterKey = key;
+        cache.rasterScale = k;
+        cache.rasterArea = area;
+    }
+    painter.setTransform(transform);
+    painter.setOpacity(opacity);
+    painter.save();
+    // Moving, the picture is sampled at the nearest pixel: smoothing through a projective
+    // transform costs several times as much, and the eye does not see it in flight.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, !moving);
+    painter.drawImage(cache.rasterArea, cache.raster);
+    painter.restore();
+    if (moving && g_turnedLayerDrawing == detail::TurnedLayerDrawing::PictureWhileMoving)
+        scheduleSettle(layer, cache);
+    recordPaintedArea(layer, s, local, transform, cache, &cache.rasterArea);
+    return true;
+}
+
 } // namespace
 
 namespace detail {
@@ -349,6 +512,8 @@ void paintLayer(QPainter& painter, const Layer& constLayer, const QTransform& pa
     const QTransform transform = local * parent;
     const double opacity = parentOpacity * (asRoot ? 1.0 : s.opacity);
     LayerRenderCache& cache = RenderAccess::cache(layer);
+    if (!asRoot && !transform.isAffine() && paintTurnedSubtree(painter, layer, s, local, transform, parent, opacity, cache))
+        return;
 
     painter.setTransform(transform);
     painter.setOpacity(opacity);
@@ -371,10 +536,19 @@ void paintLayer(QPainter& painter, const Layer& constLayer, const QTransform& pa
         painter.save();
         painter.setClipPath(shape, Qt::IntersectClip);
     }
-    if (layer.drawsContent())
+    if (layer.hasLiveContents()) {
+        GraphicsContext::Impl impl{&painter};
+        GraphicsContext context(impl);
+        layer.drawLiveContents(context, s);
+    } else if (layer.drawsContent()) {
         paintDrawnContents(painter, layer, s, cache);
-    else if (!s.contents.isNull())
-        drawImageCached(painter, ZEQImageQt::toQImage(s.contents), contentsRect(s, QSizeF(s.contents.width(), s.contents.height())), cache);
+    } else if (!s.contents.isNull()) {
+        const QRectF target = contentsRect(s, QSizeF(s.contents.width(), s.contents.height()));
+        if (auto caps = s.contents.capInsets())
+            drawStretchableCached(painter, s.contents, *caps, target, cache);
+        else
+            drawImageCached(painter, ZEQImageQt::toQImage(s.contents), target, cache);
+    }
     if (clipContents)
         painter.restore();
 
@@ -411,6 +585,54 @@ void paintLayer(QPainter& painter, const Layer& constLayer, const QTransform& pa
             border.addRect(inner);
         painter.strokePath(border, QPen(toQColor(s.borderColor), s.borderWidth));
     }
+    recordPaintedArea(layer, s, local, transform, cache, nullptr);
+}
+
+void paintWindowLayer(QPainter& painter, const Layer& windowLayer)
+{
+    const QTransform device = painter.transform();
+    g_screenPaint.active = true;
+    ++g_screenPaint.pass;
+    g_screenPaint.deviceToScene = device.inverted();
+    paintLayer(painter, windowLayer, device, 1.0);
+    g_screenPaint.active = false;
+    painter.setTransform(device);
+}
+
+std::optional<Rect> screenAreaOfChange(const Layer& layer)
+{
+    // The transform from the layer to the screen as it stands now; the root is a window, placed
+    // on the screen by its own position and transform.
+    const LayerRenderCache& cache = RenderAccess::cache(layer);
+    const Rect old = cache.paintedPass ? Rect{cache.screenRect.x(), cache.screenRect.y(), cache.screenRect.width(), cache.screenRect.height()} : Rect{};
+    QTransform toScreen;
+    for (const Layer* l = &layer; l; l = l->superlayer()) {
+        QTransform t;
+        bool shown = l->hasAnimations() ? layerTransform(l->presentation(), &t) : layerTransform(l->model(), &t);
+        if (!shown)
+            return old;  // edge-on now: only where it was needs painting
+        toScreen = toScreen * t;
+    }
+    const LayerState& s = layer.model();
+    QRectF area = cache.paintedPass ? (cache.localExtent | toQRectF(s.bounds)) : subtreeExtent(layer, s);
+    if (!toScreen.isAffine())
+        return std::nullopt;
+    QRectF changed = toScreen.mapRect(area);
+    if (cache.paintedPass)
+        changed |= cache.screenRect;
+    if (!std::isfinite(changed.width()) || !std::isfinite(changed.height()))
+        return std::nullopt;
+    return Rect{changed.x(), changed.y(), changed.width(), changed.height()};
+}
+
+void setTurnedLayerDrawing(TurnedLayerDrawing drawing)
+{
+    g_turnedLayerDrawing = drawing;
+}
+
+TurnedLayerDrawing turnedLayerDrawing()
+{
+    return g_turnedLayerDrawing;
 }
 
 ZEQImage renderLayerImage(const Layer& layer, bool opaque, double scale)

@@ -78,9 +78,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
     {
         painter->setRenderHint(QPainter::Antialiasing);
-        QTransform device = painter->transform();
-        paintLayer(*painter, m_window->layer(), device, 1.0);
-        painter->setTransform(device);
+        paintWindowLayer(*painter, m_window->layer());
     }
 
 private:
@@ -366,10 +364,30 @@ void scheduleLayout()
     });
 }
 
-void layerNeedsRedraw(const Layer&)
+void layerNeedsRedraw(const Layer& layer)
 {
-    if (g_screenView)
-        g_screenView->viewport()->update();
+    if (!g_screenView)
+        return;
+    // Only a change in a visible window repaints the screen: layers of hidden windows (such as
+    // the recording's overlay, drawn off the screen) and of trees in no window are not shown.
+    const Layer* root = &layer;
+    while (root->superlayer())
+        root = root->superlayer();
+    for (Window* window : g_windows) {
+        if (&window->layer() == root) {
+            if (window->isHidden())
+                return;
+            // Only the area of the change repaints, where it can be told cheaply.
+            std::optional<Rect> area = screenAreaOfChange(layer);
+            if (!area) {
+                g_screenView->viewport()->update();
+            } else if (!area->isEmpty()) {
+                QRectF scene(area->origin.x, area->origin.y, area->size.width, area->size.height);
+                g_screenView->viewport()->update(g_screenView->mapFromScene(scene).boundingRect().adjusted(-2, -2, 2, 2));
+            }
+            return;
+        }
+    }
 }
 
 } // namespace detail

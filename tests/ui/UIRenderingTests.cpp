@@ -4,7 +4,12 @@
 #include "UITesting.h"
 #include "UIView.h"
 #include "ZEQClock.h"
+#include "ZEQImageQt.h"
 #include "ZEQTestSupport.h"
+#include "private/UIRendering.h"
+
+#include <QPainter>
+#include <QPainterPath>
 
 #include <gtest/gtest.h>
 
@@ -180,4 +185,144 @@ TEST(UIRendering, SnapshotsShowWhatIsOnScreenNow)
     EXPECT_TRUE(snapshot->subviews().empty());
     Testing::advance(0.6);
     EXPECT_EQ(root->renderImage(true, 1).pixel(10, 10), kWhite);
+}
+
+namespace {
+
+// A deck screen as a 3-D flip turns it: backdrop, panel with a title, content with text and a
+// row of cards, and bars.
+std::shared_ptr<View> makeDeckScreen()
+{
+    auto screen = View::make({0, 0, 200, 300});
+    screen->setBackgroundColor(ZEQColor::fromRGBA255(40, 90, 160));
+    auto panel = View::make({10, 10, 180, 90});
+    panel->setBackgroundColor(ZEQColor::fromRGBA255(0xD0, 0x20, 0x20));
+    panel->layer().setCornerRadius(8);
+    screen->addSubview(panel);
+    auto title = std::make_shared<Label>(Rect{20, 60, 160, 30});
+    title->setText("Famous animals");
+    title->setFont(Font::boldSystemFont(18));
+    title->setTextColor(ZEQColor::white());
+    screen->addSubview(title);
+    auto content = View::make({10, 110, 180, 130});
+    content->setBackgroundColor(ZEQColor::white());
+    screen->addSubview(content);
+    for (int i = 0; i < 3; ++i) {
+        auto card = View::make({10.0 + i * 55, 60, 45, 60});
+        card->setBackgroundColor(ZEQColor::fromRGBA255(30 + i * 80, 160, 60));
+        card->layer().setShadowOpacity(0.4);
+        content->addSubview(card);
+    }
+    auto bar = View::make({10, 250, 180, 40});
+    bar->setBackgroundColor(ZEQColor::fromRGBA255(250, 200, 40));
+    bar->layer().setCornerRadius(6);
+    screen->addSubview(bar);
+    return screen;
+}
+
+// Sets how turned subtrees are drawn for the length of a test.
+struct TurnedDrawing {
+    explicit TurnedDrawing(detail::TurnedLayerDrawing drawing) { detail::setTurnedLayerDrawing(drawing); }
+    ~TurnedDrawing() { detail::setTurnedLayerDrawing(detail::TurnedLayerDrawing::PictureWhileMoving); }
+};
+
+} // namespace
+
+TEST(UIRendering, FlippedScreenDrawnFromItsPictureMatchesTheExactDrawing)
+{
+    auto root = View::make({0, 0, 300, 340});
+    root->setBackgroundColor(ZEQColor::black());
+    auto deck = makeDeckScreen();
+    deck->setFrame({50, 20, 200, 300});
+    root->addSubview(deck);
+    deck->layer().setTransform(Transform3D::makePerspective(500).rotated(degreesToRadians(45), 0, 1, 0));
+
+    auto draw = [&](detail::TurnedLayerDrawing drawing, const std::string& name) {
+        TurnedDrawing mode(drawing);
+        ZEQImage image = root->renderImage(true, 2);
+        keep(image, name);
+        return image;
+    };
+    ZEQImage exact = draw(detail::TurnedLayerDrawing::AlwaysExact, "flip-45-exact.png");
+    ZEQImage picture = draw(detail::TurnedLayerDrawing::AlwaysPicture, "flip-45-picture.png");
+    auto difference = Testing::compare(exact, picture, 48);
+    ASSERT_TRUE(difference.sameSize);
+    // Only the edges of shapes, resampled once more, may differ.
+    EXPECT_LT(difference.differingFraction, 0.01);
+    // The screen is really turned: its near (left) edge is taller than its far one.
+    auto columnHeight = [&](int x) {
+        int rows = 0;
+        for (int y = 0; y < picture.pixelHeight(); ++y)
+            rows += (picture.pixel(x, y) & 0xFFFFFF) != 0;
+        return rows;
+    };
+    EXPECT_GT(columnHeight(150), columnHeight(410) + 40);
+
+    // A change inside the turned screen shows in the next picture.
+    deck->subviews().front()->setBackgroundColor(ZEQColor::fromRGBA255(20, 200, 20));
+    ZEQImage changedExact = draw(detail::TurnedLayerDrawing::AlwaysExact, "flip-45-changed-exact.png");
+    ZEQImage changedPicture = draw(detail::TurnedLayerDrawing::AlwaysPicture, "flip-45-changed-picture.png");
+    EXPECT_LT(Testing::compare(changedExact, changedPicture, 48).differingFraction, 0.01);
+    EXPECT_GT(Testing::compare(changedPicture, picture, 48).differingFraction, 0.02);
+}
+
+TEST(UIRendering, StretchedBubbleKeepsItsCornersAndTail)
+{
+    // A bubble with a tail at its bottom left, 90 x 60 points at scale 2, stretched by the caps
+    // (top 22, left 22, bottom 31, right 48) to 240 x 120 points.
+    QImage source(180, 120, QImage::Format_ARGB32_Premultiplied);
+    source.fill(Qt::transparent);
+    {
+        QPainter p(&source);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(Qt::white);
+        p.setPen(QPen(QColor(0xD0, 0x20, 0x20), 4));
+        QPainterPath path;
+        path.addRoundedRect(QRectF(4, 4, 172, 88), 30, 30);
+        path.moveTo(18, 90);
+        path.lineTo(12, 116);
+        path.lineTo(40, 90);
+        p.drawPath(path.simplified());
+    }
+    ZEQImage bubble = ZEQImageQt::fromQImage(source, 2).resizableImageWithCapInsets({22, 22, 31, 48});
+    ASSERT_TRUE(bubble.capInsets().has_value());
+
+    auto stage = View::make({0, 0, 260, 140});
+    stage->setBackgroundColor(ZEQColor::fromRGBA255(40, 40, 160));
+    auto view = std::make_shared<ImageView>(bubble);
+    view->setFrame({10, 10, 240, 120});
+    stage->addSubview(view);
+    ZEQImage shown = stage->renderImage(true, 2);
+    keep(shown, "stretched-bubble.png");
+
+    // Each corner of the bubble is shown at its own size, pixel for pixel, over the backdrop.
+    QImage backdrop(180, 120, QImage::Format_ARGB32_Premultiplied);
+    backdrop.fill(QColor(40, 40, 160));
+    {
+        QPainter p(&backdrop);
+        p.drawImage(0, 0, source);
+    }
+    QImage screen = ZEQImageQt::toQImage(shown);
+    struct Corner {
+        const char* name;
+        QRect inSource;
+        QPoint onScreen;
+    };
+    const Corner corners[] = {
+        {"top-left", QRect(0, 0, 44, 44), QPoint(20, 20)},
+        {"top-right", QRect(180 - 96, 0, 96, 44), QPoint(20 + 480 - 96, 20)},
+        {"bottom-left with the tail", QRect(0, 120 - 62, 44, 62), QPoint(20, 20 + 240 - 62)},
+        {"bottom-right", QRect(180 - 96, 120 - 62, 96, 62), QPoint(20 + 480 - 96, 20 + 240 - 62)},
+    };
+    for (const auto& c : corners) {
+        SCOPED_TRACE(c.name);
+        auto difference = Testing::compare(ZEQImageQt::fromQImage(backdrop.copy(c.inSource)),
+                                           ZEQImageQt::fromQImage(screen.copy(QRect(c.onScreen, c.inSource.size()))), 24);
+        ASSERT_TRUE(difference.sameSize);
+        EXPECT_LT(difference.differingFraction, 0.02);
+    }
+    // The middle stretches: white inside, and the top edge stays a thin red line all along.
+    EXPECT_EQ(shown.pixel(260, 140), kWhite);
+    for (int x = 60; x < 400; x += 40)
+        EXPECT_TRUE(isRed(shown.pixel(x, 20 + 5))) << x;
 }

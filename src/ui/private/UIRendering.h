@@ -14,4 +14,15 @@ namespace ui::detail {
 // transform and opacity left out) into an image of the bounds' size at the given scale.
 ZEQImage renderLayerImage(const Layer& layer, bool opaque, double scale);
 
+// When a subtree turned in perspective (a card or a screen in a 3-D flip) is drawn from a picture
+// of itself: the picture is made once at the device's scale and drawn through the projective
+// transform. While the subtree moves a cheaper filter is used, and at rest it is drawn exactly.
+enum class TurnedLayerDrawing {
+    PictureWhileMoving,  // the default
+    AlwaysPicture,       // every turned subtree, moving or not (tests of the picture path)
+    AlwaysExact,         // never a picture (comparisons)
+};
+void setTurnedLayerDrawing(TurnedLayerDrawing drawing);
+TurnedLayerDrawing turnedLayerDrawing();
+
 } // namespace ui::detail
