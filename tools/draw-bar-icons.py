@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the icons of the deck screen's three-button bar into the application's resources folder.
+"""Draws the icons of the deck screen's three-button bar into the application's resources folder,
+and the picture the results show for a card without one ("PhotoUnkown").
 
     draw-bar-icons.py <resources folder>
 
@@ -51,12 +52,25 @@ def trashcan(d, s):
         d.line([p(x, 12), p(x, 23)], fill=(0, 0, 0, 0), width=max(1, int(1.2 * s)))
 
 
+def unknown_photo(d, s):
+    # A grey picture frame with a question mark, for a result card whose picture is missing.
+    def p(x, y):
+        return (x * s, y * s)
+
+    d.rectangle([p(0, 0), p(64, 48)], fill=(150, 150, 150, 255))
+    d.rectangle([p(4, 4), p(60, 44)], fill=(205, 205, 205, 255))
+    d.arc([p(24, 9), p(40, 25)], start=180, end=90, fill=(120, 120, 120, 255), width=int(4 * s))
+    d.line([p(32, 25), p(32, 31)], fill=(120, 120, 120, 255), width=int(4 * s))
+    d.ellipse([p(30, 35), p(34, 39)], fill=(120, 120, 120, 255))
+
+
 ICONS = {
     "ThreeButtonsBackArrow": ((28, 28), back_arrow),
     "ThreeButtonsDivider": ((1, 44), divider),
     "DescriptionButtonCamera": ((32, 24), lambda d, s: camera(d, s, 32, 24)),
     "DescriptionButtonTrashcan": ((28, 28), trashcan),
     "CameraButtonIcon": ((44, 33), lambda d, s: camera(d, s, 44, 33)),
+    "PhotoUnkown": ((64, 48), unknown_photo),
 }
 
 

@@ -10,7 +10,7 @@
 #include "ZEQImageNamed.h"
 #include "ZEQLocalization.h"
 #include "ZEQNavigationController.h"
-#include "ZEQPlainMovieViewController.h"
+#include "ZEQMovieViewController.h"
 #include "ZEQShellScreens.h"
 #include "ZEQStatusCell.h"
 #include "ZEQUserDefaults.h"
@@ -227,13 +227,12 @@ void ZEQDeckCollectionViewController::showIntroVideoAnimated(bool animated)
     if (!navigation)
         return;
     auto screen = ui::Storyboard(ZEQMainStoryboardName).instantiateViewControllerWithIdentifier("ZEQMovieViewController");
-    // FIXME: the application's movie screen takes the plain one's place once it exists.
-    auto movie = std::dynamic_pointer_cast<ZEQPlainMovieViewController>(screen);
+    auto movie = std::dynamic_pointer_cast<ZEQMovieViewController>(screen);
     if (!movie)
         return;
     movie->setMovieURL(ZEQAppEnvironment::shared().pathForResource("intro", "mp4").value_or(""));
     std::weak_ptr<ui::ViewController> weakNavigation = navigation->shared_from_this();
-    std::weak_ptr<ZEQPlainMovieViewController> weakMovie = movie;
+    std::weak_ptr<ZEQMovieViewController> weakMovie = movie;
     navigation->pushViewController(movie, animated, [weakNavigation, weakMovie] {
         // FIXME: the pull-down shortcut overlay collapses here once it exists.
         auto shown = weakMovie.lock();

@@ -5,13 +5,14 @@
 #include "UIStoryboard.h"
 #include "ZEQAppDelegate.h"
 #include "ZEQAppEnvironment.h"
+#include "ZEQAudioSession.h"
 #include "ZEQDecorationInfoCreditsLegalView.h"
 #include "ZEQDecorationView.h"
 #include "ZEQDeckCell.h"
 #include "ZEQLog.h"
 #include "ZEQNavigationController.h"
 #include "ZEQOnAirHelper.h"
-#include "ZEQPlainMovieViewController.h"
+#include "ZEQMovieScreens.h"
 #include "ZEQReorderableDeckCollectionViewLayout.h"
 #include "ZEQShellScreens.h"
 #include "ZEQSoundManager.h"
@@ -26,7 +27,6 @@ using ui::IndexPath;
 namespace {
 
 constexpr const char* kShelfIdentifier = "ZEQDeckCollectionViewController";
-constexpr const char* kMovieScreenIdentifier = "ZEQMovieViewController";
 
 std::string deckCellIdentifier()
 {
@@ -49,11 +49,7 @@ std::shared_ptr<ZEQDeckCollectionViewController> ZEQDeckCollectionViewController
 void ZEQDeckCollectionViewController::registerScreens()
 {
     ui::Storyboard::registerViewController(ZEQMainStoryboardName, kShelfIdentifier, [] { return make(); });
-    // FIXME: the application's movie screen replaces this plain one once it exists.
-    if (!ui::Storyboard(ZEQMainStoryboardName).hasViewController(kMovieScreenIdentifier)) {
-        ui::Storyboard::registerViewController(ZEQMainStoryboardName, kMovieScreenIdentifier,
-                                               [] { return std::make_shared<ZEQPlainMovieViewController>(); });
-    }
+    ZEQRegisterMovieScreens();
 }
 
 std::shared_ptr<ZEQDeckCollectionViewController> ZEQDeckCollectionViewController::self()
@@ -172,6 +168,7 @@ void ZEQDeckCollectionViewController::viewDidLoad()
 
 void ZEQDeckCollectionViewController::viewDidAppear(bool)
 {
+    ZEQAudioSession::sharedInstance().setCategory(ZEQAudioSessionCategorySoloAmbient);
     // Opening a deck turns interaction off until the shelf is back on screen.
     collectionView().setUserInteractionEnabled(true);
 }

@@ -1,7 +1,7 @@
 // The shelf as the application starts: the first screen with the game's own decks, the launch
 // lid's removal and the intro movie of the very first launch.
 
-#include "ZEQPlainMovieViewController.h"
+#include "ZEQMovieViewController.h"
 #include "ZEQImageNamed.h"
 #include "ZEQShelfScreenTestSupport.h"
 
@@ -69,11 +69,11 @@ TEST(ZEQDeckCollectionViewControllerStart, FirstLaunchSlidesTheLidAwayPlaysTheIn
     ASSERT_TRUE(stepUntil([] { return !ZEQDefaultImageWindow::currentWindow(); }, 3));
     ASSERT_TRUE(stepUntil([&] { return app.navigation->viewControllers().size() == 2; }, 2)) << "the intro movie is pushed";
     EXPECT_TRUE(ZEQUserDefaults::standardUserDefaults().boolForKey(ZEQDeckCollectionViewController::kDidAutoShowIntroViewKey));
-    auto movie = std::dynamic_pointer_cast<ZEQPlainMovieViewController>(app.navigation->viewControllers().back());
+    auto movie = std::dynamic_pointer_cast<ZEQMovieViewController>(app.navigation->viewControllers().back());
     ASSERT_TRUE(movie);
     EXPECT_TRUE(movie->isKindOfClass("ZEQMovieViewController"));
     EXPECT_EQ(movie->movieURL(), app.container.environment().pathForResource("intro", "mp4").value_or("?"));
-    ASSERT_TRUE(stepUntil([&] { return movie->shownFrameCount() > 10; }, 3)) << "the movie plays";
+    ASSERT_TRUE(stepUntil([&] { return movie->playerLayer()->view()->framesShown() > 10; }, 3)) << "the movie plays";
     ZEQImage playing = ui::Testing::renderScreen(1);
     ui::Testing::writePNG(playing, ZEQTest::makeTemporaryFolder("shelf-start") + "/intro.png");
     // The movie ends by itself after four seconds, and the navigation returns to the shelf.

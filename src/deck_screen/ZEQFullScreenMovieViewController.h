@@ -1,0 +1,16 @@
+#pragma once
+
+#include "ZEQMovieViewController.h"
+
+// The movie screen with the playback sound category while it is shown.
+class ZEQFullScreenMovieViewController : public ZEQMovieViewController {
+public:
+    static std::shared_ptr<ZEQFullScreenMovieViewController> make();
+
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    bool isKindOfClass(const std::string& className) const override
+    {
+        return className == "ZEQFullScreenMovieViewController" || ZEQMovieViewController::isKindOfClass(className);
+    }
+};

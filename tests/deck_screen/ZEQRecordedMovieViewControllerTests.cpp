@@ -1,0 +1,231 @@
+#include "UITesting.h"
+#include "UIImageView.h"
+#include "UIWindow.h"
+#include "ZEQAppEnvironment.h"
+#include "ZEQGameResults.h"
+#include "ZEQMediaAuthorization.h"
+#include "ZEQRecordedMovieTestSupport.h"
+#include "ZEQRecordedMovieViewController.h"
+#include "ZEQTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The deck screen's part: it holds the sheet and is asked to bring it out.
+class PaperHost : public ui::ViewController, public ZEQRecordedMovieViewControllerDelegate {
+public:
+    void presentMovieOnPaper() override { ++presentRequests; }
+    int presentRequests = 0;
+};
+
+struct SheetStage {
+    ZEQTest::TemporaryContainer container;
+    ZEQScopedVirtualClock clock;
+    std::string folder = ZEQTest::makeTemporaryFolder("sheet");
+    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
+    std::shared_ptr<PaperHost> host = std::make_shared<PaperHost>();
+    std::shared_ptr<ZEQRecordedMovieViewController> sheet = ZEQRecordedMovieViewController::make();
+    std::vector<std::shared_ptr<void>> ends;
+    ZEQObserverToken endToken;
+
+    SheetStage()
+    {
+        window->setRootViewController(host);
+        window->makeKeyAndVisible();
+        host->addChildViewController(sheet);
+        sheet->view().setFrame({35, 300, 250, 215});
+        host->view().addSubview(sheet->viewPointer());
+        endToken = ZEQNotificationCenter::defaultCenter().addObserverForName(
+            ZEQMoviePlayerItemDidPlayToEndTimeNotification, nullptr, [this](const ZEQNotification& note) { ends.push_back(note.object); });
+    }
+    ~SheetStage() { window->setHidden(true); }
+
+    std::string movie(const std::string& name, double seconds, ZEQPixelSize size = {160, 120})
+    {
+        std::string path = folder + "/" + name + ".m4v";
+        EXPECT_TRUE(ZEQTest::writeRecordedMovie(clock.clock(), path, seconds, size));
+        return path;
+    }
+    std::shared_ptr<ZEQGameResults> results(const std::string& path)
+    {
+        auto results = std::make_shared<ZEQGameResults>();
+        results->setRecordedMovieURL(path);
+        return results;
+    }
+    std::shared_ptr<ZEQMoviePlayer> player() { return sheet->playerLayer() ? sheet->playerLayer()->player() : nullptr; }
+    bool waitUntilPlaying()
+    {
+        return ZEQQueue::runMainUntil([&] { return player() && !player()->isWaitingToPlay(); }, 30);
+    }
+    void step(double seconds)
+    {
+        ZEQTest::stepPlayers({player().get()}, seconds, [](double frame) { ui::Testing::advance(frame); });
+    }
+};
+
+} // namespace
+
+TEST(ZEQRecordedMovieViewController, LoopsARealRecordedMovieElevenTimesThenStartsTheItemAgain)
+{
+    SheetStage stage;
+    stage.sheet->playRecordedMovieWithGameResults(stage.results(stage.movie("round", 0.5)));
+    ASSERT_TRUE(stage.waitUntilPlaying());
+    auto item = stage.player()->currentItem();
+    EXPECT_EQ(item->repeatCount(), 11);
+    EXPECT_NEAR(item->duration(), 5.5, 0.02);
+    auto& video = *stage.sheet->playerLayer()->view();
+    stage.step(5.4);
+    EXPECT_TRUE(stage.ends.empty()) << "eleven passes make one item";
+    EXPECT_GT(video.framesShown(), 150u);
+    stage.step(0.2);
+    ASSERT_EQ(stage.ends.size(), 1u);
+    EXPECT_EQ(stage.ends[0].get(), item.get());
+    // The sheet starts its item again at once: it plays on from the beginning.
+    ASSERT_TRUE(stage.waitUntilPlaying());
+    stage.step(0.5);
+    EXPECT_EQ(stage.player()->rate(), 1.0f);
+    EXPECT_GT(stage.player()->currentTime(), 0.3);
+    EXPECT_LT(stage.player()->currentTime(), 1.0);
+    ui::Testing::writePNG(ui::Testing::renderScreen(1), ZEQTest::makeTemporaryFolder("sheet-shots") + "/looping.png");
+}
+
+TEST(ZEQRecordedMovieViewController, TheEndOfAnotherPlayersItemChangesNothing)
+{
+    SheetStage stage;
+    const std::string clip = stage.movie("clip", 0.5);
+    stage.sheet->playRecordedMovieWithGameResults(stage.results(clip));
+    ASSERT_TRUE(stage.waitUntilPlaying());
+    stage.step(1);
+    const double before = stage.player()->currentTime();
+    auto other = std::make_shared<ZEQMoviePlayer>(ZEQMoviePlayerItem::playerItemWithURL(clip));
+    other->play();
+    ASSERT_TRUE(ZEQQueue::runMainUntil([&] { return !other->isWaitingToPlay(); }, 20));
+    ZEQTest::stepPlayers({stage.player().get(), other.get()}, 0.6, [](double frame) { ui::Testing::advance(frame); });
+    ASSERT_EQ(stage.ends.size(), 1u);
+    EXPECT_EQ(stage.ends[0].get(), other->currentItem().get());
+    EXPECT_NEAR(stage.player()->currentTime(), before + 0.6, 0.05) << "the sheet's movie went on, not from the start";
+}
+
+TEST(ZEQRecordedMovieViewController, AdoptsTheSheetToTheMovieFromItsLaidOutHeight)
+{
+    struct Case {
+        const char* name;
+        ZEQPixelSize size;
+        double grown;
+    };
+    const Case cases[] = {{"16:9", {640, 360}, 0.375}, {"4:3", {480, 360}, 43.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SheetStage stage;
+        EXPECT_EQ(stage.sheet->movieImageView().bounds().width(), 230);
+        stage.sheet->playRecordedMovieWithGameResults(stage.results(stage.movie(c.name, 0.2, c.size)));
+        EXPECT_DOUBLE_EQ(stage.sheet->adoptViewToMovie(), c.grown);
+        const ui::Rect once = stage.sheet->view().frame();
+        EXPECT_DOUBLE_EQ(once.height(), 215 + c.grown);
+        EXPECT_EQ(stage.sheet->playerLayer()->view()->frame(), (ui::Rect{0, 0, 230, 129 + c.grown}));
+        // The next round adopts again: the same size, not grown twice.
+        stage.sheet->playRecordedMovieWithGameResults(stage.results(stage.sheet->recordedMovieURL().value()));
+        EXPECT_DOUBLE_EQ(stage.sheet->adoptViewToMovie(), c.grown);
+        EXPECT_EQ(stage.sheet->view().frame(), once);
+    }
+}
+
+TEST(ZEQRecordedMovieViewController, ABadMovieShowsNoMovieAndNoEndLoopAndTheSheetStaysAsItIs)
+{
+    SheetStage stage;
+    const std::string good = stage.movie("good", 0.5);
+    std::string truncated = stage.folder + "/truncated.m4v";
+    ZEQTest::writeTruncatedCopy(good, truncated, 0.5);
+    ZEQTest::writeBytes(stage.folder + "/empty.m4v", "");
+    ZEQTest::writeBytes(stage.folder + "/text.m4v", "no movie here");
+    struct Case {
+        const char* name;
+        std::string path;
+    };
+    const Case cases[] = {{"missing", stage.folder + "/none.m4v"},
+                          {"empty", stage.folder + "/empty.m4v"},
+                          {"not a movie", stage.folder + "/text.m4v"},
+                          {"truncated", truncated}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZEQTest::LogCapture log;
+        stage.ends.clear();
+        const ui::Rect frame = stage.sheet->view().frame();
+        stage.sheet->playRecordedMovieWithGameResults(stage.results(c.path));
+        EXPECT_EQ(stage.sheet->adoptViewToMovie(), 0);
+        EXPECT_EQ(stage.sheet->view().frame(), frame);
+        ZEQQueue::runMainUntil([&] { return stage.player()->currentItem()->status() != ZEQMoviePlayerItem::StatusUnknown; }, 20);
+        ui::Testing::advance(12);
+        EXPECT_TRUE(stage.ends.empty());
+        EXPECT_EQ(stage.sheet->playerLayer()->view()->framesShown(), 0u);
+        // The rest of the sheet works: a tap still asks for the paper.
+        ui::Testing::tap(stage.sheet->view());
+    }
+    EXPECT_EQ(stage.host->presentRequests, 4);
+}
+
+TEST(ZEQRecordedMovieViewController, ATapBringsThePaperOutOrZoomsTheMovieToFullScreenAndBack)
+{
+    SheetStage stage;
+    stage.sheet->playRecordedMovieWithGameResults(stage.results(stage.movie("zoom", 0.5, {320, 240})));
+    ASSERT_TRUE(stage.waitUntilPlaying());
+    stage.step(0.2);
+    ui::Testing::tap(stage.sheet->movieImageView());
+    EXPECT_EQ(stage.host->presentRequests, 1) << "sharing is off: the deck screen brings the paper out";
+    EXPECT_FALSE(stage.sheet->isPresentingFullScreen());
+
+    stage.sheet->setEnableSharingInteraction(true);
+    ui::Testing::tap(stage.sheet->movieImageView());
+    EXPECT_TRUE(stage.sheet->isPresentingFullScreen());
+    auto movieView = stage.sheet->fullscreenMovieView();
+    auto darken = stage.sheet->darkenView();
+    ASSERT_TRUE(movieView && darken);
+    EXPECT_EQ(stage.sheet->playerLayer()->view()->superview(), movieView.get());
+    stage.step(0.5);
+    EXPECT_EQ(darken->alpha(), 1);
+    // 230 x 129 turned a quarter and scaled to the screen's width or height, whichever fits.
+    const double scale = std::min(320.0 / 129, 568.0 / 230);
+    EXPECT_NEAR(movieView->transform().b, scale, 1e-9);
+    EXPECT_EQ(movieView->center(), (ui::Point{160, 284}));
+    EXPECT_EQ(stage.host->presentRequests, 1);
+    ui::Testing::writePNG(ui::Testing::renderScreen(1), ZEQTest::makeTemporaryFolder("sheet-shots") + "/full-screen.png");
+
+    ui::Testing::tap(*darken);
+    stage.step(0.4);
+    EXPECT_FALSE(stage.sheet->isPresentingFullScreen());
+    EXPECT_FALSE(stage.sheet->fullscreenMovieView());
+    EXPECT_FALSE(darken->superview());
+    EXPECT_EQ(stage.sheet->playerLayer()->view()->superview(), &stage.sheet->movieImageView());
+}
+
+TEST(ZEQRecordedMovieViewController, SavingCopiesIntoTheAlbumNeverOverwritesAndReportsFailureAsFailure)
+{
+    SheetStage stage;
+    const std::string album = stage.container.environment().albumPath();
+    fs::create_directories(album);
+    const std::string path = stage.movie("round", 0.2);
+    auto results = stage.results(path);
+    stage.sheet->playRecordedMovieWithGameResults(results);
+    for (int i = 0; i < 2; ++i) {
+        stage.sheet->saveRecordedMovieButton();
+        ASSERT_TRUE(ZEQQueue::runMainUntil([&] { return stage.sheet->lastSaveSucceeded().has_value(); }, 20));
+        EXPECT_TRUE(*stage.sheet->lastSaveSucceeded());
+    }
+    EXPECT_TRUE(results->wasShared());
+    EXPECT_TRUE(fs::exists(path)) << "copied, not moved";
+    EXPECT_TRUE(fs::exists(album + "/round.m4v"));
+    EXPECT_TRUE(fs::exists(album + "/round 2.m4v")) << "the second save does not overwrite the first";
+
+    // A movie that has gone: nothing is saved and nothing is marked.
+    auto gone = stage.results(stage.folder + "/gone.m4v");
+    stage.sheet->playRecordedMovieWithGameResults(gone);
+    ZEQTest::LogCapture log;
+    stage.sheet->shareRecordedMovie();
+    ASSERT_TRUE(ZEQQueue::runMainUntil([&] { return stage.sheet->lastSaveSucceeded() == false; }, 20));
+    EXPECT_FALSE(gone->wasShared());
+}
