@@ -1,6 +1,8 @@
 #include "ZEQMovieScreens.h"
 
 #include "UIStoryboard.h"
+#include "ZEQCamViewController.h"
+#include "ZEQCardCollectionViewController.h"
 #include "ZEQFullScreenMovieViewController.h"
 #include "ZEQMovieViewController.h"
 #include "ZEQRecordedMovieViewController.h"
@@ -17,4 +19,7 @@ void ZEQRegisterMovieScreens()
                                            [] { return ZEQRecordedMovieViewController::make(); });
     ui::Storyboard::registerViewController(ZEQMainStoryboardName, "ZEQResultCollectionViewController",
                                            [] { return ZEQResultCollectionViewController::make(); });
+    ui::Storyboard::registerViewController(ZEQMainStoryboardName, ZEQCardCollectionViewController::kStoryboardIdentifier,
+                                           [] { return ZEQCardCollectionViewController::make(); });
+    ZEQCamViewController::registerInterfaceFile();
 }
