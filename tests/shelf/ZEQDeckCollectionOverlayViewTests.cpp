@@ -3,7 +3,7 @@
 // the open overlay looks like.
 
 #include "ZEQDeckCollectionOverlayView.h"
-#include "ZEQPlainMovieViewController.h"
+#include "ZEQMovieViewController.h"
 #include "ZEQShelfScreenTestSupport.h"
 #include "ZEQAudioPlayer.h"
 #include "ZEQSoundManager.h"
@@ -212,7 +212,7 @@ TEST(ZEQDeckCollectionOverlayView, WhileOpenTheShelfStillScrollsAndTheLeftCardPl
     const ui::Point card = overlay->convertPoint(overlay->leftShortcutButton()->center(), &screen);
     ui::Testing::click(*app.delegate->window(), card);
     ASSERT_TRUE(stepUntil([&] { return app.navigation->viewControllers().size() == 2; }, 2));
-    auto movie = std::dynamic_pointer_cast<ZEQPlainMovieViewController>(app.navigation->viewControllers().back());
+    auto movie = std::dynamic_pointer_cast<ZEQMovieViewController>(app.navigation->viewControllers().back());
     ASSERT_TRUE(movie);
     ASSERT_TRUE(stepUntil([&] { return app.navigation->visibleViewController() == movie.get() && !app.navigation->isTransitioning(); }, 2));
     step(0.1);
