@@ -3,6 +3,7 @@
 // clean-up.
 
 #include "ZEQGameViewController.h"
+#include "ZEQAudioSession.h"
 
 #include "UIAnimation.h"
 #include "UIApplication.h"
@@ -254,7 +255,7 @@ void ZEQGameViewController::dismissTimerFired()
             return;
         if (self->m_videoOverlayViewController)
             self->m_videoOverlayViewController->cleanUp();
-        // FIXME: the audio session's category (solo ambient) is set here once the platform keeps one.
+        ZEQAudioSession::sharedInstance().setCategory(ZEQAudioSessionCategorySoloAmbient);
         ZEQGameSounds::playSoundForKey("ScoreCard");
         self->transitionToDeckViewWithDuration(0.5, ui::CurveEaseIn, ZEQPutAwayGesture::DirectionUp);
     };

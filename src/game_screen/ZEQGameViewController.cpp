@@ -1,4 +1,5 @@
 #include "ZEQGameViewController.h"
+#include "ZEQAudioSession.h"
 
 #include "UIAnimation.h"
 #include "UIApplication.h"
@@ -426,7 +427,7 @@ void ZEQGameViewController::viewDidAppear(bool)
         if (auto self = weak.lock())
             self->m_blurryBackgroundImageView->setHidden(true);
     });
-    // FIXME: the audio session's category (play and record) is set here once the platform keeps one.
+    ZEQAudioSession::sharedInstance().setCategory(ZEQAudioSessionCategoryPlayAndRecord);
     view().becomeFirstResponder();
     if (m_autoGamePlay) {
         static const std::pair<int, double> script[] = {{2, 2.0}, {1, 10.0}, {2, 10.5}, {1, 12.0}, {2, 12.5},

@@ -234,7 +234,6 @@ void ZEQDeckCollectionViewController::showIntroVideoAnimated(bool animated)
     std::weak_ptr<ui::ViewController> weakNavigation = navigation->shared_from_this();
     std::weak_ptr<ZEQMovieViewController> weakMovie = movie;
     navigation->pushViewController(movie, animated, [weakNavigation, weakMovie] {
-        // FIXME: the pull-down shortcut overlay collapses here once it exists.
         auto shown = weakMovie.lock();
         if (!shown)
             return;

@@ -376,8 +376,7 @@ void ZEQDeckCollectionViewController::pushScreen(const char* identifier, const Z
 {
     m_creditsButton = std::static_pointer_cast<ui::Button>(notification.object);
     ui::Storyboard storyboard(ZEQMainStoryboardName);
-    // FIXME: the credits and legal screens are registered by their own work; until then the
-    // cards only remember which of them was tapped.
+    // A storyboard without these screens (some tests) leaves the cards remembering which was tapped.
     if (!storyboard.hasViewController(identifier))
         return;
     auto screen = storyboard.instantiateViewControllerWithIdentifier(identifier);
