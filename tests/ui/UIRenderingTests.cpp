@@ -3,9 +3,11 @@
 #include "UILabel.h"
 #include "UITesting.h"
 #include "UIView.h"
+#include "UIWindow.h"
 #include "ZEQClock.h"
 #include "ZEQImageQt.h"
 #include "ZEQTestSupport.h"
+#include "private/UIRenderer.h"
 #include "private/UIRendering.h"
 
 #include <QPainter>
@@ -341,4 +343,36 @@ TEST(UIRendering, StretchedBubbleKeepsItsCornersAndTail)
     EXPECT_EQ(shown.pixel(260, 140), kWhite);
     for (int x = 60; x < 400; x += 40)
         EXPECT_TRUE(isRed(shown.pixel(x, 20 + 5))) << x;
+}
+
+TEST(UIRendering, ARepaintCoversWhereAChangedLayerWasAndWhereItGoes)
+{
+    auto window = std::make_shared<Window>(Rect{0, 0, 320, 480});
+    auto box = View::make({10, 20, 40, 30});
+    box->setBackgroundColor(ZEQColor::white());
+    auto child = View::make({30, 25, 20, 10});  // reaches out of the box
+    child->setBackgroundColor(ZEQColor::black());
+    box->addSubview(child);
+    window->addSubview(box);
+    // Never painted on the screen: the area is the subtree's extent where it is now.
+    auto before = detail::screenAreaOfChange(box->layer());
+    ASSERT_TRUE(before.has_value());
+    EXPECT_EQ(*before, (Rect{10, 20, 50, 35}));
+
+    window->setHidden(false);
+    QImage screen(640, 960, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&screen);
+        painter.scale(2, 2);
+        detail::paintWindowLayer(painter, window->layer());
+    }
+    box->setCenter({200, 300});
+    auto area = detail::screenAreaOfChange(box->layer());
+    ASSERT_TRUE(area.has_value());
+    // The old place (10, 20)-(60, 55) and the new one (180, 285)-(230, 320).
+    EXPECT_EQ(*area, (Rect{10, 20, 220, 300}));
+    // Turned in perspective, the whole window repaints.
+    box->layer().setTransform(Transform3D::makePerspective(500).rotated(degreesToRadians(30), 0, 1, 0));
+    EXPECT_FALSE(detail::screenAreaOfChange(box->layer()).has_value());
+    window->setHidden(true);
 }
