@@ -6,6 +6,7 @@
 
 #include "ZEQContentHostTestSupport.h"
 
+#include "ZEQBackgroundJobs.h"
 #include "ZEQBusyNeighbours.h"
 #include "ZEQImageCache.h"
 #include "ZEQShutdown.h"
@@ -68,6 +69,18 @@ std::set<std::string> identifiersOf(const ZEQDeckArray& decks)
     for (const auto& deck : decks)
         identifiers.insert(deck->deckIdentifier());
     return identifiers;
+}
+
+// Runs the main queue until the manager's start-up work, its catalogue update included, has
+// ended: the environment may go only then.
+void settle(const std::shared_ptr<ZEQDeckManager>& manager)
+{
+    EXPECT_TRUE(ZEQQueue::runMainUntil(
+        [&] {
+            return !manager->isUpdatingDownloadableResources() && ZEQBackgroundJobs::busyQueues().empty()
+                   && !ZEQBackgroundJobs::hasPendingMainJobs();
+        },
+        120));
 }
 
 // Starts this test program as a child that runs only the child test; answers its wait status.
@@ -178,6 +191,7 @@ TEST(ZEQDeckManagerQuit, QuitAtRandomMomentsOfTheFirstStartUpThenTheNextStartLoa
         auto manager = ZEQDeckManager::init();
         ZEQManagerTest::runStartUp(manager, 120);
         expectedOwned = identifiersOf(manager->ownedDecks());
+        settle(manager);
     }
     ASSERT_FALSE(expectedOwned.empty());
 
@@ -194,8 +208,9 @@ TEST(ZEQDeckManagerQuit, QuitAtRandomMomentsOfTheFirstStartUpThenTheNextStartLoa
                                           std::string(kChildHost) + "=" + server.url("")});
         const bool exitedCleanly = status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
         if (!exitedCleanly) {
-            const auto output = ZEQTest::readBytes(log);
-            ADD_FAILURE() << "wait status " << status << "; the child's output:\n" << std::string(output.begin(), output.end());
+            const auto output = fs::exists(log) ? ZEQTest::readBytes(log) : std::vector<std::uint8_t>{};
+            ADD_FAILURE() << "wait status " << status << " (-1: not started, -2: hung); the child's output:\n"
+                          << std::string(output.begin(), output.end());
         }
     }
 
@@ -208,4 +223,5 @@ TEST(ZEQDeckManagerQuit, QuitAtRandomMomentsOfTheFirstStartUpThenTheNextStartLoa
         EXPECT_EQ(deck->deckState(), ZEQDeckStatePlayable) << deck->deckIdentifier();
     EXPECT_FALSE(log.contains("Error loading deck"));
     EXPECT_FALSE(log.contains("Error while updating bundled content"));
+    settle(manager);
 }
