@@ -216,8 +216,9 @@ TEST(ZEQResultCollectionViewController, CellsTintOnlyUndecidedCardsAndTheFooterS
         EXPECT_EQ(cell->termLabel().text(), c.term);
         EXPECT_EQ(cell->cardTintColorView().backgroundColor().has_value(), c.tinted);
         EXPECT_EQ(cell->resultStateImageView().isHidden(), !c.tinted);
-        if (c.tinted)
+        if (c.tinted) {
             EXPECT_DOUBLE_EQ(cell->cardTintColorView().backgroundColor()->alpha, 0.66);
+        }
     }
     auto footer = stage.screen->footerView();
     ASSERT_TRUE(footer);
