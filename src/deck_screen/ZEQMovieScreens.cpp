@@ -3,6 +3,7 @@
 #include "UIStoryboard.h"
 #include "ZEQCamViewController.h"
 #include "ZEQCardCollectionViewController.h"
+#include "ZEQDeckDescriptionViewController.h"
 #include "ZEQFullScreenMovieViewController.h"
 #include "ZEQMovieViewController.h"
 #include "ZEQRecordedMovieViewController.h"
@@ -21,5 +22,7 @@ void ZEQRegisterMovieScreens()
                                            [] { return ZEQResultCollectionViewController::make(); });
     ui::Storyboard::registerViewController(ZEQMainStoryboardName, ZEQCardCollectionViewController::kStoryboardIdentifier,
                                            [] { return ZEQCardCollectionViewController::make(); });
+    ui::Storyboard::registerViewController(ZEQMainStoryboardName, "ZEQDeckDescriptionViewController",
+                                           [] { return ZEQDeckDescriptionViewController::make(); });
     ZEQCamViewController::registerInterfaceFile();
 }
