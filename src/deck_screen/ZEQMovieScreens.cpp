@@ -3,6 +3,7 @@
 #include "UIStoryboard.h"
 #include "ZEQCamViewController.h"
 #include "ZEQCardCollectionViewController.h"
+#include "ZEQCardViewController.h"
 #include "ZEQDeckDescriptionViewController.h"
 #include "ZEQFullScreenMovieViewController.h"
 #include "ZEQMovieViewController.h"
@@ -24,5 +25,7 @@ void ZEQRegisterMovieScreens()
                                            [] { return ZEQCardCollectionViewController::make(); });
     ui::Storyboard::registerViewController(ZEQMainStoryboardName, "ZEQDeckDescriptionViewController",
                                            [] { return ZEQDeckDescriptionViewController::make(); });
+    ui::Storyboard::registerViewController(ZEQMainStoryboardName, "ZEQCardViewController",
+                                           [] { return ZEQCardViewController::make(); });
     ZEQCamViewController::registerInterfaceFile();
 }
