@@ -3,6 +3,8 @@
 #include "UIStoryboard.h"
 #include "ZEQCamViewController.h"
 #include "ZEQCardCollectionViewController.h"
+#include "ZEQCardViewController.h"
+#include "ZEQDeckDescriptionViewController.h"
 #include "ZEQFullScreenMovieViewController.h"
 #include "ZEQMovieViewController.h"
 #include "ZEQRecordedMovieViewController.h"
@@ -21,5 +23,9 @@ void ZEQRegisterMovieScreens()
                                            [] { return ZEQResultCollectionViewController::make(); });
     ui::Storyboard::registerViewController(ZEQMainStoryboardName, ZEQCardCollectionViewController::kStoryboardIdentifier,
                                            [] { return ZEQCardCollectionViewController::make(); });
+    ui::Storyboard::registerViewController(ZEQMainStoryboardName, "ZEQDeckDescriptionViewController",
+                                           [] { return ZEQDeckDescriptionViewController::make(); });
+    ui::Storyboard::registerViewController(ZEQMainStoryboardName, "ZEQCardViewController",
+                                           [] { return ZEQCardViewController::make(); });
     ZEQCamViewController::registerInterfaceFile();
 }

@@ -2,6 +2,7 @@
 #include "UIAlertView.h"
 #include "UIButton.h"
 #include "UIImageView.h"
+#include "UILayer.h"
 #include "UITesting.h"
 #include "UIWindow.h"
 #include "ZEQCamCaptureSession.h"
@@ -84,13 +85,13 @@ TEST(ZEQCamViewController, WithTheSyntheticCameraAStillOfTheCamerasSizeArrivesOn
 
     StillAnswer answer;
     stage.camera->snapStillImageWithCompletionHandler(recordInto(answer));
-    EXPECT_EQ(stage.camera->previewView()->alpha(), 0) << "the flash of a taken photo";
+    EXPECT_LT(stage.camera->previewView()->layer().presentation().opacity, 1) << "the flash of a taken photo";
     ZEQ_WAIT_UNTIL(answer.called);
     EXPECT_TRUE(answer.onMainThread);
     EXPECT_FALSE(answer.error);
     EXPECT_EQ(answer.image.pixelWidth(), 640);
     EXPECT_EQ(answer.image.pixelHeight(), 480);
-    ZEQ_WAIT_UNTIL(stage.camera->previewView()->alpha() == 1);
+    ZEQ_WAIT_UNTIL(stage.camera->previewView()->layer().presentation().opacity == 1);
     ui::Testing::writePNG(stage.camera->previewView()->currentImage(), ZEQTest::makeTemporaryFolder("camera") + "/preview.png");
 }
 

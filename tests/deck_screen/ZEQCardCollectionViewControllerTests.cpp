@@ -227,12 +227,15 @@ TEST(ZEQCardCollectionViewController, InDaRudModeALongPressAndDragReordersAndThe
     Testing::advance(0.6);
     ASSERT_TRUE(stage.grid->layout()->currentView()) << "the card was picked up";
     EXPECT_EQ(stage.sounds, (Strings{"DeckPickUpToDrag"}));
-    // A cards notice during the drag waits for the drop.
-    ZEQNotificationCenter::defaultCenter().postNotificationName(ZEQDeckCardsDidChangeNotification, deck);
     for (int i = 1; i <= 8; ++i)
         Testing::moveTo(screen, {120, tileCentre(1).y + (tileCentre(2).y - tileCentre(1).y) * i / 8});
     Testing::advance(0.4);
     EXPECT_EQ(stage.shownIdentifiers(), (Strings{"c01", "c00", "c02"}));
+    // A cards notice during the drag waits for the drop: the deck's order is still the old one.
+    ZEQNotificationCenter::defaultCenter().postNotificationName(ZEQDeckCardsDidChangeNotification, deck);
+    ZEQQueue::drainMain();
+    EXPECT_EQ(stage.shownIdentifiers(), (Strings{"c01", "c00", "c02"}));
+    EXPECT_EQ(ZEQCardsTest::identifiers(deck->cards()), (Strings{"c00", "c01", "c02"}));
     Testing::release(screen, tileCentre(2));
     Testing::advance(0.5);
     stage.settle();

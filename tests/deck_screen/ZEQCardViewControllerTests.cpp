@@ -1,0 +1,54 @@
+#include "UIImageView.h"
+#include "UITextField.h"
+#include "ZEQCard.h"
+#include "ZEQCardViewController.h"
+#include "ZEQTestSupport.h"
+
+#include <gtest/gtest.h>
+
+TEST(ZEQCardViewController, TheTermFieldKeepsOneLineOfAtMostFortyCharacters)
+{
+    ZEQTest::TemporaryContainer container;
+    struct Case {
+        const char* name;
+        std::string before;
+        ui::TextRange range;
+        std::string replacement;
+        bool accepted;
+        std::string after;  // the field's text when the change was refused and replaced
+    };
+    const std::string forty(40, 'a');
+    const Case cases[] = {
+        {"typing", "Ca", {2, 0}, "t", true, "Ca"},
+        {"the forty-first character", forty, {40, 0}, "b", false, forty},
+        {"a pasted line", "", {0, 0}, "Big\nred\r\nbus", false, "Bigredbus"},
+        {"a long paste", "Go ", {3, 0}, std::string(50, 'x'), false, "Go " + std::string(37, 'x')},
+        {"a long paste with a break", "", {0, 0}, std::string(30, 'y') + "\n" + std::string(30, 'z'),
+         false, std::string(30, 'y') + std::string(10, 'z')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto paper = ZEQCardViewController::make();
+        auto& field = paper->cardTermTextField();
+        field.setText(c.before);
+        EXPECT_EQ(paper->textFieldShouldChangeCharactersInRange(field, c.range, c.replacement), c.accepted);
+        EXPECT_EQ(field.text(), c.after);
+    }
+}
+
+TEST(ZEQCardViewController, TheCardsTermAndImageAreShownAndTheCompletionComesLater)
+{
+    ZEQTest::TemporaryContainer container;
+    auto card = ZEQCard::cardWithImageURL(std::nullopt, "Stored\nterm", "c00", ZEQDeckTypeCustom);
+    auto paper = ZEQCardViewController::make();
+    bool called = false;
+    paper->configureWithCard(card, ZEQImage::make(20, 20, 1.0, 0xFF112233), [&](std::optional<ZEQError> error) {
+        EXPECT_FALSE(error);
+        called = true;
+    });
+    EXPECT_FALSE(called) << "never before the call has returned";
+    EXPECT_EQ(paper->cardTermTextField().text(), "Stored\nterm") << "stored terms are shown unchanged";
+    ZEQ_WAIT_UNTIL(called);
+    EXPECT_EQ(paper->cardImageView().image().pixelWidth(), 20);
+    EXPECT_FALSE(paper->stopEditingCardTerm()) << "nothing was being edited";
+}
