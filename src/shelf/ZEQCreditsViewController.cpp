@@ -11,7 +11,7 @@
 #include "ZEQLocalization.h"
 #include "ZEQLog.h"
 #include "ZEQParentalGateViewController.h"
-#include "ZEQPasteboard.h"
+#include "UIPasteboard.h"
 #include "ZEQShellScreens.h"
 #include "ZEQSoundManager.h"
 #include "ZEQUserDefaults.h"
@@ -280,5 +280,5 @@ void ZEQCreditsViewController::copyCommitHashAction(ui::Control&)
     ZEQSoundManager::sharedSoundManager().playSoundForKey("ShortcutsUp");
     const ZEQValue commit = ZEQAppEnvironment::shared().objectForInfoDictionaryKey(kCommitHashKey);
     if (commit.isString() && !commit.asString().empty())
-        ZEQPasteboard::setString(commit.asString());
+        ui::Pasteboard::general().setString(commit.asString());
 }

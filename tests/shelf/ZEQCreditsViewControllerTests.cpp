@@ -13,7 +13,7 @@
 #include "ZEQLegalsViewController.h"
 #include "ZEQNavigationController.h"
 #include "ZEQParentalGateViewController.h"
-#include "ZEQPasteboard.h"
+#include "UIPasteboard.h"
 #include "ZEQPropertyList.h"
 #include "ZEQShelfStepping.h"
 #include "ZEQAudioPlayer.h"
@@ -240,22 +240,22 @@ TEST(ZEQCreditsViewController, ClosingTheAppEndsTheProcessWithStatusZero)
 TEST(ZEQCreditsViewController, CopiesTheBuildsCommitWhenTheBundleHasOne)
 {
     ZEQScopedVirtualClock clock;
-    ZEQPasteboard::setString("before");
+    ui::Pasteboard::general().setString("before");
     {
         ScopedBundle bundle(infoPlist("<key>PVCommitHash</key><string>0123abcd</string>"));
         auto credits = std::make_shared<ZEQCreditsViewController>();
         credits->view();
         ui::Button button;
         credits->copyCommitHashAction(button);
-        EXPECT_EQ(ZEQPasteboard::string(), std::optional<std::string>("0123abcd"));
+        EXPECT_EQ(ui::Pasteboard::general().string(), std::optional<std::string>("0123abcd"));
     }
-    ZEQPasteboard::setString("before");
+    ui::Pasteboard::general().setString("before");
     ScopedBundle bundle(infoPlist(""));
     auto credits = std::make_shared<ZEQCreditsViewController>();
     credits->view();
     ui::Button button;
     credits->copyCommitHashAction(button);
-    EXPECT_EQ(ZEQPasteboard::string(), std::optional<std::string>("before")) << "no commit: the clipboard stays";
+    EXPECT_EQ(ui::Pasteboard::general().string(), std::optional<std::string>("before")) << "no commit: the clipboard stays";
 }
 
 TEST(ZEQCreditsViewController, DrawsTheCreditsAndLegalCardsAtThePhoneAndTabletSizes)
