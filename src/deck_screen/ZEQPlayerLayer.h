@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ZEQMoviePlayer.h"
-#include "ZEQVideoViewStandIn.h"
+#include "UIVideoView.h"
 
 #include <memory>
 
