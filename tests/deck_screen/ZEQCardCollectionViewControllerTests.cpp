@@ -152,6 +152,7 @@ TEST(ZEQCardCollectionViewController, ShowsEachDeckTypesSections)
             EXPECT_TRUE(std::dynamic_pointer_cast<ZEQAddCardCell>(stage.cell(0, addItemSection)) || stage.count(1) > 1)
                 << "the add-card cell closes the grid";
         }
+        ui::Testing::writePNG(ui::Testing::renderScreen(1), ZEQTest::makeTemporaryFolder("card-grid") + "/grid.png");
         if (c.type == ZEQDeckTypeScavengerHunt) {
             auto waiting = std::dynamic_pointer_cast<ZEQCardCell>(stage.grid->collectionView().cellForItemAtIndexPath(IndexPath::forItem(0, 1)));
             ASSERT_TRUE(waiting);
