@@ -92,7 +92,7 @@ TEST(ZEQCamViewController, WithTheSyntheticCameraAStillOfTheCamerasSizeArrivesOn
     EXPECT_EQ(answer.image.pixelWidth(), 640);
     EXPECT_EQ(answer.image.pixelHeight(), 480);
     ZEQ_WAIT_UNTIL(stage.camera->previewView()->layer().presentation().opacity == 1);
-    ui::Testing::writePNG(stage.camera->previewView()->currentImage(), ZEQTest::makeTemporaryFolder("camera") + "/preview.png");
+    ui::Testing::writePNG(ui::Testing::renderScreen(1), ZEQTest::makeTemporaryFolder("camera") + "/camera.png");
 }
 
 TEST(ZEQCamViewController, TwoSwitchesEndOnTheStartCameraWithTheButtonsOffDuringEach)

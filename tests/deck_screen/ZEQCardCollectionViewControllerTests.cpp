@@ -80,8 +80,7 @@ struct GridStage {
         grid->setSoundPlayer([this](const std::string& key) { sounds.push_back(key); });
         window->setRootViewController(grid);
         window->makeKeyAndVisible();
-        ZEQ_WAIT_UNTIL(deck->cards().has_value() && (grid->showsAddCardCell() || !grid->cardsWithImage().empty() ||
-                                                      deck->deckType() != ZEQDeckTypeCustom));
+        ZEQ_WAIT_UNTIL(deck->deckType() == ZEQDeckTypeCustom ? grid->showsAddCardCell() : deck->cards().has_value());
         settle();
     }
     void settle()
@@ -153,6 +152,7 @@ TEST(ZEQCardCollectionViewController, ShowsEachDeckTypesSections)
             EXPECT_TRUE(std::dynamic_pointer_cast<ZEQAddCardCell>(stage.cell(0, addItemSection)) || stage.count(1) > 1)
                 << "the add-card cell closes the grid";
         }
+        ui::Testing::writePNG(ui::Testing::renderScreen(1), ZEQTest::makeTemporaryFolder("card-grid") + "/grid.png");
         if (c.type == ZEQDeckTypeScavengerHunt) {
             auto waiting = std::dynamic_pointer_cast<ZEQCardCell>(stage.grid->collectionView().cellForItemAtIndexPath(IndexPath::forItem(0, 1)));
             ASSERT_TRUE(waiting);
@@ -196,7 +196,8 @@ TEST(ZEQCardCollectionViewController, AScavengerHuntCardWithANewPhotoMovesUpAndT
     auto owl = (*stage.deck->cards())[2];
 
     // The photo arrives on disk and the card's notice follows; no cards notice of the deck.
-    writePNG(builder.cardsFolder() + "/c02.png", 0xFFFF0000);
+    ASSERT_TRUE(owl->imageURL());
+    writePNG(*owl->imageURL(), 0xFFFF0000);
     ZEQNotificationCenter::defaultCenter().postNotificationName(ZECardImageDidChangeNotification, owl);
     stage.settle();
 
@@ -300,6 +301,8 @@ TEST(ZEQCardCollectionViewController, CorruptOrHugeCardImagesShowTheUnknownPhoto
         ZEQ_WAIT_UNTIL(cell->previewImageView().image() != ZEQImageNamed("PhotoFrame"));
         EXPECT_EQ(cell->previewImageView().image(), ZEQImageNamed("PhotoUnkown"));
     }
+    stage.grid->collectionView().scrollToItemAtIndexPath(IndexPath::forItem(2, 1), ui::CollectionViewScrollPosition::Bottom, false);
+    stage.grid->collectionView().layoutIfNeeded();
     auto good = std::dynamic_pointer_cast<ZEQCardCell>(stage.cell(2, 1));
     ASSERT_TRUE(good);
     ZEQ_WAIT_UNTIL(good->previewImageView().image() != ZEQImageNamed("PhotoFrame"));
