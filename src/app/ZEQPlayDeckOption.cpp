@@ -2,7 +2,6 @@
 
 #include "UIApplication.h"
 #include "UIStoryboard.h"
-#include "UITesting.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
 #include "ZEQAppEnvironment.h"
@@ -19,6 +18,8 @@
 #include "ZEQUserDefaults.h"
 
 #include <QApplication>
+#include <QGraphicsView>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <cstdlib>
@@ -26,17 +27,31 @@
 
 namespace {
 
-std::optional<ui::Key> keyNamed(const std::string& name)
+std::optional<int> keyNamed(const std::string& name)
 {
     if (name == "space")
-        return ui::Key::Space;
+        return Qt::Key_Space;
     if (name == "down")
-        return ui::Key::Down;
+        return Qt::Key_Down;
     if (name == "up")
-        return ui::Key::Up;
+        return Qt::Key_Up;
     if (name == "escape")
-        return ui::Key::Escape;
+        return Qt::Key_Escape;
     return std::nullopt;
+}
+
+// A real key press and release, sent to the screen's widget as the keyboard would.
+void pressKey(int key)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible() || !qobject_cast<QGraphicsView*>(widget))
+            continue;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &release);
+        return;
+    }
 }
 
 std::shared_ptr<ZEQDeck> findDeck(const std::string& name)
@@ -88,7 +103,7 @@ void playRound(const std::shared_ptr<ZEQDeck>& deck, const std::vector<ZEQPlayDe
     root->presentViewController(game, false, [game, presses] {
         for (const auto& press : presses) {
             auto key = keyNamed(press.key);
-            QTimer::singleShot(static_cast<int>(press.seconds * 1000), qApp, [key] { ui::Testing::pressKey(*key); });
+            QTimer::singleShot(static_cast<int>(press.seconds * 1000), qApp, [key] { pressKey(*key); });
         }
     });
     // The game screen leaves by itself; once it is gone, the round is reported and the game ends.

@@ -3,6 +3,7 @@
 
 #include "UIApplication.h"
 #include "UIStoryboard.h"
+#include "ZEQCreditsViewController.h"
 #include "ZEQDeckShelfFixture.h"
 #include "ZEQDecorationInfoCreditsLegalView.h"
 #include "ZEQImageNamed.h"
@@ -208,6 +209,10 @@ TEST_F(ZEQDeckShelf, CardsAtTheFootAskForTheirScreensThroughTheShelf)
     auto view = ZEQDecorationView::make<ZEQDecorationInfoCreditsLegalView>({0, 0, 320, 203});
     auto credits = view->creditsButton();
     auto legal = view->legalButton();
+    // Other tests of this program register the real card screens: this one starts without them.
+    const bool registered = ui::Storyboard(ZEQMainStoryboardName).hasViewController("ZEQCreditsViewController");
+    ui::Storyboard::unregisterViewController(ZEQMainStoryboardName, "ZEQCreditsViewController");
+    ui::Storyboard::unregisterViewController(ZEQMainStoryboardName, "ZEQLegalsViewController");
 
     // Without the credits screen nothing is pushed, but the shelf knows which card asked.
     credits->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
@@ -227,6 +232,8 @@ TEST_F(ZEQDeckShelf, CardsAtTheFootAskForTheirScreensThroughTheShelf)
     legal->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     step(1);
     ui::Storyboard::unregisterViewController(ZEQMainStoryboardName, "ZEQLegalsViewController");
+    if (registered)
+        ZEQCreditsViewController::registerScreens();
     EXPECT_EQ(shelf->creditsButton(), legal);
     ASSERT_EQ(navigation->viewControllers().size(), 2u);
     EXPECT_TRUE(navigation->viewControllers().back()->isKindOfClass("ZEQLegalsViewController"));
