@@ -95,10 +95,20 @@ void performBatchUpdatesWithNewItems(CollectionView& collectionView, const ItemM
         for (const auto& [from, to] : difference.moves)
             collectionView.moveItemAtIndexPath(from, to);
     };
-    auto finished = [&collectionView, completion, refused](bool done) {
+    // The update may finish while the view is being torn down (its animations end then): the
+    // layout is invalidated only while someone still holds the view.
+    std::function<CollectionView*()> liveView = [&collectionView] { return &collectionView; };
+    if constexpr (requires { collectionView.weak_from_this(); }) {
+        auto weak = collectionView.weak_from_this();
+        CollectionView* view = &collectionView;
+        if (!weak.expired())
+            liveView = [weak, view]() -> CollectionView* { return weak.expired() ? nullptr : view; };
+    }
+    auto finished = [liveView, completion, refused](bool done) {
         if (*refused)
             return;
-        collectionView.invalidateLayout();
+        if (CollectionView* view = liveView())
+            view->invalidateLayout();
         if (completion)
             completion(done);
     };

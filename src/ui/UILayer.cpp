@@ -124,6 +124,7 @@ LayerState Layer::presentation() const
 
 void Layer::willChange(const char* keyPath)
 {
+    ZEQ_UI_ASSERT_MAIN_THREAD();
     if (m_view)
         detail::layerWillChange(*this, keyPath);
 }
@@ -142,6 +143,7 @@ bool Layer::animatesOnlyPlacement() const
 
 void Layer::moved()
 {
+    ZEQ_UI_ASSERT_MAIN_THREAD();
     ++m_placementVersion;
     detail::layerNeedsRedraw(*this);
 }

@@ -73,7 +73,15 @@ TEST(ZEQDeckCollectionViewControllerStart, FirstLaunchSlidesTheLidAwayPlaysTheIn
     ASSERT_TRUE(movie);
     EXPECT_TRUE(movie->isKindOfClass("ZEQMovieViewController"));
     EXPECT_EQ(movie->movieURL(), app.container.environment().pathForResource("intro", "mp4").value_or("?"));
-    ASSERT_TRUE(ZEQShelfStepping::stepSettledUntil([&] { return movie->playerLayer()->view()->framesShown() > 10; }, 3)) << "the movie plays";
+    // The player decodes on a thread of its own: each stepped frame gives it a moment of real time
+    // to keep up, however slow the machine.
+    auto framesShown = [&] { return movie->playerLayer()->view()->framesShown(); };
+    for (int frame = 0; frame < 180 && framesShown() <= 10; ++frame) {
+        const auto before = framesShown();
+        ui::Testing::advance(1.0 / 60);
+        ZEQQueue::runMainUntil([&] { return framesShown() > before; }, 0.1);
+    }
+    ASSERT_GT(framesShown(), 10u) << "the movie plays";
     ZEQImage playing = ui::Testing::renderScreen(1);
     ui::Testing::writePNG(playing, ZEQTest::makeTemporaryFolder("shelf-start") + "/intro.png");
     // The movie ends by itself after four seconds, and the navigation returns to the shelf.
