@@ -455,8 +455,8 @@ void ZEQDeckCollectionViewController::collectionViewDidSelectItemAtIndexPath(ui:
     }
     deck->setDeckOpened(true);
     deck->setPlayInOrder(ZEQOnAirHelper::isOnAirVersion() && deck->isCustomDeck());
-    // FIXME: the deck screen is built by its own work: then it is made here from the storyboard,
-    // given the deck, the collection view's interaction is turned off and the screen is pushed.
+    // There is no deck screen yet: the deck is only marked opened and the shelf stays. A round is
+    // played through the --play-deck option meanwhile.
 }
 
 void ZEQDeckCollectionViewController::scrollViewDidScroll(ui::ScrollView& scrollView)
