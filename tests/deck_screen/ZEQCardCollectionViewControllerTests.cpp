@@ -80,7 +80,9 @@ struct GridStage {
         grid->setSoundPlayer([this](const std::string& key) { sounds.push_back(key); });
         window->setRootViewController(grid);
         window->makeKeyAndVisible();
-        ZEQ_WAIT_UNTIL(deck->deckType() == ZEQDeckTypeCustom ? grid->showsAddCardCell() : deck->cards().has_value());
+        // The grid takes the cards in when the deck's notice reaches the main queue, which can be
+        // after the cards are loaded on a busy machine.
+        ZEQ_WAIT_UNTIL(deck->deckType() == ZEQDeckTypeCustom ? grid->showsAddCardCell() : showsEveryCard());
         settle();
     }
     void settle()
@@ -95,6 +97,14 @@ struct GridStage {
     std::shared_ptr<ui::CollectionViewCell> cell(long item, long section)
     {
         return grid->collectionView().cellForItemAtIndexPath(IndexPath::forItem(item, section));
+    }
+    bool showsEveryCard()
+    {
+        if (!deck->cards())
+            return false;
+        if (deck->deckType() != ZEQDeckTypeScavengerHunt)
+            return true;
+        return grid->cardsWithImage().size() + grid->cardsWithoutImage().size() == deck->cards()->size();
     }
     Strings shownIdentifiers()
     {

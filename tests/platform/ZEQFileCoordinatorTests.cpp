@@ -166,6 +166,7 @@ TEST(ZEQFileCoordinator, ExclusionFollowsTheFolderHierarchy)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::atomic<bool> holding{false};
+        std::atomic<bool> asking{false};
         std::atomic<bool> release{false};
         std::atomic<bool> askedRan{false};
         std::atomic<bool> ranWhileHeld{false};
@@ -176,7 +177,9 @@ TEST(ZEQFileCoordinator, ExclusionFollowsTheFolderHierarchy)
                 auto status = claim(coordinator, base + "/" + c.held.path, c.held.write, [&](const std::string&) {
                     holding = true;
                     // Sharing cases wait for the asked claim to run; exclusive ones give it a
-                    // moment to break in before letting go.
+                    // moment to break in before letting go, counted from when the other thread
+                    // asks (it may not run at all for a while on a busy machine).
+                    spinUntil([&] { return asking.load(); });
                     auto until = std::chrono::steady_clock::now() + (c.shares ? 20s : 50ms);
                     while (!release && !(c.shares && askedRan) && std::chrono::steady_clock::now() < until)
                         std::this_thread::sleep_for(1ms);
@@ -186,6 +189,7 @@ TEST(ZEQFileCoordinator, ExclusionFollowsTheFolderHierarchy)
             },
             [&] {
                 spinUntil([&] { return holding.load(); });
+                asking = true;
                 ZEQFileCoordinator coordinator;
                 std::string path = std::string(c.asked.path).empty() ? base : base + "/" + c.asked.path;
                 auto status = claim(coordinator, path, c.asked.write, [&](const std::string&) {
@@ -208,18 +212,21 @@ TEST(ZEQFileCoordinator, RelativePathsAreClaimedAsAbsoluteOnes)
     auto previous = std::filesystem::current_path();
     std::filesystem::current_path(base);
     std::atomic<bool> holding{false};
+    std::atomic<bool> asking{false};
     std::atomic<bool> ranWhileHeld{false};
     runConcurrently({
         [&] {
             ZEQFileCoordinator coordinator;
             coordinator.coordinateWritingItemAtPath("deck", 0, [&](const std::string&) {
                 holding = true;
+                spinUntil([&] { return asking.load(); });
                 std::this_thread::sleep_for(50ms);
                 holding = false;
             });
         },
         [&] {
             spinUntil([&] { return holding.load(); });
+            asking = true;
             ZEQFileCoordinator coordinator;
             coordinator.coordinateReadingItemAtPath(base + "/deck/Info.plist", 0, [&](const std::string&) {
                 ranWhileHeld = holding.load();
