@@ -28,6 +28,7 @@ public:
 
     void receiveVideoFrame(const ZEQVideoFrame& frame, int) override
     {
+        std::function<void()> arrival;
         {
             std::lock_guard lock(m_mutex);
             if (!m_taking)
@@ -35,8 +36,17 @@ public:
             m_latest = frame;
             m_lastTime = ZEQClock::shared().monotonicSeconds();
             ++m_count;
+            arrival = m_arrival;
         }
         m_slot->publish(frame);
+        if (arrival)
+            arrival();
+    }
+
+    void setArrival(std::function<void()> arrival)
+    {
+        std::lock_guard lock(m_mutex);
+        m_arrival = std::move(arrival);
     }
 
     ZEQVideoFrame latest() const
@@ -59,6 +69,7 @@ private:
     std::shared_ptr<ui::VideoFrameSlot> m_slot;
     mutable std::mutex m_mutex;
     bool m_taking = false;
+    std::function<void()> m_arrival;
     ZEQVideoFrame m_latest;
     double m_lastTime = 0;
     std::uint64_t m_count = 0;
@@ -117,6 +128,11 @@ bool ZEQCamCaptureSession::setInputPosition(ZEQCameraPosition position)
 std::optional<ZEQCameraPosition> ZEQCamCaptureSession::inputPosition() const
 {
     return m_camera ? std::optional<ZEQCameraPosition>(m_camera->position()) : std::nullopt;
+}
+
+void ZEQCamCaptureSession::setFrameArrivalHandler(std::function<void()> handler)
+{
+    m_target->setArrival(std::move(handler));
 }
 
 std::optional<std::string> ZEQCamCaptureSession::inputDevicePath() const

@@ -29,6 +29,8 @@ public:
     static std::vector<ZEQCameraPosition> availablePositions();
 
     const std::shared_ptr<ui::VideoFrameSlot>& frameSlot() const { return m_slot; }
+    // Called on a capture thread each time a frame has reached the slot; any thread may set it.
+    void setFrameArrivalHandler(std::function<void()> handler);
     // Opens the camera at that position, or the first one when there is none there; false when
     // there is no camera at all.
     bool setInputPosition(ZEQCameraPosition position);
