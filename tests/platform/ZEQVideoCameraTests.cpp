@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <tuple>
 
 namespace {
 
@@ -142,6 +143,15 @@ struct SyntheticCameras {
     }
 };
 
+// The one synthetic camera under a virtual clock, with a target that counts its frames.
+struct ClockedCamera {
+    ClockedCamera() { camera.addTarget(target); }
+    SyntheticCameras cameras{1};
+    ZEQScopedVirtualClock clock;
+    ZEQVideoCamera camera{ZEQCaptureSessionPreset::Medium, ZEQCameraPosition::Back};
+    std::shared_ptr<CountingTarget> target = std::make_shared<CountingTarget>();
+};
+
 } // namespace
 
 TEST_F(ZEQVideoCameraTest, TheFirstCameraIsTheBackOneAndTheSecondTheFrontOne)
@@ -205,11 +215,8 @@ TEST_F(ZEQVideoCameraTest, ACameraOpensOnlyByAPathOfTheSystemsDeviceList)
 
 TEST_F(ZEQVideoCameraTest, FramesLargerThanTheAgreedSizeAreDroppedAndCounted)
 {
-    SyntheticCameras cameras(1);
-    ZEQScopedVirtualClock clock;
-    ZEQVideoCamera camera(ZEQCaptureSessionPreset::Medium, ZEQCameraPosition::Back);
-    auto target = std::make_shared<CountingTarget>();
-    camera.addTarget(target);
+    ClockedCamera stage;
+    auto [camera, clock, target] = std::tie(stage.camera, stage.clock, stage.target);
     ZEQCaptureDevices::setSyntheticBehaviour(0, ZEQCaptureDevices::SyntheticBehaviour::Oversized);
     ASSERT_TRUE(camera.startCameraCapture());
     ZEQ_WAIT_UNTIL(camera.oversizedFrameCount() == 1u);
@@ -234,11 +241,8 @@ TEST_F(ZEQVideoCameraTest, FramesLargerThanTheAgreedSizeAreDroppedAndCounted)
 
 TEST_F(ZEQVideoCameraTest, ACameraThatGoesAwayReportsARuntimeErrorAndCannotStartAgain)
 {
-    SyntheticCameras cameras(1);
-    ZEQScopedVirtualClock clock;
-    ZEQVideoCamera camera(ZEQCaptureSessionPreset::Medium, ZEQCameraPosition::Back);
-    auto target = std::make_shared<CountingTarget>();
-    camera.addTarget(target);
+    ClockedCamera stage;
+    auto [camera, clock, target] = std::tie(stage.camera, stage.clock, stage.target);
     std::atomic<int> errors{0};
     camera.setRuntimeErrorHandler([&errors](const ZEQError& error) {
         EXPECT_EQ(error.localizedDescription, "The camera stopped delivering frames");
