@@ -140,17 +140,18 @@ private:
     std::int64_t m_frameIndex = 0;
 };
 
-ZEQFFmpeg::InputContextPtr openDevice(const char* formatName, const std::string& url, AVDictionary** options)
+ZEQFFmpeg::InputContextPtr openDevice(const char* formatName, const std::string& url, AVDictionary** options,
+                                      bool nonBlocking)
 {
     ZEQFFmpeg::initialize();
     const AVInputFormat* format = av_find_input_format(formatName);
     if (!format)
         return nullptr;
-    // Non-blocking reads, so that a device that stops delivering cannot hold up a stop.
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw)
         return nullptr;
-    raw->flags |= AVFMT_FLAG_NONBLOCK;
+    if (nonBlocking)
+        raw->flags |= AVFMT_FLAG_NONBLOCK;
     int code = avformat_open_input(&raw, url.c_str(), format, options);
     if (code < 0) {
         ZEQLogf("Could not open %s capture device %s: %s", formatName, url.c_str(), ZEQFFmpeg::errorText(code).c_str());
@@ -165,7 +166,9 @@ ZEQFFmpeg::InputContextPtr openCamera(const std::string& path, ZEQPixelSize size
     av_dict_set(&options, "video_size", (std::to_string(size.width) + "x" + std::to_string(size.height)).c_str(), 0);
     if (framesPerSecond > 0)
         av_dict_set(&options, "framerate", std::to_string(framesPerSecond).c_str(), 0);
-    ZEQFFmpeg::InputContextPtr context = openDevice("video4linux2", path, &options);
+    // A camera is read without blocking, so that one that stops delivering cannot hold up a stop
+    // (and with it the screen that waits for the stop).
+    ZEQFFmpeg::InputContextPtr context = openDevice("video4linux2", path, &options, true);
     av_dict_free(&options);
     return context;
 }
@@ -183,6 +186,7 @@ struct DeviceStream {
         while (!stop.load()) {
             int code = av_read_frame(context.get(), packet.get());
             if (code == AVERROR(EAGAIN)) {
+                // Nothing yet from a non-blocking device; an arrival is stamped at most 2 ms late.
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 continue;
             }
@@ -335,7 +339,7 @@ std::unique_ptr<ZEQAudioCaptureBackend> openMicrophone(const char* formatName, c
     AVDictionary* options = nullptr;
     av_dict_set(&options, "sample_rate", std::to_string(ZEQAudioBuffer::kSampleRate).c_str(), 0);
     av_dict_set(&options, "channels", "1", 0);
-    std::optional<DeviceStream> stream = withDecoder(openDevice(formatName, url, &options));
+    std::optional<DeviceStream> stream = withDecoder(openDevice(formatName, url, &options, false));
     av_dict_free(&options);
     if (!stream)
         return nullptr;

@@ -184,6 +184,19 @@ TEST_F(ZEQVideoCameraTest, TheFirstCameraIsTheBackOneAndTheSecondTheFrontOne)
         ZEQCaptureDevices::setMode(ZEQCaptureDevices::Mode::Synthetic);
     }
     EXPECT_EQ(ZEQCaptureDevices::syntheticCameraCount(), 1);
+
+    // The machine's own list: its V4L2 capture nodes in order, or the synthetic camera without any.
+    ZEQCaptureDevices::setMode(ZEQCaptureDevices::Mode::Automatic);
+    const auto machine = ZEQCaptureDevices::videoDevicePaths();
+    ZEQCaptureDevices::setMode(ZEQCaptureDevices::Mode::Synthetic);
+    ASSERT_FALSE(machine.empty());
+    if (machine.front().rfind("/dev/video", 0) == 0) {
+        for (const auto& path : machine)
+            EXPECT_EQ(path.rfind("/dev/video", 0), 0u) << path;
+    } else {
+        EXPECT_EQ(machine, (std::vector<std::string>{"synthetic:0"}));
+    }
+
     ZEQCaptureDevices::setSyntheticCameraCount(7);
     EXPECT_EQ(ZEQCaptureDevices::syntheticCameraCount(), 2) << "at most a back and a front camera";
     ZEQCaptureDevices::setSyntheticCameraCount(1);
