@@ -104,15 +104,19 @@ TEST(ZEQCamViewController, TwoSwitchesEndOnTheStartCameraWithTheButtonsOffDuring
     struct Case {
         const char* name;
         int cameras;
+        bool frontUnplugged;
         const char* afterFirstSwitch;
     };
     const Case cases[] = {
-        {"back and front camera", 2, "synthetic:1"},
-        {"one camera keeps it", 1, "synthetic:0"},
+        {"back and front camera", 2, false, "synthetic:1"},
+        {"one camera keeps it", 1, false, "synthetic:0"},
+        {"a front camera that does not open keeps the back one", 2, true, "synthetic:0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CameraStage stage(ZEQAuthorizationStatusAuthorized, ZEQCaptureDevices::Mode::Synthetic, c.cameras);
+        if (c.frontUnplugged)
+            ZEQCaptureDevices::setSyntheticBehaviour(1, ZEQCaptureDevices::SyntheticBehaviour::Gone);
         stage.show();
         ZEQ_WAIT_UNTIL(stage.camera->sessionRunningAndDeviceAuthorized());
         const auto session = stage.camera->session();
@@ -129,7 +133,7 @@ TEST(ZEQCamViewController, TwoSwitchesEndOnTheStartCameraWithTheButtonsOffDuring
             ZEQ_WAIT_UNTIL(session->frameCount() > frames && stage.camera->previewView()->framesShown() > shown)
                 << "the preview goes on";
             used.push_back(session->inputDevicePath());
-            if (i == 0 && c.cameras == 2)
+            if (i == 0 && c.cameras == 2 && !c.frontUnplugged)
                 ui::Testing::writePNG(ui::Testing::renderScreen(1),
                                       ZEQTest::makeTemporaryFolder("camera") + "/front-camera.png");
         }
