@@ -19,6 +19,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,9 +31,16 @@ constexpr double kFrameMs = 1000.0 / 30;
 
 int main(int argc, char** argv)
 {
+    // Held to one core: the one `taskset` chose, else the first the process may use.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    int core = 0;
+    if (::sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
+        while (core < CPU_SETSIZE - 1 && !CPU_ISSET(core, &allowed))
+            ++core;
     cpu_set_t one;
     CPU_ZERO(&one);
-    CPU_SET(0, &one);
+    CPU_SET(core, &one);
     if (::sched_setaffinity(0, sizeof(one), &one) != 0)
         std::fprintf(stderr, "could not hold the process to one core\n");
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -84,12 +92,16 @@ int main(int argc, char** argv)
     double meanMs = 0;
     for (double ms : latencyMs)
         meanMs += ms / static_cast<double>(latencyMs.size());
-    const double medianMs = latencyMs.empty() ? 0 : ZEQBench::median(latencyMs);
+    std::vector<double> sorted = latencyMs;
+    std::sort(sorted.begin(), sorted.end());
+    const double medianMs = sorted.empty() ? 0 : sorted[sorted.size() / 2];
+    // The slowest tenth shows how much of the mean other work on the same core took.
+    const double p90Ms = sorted.empty() ? 0 : sorted[sorted.size() * 9 / 10];
     const double cores = cpu / wall;
-    std::printf("ran %.1f s on one core: %llu frames captured, %zu drawn\n", wall,
+    std::printf("ran %.1f s on core %d: %llu frames captured, %zu drawn\n", wall, core,
                 static_cast<unsigned long long>(session->frameCount() - framesBefore), latencyMs.size());
-    std::printf("capture to drawn per frame: %.2f ms mean, %.2f ms median (ratio to a 30 Hz frame of %.1f ms: %.3f; target at most 0.250)\n",
-                meanMs, medianMs, kFrameMs, meanMs / kFrameMs);
+    std::printf("capture to drawn per frame: %.2f ms mean, %.2f ms median, %.2f ms at the 90th percentile (ratio to a 30 Hz frame of %.1f ms: %.3f; target at most 0.250)\n",
+                meanMs, medianMs, p90Ms, kFrameMs, meanMs / kFrameMs);
     std::printf("process CPU per wall second: %.3f of one core (target at most 0.300)\n", cores);
     const bool ok = !latencyMs.empty() && meanMs <= kFrameMs / 4 && cores <= 0.3;
     std::printf("%s\n", ok ? "OK" : "OVER TARGET");

@@ -1,7 +1,6 @@
 #include "ZEQCamCaptureSession.h"
 
 #include "UIVideoView.h"
-#include "ZEQCaptureDevices.h"
 #include "ZEQClock.h"
 
 class ZEQCamCaptureSession::Target final : public ZEQVideoTarget {
@@ -11,26 +10,43 @@ public:
     {
     }
 
-    void begin(std::optional<ZEQPixelSize> bound)
+    // Frames are taken only between begin and end, so that none still on its way from a stopped
+    // camera shows after the preview was cleared.
+    void end()
     {
         std::lock_guard lock(m_mutex);
-        m_bound = bound;
+        m_taking = false;
+    }
+
+    void begin()
+    {
+        std::lock_guard lock(m_mutex);
+        m_taking = true;
         m_latest = ZEQVideoFrame();
         m_lastTime = ZEQClock::shared().monotonicSeconds();
     }
 
     void receiveVideoFrame(const ZEQVideoFrame& frame, int) override
     {
+        std::function<void()> arrival;
         {
             std::lock_guard lock(m_mutex);
-            // A frame beyond the size the camera agreed to is not the camera's; it is not taken.
-            if (!m_bound || frame.width() > m_bound->width || frame.height() > m_bound->height)
+            if (!m_taking)
                 return;
             m_latest = frame;
             m_lastTime = ZEQClock::shared().monotonicSeconds();
             ++m_count;
+            arrival = m_arrival;
         }
         m_slot->publish(frame);
+        if (arrival)
+            arrival();
+    }
+
+    void setArrival(std::function<void()> arrival)
+    {
+        std::lock_guard lock(m_mutex);
+        m_arrival = std::move(arrival);
     }
 
     ZEQVideoFrame latest() const
@@ -52,7 +68,8 @@ public:
 private:
     std::shared_ptr<ui::VideoFrameSlot> m_slot;
     mutable std::mutex m_mutex;
-    std::optional<ZEQPixelSize> m_bound;
+    bool m_taking = false;
+    std::function<void()> m_arrival;
     ZEQVideoFrame m_latest;
     double m_lastTime = 0;
     std::uint64_t m_count = 0;
@@ -71,10 +88,7 @@ ZEQCamCaptureSession::~ZEQCamCaptureSession()
 
 std::vector<ZEQCameraPosition> ZEQCamCaptureSession::availablePositions()
 {
-    // The capture layer offers one camera: the machine's first video device, or the synthetic one.
-    if (!ZEQCaptureDevices::hasVideoDevice())
-        return {};
-    return {ZEQCameraPosition::Back};
+    return ZEQVideoCamera::availablePositions();
 }
 
 bool ZEQCamCaptureSession::setInputPosition(ZEQCameraPosition position)
@@ -88,17 +102,26 @@ bool ZEQCamCaptureSession::setInputPosition(ZEQCameraPosition position)
     const ZEQCameraPosition chosen = known ? position : positions.front();
     if (m_camera && m_camera->position() == chosen)
         return true;
-    const bool wasRunning = m_running;
-    stopRunning();
     auto camera = std::make_unique<ZEQVideoCamera>(ZEQCaptureSessionPreset::High, chosen);
     if (!camera->activeFormatDimensions())
         return false;
-    if (m_camera)
-        m_camera->removeAllTargets();
+    const bool wasRunning = m_running;
+    stopRunning();
+    auto previous = std::move(m_camera);
+    if (previous)
+        previous->removeAllTargets();
     m_camera = std::move(camera);
+    m_camera->setRuntimeErrorHandler(m_runtimeErrorHandler);
     m_camera->addTarget(m_target);
-    if (wasRunning)
-        startRunning();
+    if (wasRunning && !startRunning()) {
+        // A camera that does not start gives the session back to the one it had.
+        m_camera = std::move(previous);
+        if (m_camera) {
+            m_camera->addTarget(m_target);
+            startRunning();
+        }
+        return false;
+    }
     return true;
 }
 
@@ -107,19 +130,37 @@ std::optional<ZEQCameraPosition> ZEQCamCaptureSession::inputPosition() const
     return m_camera ? std::optional<ZEQCameraPosition>(m_camera->position()) : std::nullopt;
 }
 
+void ZEQCamCaptureSession::setFrameArrivalHandler(std::function<void()> handler)
+{
+    m_target->setArrival(std::move(handler));
+}
+
+std::optional<std::string> ZEQCamCaptureSession::inputDevicePath() const
+{
+    return m_camera ? m_camera->devicePath() : std::nullopt;
+}
+
+void ZEQCamCaptureSession::setRuntimeErrorHandler(std::function<void(const ZEQError& error)> handler)
+{
+    m_runtimeErrorHandler = std::move(handler);
+    if (m_camera)
+        m_camera->setRuntimeErrorHandler(m_runtimeErrorHandler);
+}
+
 std::optional<ZEQPixelSize> ZEQCamCaptureSession::negotiatedSize() const
 {
     return m_camera ? m_camera->activeFormatDimensions() : std::nullopt;
 }
 
-void ZEQCamCaptureSession::startRunning()
+bool ZEQCamCaptureSession::startRunning()
 {
     if (m_running)
-        return;
-    m_running = true;
-    m_target->begin(negotiatedSize());
-    if (m_camera)
-        m_camera->startCameraCapture();
+        return true;
+    if (!m_camera)
+        return false;
+    m_target->begin();
+    m_running = m_camera->startCameraCapture();
+    return m_running;
 }
 
 void ZEQCamCaptureSession::stopRunning()
@@ -127,6 +168,7 @@ void ZEQCamCaptureSession::stopRunning()
     if (!m_running)
         return;
     m_running = false;
+    m_target->end();
     if (m_camera)
         m_camera->stopCameraCapture();
     m_slot->clear();

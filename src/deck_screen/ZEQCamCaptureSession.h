@@ -4,6 +4,7 @@
 #include "ZEQVideoFrame.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,8 +17,9 @@ class VideoFrameSlot;
 
 // The still camera's capture session: the camera in use feeds the preview's frame slot and keeps
 // its newest frame for a still. The cameras come only from the system's device list (the machine's
-// camera, else the synthetic one); the first is the back camera, a second would be the front one.
-// Frames larger than the negotiated size are not taken. Driven from one serial queue.
+// cameras, else the synthetic ones); the first is the back camera, the second the front one.
+// Frames larger than the negotiated size never arrive (the camera drops them). Driven from one
+// serial queue.
 class ZEQCamCaptureSession {
 public:
     ZEQCamCaptureSession();
@@ -27,13 +29,21 @@ public:
     static std::vector<ZEQCameraPosition> availablePositions();
 
     const std::shared_ptr<ui::VideoFrameSlot>& frameSlot() const { return m_slot; }
+    // Called on a capture thread each time a frame has reached the slot; any thread may set it.
+    void setFrameArrivalHandler(std::function<void()> handler);
     // Opens the camera at that position, or the first one when there is none there; false when
     // there is no camera at all.
     bool setInputPosition(ZEQCameraPosition position);
     std::optional<ZEQCameraPosition> inputPosition() const;
+    // The device list's path of the camera in use.
+    std::optional<std::string> inputDevicePath() const;
     std::optional<ZEQPixelSize> negotiatedSize() const;
+    // Called on a capture thread when the running camera stops delivering on its own (unplugged);
+    // the session counts as running until it is stopped.
+    void setRuntimeErrorHandler(std::function<void(const ZEQError& error)> handler);
 
-    void startRunning();
+    // Answers whether the camera runs (false without a camera or when it cannot be opened).
+    bool startRunning();
     void stopRunning();
     bool isRunning() const;
     // The newest frame since the session started; the null frame before the first.
@@ -47,5 +57,6 @@ private:
     std::shared_ptr<ui::VideoFrameSlot> m_slot;
     std::shared_ptr<Target> m_target;
     std::unique_ptr<ZEQVideoCamera> m_camera;
+    std::function<void(const ZEQError&)> m_runtimeErrorHandler;
     bool m_running = false;
 };

@@ -139,7 +139,13 @@ void ZEQCamViewController::viewDidLoad()
         });
     });
     auto session = m_session;
-    m_sessionQueue.async([session] {
+    m_sessionQueue.async([weak, session] {
+        session->setRuntimeErrorHandler([weak](const ZEQError& error) {
+            ZEQQueue::main().async([weak, error] {
+                if (auto self = weak.lock())
+                    self->sessionRuntimeError(error);
+            });
+        });
         if (!session->setInputPosition(ZEQCameraPosition::Back))
             ZEQ_LOG_ERROR("No camera to take photos with");
     });
@@ -164,9 +170,9 @@ void ZEQCamViewController::viewWillAppear(bool)
     auto session = m_session;
     if (!session)
         return;
+    m_framesAtRestart.reset();
     m_sessionQueue.async([weak, session] {
-        session->startRunning();
-        const bool running = session->isRunning() && session->inputPosition().has_value();
+        const bool running = session->startRunning();
         ZEQQueue::main().async([weak, running] {
             if (auto self = weak.lock()) {
                 self->m_sessionRunning = running;
@@ -213,8 +219,36 @@ void ZEQCamViewController::watchForLostCamera()
     });
 }
 
+void ZEQCamViewController::sessionRuntimeError(const ZEQError& error)
+{
+    if (!m_sessionRunning)
+        return;
+    m_recordButton->setTitle(ZEQLocalizedString("CameraSessionRecordButtonTitleRecord", "Record"));
+    // A restart that brought no frame before failing again means the camera is gone for good.
+    const std::uint64_t frames = m_session->frameCount();
+    if (m_framesAtRestart == frames) {
+        cameraLost();
+        return;
+    }
+    ZEQ_LOG_ERROR("Starting the camera again after: " + error.localizedDescription);
+    m_framesAtRestart = frames;
+    std::weak_ptr<ZEQCamViewController> weak = weakSelf();
+    auto session = m_session;
+    m_sessionQueue.async([weak, session] {
+        session->stopRunning();
+        if (session->startRunning())
+            return;
+        ZEQQueue::main().async([weak] {
+            if (auto self = weak.lock())
+                self->cameraLost();
+        });
+    });
+}
+
 void ZEQCamViewController::cameraLost()
 {
+    if (!m_sessionRunning)
+        return;
     ZEQ_LOG_ERROR("The camera stopped delivering pictures; the preview ends");
     if (m_watchdog)
         m_watchdog->invalidate();

@@ -6,6 +6,7 @@
 #include "ZEQQueue.h"
 #include "ZEQTimer.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,7 +28,8 @@ enum ZEQCamViewFinderType : int {
 // The camera of the custom-deck editor: the live picture of the camera with a view-finder frame
 // over it, still photos for cards and covers, and the switch between the cameras there are.
 // Everything that touches the session runs on its serial queue; buttons, the flash and every
-// completion on the main queue. Movies are not recorded here: the movie button stays without an
+// completion on the main queue. A camera that fails is started again once; when that brings no
+// picture, or when no frame arrives for a while, the preview ends with a logged error. Movies are not recorded here: the movie button stays without an
 // action.
 class ZEQCamViewController : public ui::ViewController {
 public:
@@ -87,6 +89,7 @@ private:
     void showDeniedAlertOnce();
     void flash();
     void watchForLostCamera();
+    void sessionRuntimeError(const ZEQError& error);
     void cameraLost();
 
     ZEQQueue m_sessionQueue;
@@ -101,5 +104,7 @@ private:
     bool m_sessionRunningAndDeviceAuthorized = false;
     bool m_lockInterfaceRotation = false;
     std::shared_ptr<ZEQTimer> m_watchdog;
+    // The session's frame count when it was last started again after a runtime error.
+    std::optional<std::uint64_t> m_framesAtRestart;
     std::function<void(const std::string& key)> m_soundPlayer;
 };

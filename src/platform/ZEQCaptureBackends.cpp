@@ -1,5 +1,6 @@
 #include "ZEQCaptureBackends.h"
 
+#include "ZEQCaptureDevices.h"
 #include "ZEQClock.h"
 #include "ZEQFFmpegInternal.h"
 #include "ZEQLog.h"
@@ -14,6 +15,7 @@ extern "C" {
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace ZEQCaptureBackends {
 
@@ -56,8 +58,9 @@ namespace {
 
 class SyntheticCamera final : public ZEQVideoCaptureBackend {
 public:
-    SyntheticCamera(ZEQPixelSize size, int framesPerSecond, double startTime)
-        : m_size(size)
+    SyntheticCamera(int index, ZEQPixelSize size, int framesPerSecond, double startTime)
+        : m_index(index)
+        , m_size(size)
         , m_framesPerSecond(framesPerSecond > 0 ? framesPerSecond : 30)
         , m_startTime(startTime)
     {
@@ -67,7 +70,21 @@ public:
 
     ZEQVideoFrame nextFrame(const std::atomic<bool>& stop) override
     {
-        if (!m_graph && !open())
+        using Behaviour = ZEQCaptureDevices::SyntheticBehaviour;
+        Behaviour behaviour = ZEQCaptureDevices::syntheticBehaviour(m_index);
+        while (behaviour == Behaviour::Stalled) {
+            if (stop.load())
+                return {};
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            behaviour = ZEQCaptureDevices::syntheticBehaviour(m_index);
+        }
+        if (behaviour == Behaviour::Gone) {
+            ZEQLogf("The synthetic camera %d is gone", m_index);
+            return {};
+        }
+        const ZEQPixelSize wanted = behaviour == Behaviour::Oversized ? ZEQPixelSize{m_size.width * 2, m_size.height * 2}
+                                                                       : m_size;
+        if ((!m_graph || !(m_graphSize == wanted)) && !open(wanted))
             return {};
         double time = m_startTime + static_cast<double>(m_frameIndex) / m_framesPerSecond;
         if (!waitForClock(time, stop))
@@ -83,16 +100,16 @@ public:
     }
 
 private:
-    bool open()
+    bool open(ZEQPixelSize size)
     {
         // FFmpeg's own moving test picture, so that the benchmark can feed the ffmpeg command the
-        // very same input.
+        // very same input; the second camera shows it mirrored, as a camera facing the player would.
         m_graph.reset(avfilter_graph_alloc());
         if (!m_graph)
             return false;
         m_graph->nb_threads = 1;
-        std::string description = "testsrc2=size=" + std::to_string(m_size.width) + "x" +
-                                  std::to_string(m_size.height) + ":rate=" + std::to_string(m_framesPerSecond) +
+        std::string description = "testsrc2=size=" + std::to_string(size.width) + "x" + std::to_string(size.height) +
+                                  ":rate=" + std::to_string(m_framesPerSecond) + (m_index > 0 ? ",hflip" : "") +
                                   ",format=yuv420p";
         int code = avfilter_graph_create_filter(&m_sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
                                                 m_graph.get());
@@ -109,24 +126,32 @@ private:
             m_graph.reset();
             return false;
         }
+        m_graphSize = size;
         return true;
     }
 
+    int m_index;
     ZEQPixelSize m_size;
     int m_framesPerSecond;
     ZEQFFmpeg::FilterGraphPtr m_graph;
+    ZEQPixelSize m_graphSize{0, 0};
     AVFilterContext* m_sink = nullptr;
     double m_startTime;
     std::int64_t m_frameIndex = 0;
 };
 
-ZEQFFmpeg::InputContextPtr openDevice(const char* formatName, const std::string& url, AVDictionary** options)
+ZEQFFmpeg::InputContextPtr openDevice(const char* formatName, const std::string& url, AVDictionary** options,
+                                      bool nonBlocking)
 {
     ZEQFFmpeg::initialize();
     const AVInputFormat* format = av_find_input_format(formatName);
     if (!format)
         return nullptr;
-    AVFormatContext* raw = nullptr;
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw)
+        return nullptr;
+    if (nonBlocking)
+        raw->flags |= AVFMT_FLAG_NONBLOCK;
     int code = avformat_open_input(&raw, url.c_str(), format, options);
     if (code < 0) {
         ZEQLogf("Could not open %s capture device %s: %s", formatName, url.c_str(), ZEQFFmpeg::errorText(code).c_str());
@@ -141,7 +166,9 @@ ZEQFFmpeg::InputContextPtr openCamera(const std::string& path, ZEQPixelSize size
     av_dict_set(&options, "video_size", (std::to_string(size.width) + "x" + std::to_string(size.height)).c_str(), 0);
     if (framesPerSecond > 0)
         av_dict_set(&options, "framerate", std::to_string(framesPerSecond).c_str(), 0);
-    ZEQFFmpeg::InputContextPtr context = openDevice("video4linux2", path, &options);
+    // A camera is read without blocking, so that one that stops delivering cannot hold up a stop
+    // (and with it the screen that waits for the stop).
+    ZEQFFmpeg::InputContextPtr context = openDevice("video4linux2", path, &options, true);
     av_dict_free(&options);
     return context;
 }
@@ -158,8 +185,11 @@ struct DeviceStream {
         ZEQFFmpeg::PacketPtr packet = ZEQFFmpeg::allocPacket();
         while (!stop.load()) {
             int code = av_read_frame(context.get(), packet.get());
-            if (code == AVERROR(EAGAIN))
+            if (code == AVERROR(EAGAIN)) {
+                // Nothing yet from a non-blocking device; an arrival is stamped at most 2 ms late.
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 continue;
+            }
             if (code < 0) {
                 ZEQFFmpeg::makeError(what, code);
                 return false;
@@ -178,10 +208,11 @@ class DeviceCamera final : public ZEQVideoCaptureBackend {
 public:
     explicit DeviceCamera(DeviceStream stream)
         : m_stream(std::move(stream))
+        , m_size{m_stream.decoder->width, m_stream.decoder->height}
     {
     }
 
-    ZEQPixelSize size() const override { return {m_stream.decoder->width, m_stream.decoder->height}; }
+    ZEQPixelSize size() const override { return m_size; }
 
     ZEQVideoFrame nextFrame(const std::atomic<bool>& stop) override
     {
@@ -189,6 +220,11 @@ public:
         // The capture time is when the frame arrived, on the same clock as the microphone's.
         double time = 0;
         while (m_stream.readFrame(decoded.get(), time, stop, "The camera stopped delivering frames")) {
+            // A picture larger than the agreed format is dropped before it costs a conversion.
+            if (decoded->width > m_size.width || decoded->height > m_size.height) {
+                av_frame_unref(decoded.get());
+                continue;
+            }
             if (decoded->format == AV_PIX_FMT_YUV420P)
                 return ZEQFFmpeg::wrapFrame(std::move(decoded), time);
             ZEQFFmpeg::FramePtr converted =
@@ -202,6 +238,7 @@ public:
 
 private:
     DeviceStream m_stream;
+    ZEQPixelSize m_size;
 };
 
 ZEQFFmpeg::CodecContextPtr openDecoder(AVStream* stream)
@@ -213,6 +250,11 @@ ZEQFFmpeg::CodecContextPtr openDecoder(AVStream* stream)
     if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0)
         return nullptr;
     decoder->thread_count = 1;
+    // A camera's picture (a JPEG of a compressed stream, say) that declares more pixels than the
+    // agreed format is refused by the decoder instead of being allocated.
+    const AVCodecParameters* parameters = stream->codecpar;
+    if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && parameters->width > 0 && parameters->height > 0)
+        decoder->max_pixels = static_cast<std::int64_t>(parameters->width) * parameters->height;
     if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
         return nullptr;
     return decoder;
@@ -297,7 +339,7 @@ std::unique_ptr<ZEQAudioCaptureBackend> openMicrophone(const char* formatName, c
     AVDictionary* options = nullptr;
     av_dict_set(&options, "sample_rate", std::to_string(ZEQAudioBuffer::kSampleRate).c_str(), 0);
     av_dict_set(&options, "channels", "1", 0);
-    std::optional<DeviceStream> stream = withDecoder(openDevice(formatName, url, &options));
+    std::optional<DeviceStream> stream = withDecoder(openDevice(formatName, url, &options, false));
     av_dict_free(&options);
     if (!stream)
         return nullptr;
@@ -315,13 +357,20 @@ std::unique_ptr<ZEQAudioCaptureBackend> openMicrophone(const char* formatName, c
 
 } // namespace
 
-std::unique_ptr<ZEQVideoCaptureBackend> makeSyntheticCamera(ZEQPixelSize size, int framesPerSecond, double startTime)
+std::unique_ptr<ZEQVideoCaptureBackend> makeCamera(const std::string& path, ZEQPixelSize size, int framesPerSecond,
+                                                   double startTime)
 {
-    return std::make_unique<SyntheticCamera>(size, framesPerSecond, startTime);
-}
-
-std::unique_ptr<ZEQVideoCaptureBackend> makeDeviceCamera(const std::string& path, ZEQPixelSize size, int framesPerSecond)
-{
+    if (!ZEQCaptureDevices::isListedVideoDevice(path)) {
+        ZEQ_LOG_ERROR("Not a camera of the system's device list: " + path);
+        return nullptr;
+    }
+    if (auto index = ZEQCaptureDevices::syntheticCameraIndex(path)) {
+        if (ZEQCaptureDevices::syntheticBehaviour(*index) == ZEQCaptureDevices::SyntheticBehaviour::Gone) {
+            ZEQ_LOG_ERROR("Could not open the synthetic camera " + path);
+            return nullptr;
+        }
+        return std::make_unique<SyntheticCamera>(*index, size, framesPerSecond, startTime);
+    }
     std::optional<DeviceStream> stream = withDecoder(openCamera(path, size, framesPerSecond));
     if (!stream)
         return nullptr;

@@ -15,6 +15,7 @@
 class ZEQVideoCaptureBackend {
 public:
     virtual ~ZEQVideoCaptureBackend() = default;
+    // The size the device agreed to when it was opened.
     virtual ZEQPixelSize size() const = 0;
     virtual ZEQVideoFrame nextFrame(const std::atomic<bool>& stop) = 0;
 };
@@ -30,12 +31,12 @@ namespace ZEQCaptureBackends {
 // Waits until the shared clock reads `time` (virtual clocks included); false when stopped first.
 bool waitForClock(double time, const std::atomic<bool>& stop);
 
-// The synthetic camera: a moving test picture at the size and rate, paced by the shared clock; its
-// first frame is taken at `startTime` (seconds of the shared clock).
-std::unique_ptr<ZEQVideoCaptureBackend> makeSyntheticCamera(ZEQPixelSize size, int framesPerSecond, double startTime);
-// A V4L2 device asked for the size and rate; null when it cannot be opened.
-std::unique_ptr<ZEQVideoCaptureBackend> makeDeviceCamera(const std::string& path, ZEQPixelSize size,
-                                                         int framesPerSecond);
+// The camera at a path of the system's device list (ZEQCaptureDevices), asked for the size and rate:
+// a V4L2 device, or a synthetic camera whose first frame is taken at `startTime` (seconds of the
+// shared clock). Null, with a logged error, for a path that is not on the list or a camera that
+// cannot be opened.
+std::unique_ptr<ZEQVideoCaptureBackend> makeCamera(const std::string& path, ZEQPixelSize size, int framesPerSecond,
+                                                   double startTime);
 // The size a V4L2 device gives when asked for `size`, or none when it cannot be opened.
 std::optional<ZEQPixelSize> probeDeviceCamera(const std::string& path, ZEQPixelSize size);
 

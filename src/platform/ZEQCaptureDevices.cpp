@@ -2,12 +2,21 @@
 
 #include "ZEQFFmpegInternal.h"
 
+extern "C" {
+#include <libavdevice/avdevice.h>
+}
+
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
 namespace {
+
+constexpr int kMaxSyntheticCameras = 2;
+constexpr const char* kSyntheticPrefix = "synthetic:";
 
 ZEQCaptureDevices::Mode modeFromEnvironment()
 {
@@ -25,6 +34,68 @@ std::atomic<ZEQCaptureDevices::Mode>& currentMode()
     return mode;
 }
 
+int clampedCameraCount(int count)
+{
+    return std::clamp(count, 1, kMaxSyntheticCameras);
+}
+
+std::atomic<int>& syntheticCount()
+{
+    static std::atomic<int> count{[] {
+        const char* value = std::getenv("BROVIX_SYNTHETIC_CAMERAS");
+        return clampedCameraCount(value ? std::atoi(value) : 1);
+    }()};
+    return count;
+}
+
+std::array<std::atomic<ZEQCaptureDevices::SyntheticBehaviour>, kMaxSyntheticCameras>& behaviours()
+{
+    static std::array<std::atomic<ZEQCaptureDevices::SyntheticBehaviour>, kMaxSyntheticCameras> all{};
+    return all;
+}
+
+// The number at the end of a node name ("/dev/video10" -> 10), so that video2 sorts before video10.
+long nodeNumber(const std::string& path)
+{
+    std::size_t digits = path.find_last_not_of("0123456789") + 1;
+    return digits < path.size() ? std::strtol(path.c_str() + digits, nullptr, 10) : -1;
+}
+
+// The V4L2 capture nodes as libavdevice lists them; it opens each node and keeps only those that
+// capture video.
+const std::vector<std::string>& v4l2Devices()
+{
+    static std::once_flag once;
+    static std::vector<std::string> found;
+    std::call_once(once, [] {
+        ZEQFFmpeg::initialize();
+        const AVInputFormat* v4l2 = av_find_input_format("video4linux2");
+        AVDeviceInfoList* list = nullptr;
+        if (!v4l2 || avdevice_list_input_sources(v4l2, nullptr, nullptr, &list) < 0) {
+            avdevice_free_list_devices(&list);
+            return;
+        }
+        for (int index = 0; index < list->nb_devices; ++index) {
+            const char* name = list->devices[index]->device_name;
+            if (name && std::strncmp(name, "/dev/video", 10) == 0)
+                found.emplace_back(name);
+        }
+        avdevice_free_list_devices(&list);
+        std::sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) {
+            return nodeNumber(a) < nodeNumber(b);
+        });
+    });
+    return found;
+}
+
+std::vector<std::string> syntheticDevices()
+{
+    std::vector<std::string> paths;
+    for (int index = 0; index < syntheticCount().load(); ++index)
+        paths.push_back(kSyntheticPrefix + std::to_string(index));
+    return paths;
+}
+
 } // namespace
 
 ZEQCaptureDevices::Mode ZEQCaptureDevices::mode()
@@ -37,30 +108,58 @@ void ZEQCaptureDevices::setMode(Mode mode)
     currentMode().store(mode);
 }
 
-std::optional<std::string> ZEQCaptureDevices::videoDevicePath()
+std::vector<std::string> ZEQCaptureDevices::videoDevicePaths()
 {
-    if (mode() != Mode::Automatic)
+    switch (mode()) {
+    case Mode::None:
+        return {};
+    case Mode::Synthetic:
+        return syntheticDevices();
+    case Mode::Automatic:
+        break;
+    }
+    const auto& devices = v4l2Devices();
+    return devices.empty() ? syntheticDevices() : devices;
+}
+
+bool ZEQCaptureDevices::isListedVideoDevice(const std::string& path)
+{
+    const auto paths = videoDevicePaths();
+    return std::find(paths.begin(), paths.end(), path) != paths.end();
+}
+
+std::optional<int> ZEQCaptureDevices::syntheticCameraIndex(const std::string& path)
+{
+    const std::string prefix = kSyntheticPrefix;
+    if (path.size() != prefix.size() + 1 || path.compare(0, prefix.size(), prefix) != 0)
         return std::nullopt;
-    static std::once_flag once;
-    static std::optional<std::string> found;
-    std::call_once(once, [] {
-        ZEQFFmpeg::initialize();
-        const AVInputFormat* v4l2 = av_find_input_format("video4linux2");
-        if (!v4l2)
-            return;
-        for (int index = 0; index < 10; ++index) {
-            std::string path = "/dev/video" + std::to_string(index);
-            AVFormatContext* raw = nullptr;
-            if (avformat_open_input(&raw, path.c_str(), v4l2, nullptr) < 0)
-                continue;
-            ZEQFFmpeg::InputContextPtr context(raw);
-            if (context->nb_streams > 0 && context->streams[0]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
-                found = path;
-                return;
-            }
-        }
-    });
-    return found;
+    const int index = path.back() - '0';
+    if (index < 0 || index >= kMaxSyntheticCameras)
+        return std::nullopt;
+    return index;
+}
+
+int ZEQCaptureDevices::syntheticCameraCount()
+{
+    return syntheticCount().load();
+}
+
+void ZEQCaptureDevices::setSyntheticCameraCount(int count)
+{
+    syntheticCount().store(clampedCameraCount(count));
+}
+
+ZEQCaptureDevices::SyntheticBehaviour ZEQCaptureDevices::syntheticBehaviour(int index)
+{
+    if (index < 0 || index >= kMaxSyntheticCameras)
+        return SyntheticBehaviour::Gone;
+    return behaviours()[static_cast<std::size_t>(index)].load();
+}
+
+void ZEQCaptureDevices::setSyntheticBehaviour(int index, SyntheticBehaviour behaviour)
+{
+    if (index >= 0 && index < kMaxSyntheticCameras)
+        behaviours()[static_cast<std::size_t>(index)].store(behaviour);
 }
 
 bool ZEQCaptureDevices::hasVideoDevice()

@@ -8,6 +8,7 @@
 #include "ZEQShutdown.h"
 
 #include <atomic>
+#include <cerrno>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -21,8 +22,6 @@ using Lane = ZEQBoundedWorkQueue<ZEQVideoFrame>;
 } // namespace
 
 struct ZEQVideoCamera::Impl {
-    std::optional<std::string> devicePath;
-
     mutable std::mutex mutex;  // guards the lanes, the audio target and the threads
     std::map<ZEQVideoTarget*, std::shared_ptr<Lane>> lanes;
     std::shared_ptr<ZEQAudioTarget> audioTarget;
@@ -41,6 +40,8 @@ struct ZEQVideoCamera::Impl {
 
     std::atomic<std::uint64_t> captured{0};
     std::atomic<std::uint64_t> droppedByRemovedLanes{0};
+    std::atomic<std::uint64_t> oversized{0};
+    std::function<void(const ZEQError&)> runtimeErrorHandler;  // guarded by the mutex
 
     std::vector<std::shared_ptr<Lane>> currentLanes() const
     {
@@ -53,14 +54,31 @@ struct ZEQVideoCamera::Impl {
 
     void runVideo(std::unique_ptr<ZEQVideoCaptureBackend> backend)
     {
+        const ZEQPixelSize bound = backend->size();
         while (!stopping.load()) {
             ZEQVideoFrame frame = backend->nextFrame(stopping);
             if (frame.isNull())
                 break;
+            // A frame beyond the agreed size would make every target allocate for it.
+            if (frame.width() > bound.width || frame.height() > bound.height) {
+                oversized.fetch_add(1);
+                continue;
+            }
             captured.fetch_add(1);
             for (const auto& lane : currentLanes())
                 lane->push(frame);
         }
+        if (stopping.load())
+            return;
+        ZEQError error = ZEQError::make(ZEQPOSIXErrorDomain, ENODEV, "The camera stopped delivering frames");
+        ZEQ_LOG_ERROR(error);
+        std::function<void(const ZEQError&)> handler;
+        {
+            std::lock_guard lock(mutex);
+            handler = runtimeErrorHandler;
+        }
+        if (handler)
+            handler(error);
     }
 
     void runAudio(std::unique_ptr<ZEQAudioCaptureBackend> backend)
@@ -85,21 +103,16 @@ ZEQVideoCamera::ZEQVideoCamera(ZEQCaptureSessionPreset preset, ZEQCameraPosition
     , m_preset(preset)
     , m_position(position)
 {
-    ZEQPixelSize wanted = dimensionsForPreset(preset);
-    switch (ZEQCaptureDevices::mode()) {
-    case ZEQCaptureDevices::Mode::None:
-        break;
-    case ZEQCaptureDevices::Mode::Synthetic:
-        m_dimensions = wanted;
-        break;
-    case ZEQCaptureDevices::Mode::Automatic:
-        m_impl->devicePath = ZEQCaptureDevices::videoDevicePath();
-        // A camera that is there but cannot be opened has no format; it is not replaced by the
-        // synthetic one, so that the game records nothing rather than a test picture.
-        m_dimensions = m_impl->devicePath ? ZEQCaptureBackends::probeDeviceCamera(*m_impl->devicePath, wanted)
-                                          : std::optional<ZEQPixelSize>(wanted);
-        break;
-    }
+    const auto paths = ZEQCaptureDevices::videoDevicePaths();
+    if (paths.empty())
+        return;
+    m_devicePath = paths[position == ZEQCameraPosition::Front && paths.size() > 1 ? 1 : 0];
+    const ZEQPixelSize wanted = dimensionsForPreset(preset);
+    // A camera that is there but cannot be opened has no format; it is not replaced by the
+    // synthetic one, so that the game records nothing rather than a test picture.
+    m_dimensions = ZEQCaptureDevices::syntheticCameraIndex(*m_devicePath)
+                       ? std::optional<ZEQPixelSize>(wanted)
+                       : ZEQCaptureBackends::probeDeviceCamera(*m_devicePath, wanted);
 }
 
 ZEQVideoCamera::~ZEQVideoCamera()
@@ -113,30 +126,38 @@ ZEQPixelSize ZEQVideoCamera::dimensionsForPreset(ZEQCaptureSessionPreset preset)
     return preset == ZEQCaptureSessionPreset::High ? ZEQPixelSize{640, 480} : ZEQPixelSize{480, 360};
 }
 
+std::vector<ZEQCameraPosition> ZEQVideoCamera::availablePositions()
+{
+    const std::size_t count = ZEQCaptureDevices::videoDevicePaths().size();
+    if (count == 0)
+        return {};
+    if (count == 1)
+        return {ZEQCameraPosition::Back};
+    return {ZEQCameraPosition::Back, ZEQCameraPosition::Front};
+}
+
 void ZEQVideoCamera::setFrameRate(int framesPerSecond)
 {
     if (framesPerSecond > 0)
         m_frameRate = framesPerSecond;
 }
 
-void ZEQVideoCamera::startCameraCapture()
+bool ZEQVideoCamera::startCameraCapture()
 {
     std::lock_guard lock(m_impl->mutex);
-    if (m_impl->running || !m_dimensions)
-        return;
+    if (m_impl->running)
+        return true;
+    if (!m_dimensions || !m_devicePath)
+        return false;
     // Synthetic devices count their time from here, not from when their threads get going.
     double startTime = ZEQClock::shared().monotonicSeconds();
-    std::unique_ptr<ZEQVideoCaptureBackend> video;
-    std::unique_ptr<ZEQAudioCaptureBackend> audio;
-    if (m_impl->devicePath) {
-        video = ZEQCaptureBackends::makeDeviceCamera(*m_impl->devicePath, *m_dimensions, m_frameRate);
-        if (!video) {
-            ZEQ_LOG_ERROR("Could not start the camera " + *m_impl->devicePath);
-            return;
-        }
-    } else {
-        video = ZEQCaptureBackends::makeSyntheticCamera(*m_dimensions, m_frameRate, startTime);
+    std::unique_ptr<ZEQVideoCaptureBackend> video =
+        ZEQCaptureBackends::makeCamera(*m_devicePath, *m_dimensions, m_frameRate, startTime);
+    if (!video) {
+        ZEQ_LOG_ERROR("Could not start the camera " + *m_devicePath);
+        return false;
     }
+    std::unique_ptr<ZEQAudioCaptureBackend> audio;
     if (ZEQCaptureDevices::mode() == ZEQCaptureDevices::Mode::Automatic)
         audio = ZEQCaptureBackends::makeDeviceMicrophone();
     if (!audio)
@@ -159,6 +180,7 @@ void ZEQVideoCamera::startCameraCapture()
         [state = m_impl->captureState] { state->stopping.store(true); },
         [state = m_impl->captureState] { return state->liveThreads.load() == 0; },
     });
+    return true;
 }
 
 void ZEQVideoCamera::stopCameraCapture()
@@ -260,6 +282,17 @@ void ZEQVideoCamera::removeAllTargets()
         m_impl->droppedByRemovedLanes.fetch_add(entry.second->droppedCount());
     }
     ZEQVideoOutput::removeAllTargets();
+}
+
+void ZEQVideoCamera::setRuntimeErrorHandler(std::function<void(const ZEQError& error)> handler)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->runtimeErrorHandler = std::move(handler);
+}
+
+std::uint64_t ZEQVideoCamera::oversizedFrameCount() const
+{
+    return m_impl->oversized.load();
 }
 
 std::uint64_t ZEQVideoCamera::capturedFrameCount() const

@@ -20,10 +20,11 @@ namespace {
 // The camera screen on a window, with the synthetic camera (or none) and scripted access.
 struct CameraStage {
     explicit CameraStage(ZEQAuthorizationStatus access = ZEQAuthorizationStatusAuthorized,
-                         ZEQCaptureDevices::Mode mode = ZEQCaptureDevices::Mode::Synthetic)
+                         ZEQCaptureDevices::Mode mode = ZEQCaptureDevices::Mode::Synthetic, int cameras = 1)
         : previousMode(ZEQCaptureDevices::mode())
     {
         ZEQCaptureDevices::setMode(mode);
+        ZEQCaptureDevices::setSyntheticCameraCount(cameras);
         ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Video, access);
         camera->setSoundPlayer([this](const std::string& key) { sounds.push_back(key); });
     }
@@ -34,6 +35,9 @@ struct CameraStage {
             alert->dismissWithClickedButtonIndex(0, false);
         camera.reset();
         ZEQCaptureDevices::setMode(previousMode);
+        ZEQCaptureDevices::setSyntheticCameraCount(1);
+        for (int index = 0; index < 2; ++index)
+            ZEQCaptureDevices::setSyntheticBehaviour(index, ZEQCaptureDevices::SyntheticBehaviour::Delivering);
     }
     void show()
     {
@@ -97,21 +101,89 @@ TEST(ZEQCamViewController, WithTheSyntheticCameraAStillOfTheCamerasSizeArrivesOn
 
 TEST(ZEQCamViewController, TwoSwitchesEndOnTheStartCameraWithTheButtonsOffDuringEach)
 {
-    CameraStage stage;
-    stage.show();
-    ZEQ_WAIT_UNTIL(stage.camera->sessionRunningAndDeviceAuthorized());
-    const auto start = stage.camera->session()->inputPosition();
-    ASSERT_TRUE(start);
-    for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(i);
-        stage.camera->changeCamera();
-        EXPECT_TRUE(stage.buttonsDisabled()) << "no second switch or photo while the camera changes";
-        ZEQ_WAIT_UNTIL(stage.buttonsEnabled());
+    struct Case {
+        const char* name;
+        int cameras;
+        bool frontUnplugged;
+        const char* afterFirstSwitch;
+    };
+    const Case cases[] = {
+        {"back and front camera", 2, false, "synthetic:1"},
+        {"one camera keeps it", 1, false, "synthetic:0"},
+        {"a front camera that does not open keeps the back one", 2, true, "synthetic:0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CameraStage stage(ZEQAuthorizationStatusAuthorized, ZEQCaptureDevices::Mode::Synthetic, c.cameras);
+        if (c.frontUnplugged)
+            ZEQCaptureDevices::setSyntheticBehaviour(1, ZEQCaptureDevices::SyntheticBehaviour::Gone);
+        stage.show();
+        ZEQ_WAIT_UNTIL(stage.camera->sessionRunningAndDeviceAuthorized());
+        const auto session = stage.camera->session();
+        EXPECT_EQ(session->inputPosition(), ZEQCameraPosition::Back);
+        EXPECT_EQ(session->inputDevicePath(), "synthetic:0");
+        std::vector<std::optional<std::string>> used;
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            stage.camera->changeCamera();
+            EXPECT_TRUE(stage.buttonsDisabled()) << "no second switch or photo while the camera changes";
+            ZEQ_WAIT_UNTIL(stage.buttonsEnabled());
+            const auto frames = session->frameCount();
+            const auto shown = stage.camera->previewView()->framesShown();
+            ZEQ_WAIT_UNTIL(session->frameCount() > frames && stage.camera->previewView()->framesShown() > shown)
+                << "the preview goes on";
+            used.push_back(session->inputDevicePath());
+            if (i == 0 && c.cameras == 2 && !c.frontUnplugged)
+                ui::Testing::writePNG(ui::Testing::renderScreen(1),
+                                      ZEQTest::makeTemporaryFolder("camera") + "/front-camera.png");
+        }
+        EXPECT_EQ(used, (std::vector<std::optional<std::string>>{c.afterFirstSwitch, "synthetic:0"}));
+        EXPECT_EQ(session->inputPosition(), ZEQCameraPosition::Back);
+        EXPECT_EQ(stage.sounds, (std::vector<std::string>{"ButtonUp", "ButtonUp"}));
     }
-    EXPECT_EQ(stage.camera->session()->inputPosition(), start);
-    EXPECT_EQ(stage.sounds, (std::vector<std::string>{"ButtonUp", "ButtonUp"}));
-    const auto frames = stage.camera->session()->frameCount();
-    ZEQ_WAIT_UNTIL(stage.camera->session()->frameCount() > frames) << "the preview goes on";
+}
+
+TEST(ZEQCamViewController, ACameraThatGoesAwayEndsThePreviewWithALoggedError)
+{
+    struct Case {
+        const char* name;
+        ZEQCaptureDevices::SyntheticBehaviour behaviour;
+        bool triedAgain;  // a failing camera is started again once; a silent one is not
+    };
+    const Case cases[] = {
+        {"unplugged", ZEQCaptureDevices::SyntheticBehaviour::Gone, true},
+        {"no more frames", ZEQCaptureDevices::SyntheticBehaviour::Stalled, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZEQScopedVirtualClock clock;
+        ZEQTest::LogCapture log;
+        CameraStage stage;
+        stage.show();
+        ZEQ_WAIT_UNTIL(stage.camera->sessionRunningAndDeviceAuthorized());
+        const auto session = stage.camera->session();
+        ZEQ_WAIT_UNTIL(session->frameCount() > 0);
+
+        ZEQCaptureDevices::setSyntheticBehaviour(0, c.behaviour);
+        // Time passes a second at a time until the screen has given the camera up.
+        for (int second = 0; second < 10 && stage.camera->sessionRunningAndDeviceAuthorized(); ++second) {
+            clock->advance(1.0);
+            ZEQQueue::runMainUntil([&] { return !stage.camera->sessionRunningAndDeviceAuthorized(); }, 0.5);
+        }
+        ZEQ_WAIT_UNTIL(!stage.camera->sessionRunningAndDeviceAuthorized());
+        EXPECT_TRUE(stage.buttonsDisabled());
+        EXPECT_TRUE(log.contains("The camera stopped delivering pictures; the preview ends"));
+        EXPECT_EQ(log.contains("Starting the camera again"), c.triedAgain);
+        ZEQ_WAIT_UNTIL(!session->isRunning());
+
+        StillAnswer answer;
+        stage.camera->snapStillImageWithCompletionHandler(recordInto(answer));
+        ASSERT_TRUE(answer.called);
+        ASSERT_TRUE(answer.error);
+        EXPECT_EQ(answer.error->code, 45060);
+        stage.camera->changeCamera();
+        EXPECT_TRUE(stage.sounds.empty()) << "no switch without a running camera";
+    }
 }
 
 TEST(ZEQCamViewController, AStillWithoutARunningOrAllowedCameraAnswersAtOnceWithACaptureError)

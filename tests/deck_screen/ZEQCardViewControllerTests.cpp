@@ -1,10 +1,21 @@
 #include "UIImageView.h"
 #include "UITextField.h"
+#include "UIWindow.h"
 #include "ZEQCard.h"
 #include "ZEQCardViewController.h"
 #include "ZEQTestSupport.h"
 
 #include <gtest/gtest.h>
+
+namespace {
+std::string repeated(const std::string& text, int times)
+{
+    std::string result;
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+} // namespace
 
 TEST(ZEQCardViewController, TheTermFieldKeepsOneLineOfAtMostFortyCharacters)
 {
@@ -25,6 +36,7 @@ TEST(ZEQCardViewController, TheTermFieldKeepsOneLineOfAtMostFortyCharacters)
         {"a long paste", "Go ", {3, 0}, std::string(50, 'x'), false, "Go " + std::string(37, 'x')},
         {"a long paste with a break", "", {0, 0}, std::string(30, 'y') + "\n" + std::string(30, 'z'),
          false, std::string(30, 'y') + std::string(10, 'z')},
+        {"letters of two bytes count once", "", {0, 0}, repeated("\xC3\xA9", 45), false, repeated("\xC3\xA9", 40)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -34,6 +46,23 @@ TEST(ZEQCardViewController, TheTermFieldKeepsOneLineOfAtMostFortyCharacters)
         EXPECT_EQ(paper->textFieldShouldChangeCharactersInRange(field, c.range, c.replacement), c.accepted);
         EXPECT_EQ(field.text(), c.after);
     }
+}
+
+TEST(ZEQCardViewController, AReturnAloneEndsEditingAndKeepsTheTerm)
+{
+    ZEQTest::TemporaryContainer container;
+    auto window = std::make_shared<ui::Window>();
+    auto paper = ZEQCardViewController::make();
+    window->setRootViewController(paper);
+    window->makeKeyAndVisible();
+    auto& field = paper->cardTermTextField();
+    field.setText("Owl");
+    paper->editCardTerm();
+    ASSERT_TRUE(field.isFirstResponder());
+    EXPECT_FALSE(paper->textFieldShouldChangeCharactersInRange(field, {3, 0}, "\n"));
+    EXPECT_FALSE(field.isFirstResponder());
+    EXPECT_EQ(field.text(), "Owl");
+    window->setHidden(true);
 }
 
 TEST(ZEQCardViewController, TheCardsTermAndImageAreShownAndTheCompletionComesLater)
