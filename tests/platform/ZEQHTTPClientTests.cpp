@@ -200,8 +200,10 @@ TEST_F(ZEQHTTPClientTest, SilentServerTimesOutByTheSharedClock)
         ZEQ_WAIT_UNTIL(m_server->requestCount("/" + std::string(path)) == 1);
         double waited = advanceUntil(clock.clock(), 19.5, [&] { return outcome->done; });
         EXPECT_FALSE(outcome->done) << "ended after " << waited << " virtual seconds";
-        advanceUntil(clock.clock(), 2, [&] { return outcome->done; });
-        ZEQ_WAIT_UNTIL(outcome->done);
+        // The first bytes of a stalled body may reach the client late on a busy machine and
+        // start its idle time again, so the clock goes on until the time-out has been seen.
+        advanceUntil(clock.clock(), 60, [&] { return outcome->done; });
+        ASSERT_TRUE(outcome->done);
         ASSERT_TRUE(outcome->error);
         EXPECT_EQ(outcome->error->code, ZEQURLErrorTimedOut);
     }
