@@ -265,7 +265,8 @@ std::function<void()> ZEQDeckViewController::movieCleanUp()
 
 void ZEQDeckViewController::displayingResultsDidFinish(const ZEQNotification&)
 {
-    auto results = m_gameViewController ? m_gameViewController->gameResults() : nullptr;
+    // The results shown are the last round's, the game screen's own.
+    const auto& results = m_gameResults;
     if (!results || !results->recordedMovieURL() || m_paperOutTimer)
         return;
     std::weak_ptr<ZEQDeckViewController> weak = weakSelf();

@@ -148,6 +148,8 @@ public:
     // --- State ---
     ZEQDeckState openeningDeckState() const { return m_openeningDeckState; }
     const std::shared_ptr<ZEQGameResults>& gameResults() const { return m_gameResults; }
+    void setGameResults(std::shared_ptr<ZEQGameResults> results) { m_gameResults = std::move(results); }
+    void setGameViewController(std::shared_ptr<ZEQGameViewController> game) { m_gameViewController = std::move(game); }
     bool autoGamePlay() const { return m_autoGamePlay; }
     void setAutoGamePlay(bool autoGamePlay) { m_autoGamePlay = autoGamePlay; }
     bool supressCameraOrMicrophoneAccessAlertView() const { return m_supressCameraOrMicrophoneAccessAlertView; }
