@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+class ZEQDeck;
+
 // The developer's way into a round while no deck screen leads there:
 //
 //   brovix --play-deck <deck identifier or deck name> [--press-keys "<seconds>:<key>,..."]
@@ -32,6 +34,11 @@ public:
     void start() const;
 
     const std::string& deck() const { return m_deck; }
+
+    // Shared with the deck tour: a deck by identifier or name, and a key of the virtual motion
+    // device ("space", "down", "up", "escape") pressed through the screen's widget.
+    static std::shared_ptr<ZEQDeck> findDeck(const std::string& name);
+    static void pressKeyNamed(const std::string& key);
     const std::vector<KeyPress>& keyPresses() const { return m_keyPresses; }
 
 private:

@@ -186,6 +186,8 @@ bool ZEQDeckViewController::returnFromRound()
     m_gameResults = results;
     m_resultCollectionViewController->setGameResults(results);
     replaceContentWith(m_resultCollectionViewController->viewPointer());
+    // The results' white terms stand on a dark ground.
+    m_deckContentView->setBackgroundColor(ZEQColor::fromWhite(0.15, 0.85));
     m_resultCollectionViewController->collectionView().reloadData();
     m_showingResults = true;
     m_playButtonsView->setMiddleButtonText(playAgainTitle());
