@@ -189,7 +189,6 @@ bool ZEQDeckViewController::returnFromRound()
     // The results' white terms stand on a dark ground.
     m_deckContentView->setBackgroundColor(ZEQColor::fromWhite(0.15, 0.85));
     m_resultCollectionViewController->collectionView().reloadData();
-    m_showingResults = true;
     m_playButtonsView->setMiddleButtonText(playAgainTitle());
     m_playButtonsView->hideRightButton();
     UIView::removeAllSubviews(*m_recordedMovieView);

@@ -193,6 +193,13 @@ TEST(ZEQDeckViewController, PlayBarFollowsTheDeckAndItsCardPictures)
         EXPECT_TRUE(bar.middleButton()->imageForState(ui::ControlStateNormal).isNull());
         EXPECT_FALSE(bar.rightButton()->isHidden());
         EXPECT_EQ(bar.middleButton()->titleLabel().font().pointSize(), 23);
+
+        // After a round with results the camera button stays away, whatever the deck says next.
+        screen->setGameResults(resultsWithMovie(std::nullopt));
+        bar.hideRightButton();
+        ZEQNotificationCenter::defaultCenter().postNotificationName(ZEQDeckCardsDidChangeNotification, deck);
+        EXPECT_TRUE(bar.rightButton()->isHidden());
+        EXPECT_EQ(middleTitle(bar), "Play Again!");
     }
     {
         SCOPED_TRACE("scavenger hunt without pictures: Add Cards to Play, which opens the card segment");
