@@ -16,6 +16,7 @@
 #include "ZEQCamViewController.h"
 #include "ZEQCard.h"
 #include "ZEQCardCollectionViewController.h"
+#include "ZEQCaptureDevices.h"
 #include "ZEQClock.h"
 #include "ZEQDeck.h"
 #include "ZEQDeckDescriptionViewController.h"
@@ -23,6 +24,7 @@
 #include "ZEQGameResults.h"
 #include "ZEQGameViewController.h"
 #include "ZEQMediaAuthorization.h"
+#include "ZEQMovieWriter.h"
 #include "ZEQMovieScreens.h"
 #include "ZEQNavigationController.h"
 #include "ZEQOnAirHelper.h"
@@ -483,6 +485,40 @@ TEST(ZEQDeckViewController, PlayCancelsThePendingPaperAndUnloadsTheOldMovie)
     stage.step(2.5);
     EXPECT_NE(screen->paperSlot()->currentPaperPosition(), ZEQPaperPositionMax);
     EXPECT_EQ(screen->threeButtonsStack().size(), 1u) << "no share bar for a movie that is gone";
+}
+
+TEST(ZEQDeckViewController, TheLastMovieIsDeletedOnlyOnceASaveInProgressHasCopiedIt)
+{
+    DeckStage stage;
+    ZEQCaptureDevices::setMode(ZEQCaptureDevices::Mode::Synthetic);
+    for (auto type : {ZEQMediaType::Video, ZEQMediaType::Audio, ZEQMediaType::Photos})
+        ZEQMediaAuthorization::setAuthorizationStatus(type, ZEQAuthorizationStatusAuthorized);
+    auto screen = stage.open(makeDeck(ZEQDeckTypeDefault, ZEQDeckStatePlayable, true));
+
+    // The last round's game screen and its movie, as a round leaves them.
+    auto game = std::make_shared<ZEQGameViewController>();
+    ASSERT_TRUE(game->recorder());
+    const std::string movie = game->recorder()->movieURL();
+    fs::create_directories(fs::path(movie).parent_path());
+    ASSERT_TRUE(ZEQTest::writeRecordedMovie(stage.clock.clock(), movie, 1.0));
+    auto results = resultsWithMovie(movie);
+    screen->setGameViewController(game);
+    screen->setGameResults(results);
+    screen->recordedMovieViewController()->playRecordedMovieWithGameResults(results);
+    screen->paperSlot()->setCurrentPaper(screen->recordedMovieViewController());
+    screen->presentMovieOnPaper();
+    stage.step(0.5);
+
+    // "Save", and at once "Play Again!" (through the method: the bar in front is the share bar).
+    Testing::tap(*screen->shareMovieButtonsView()->middleButton());
+    screen->playAction();
+    EXPECT_TRUE(fs::exists(movie)) << "the album is still copying it";
+    ASSERT_TRUE(stage.waitUntil([&] { return screen->recordedMovieViewController()->lastSaveSucceeded().has_value(); }));
+    stage.step(0.1);
+    EXPECT_EQ(screen->recordedMovieViewController()->lastSaveSucceeded(), std::optional<bool>(true));
+    EXPECT_FALSE(fs::exists(movie)) << "deleted once the copy was done";
+    EXPECT_TRUE(fs::exists(ZEQAppEnvironment::shared().albumPath() + "/" + fs::path(movie).filename().string()));
+    ZEQCaptureDevices::setMode(ZEQCaptureDevices::Mode::Automatic);
 }
 
 TEST(ZEQDeckViewController, DaRudLongPressAsksAndShowsTheErrorAsPlainText)
