@@ -7,12 +7,12 @@
 
 class ZEQDeck;
 
-// The developer's way into a round while no deck screen leads there:
+// The developer's way straight into a round, past the shelf's tap and the deck screen:
 //
 //   brovix --play-deck <deck identifier or deck name> [--press-keys "<seconds>:<key>,..."]
 //
 // starts the game as usual, waits until the deck is on the shelf, presents the game screen over it
-// (as the deck screen will), logs the round's results when the game screen has gone ("Round over:
+// (as the deck screen does), logs the round's results when the game screen has gone ("Round over:
 // ...") and quits. --press-keys presses keys of the virtual motion device (space, down, up,
 // escape) through the window at the given seconds after the game screen appeared, so that a
 // round can be played without a person at the keyboard.
