@@ -324,6 +324,7 @@ private:
         std::vector<std::function<void()>> waiting;
     };
     std::shared_ptr<MovieSaves> m_movieSaves = std::make_shared<MovieSaves>();
+    static void saveFinished(MovieSaves& saves);
     bool m_startingRound = false;
 
     // Gestures and observers.
