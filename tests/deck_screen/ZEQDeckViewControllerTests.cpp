@@ -433,7 +433,8 @@ TEST(ZEQDeckViewController, SavingTheMovieShowsTheSavedBarOnlyAfterTheAlbumHasIt
         stage.step(0.5);
         ASSERT_EQ(&stage.frontBar(), screen->shareMovieButtonsView().get());
         stage.sounds.clear();
-        Testing::tap(*screen->shareMovieButtonsView()->middleButton());
+        // The album answers on the main queue, which does not run before the check.
+        screen->saveRecordedMovieButton();
         EXPECT_EQ(&stage.frontBar(), screen->shareMovieButtonsView().get()) << "nothing is claimed before the album answers";
         ASSERT_TRUE(stage.waitUntil([&] { return screen->recordedMovieViewController()->lastSaveSucceeded().has_value(); }));
         stage.step(0.3);
@@ -509,8 +510,9 @@ TEST(ZEQDeckViewController, TheLastMovieIsDeletedOnlyOnceASaveInProgressHasCopie
     screen->presentMovieOnPaper();
     stage.step(0.5);
 
-    // "Save", and at once "Play Again!" (through the method: the bar in front is the share bar).
-    Testing::tap(*screen->shareMovieButtonsView()->middleButton());
+    // "Save", and "Play Again!" before the album has answered (the album answers on the main
+    // queue, which does not run in between).
+    screen->saveRecordedMovieButton();
     screen->playAction();
     EXPECT_TRUE(fs::exists(movie)) << "the album is still copying it";
     ASSERT_TRUE(stage.waitUntil([&] { return screen->recordedMovieViewController()->lastSaveSucceeded().has_value(); }));
@@ -519,6 +521,28 @@ TEST(ZEQDeckViewController, TheLastMovieIsDeletedOnlyOnceASaveInProgressHasCopie
     EXPECT_FALSE(fs::exists(movie)) << "deleted once the copy was done";
     EXPECT_TRUE(fs::exists(ZEQAppEnvironment::shared().albumPath() + "/" + fs::path(movie).filename().string()));
     ZEQCaptureDevices::setMode(ZEQCaptureDevices::Mode::Automatic);
+}
+
+TEST(ZEQDeckViewController, LearnMoreExplainsAndATapBesideTheContentGoesBack)
+{
+    DeckStage stage;
+    auto deck = makeDeck(ZEQDeckTypeDefault, ZEQDeckStateObtainable, false);
+    deck->setDeckOpened(true);
+    auto screen = stage.open(deck);
+    ASSERT_EQ(&stage.frontBar(), screen->learnMoreButtonsView().get());
+    Testing::tap(*screen->learnMoreButtonsView()->middleButton());
+    auto alerts = ui::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), "Device seems to be offline");
+    EXPECT_EQ(alerts[0]->message(), "Please connect to the Internet to download or purchase more decks.");
+    EXPECT_EQ(alerts[0]->buttonTitleAtIndex(alerts[0]->cancelButtonIndex()), "OK");
+    alerts[0]->tapButtonAtIndex(alerts[0]->cancelButtonIndex());
+
+    Testing::tap(*screen->backgroundTapView(), {4, 300});
+    stage.step(1.0);
+    EXPECT_EQ(stage.navigation->viewControllers().size(), 1u);
+    EXPECT_FALSE(deck->isDeckOpened());
+    EXPECT_FALSE(screen->purchasedDeck()) << "the deck is still only offered";
 }
 
 TEST(ZEQDeckViewController, DaRudLongPressAsksAndShowsTheErrorAsPlainText)
