@@ -545,6 +545,37 @@ TEST(ZEQDeckViewController, LearnMoreExplainsAndATapBesideTheContentGoesBack)
     EXPECT_FALSE(screen->purchasedDeck()) << "the deck is still only offered";
 }
 
+TEST(ZEQDeckViewController, ACancelledRoundGoesStraightBackToTheShelf)
+{
+    DeckStage stage;
+    ZEQCaptureDevices::setMode(ZEQCaptureDevices::Mode::Synthetic);
+    ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Video, ZEQAuthorizationStatusDenied);
+    ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Audio, ZEQAuthorizationStatusDenied);
+    ZEQCamViewController::setAlreadyShowedCameraPermissionsAlertAfterDenial(true);
+    auto deck = makeDeck(ZEQDeckTypeDefault, ZEQDeckStatePlayable, true);
+    deck->setDeckOpened(true);
+    auto screen = stage.open(deck);
+    Testing::tap(*screen->playButtonsView()->middleButton());
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+    stage.step(0.6);
+    auto game = screen->gameViewController();
+    ASSERT_TRUE(game);
+    ASSERT_EQ(screen->presentedViewController(), game.get());
+    ASSERT_TRUE(stage.waitUntil([&] { return game->gameState() != nullptr; }));
+    stage.step(0.6);
+
+    // Swiped away on the start screen.
+    Testing::drag(game->gameContainerView(), {300, 40}, {300, 260});
+    for (int i = 0; i < 300 && stage.navigation->viewControllers().size() > 1; ++i)
+        stage.step(0.05);
+    EXPECT_TRUE(game->gameCanceled());
+    EXPECT_TRUE(screen->dissmissImmediately());
+    EXPECT_EQ(stage.navigation->viewControllers().size(), 1u);
+    stage.step(0.5);
+    EXPECT_FALSE(deck->isDeckOpened());
+    ZEQCaptureDevices::setMode(ZEQCaptureDevices::Mode::Automatic);
+}
+
 TEST(ZEQDeckViewController, DaRudLongPressAsksAndShowsTheErrorAsPlainText)
 {
     DeckStage stage;
