@@ -576,6 +576,71 @@ TEST(ZEQDeckViewController, ACancelledRoundGoesStraightBackToTheShelf)
     ZEQCaptureDevices::setMode(ZEQCaptureDevices::Mode::Automatic);
 }
 
+TEST(ZEQDeckViewController, ARoundWithResultsShowsThemSlidesThePaperOutAndAutoSavesWithoutCountingAShare)
+{
+    DeckStage stage;
+    ZEQCaptureDevices::setMode(ZEQCaptureDevices::Mode::Synthetic);
+    for (auto type : {ZEQMediaType::Video, ZEQMediaType::Audio, ZEQMediaType::Photos})
+        ZEQMediaAuthorization::setAuthorizationStatus(type, ZEQAuthorizationStatusAuthorized);
+    ZEQUserDefaults::standardUserDefaults().setBool(true, "AutoSaveToPhotoRoll");
+    auto deck = makeDeck(ZEQDeckTypeCustom, ZEQDeckStatePlayable, true);
+    auto screen = stage.open(deck);
+    ASSERT_FALSE(screen->playButtonsView()->rightButton()->isHidden());
+    Testing::tap(*screen->playButtonsView()->middleButton());
+    stage.step(0.6);
+    auto game = screen->gameViewController();
+    ASSERT_TRUE(game);
+    ASSERT_TRUE(stage.waitUntil([&] { return game->gameState() != nullptr; }));
+    // A real-time pause each frame lets the camera and the writer keep up.
+    auto run = [&](double seconds) {
+        for (double t = 0; t < seconds; t += 0.05) {
+            stage.step(0.05);
+            ZEQQueue::runMainUntil([] { return false; }, 0.004);
+        }
+    };
+    run(1.0);
+    game->flipDetector(*game->flipDetector(), ZEFlipStateNone, ZEFlipStateForehead);
+    run(5.0);
+    game->handleKey(static_cast<int>(ui::Key::Escape));  // the three-finger tap ends the round
+    for (int i = 0; i < 400 && screen->presentedViewController(); ++i)
+        run(0.05);
+    ASSERT_FALSE(screen->presentedViewController());
+    ASSERT_TRUE(game->gameResults());
+    ASSERT_TRUE(game->gameResults()->recordedMovieURL());
+    const std::string movie = *game->gameResults()->recordedMovieURL();
+
+    // Back: the results replace the content, the bar asks to play again without the camera.
+    EXPECT_EQ(screen->gameResults(), game->gameResults());
+    EXPECT_EQ(screen->deckContentView()->subviews().back(), screen->resultCollectionViewController()->viewPointer());
+    EXPECT_EQ(middleTitle(*screen->playButtonsView()), "Play Again!");
+    EXPECT_TRUE(screen->playButtonsView()->rightButton()->isHidden());
+    EXPECT_TRUE(screen->paperSlot()->isMoviePaperCurrent());
+
+    // The album has the movie at once; no share is counted for it.
+    const std::string saved = ZEQAppEnvironment::shared().albumPath() + "/" + fs::path(movie).filename().string();
+    ASSERT_TRUE(stage.waitUntil([&] { return fs::exists(saved); }));
+    EXPECT_FALSE(game->gameResults()->wasShared());
+
+    // The results come one a second, then the summary; 2 seconds later the paper is out.
+    for (int i = 0; i < 200 && !screen->resultCollectionViewController()->showSummary(); ++i)
+        run(0.1);
+    ASSERT_TRUE(screen->resultCollectionViewController()->showSummary());
+    run(0.5);
+    EXPECT_TRUE(screen->hasPaperOutTimer());
+    EXPECT_NE(&stage.frontBar(), screen->shareMovieButtonsView().get());
+    run(2.0);
+    EXPECT_EQ(screen->paperSlot()->currentPaperPosition(), ZEQPaperPositionMax);
+    EXPECT_EQ(&stage.frontBar(), screen->shareMovieButtonsView().get());
+
+    // Leaving: no share counted, the movie file goes with the screen.
+    screen->backAction();
+    stage.step(1.0);
+    EXPECT_EQ(ZEQUserDefaults::standardUserDefaults().integerForKey("ZEQNumberOfShares"), 0);
+    EXPECT_TRUE(stage.waitUntil([&] { return !fs::exists(movie); }));
+    EXPECT_TRUE(fs::exists(saved));
+    ZEQCaptureDevices::setMode(ZEQCaptureDevices::Mode::Automatic);
+}
+
 TEST(ZEQDeckViewController, DaRudLongPressAsksAndShowsTheErrorAsPlainText)
 {
     DeckStage stage;
