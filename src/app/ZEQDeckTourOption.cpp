@@ -178,11 +178,16 @@ private:
                  for (std::size_t i = 0; i < items.size(); ++i)
                      if (items[i]->deck() == self->m_deck)
                          row = static_cast<long>(i);
-                 auto indexPath = ui::IndexPath::forItem(row, ZEQDeckCollectionSectionOwned);
-                 shelf->collectionView().scrollToItemAtIndexPath(indexPath, ui::CollectionViewScrollPosition::CenteredVertically, false);
-                 shelf->collectionView().layoutIfNeeded();
+                 self->m_deckIndexPath = ui::IndexPath::forItem(row, ZEQDeckCollectionSectionOwned);
+                 shelf->collectionView().scrollToItemAtIndexPath(self->m_deckIndexPath, ui::CollectionViewScrollPosition::CenteredVertically,
+                                                                 false);
+             }},
+            {"the deck's cover is on screen",
+             [self] { return ZEQClock::shared().monotonicSeconds() - self->m_stepStart > 1.0; },
+             [self] {
+                 auto* shelf = dynamic_cast<ZEQDeckCollectionViewController*>(topScreen());
                  self->screenshot("1-shelf");
-                 if (auto cell = shelf->collectionView().cellForItemAtIndexPath(indexPath))
+                 if (auto cell = shelf->collectionView().cellForItemAtIndexPath(self->m_deckIndexPath))
                      click(*cell);
              }},
             {"the deck screen is open",
@@ -253,6 +258,7 @@ private:
     std::string m_deckName;
     std::string m_screenshots;
     std::shared_ptr<ZEQDeck> m_deck;
+    ui::IndexPath m_deckIndexPath;
     std::shared_ptr<ZEQGameViewController> m_game;
     std::string m_firstMovie;
     int m_round = 0;
