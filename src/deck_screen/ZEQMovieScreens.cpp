@@ -5,6 +5,7 @@
 #include "ZEQCardCollectionViewController.h"
 #include "ZEQCardViewController.h"
 #include "ZEQDeckDescriptionViewController.h"
+#include "ZEQDeckSelectorViewController.h"
 #include "ZEQFullScreenMovieViewController.h"
 #include "ZEQMovieViewController.h"
 #include "ZEQRecordedMovieViewController.h"
@@ -28,4 +29,5 @@ void ZEQRegisterMovieScreens()
     ui::Storyboard::registerViewController(ZEQMainStoryboardName, "ZEQCardViewController",
                                            [] { return ZEQCardViewController::make(); });
     ZEQCamViewController::registerInterfaceFile();
+    ZEQDeckSelectorViewController::registerScreens();
 }
