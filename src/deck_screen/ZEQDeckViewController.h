@@ -10,6 +10,7 @@
 #include "ZEQImage.h"
 #include "ZEQNotificationCenter.h"
 #include "ZEQRecordedMovieViewController.h"
+#include "ZEQThreeButtons.h"
 
 #include <functional>
 #include <memory>
@@ -27,7 +28,6 @@ class ZEQGameViewController;
 class ZEQFullScreenMovieViewController;
 class ZEQPaperSlot;
 class ZEQResultCollectionViewController;
-class ZEQThreeButtons;
 class ZEQTimer;
 namespace ui {
 class Button;
@@ -141,7 +141,7 @@ public:
     void popThreeButtonViewWithCompletion(BarCompletion completion = {});
     // Changes the bar in front without touching the stack; the same bar, or none, does nothing.
     void exchangeThreeButtonsViewWith(std::shared_ptr<ZEQThreeButtons> bar, BarCompletion completion = {});
-    bool isExchangingBars() const { return m_exchangingBars; }
+    bool isExchangingBars() const { return m_exchangingBars > 0; }
     void installFirstButtonForObtainableDeck();
     void updatePlayButton();
 
@@ -159,6 +159,9 @@ public:
         return m_onAirWordsLongTapGestureRecognizer;
     }
     const std::shared_ptr<ui::TapGestureRecognizer>& backTapGestureRecognizer() const { return m_backTapGestureRecognizer; }
+
+    // Plays an interface sound (the sound manager's by default; tests listen here instead).
+    void setSoundPlayer(std::function<void(const std::string& key)> player) { m_soundPlayer = std::move(player); }
 
     // --- Actions of the screen and its bars ---
     void backAction();
@@ -236,16 +239,25 @@ public:
 
 private:
     std::weak_ptr<ZEQDeckViewController> weakSelf();
+    void playSound(const std::string& key);
     std::shared_ptr<ZEQThreeButtons> makeBar();
+    ZEQThreeButtons::Action barAction(const std::shared_ptr<ZEQThreeButtons>& bar, void (ZEQDeckViewController::*method)());
+    bool isBarInFront(const ZEQThreeButtons& bar) const;
+    std::string playAgainTitle() const;
     void registerObservers();
     void deckDidChange(const ZEQNotification& notification);
+    void cardImageDidChange(const ZEQNotification& notification);
     void downloadProgressDidChange(const ZEQNotification& notification);
     void replaceContentWith(const std::shared_ptr<ui::View>& view);
-    void returnFromRound();
+    // The return handling of appearing; false when appearing ends there (a cancelled round).
+    bool returnFromRound();
     void revealRoundResults();
     void autoSaveRecordedMovie();
     void startRound();
-    void popToShelf();
+    void accessAlertAnswered(ui::AlertView& alert, long buttonIndex);
+    void popToShelf(bool deleteMovie);
+    // Deletes the last round's movie, once no save is still copying it.
+    std::function<void()> movieCleanUp();
 
     std::shared_ptr<ZEQDeck> m_deck;
 
@@ -288,7 +300,7 @@ private:
     std::shared_ptr<ZEQThreeButtons> m_captureCardButtonsView;
     std::shared_ptr<ZEQThreeButtons> m_captureCoverButtonsView;
     std::vector<std::shared_ptr<ZEQThreeButtons>> m_threeButtonsStack;
-    bool m_exchangingBars = false;
+    int m_exchangingBars = 0;
 
     // State.
     ZEQDeckState m_openeningDeckState = static_cast<ZEQDeckState>(0);
@@ -304,6 +316,14 @@ private:
     std::function<void()> m_alertProceedHandler;
     std::shared_ptr<ZEQTimer> m_paperOutTimer;
     ZEQImagePickerContext m_imagePickerContext = ZEQImagePickerContextCard;
+    std::function<void(const std::string& key)> m_soundPlayer;
+    // Saves of movies to the album still copying, and the work that waits for them.
+    struct MovieSaves {
+        int inProgress = 0;
+        std::vector<std::function<void()>> waiting;
+    };
+    std::shared_ptr<MovieSaves> m_movieSaves = std::make_shared<MovieSaves>();
+    bool m_startingRound = false;
 
     // Gestures and observers.
     std::shared_ptr<ui::LongPressGestureRecognizer> m_onAirWordsLongTapGestureRecognizer;

@@ -6,6 +6,7 @@
 #include "ZEQCardViewController.h"
 #include "ZEQDeckDescriptionViewController.h"
 #include "ZEQDeckSelectorViewController.h"
+#include "ZEQDeckViewController.h"
 #include "ZEQFullScreenMovieViewController.h"
 #include "ZEQMovieViewController.h"
 #include "ZEQRecordedMovieViewController.h"
@@ -28,6 +29,7 @@ void ZEQRegisterMovieScreens()
                                            [] { return ZEQDeckDescriptionViewController::make(); });
     ui::Storyboard::registerViewController(ZEQMainStoryboardName, "ZEQCardViewController",
                                            [] { return ZEQCardViewController::make(); });
+    ZEQDeckViewController::registerScreen();
     ZEQCamViewController::registerInterfaceFile();
     ZEQDeckSelectorViewController::registerScreens();
 }
