@@ -328,3 +328,92 @@ TEST(ZEQDeckViewControllerEditing, InOnAirModeTheCoverOpensTheDeckPicker)
     EXPECT_EQ(picker->deck(), stage.deck);
     EXPECT_TRUE(stage.cameraGone());
 }
+
+namespace {
+
+// Puts the picture fixtures into the album and answers the picker's question with one of them.
+void answerPickerWith(const std::string& fileName)
+{
+    const std::string album = ZEQAppEnvironment::shared().albumPath();
+    fs::create_directories(album);
+    for (const auto& entry : fs::directory_iterator(ZEQTest::fixturesPath() + "/ui/fixtures/picked-photos")) {
+        fs::copy_file(entry.path(), album + "/" + entry.path().filename().string(), fs::copy_options::overwrite_existing);
+    }
+    ui::ImagePickerController::setFileChooser([fileName](const std::string& folder, auto answer) { answer(folder + "/" + fileName); });
+}
+
+std::map<std::string, std::string> snapshotOf(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& item : fs::recursive_directory_iterator(folder)) {
+        if (item.is_regular_file())
+            files[item.path().string()] = bytesOf(item.path().string());
+    }
+    return files;
+}
+
+} // namespace
+
+TEST(ZEQDeckViewControllerEditing, AnAlbumPhotoForTheSelectedCardReplacesItsPhotoAndThenClosesTheCamera)
+{
+    EditingStage stage;
+    stage.show(scavengerHunt());
+    auto card = (*stage.deck->cards())[1];
+    stage.screen->cardsViewController()->setSelectedCard(card);
+    stage.openCamera(&ZEQDeckViewController::captureCardAction);
+    answerPickerWith("turned.jpg");
+
+    Testing::tap(*stage.screen->captureCardButtonsView()->rightButton());
+    EXPECT_EQ(stage.screen->imagePickerContext(), ZEQImagePickerContextCard);
+    ASSERT_TRUE(stepUntil([&] { return stage.cameraGone() && !stage.screen->imagePickerController(); }));
+    ASSERT_TRUE(stepUntil([&] { return card->imageURL() && fs::exists(*card->imageURL()); }));
+    auto image = ZEQImage::readFile(*card->imageURL());
+    ASSERT_TRUE(image.ok());
+    EXPECT_LT(image.value().pixelWidth(), image.value().pixelHeight()) << "the picture stands upright";
+    EXPECT_EQ(stage.navigation->presentedViewController(), nullptr);
+}
+
+TEST(ZEQDeckViewControllerEditing, AnAlbumPhotoWithoutASelectedCardBecomesANewCard)
+{
+    EditingStage stage;
+    stage.show(customDeck(1));
+    stage.openCamera(&ZEQDeckViewController::captureNewCardAction);
+    answerPickerWith("turned.jpg");
+    stage.screen->showImagePickerForCard();
+    ASSERT_TRUE(stepUntil([&] { return stage.paperOut() && stage.cardCount() == 2; }));
+    EXPECT_FALSE(stage.cameraGone()) << "the camera stays under the paper";
+    auto card = stage.screen->cardViewController()->card();
+    ASSERT_TRUE(stepUntil([&] { return card->imageURL() && fs::exists(*card->imageURL()); }));
+}
+
+TEST(ZEQDeckViewControllerEditing, AnAlbumPhotoBecomesTheCoverAndTheTitleIsAskedFor)
+{
+    EditingStage stage;
+    stage.show(customDeck(1));
+    stage.openCamera(&ZEQDeckViewController::captureCoverAction);
+    EXPECT_EQ(stage.topBar(), stage.screen->captureCoverButtonsView());
+    answerPickerWith("turned.jpg");
+    Testing::tap(*stage.screen->captureCoverButtonsView()->rightButton());
+    ASSERT_TRUE(stepUntil([&] { return fs::exists(*stage.deck->customCoverImageURL()) && stage.cameraGone(); }));
+    EXPECT_TRUE(fs::exists(*stage.deck->customBaseImageURL()));
+    EXPECT_TRUE(stepUntil([&] { return stage.screen->deckTitle()->isEditing(); })) << "the keyboard comes up for the deck's name";
+}
+
+TEST(ZEQDeckViewControllerEditing, PicturesTheGameCannotUseChangeNothing)
+{
+    for (const char* file : {"notes.jpg", "cut.jpg", "huge.png"}) {
+        SCOPED_TRACE(file);
+        EditingStage stage;
+        stage.show(customDeck(1));
+        stage.openCamera(&ZEQDeckViewController::captureNewCardAction);
+        const auto before = snapshotOf(stage.deck->presentedItemURL());
+        answerPickerWith(file);
+        stage.screen->showImagePickerForCard();
+        ASSERT_TRUE(stepUntil([&] { return !ui::AlertView::visibleAlerts().empty() && !stage.screen->imagePickerController(); }));
+        EXPECT_NE(ui::AlertView::visibleAlerts().front()->message().find(file), std::string::npos);
+        step(1.0);
+        EXPECT_EQ(stage.cardCount(), 1u);
+        EXPECT_EQ(stage.topBar(), stage.screen->captureNewCardButtonsView()) << "no paper comes out; the camera stays";
+        EXPECT_EQ(snapshotOf(stage.deck->presentedItemURL()), before);
+    }
+}
