@@ -5,6 +5,7 @@
 #include "NSThread+Helpers.h"
 #include "UIAlertView.h"
 #include "UICollectionView.h"
+#include "UIImageView.h"
 #include "UIImagePickerController.h"
 #include "UINavigationController.h"
 #include "UISegmentedControl.h"
@@ -250,6 +251,8 @@ void ZEQDeckViewController::updateCoverWithImage(ZEQImage image, std::shared_ptr
         if (!self)
             return;
         self->dismissCameraView();
+        // The field hides behind a back image; while the user names the deck it is shown.
+        self->m_deckTitle->setHidden(false);
         self->m_deckTitle->becomeFirstResponder();
     });
 }
@@ -497,6 +500,8 @@ bool ZEQDeckViewController::textFieldShouldReturn(ui::TextField& textField)
 
 void ZEQDeckViewController::textFieldDidEndEditing(ui::TextField& textField)
 {
+    if (!m_descriptionBackgroundView->image().isNull())
+        textField.setHidden(true);
     const std::string title = textField.text();
     const std::string current = m_deck->localizedTitle();
     if (title.empty() || title == current) {
