@@ -154,62 +154,62 @@ void ZEQDeckViewController::captureCoverAction(ZEQCardCollectionViewController&)
 
 // --- Photos from the camera ---
 
+void ZEQDeckViewController::snapPhotoWithShutterOf(const std::shared_ptr<ZEQThreeButtons>& bar, const std::string& noPhotoMessage,
+                                                   std::function<void(ZEQImage photo, std::shared_ptr<ui::Button> shutter)> photoTaken)
+{
+    auto shutter = bar->middleButton();
+    if (shutter)
+        shutter->setEnabled(false);
+    auto weak = weakSelf();
+    m_camViewController->snapStillImageWithCompletionHandler(
+        [weak, shutter, noPhotoMessage, photoTaken](ZEQImage image, std::optional<ZEQError> error) {
+            if (!weak.lock())
+                return;
+            if (image.isNull()) {
+                if (shutter)
+                    shutter->setEnabled(true);
+                ZEQLog(noPhotoMessage);
+                if (error)
+                    logFailure("Error while capturing still image:", error);
+                return;
+            }
+            photoTaken(image, shutter);
+        });
+}
+
 void ZEQDeckViewController::captureNewCardButton()
 {
-    auto button = m_captureNewCardButtonsView->middleButton();
-    if (button)
-        button->setEnabled(false);
     auto weak = weakSelf();
-    m_camViewController->snapStillImageWithCompletionHandler([weak, button](ZEQImage image, std::optional<ZEQError> error) {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        if (image.isNull()) {
-            if (button)
-                button->setEnabled(true);
-            ZEQLog("No card image provided by camera.");
-            if (error)
-                logFailure("Error while capturing still image:", error);
-            return;
+    snapPhotoWithShutterOf(m_captureNewCardButtonsView, "No card image provided by camera.", [weak](ZEQImage photo, auto shutter) {
+        if (auto self = weak.lock()) {
+            self->addCardWithImage(photo, [shutter](std::shared_ptr<ZEQCard>, std::optional<ZEQError> error) {
+                if (shutter)
+                    shutter->setEnabled(true);
+                if (error)
+                    logFailure("Error adding a card:", error);
+            });
         }
-        self->addCardWithImage(image, [button](std::shared_ptr<ZEQCard>, std::optional<ZEQError> error) {
-            if (button)
-                button->setEnabled(true);
-            if (error)
-                logFailure("Error adding a card:", error);
-        });
     });
 }
 
 void ZEQDeckViewController::captureCardButton()
 {
-    auto button = m_captureCardButtonsView->middleButton();
-    if (button)
-        button->setEnabled(false);
     auto weak = weakSelf();
-    m_camViewController->snapStillImageWithCompletionHandler([weak, button](ZEQImage image, std::optional<ZEQError> error) {
+    snapPhotoWithShutterOf(m_captureCardButtonsView, "No card image provided by camera.", [weak](ZEQImage photo, auto shutter) {
         auto self = weak.lock();
         if (!self)
             return;
-        if (image.isNull()) {
-            if (button)
-                button->setEnabled(true);
-            ZEQLog("No card image provided by camera.");
-            if (error)
-                logFailure("Error while capturing still image:", error);
-            return;
-        }
         std::shared_ptr<ZEQCard> card = self->m_cardsViewController->selectedCard();
         self->m_cardsViewController->setSelectedCard(nullptr);
         self->dismissCameraView();
-        auto saved = [button](std::optional<ZEQError> error) {
-            if (button)
-                button->setEnabled(true);
+        auto saved = [shutter](std::optional<ZEQError> error) {
+            if (shutter)
+                shutter->setEnabled(true);
             if (error)
                 logFailure("Error while saving card image:", error);
         };
         if (card)
-            card->updateWithImage(image, saved);
+            card->updateWithImage(photo, saved);
         else
             saved(std::nullopt);
     });
@@ -217,23 +217,10 @@ void ZEQDeckViewController::captureCardButton()
 
 void ZEQDeckViewController::captureCoverButton()
 {
-    auto button = m_captureCoverButtonsView->middleButton();
-    if (button)
-        button->setEnabled(false);
     auto weak = weakSelf();
-    m_camViewController->snapStillImageWithCompletionHandler([weak, button](ZEQImage image, std::optional<ZEQError> error) {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        if (image.isNull()) {
-            ZEQLog("No cover image provided by camera.");
-            if (error)
-                logFailure("Error while capturing still image:", error);
-            if (button)
-                button->setEnabled(true);
-            return;
-        }
-        self->updateCoverWithImage(image, button);
+    snapPhotoWithShutterOf(m_captureCoverButtonsView, "No cover image provided by camera.", [weak](ZEQImage photo, auto shutter) {
+        if (auto self = weak.lock())
+            self->updateCoverWithImage(photo, shutter);
     });
 }
 

@@ -250,6 +250,10 @@ private:
     void playSound(const std::string& key);
     std::shared_ptr<ZEQThreeButtons> makeBar();
     // Editing (ZEQDeckViewController+Editing.cpp).
+    // Takes a photo with the bar's shutter off meanwhile. Without a photo the shutter comes back
+    // and the message is logged; with one, `photoTaken` gets it and turns the shutter on again.
+    void snapPhotoWithShutterOf(const std::shared_ptr<ZEQThreeButtons>& bar, const std::string& noPhotoMessage,
+                                std::function<void(ZEQImage photo, std::shared_ptr<ui::Button> shutter)> photoTaken);
     void updateCoverWithImage(ZEQImage image, std::shared_ptr<ui::Button> button);
     void showCardOnPaper(const std::shared_ptr<ZEQCard>& card, ZEQImage image, std::function<void(std::optional<ZEQError> error)> completion);
     void closeCardSharingWithSender(const std::shared_ptr<ZEQCard>& card);

@@ -7,6 +7,7 @@
 #include "ZEQDeck.h"
 #include "ZEQDeckManager.h"
 #include "ZEQDeckSelectorViewController.h"
+#include "ZEQFolderSnapshot.h"
 #include "ZEQNotificationCenter.h"
 #include "ZEQTestSupport.h"
 
@@ -22,17 +23,6 @@ namespace Testing = ui::Testing;
 namespace {
 
 using Snapshot = std::map<std::string, std::string>;
-
-// Every file below the folder with its bytes.
-Snapshot snapshotOf(const std::string& folder)
-{
-    Snapshot files;
-    for (const auto& item : fs::recursive_directory_iterator(folder)) {
-        if (item.is_regular_file())
-            files[fs::relative(item.path(), folder).string()] = ZEQManagerTest::readText(item.path().string());
-    }
-    return files;
-}
 
 std::string bytesOf(const std::string& path)
 {
@@ -180,7 +170,7 @@ TEST(ZEQDeckSelectorViewController, OkCopiesTheFiveFilesAndAnnouncesBothChangesI
     EXPECT_EQ(custom->textColor()->green, ZEQColor::fromRGBA255(10, 200, 30).green);
     EXPECT_FALSE(stage.pickerIsShown());
     // No half-written copy stays behind.
-    for (const auto& [name, bytes] : snapshotOf(target.folder))
+    for (const auto& [name, bytes] : ZEQTest::snapshotOfFolder(target.folder))
         EXPECT_EQ(name.find(".part"), std::string::npos) << name;
 }
 
@@ -191,13 +181,13 @@ TEST(ZEQDeckSelectorViewController, CancelChangesNoByte)
     DeckFiles target = writeCustomDeck(stage.decks());
     auto custom = stage.addDeck(target.folder);
     stage.show(custom);
-    const Snapshot before = snapshotOf(target.folder);
+    const Snapshot before = ZEQTest::snapshotOfFolder(target.folder);
 
     stage.choose(zebra, stage.picker->cancelButtonView());
     stage.settle();
 
     EXPECT_FALSE(stage.pickerIsShown());
-    EXPECT_EQ(snapshotOf(target.folder), before);
+    EXPECT_EQ(ZEQTest::snapshotOfFolder(target.folder), before);
     EXPECT_TRUE(stage.notifications.empty());
 }
 
@@ -242,7 +232,7 @@ TEST(ZEQDeckSelectorViewController, OkDoesNothingWithoutAChoiceOrOutsideTheDecks
             stage.addDeck(writeSourceDeck(elsewhere, "Stray", 0xFF00FF00).folder);
         }
         stage.show(custom);
-        const Snapshot before = snapshotOf(target.folder);
+        const Snapshot before = ZEQTest::snapshotOfFolder(target.folder);
 
         if (c.foreignSource)
             stage.choose(stage.picker->decks().front()->deckIdentifier() == custom->deckIdentifier() ? stage.picker->decks().back()
@@ -253,7 +243,7 @@ TEST(ZEQDeckSelectorViewController, OkDoesNothingWithoutAChoiceOrOutsideTheDecks
         stage.settle();
 
         EXPECT_TRUE(stage.pickerIsShown());
-        EXPECT_EQ(snapshotOf(target.folder), before);
+        EXPECT_EQ(ZEQTest::snapshotOfFolder(target.folder), before);
         EXPECT_TRUE(stage.notifications.empty());
     }
 }

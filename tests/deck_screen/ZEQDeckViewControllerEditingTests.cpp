@@ -18,6 +18,7 @@
 #include "ZEQDeckCustomCoverTemplateViewController.h"
 #include "ZEQDeckSelectorViewController.h"
 #include "ZEQDeckViewController.h"
+#include "ZEQFolderSnapshot.h"
 #include "ZEQMediaAuthorization.h"
 #include "ZEQMovieScreens.h"
 #include "ZEQNavigationController.h"
@@ -342,16 +343,6 @@ void answerPickerWith(const std::string& fileName)
     ui::ImagePickerController::setFileChooser([fileName](const std::string& folder, auto answer) { answer(folder + "/" + fileName); });
 }
 
-std::map<std::string, std::string> snapshotOf(const std::string& folder)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& item : fs::recursive_directory_iterator(folder)) {
-        if (item.is_regular_file())
-            files[item.path().string()] = bytesOf(item.path().string());
-    }
-    return files;
-}
-
 } // namespace
 
 TEST(ZEQDeckViewControllerEditing, AnAlbumPhotoForTheSelectedCardReplacesItsPhotoAndThenClosesTheCamera)
@@ -406,7 +397,7 @@ TEST(ZEQDeckViewControllerEditing, PicturesTheGameCannotUseChangeNothing)
         EditingStage stage;
         stage.show(customDeck(1));
         stage.openCamera(&ZEQDeckViewController::captureNewCardAction);
-        const auto before = snapshotOf(stage.deck->presentedItemURL());
+        const auto before = ZEQTest::snapshotOfFolder(stage.deck->presentedItemURL());
         answerPickerWith(file);
         stage.screen->showImagePickerForCard();
         ASSERT_TRUE(stepUntil([&] { return !ui::AlertView::visibleAlerts().empty() && !stage.screen->imagePickerController(); }));
@@ -414,6 +405,6 @@ TEST(ZEQDeckViewControllerEditing, PicturesTheGameCannotUseChangeNothing)
         step(1.0);
         EXPECT_EQ(stage.cardCount(), 1u);
         EXPECT_EQ(stage.topBar(), stage.screen->captureNewCardButtonsView()) << "no paper comes out; the camera stays";
-        EXPECT_EQ(snapshotOf(stage.deck->presentedItemURL()), before);
+        EXPECT_EQ(ZEQTest::snapshotOfFolder(stage.deck->presentedItemURL()), before);
     }
 }
