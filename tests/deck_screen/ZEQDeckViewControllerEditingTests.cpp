@@ -100,6 +100,14 @@ struct EditingStage {
     {
         for (const auto& alert : ui::AlertView::visibleAlerts())
             alert->dismissWithClickedButtonIndex(0, false);
+        // The screen is left as the user leaves it, which takes the camera away with it: its
+        // capture thread must not outlive the stage's clock.
+        if (screen && navigation && navigation->topViewController() == screen.get()) {
+            screen->backAction();
+            stepUntil([&] { return navigation->viewControllers().size() == 1 && !navigation->isTransitioning(); }, 5);
+        }
+        if (screen && screen->camViewController() && screen->camViewController()->session())
+            stepUntil([&] { return !screen->camViewController()->session()->isRunning(); }, 5);
         window->setHidden(true);
         ui::ImagePickerController::setFileChooser({});
         screen.reset();
@@ -375,6 +383,11 @@ TEST(ZEQDeckViewControllerEditing, AnAlbumPhotoWithoutASelectedCardBecomesANewCa
     EXPECT_FALSE(stage.cameraGone()) << "the camera stays under the paper";
     auto card = stage.screen->cardViewController()->card();
     ASSERT_TRUE(stepUntil([&] { return card->imageURL() && fs::exists(*card->imageURL()); }));
+
+    // Leaving the screen with the camera open stops the camera.
+    stage.screen->backAction();
+    ASSERT_TRUE(stepUntil([&] { return stage.navigation->viewControllers().size() == 1 && !stage.navigation->isTransitioning(); }));
+    EXPECT_TRUE(stepUntil([&] { return !stage.screen->camViewController()->session()->isRunning(); }, 5));
 }
 
 TEST(ZEQDeckViewControllerEditing, AnAlbumPhotoBecomesTheCoverAndTheTitleIsAskedFor)
