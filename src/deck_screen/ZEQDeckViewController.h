@@ -150,6 +150,8 @@ public:
     // --- State ---
     ZEQDeckState openeningDeckState() const { return m_openeningDeckState; }
     const std::shared_ptr<ZEQGameResults>& gameResults() const { return m_gameResults; }
+    void setGameResults(std::shared_ptr<ZEQGameResults> results) { m_gameResults = std::move(results); }
+    void setGameViewController(std::shared_ptr<ZEQGameViewController> game) { m_gameViewController = std::move(game); }
     bool autoGamePlay() const { return m_autoGamePlay; }
     void setAutoGamePlay(bool autoGamePlay) { m_autoGamePlay = autoGamePlay; }
     bool supressCameraOrMicrophoneAccessAlertView() const { return m_supressCameraOrMicrophoneAccessAlertView; }
@@ -324,7 +326,6 @@ private:
     bool m_dissmissImmediately = false;
     bool m_autoGamePlay = false;
     bool m_supressCameraOrMicrophoneAccessAlertView = false;
-    bool m_showingResults = false;
     std::shared_ptr<ZEQGameResults> m_gameResults;
     std::shared_ptr<ui::ViewController> m_lastPresentedViewController;
     std::shared_ptr<ui::AlertView> m_cameraOrMicrophoneAccessAlertView;
@@ -340,6 +341,7 @@ private:
         std::vector<std::function<void()>> waiting;
     };
     std::shared_ptr<MovieSaves> m_movieSaves = std::make_shared<MovieSaves>();
+    static void saveFinished(MovieSaves& saves);
     bool m_startingRound = false;
 
     // Gestures and observers.
