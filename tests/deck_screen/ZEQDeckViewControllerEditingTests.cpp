@@ -1,4 +1,5 @@
 #include "../DeckManager/ZEQDeckCardsTestSupport.h"
+#include "../shelf/ZEQShelfDeckFixtures.h"
 #include "../shelf/ZEQShelfStepping.h"
 #include "UIAlertView.h"
 #include "UIButton.h"
@@ -115,9 +116,10 @@ struct EditingStage {
         ZEQCaptureDevices::setMode(previousMode);
     }
 
-    void show(const DeckBuilder& builder)
+    void show(const DeckBuilder& builder) { show(builder.makeLoadedDeck()); }
+    void show(std::shared_ptr<ZEQDeck> shown)
     {
-        deck = builder.makeLoadedDeck();
+        deck = std::move(shown);
         deck->setDeckState(ZEQDeckStatePlayable);
         deck->setCustomCoverImageCreationBlock(ZEQDeckCustomCoverTemplateViewController::coverRenderer());
         ZEQCardsTest::loadCards(deck);
@@ -420,4 +422,51 @@ TEST(ZEQDeckViewControllerEditing, PicturesTheGameCannotUseChangeNothing)
         EXPECT_EQ(stage.topBar(), stage.screen->captureNewCardButtonsView()) << "no paper comes out; the camera stays";
         EXPECT_EQ(ZEQTest::snapshotOfFolder(stage.deck->presentedItemURL()), before);
     }
+}
+
+TEST(ZEQDeckViewControllerEditing, ACoverTakenOverOnAirIsDrawnAgainWithTheNewTitle)
+{
+    EditingStage stage;
+    ZEQCardsTest::ScopedOnAir onAir(true);
+    auto manager = ZEQDeckManager::init();
+    ZEQDeckManager::setSharedManager(manager);
+    struct SharedManagerReset {
+        ~SharedManagerReset() { ZEQDeckManager::setSharedManager(nullptr); }
+    } reset;
+    const std::string decks = manager->decksDirectoryURL();
+    const std::string source = ZEQShelfDeckFixtures::writeDeckFolder(decks, ZEQManagerTest::identifierFor("Zebra"), "Zebra", 0xFF00FF00);
+    ZEQShelfDeckFixtures::writeCover(source + "/Contents/Cover.png", 0xFF00C000);
+    auto zebra = ZEQShelfDeckFixtures::loadedDeck(source);
+    zebra->setDeckState(ZEQDeckStatePlayable);
+    manager->addDeck(zebra, false);
+    const std::string folder = ZEQManagerTest::writeInstalledDeck(decks, ZEQDeckManager::customDeckIdentifierWithIndex(1), {{"ContentVersion", "1.0"}},
+                                                                  ZEQDeckTypeCustom, 0);
+    ZEQDeckTest::writePropertyList(folder + "/UserContents/Deck.strings", ZEQValue(ZEQDictionary{{"DeckTitle", "My deck"}}));
+    auto custom = ZEQShelfDeckFixtures::loadedDeck(folder);
+    manager->addDeck(custom, false);
+    stage.show(custom);
+
+    stage.screen->captureCoverAction(*stage.screen->cardsViewController());
+    ASSERT_TRUE(stepUntil([&] { return !stage.navigation->isTransitioning(); }));
+    auto picker = dynamic_cast<ZEQDeckSelectorViewController*>(stage.navigation->topViewController());
+    ASSERT_TRUE(picker);
+    const auto& listed = picker->decks();
+    const auto row = std::find(listed.begin(), listed.end(), zebra) - listed.begin();
+    picker->deckPickerView().selectRow(row, 0, false);
+    picker->okButton();
+    ASSERT_TRUE(stepUntil([&] { return stage.navigation->topViewController() == stage.screen.get() && !stage.navigation->isTransitioning(); }));
+    const std::string zebraCover = bytesOf(source + "/Contents/Cover.png");
+    ASSERT_EQ(bytesOf(*custom->customBaseImageURL()), zebraCover);
+
+    auto field = stage.screen->deckTitle();
+    field->setText("Stripes");
+    stage.screen->textFieldDidEndEditing(*field);
+    ASSERT_TRUE(stepUntil([&] { return bytesOf(*custom->customCoverImageURL()) != zebraCover; })) << "the cover is drawn anew";
+    EXPECT_EQ(custom->localizedTitle(), "Stripes");
+    EXPECT_EQ(bytesOf(*custom->customBaseImageURL()), zebraCover) << "over the taken-over picture";
+    auto cover = ZEQImage::readFile(*custom->customCoverImageURL());
+    ASSERT_TRUE(cover.ok());
+    EXPECT_NEAR(cover.value().width() / cover.value().height(), ZEQDeckCustomCoverTemplateViewController::kWidth / ZEQDeckCustomCoverTemplateViewController::kHeight,
+                0.02);
+    stage.screenshot("taken-over-cover");
 }
