@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UIAlertView.h"
+#include "UIImagePickerController.h"
 #include "UITextField.h"
 #include "UIViewController.h"
 #include "ZEQCardCollectionViewControllerDelegate.h"
@@ -58,6 +59,7 @@ enum ZEQImagePickerContext : int {
 class ZEQDeckViewController : public ui::ViewController,
                               public ui::AlertViewDelegate,
                               public ui::TextFieldDelegate,
+                              public ui::ImagePickerControllerDelegate,
                               public ZEQCardCollectionViewControllerDelegate,
                               public ZEQCardViewControllerDelegate,
                               public ZEQRecordedMovieViewControllerDelegate {
@@ -211,6 +213,12 @@ public:
     // The title field (editable for a custom deck that is not obtainable).
     void textFieldDidEndEditing(ui::TextField& textField) override;
     bool textFieldShouldReturn(ui::TextField& textField) override;
+    // At most 40 characters; a line feed alone ends the editing, a pasted text loses its line breaks.
+    bool textFieldShouldChangeCharactersInRange(ui::TextField& textField, ui::TextRange range, const std::string& replacement) override;
+    // The image picker (while it is shown) and its answers.
+    const std::shared_ptr<ui::ImagePickerController>& imagePickerController() const { return m_imagePickerController; }
+    void imagePickerControllerDidFinishPickingMediaWithInfo(ui::ImagePickerController& picker, const ui::ImagePickerInfo& info) override;
+    void imagePickerControllerDidCancel(ui::ImagePickerController& picker) override;
 
     // --- Helpers ---
     void checkForDiskCapacity();
@@ -243,6 +251,14 @@ private:
     std::weak_ptr<ZEQDeckViewController> weakSelf();
     void playSound(const std::string& key);
     std::shared_ptr<ZEQThreeButtons> makeBar();
+    // Editing (ZEQDeckViewController+Editing.cpp).
+    // Takes a photo with the bar's shutter off meanwhile. Without a photo the shutter comes back
+    // and the message is logged; with one, `photoTaken` gets it and turns the shutter on again.
+    void snapPhotoWithShutterOf(const std::shared_ptr<ZEQThreeButtons>& bar, const std::string& noPhotoMessage,
+                                std::function<void(ZEQImage photo, std::shared_ptr<ui::Button> shutter)> photoTaken);
+    void updateCoverWithImage(ZEQImage image, std::shared_ptr<ui::Button> button);
+    void showCardOnPaper(const std::shared_ptr<ZEQCard>& card, ZEQImage image, std::function<void(std::optional<ZEQError> error)> completion);
+    void closeCardSharingWithSender(const std::shared_ptr<ZEQCard>& card);
     ZEQThreeButtons::Action barAction(const std::shared_ptr<ZEQThreeButtons>& bar, void (ZEQDeckViewController::*method)());
     bool isBarInFront(const ZEQThreeButtons& bar) const;
     std::string playAgainTitle() const;
@@ -317,6 +333,7 @@ private:
     std::function<void()> m_alertProceedHandler;
     std::shared_ptr<ZEQTimer> m_paperOutTimer;
     ZEQImagePickerContext m_imagePickerContext = ZEQImagePickerContextCard;
+    std::shared_ptr<ui::ImagePickerController> m_imagePickerController;
     std::function<void(const std::string& key)> m_soundPlayer;
     // Saves of movies to the album still copying, and the work that waits for them.
     struct MovieSaves {

@@ -5,6 +5,7 @@
 #include "ZEQCardCollectionViewController.h"
 #include "ZEQCardViewController.h"
 #include "ZEQDeckDescriptionViewController.h"
+#include "ZEQDeckSelectorViewController.h"
 #include "ZEQDeckViewController.h"
 #include "ZEQFullScreenMovieViewController.h"
 #include "ZEQMovieViewController.h"
@@ -30,4 +31,5 @@ void ZEQRegisterMovieScreens()
                                            [] { return ZEQCardViewController::make(); });
     ZEQDeckViewController::registerScreen();
     ZEQCamViewController::registerInterfaceFile();
+    ZEQDeckSelectorViewController::registerScreens();
 }

@@ -1,3 +1,4 @@
+#include "ZEQClock.h"
 #include "ZEQMediaAuthorization.h"
 #include "ZEQPhotoLibrary.h"
 #include "ZEQTestSupport.h"
@@ -90,4 +91,45 @@ TEST_F(ZEQPhotoLibraryTest, FailuresSaveNothing)
         EXPECT_FALSE(saved.path.has_value());
         EXPECT_FALSE(fs::exists(album()) && !fs::is_empty(album()));
     }
+}
+
+TEST_F(ZEQPhotoLibraryTest, PhotosGetFreshNamesByTheirFormatAndOthersAreRefused)
+{
+    ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Photos, ZEQAuthorizationStatusAuthorized);
+    ZEQScopedVirtualClock clock;
+    const std::string folder = ZEQTest::makeTemporaryFolder("photos");
+    const std::string png = folder + "/card.jpg";  // a PNG under a JPEG name, as a card may hold
+    const std::string jpeg = folder + "/card-2.jpg";
+    const std::string text = folder + "/notes.jpg";
+    ZEQTest::writeBytes(png, std::string("\x89PNG\r\n\x1a\n", 8) + "rest");
+    ZEQTest::writeBytes(jpeg, "\xFF\xD8\xFF\xE0 jpeg");
+    ZEQTest::writeBytes(text, "just some words");
+
+    std::vector<std::string> names;
+    for (const auto& path : {png, jpeg, jpeg}) {
+        Saved saved;
+        ZEQPhotoLibrary::saveImageAtPathToSavedPhotosAlbum(path, [&](std::optional<std::string> savedPath, std::optional<ZEQError> error) {
+            saved = {true, savedPath, error};
+        });
+        ASSERT_TRUE(ZEQQueue::runMainUntil([&] { return saved.done; }, 20.0));
+        ASSERT_FALSE(saved.error) << saved.error->description();
+        names.push_back(fs::path(*saved.path).filename().string());
+        auto copy = ZEQTest::readBytes(*saved.path);
+        auto original = ZEQTest::readBytes(path);
+        EXPECT_EQ(copy, original);
+    }
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[0].rfind("Photo ", 0), 0u) << names[0];
+    EXPECT_EQ(fs::path(names[0]).extension(), ".png");
+    EXPECT_EQ(fs::path(names[1]).extension(), ".jpg");
+    EXPECT_EQ(names[2], fs::path(names[1]).stem().string() + " 2.jpg") << "a taken name is never overwritten";
+
+    Saved refused;
+    ZEQPhotoLibrary::saveImageAtPathToSavedPhotosAlbum(text, [&](std::optional<std::string> savedPath, std::optional<ZEQError> error) {
+        refused = {true, savedPath, error};
+    });
+    ASSERT_TRUE(ZEQQueue::runMainUntil([&] { return refused.done; }, 20.0));
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->code, ZEQPhotoLibrary::ErrorCodeNotAnImage);
+    EXPECT_EQ(std::distance(fs::directory_iterator(album()), fs::directory_iterator()), 3);
 }

@@ -1,0 +1,472 @@
+#include "../DeckManager/ZEQDeckCardsTestSupport.h"
+#include "../shelf/ZEQShelfDeckFixtures.h"
+#include "../shelf/ZEQShelfStepping.h"
+#include "UIAlertView.h"
+#include "UIButton.h"
+#include "UICollectionView.h"
+#include "UIImagePickerController.h"
+#include "UITesting.h"
+#include "UITextField.h"
+#include "UIWindow.h"
+#include "ZEQCamCaptureSession.h"
+#include "ZEQCamPreviewView.h"
+#include "ZEQCamViewController.h"
+#include "ZEQCaptureDevices.h"
+#include "ZEQCard.h"
+#include "ZEQCardCollectionViewController.h"
+#include "ZEQClock.h"
+#include "ZEQDeck.h"
+#include "ZEQDeckCustomCoverTemplateViewController.h"
+#include "ZEQDeckSelectorViewController.h"
+#include "ZEQDeckViewController.h"
+#include "ZEQFolderSnapshot.h"
+#include "ZEQMediaAuthorization.h"
+#include "ZEQMovieScreens.h"
+#include "ZEQNavigationController.h"
+#include "ZEQTestSupport.h"
+#include "ZEQThreeButtons.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using ZEQCardsTest::DeckBuilder;
+using ZEQShelfStepping::step;
+using ZEQShelfStepping::stepUntil;
+namespace Testing = ui::Testing;
+
+namespace {
+
+void writePNG(const std::string& path, std::uint32_t argb)
+{
+    auto data = ZEQImage::make(40, 40, 1.0, argb).pngData();
+    ASSERT_TRUE(data.ok());
+    ZEQDeckTest::writeText(path, std::string(data.value().begin(), data.value().end()));
+}
+
+std::string bytesOf(const std::string& path)
+{
+    if (!fs::exists(path))
+        return "<missing>";
+    auto bytes = ZEQTest::readBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A custom deck ("My deck") with `count` cards that have photos, or a scavenger hunt of two cards
+// of which the first has its photo.
+DeckBuilder customDeck(int count)
+{
+    DeckBuilder builder(ZEQDeckTypeCustom, ZEQCardsTest::customDeckName());
+    std::map<std::string, std::string> cards;
+    for (int i = 0; i < count; ++i)
+        cards["c0" + std::to_string(i)] = "term " + std::to_string(i);
+    builder.customTerms(cards);
+    ZEQDictionary deckTable{{"DeckTitle", "My deck"}};
+    ZEQDeckTest::writePropertyList(builder.path() + "/UserContents/Deck.strings", ZEQValue(deckTable));
+    for (int i = 0; i < count; ++i)
+        writePNG(builder.cardsFolder() + "/c0" + std::to_string(i) + ".png", 0xFF00A000);
+    return builder;
+}
+
+DeckBuilder scavengerHunt()
+{
+    DeckBuilder builder(ZEQDeckTypeScavengerHunt);
+    builder.contentsTerms({{"c00", "a tree"}, {"c01", "a cat"}});
+    writePNG(builder.cardsFolder() + "/c00.png", 0xFF0000A0);
+    return builder;
+}
+
+// The deck screen of a deck, pushed in a navigation in a window, with the synthetic camera and
+// scripted access to the camera and the photos.
+struct EditingStage {
+    ZEQTest::TemporaryContainer container;
+    ZEQScopedVirtualClock clock;
+    ZEQCaptureDevices::Mode previousMode = ZEQCaptureDevices::mode();
+    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
+    std::shared_ptr<ZEQNavigationController> navigation;
+    std::shared_ptr<ZEQDeckViewController> screen;
+    std::shared_ptr<ZEQDeck> deck;
+    std::vector<std::string> sounds;
+
+    EditingStage()
+    {
+        ZEQCaptureDevices::setMode(ZEQCaptureDevices::Mode::Synthetic);
+        ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Video, ZEQAuthorizationStatusAuthorized);
+        ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Photos, ZEQAuthorizationStatusAuthorized);
+        ZEQRegisterMovieScreens();
+        ZEQDeckCustomCoverTemplateViewController::registerInterfaceFile();
+    }
+    ~EditingStage()
+    {
+        for (const auto& alert : ui::AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        // The screen is left as the user leaves it, which takes the camera away with it: its
+        // capture thread must not outlive the stage's clock.
+        if (screen && navigation && navigation->topViewController() == screen.get()) {
+            screen->backAction();
+            stepUntil([&] { return navigation->viewControllers().size() == 1 && !navigation->isTransitioning(); }, 5);
+        }
+        if (screen && screen->camViewController() && screen->camViewController()->session())
+            stepUntil([&] { return !screen->camViewController()->session()->isRunning(); }, 5);
+        window->setHidden(true);
+        ui::ImagePickerController::setFileChooser({});
+        screen.reset();
+        navigation.reset();
+        ZEQCaptureDevices::setMode(previousMode);
+    }
+
+    void show(const DeckBuilder& builder) { show(builder.makeLoadedDeck()); }
+    void show(std::shared_ptr<ZEQDeck> shown)
+    {
+        deck = std::move(shown);
+        deck->setDeckState(ZEQDeckStatePlayable);
+        deck->setCustomCoverImageCreationBlock(ZEQDeckCustomCoverTemplateViewController::coverRenderer());
+        ZEQCardsTest::loadCards(deck);
+        screen = ZEQDeckViewController::make();
+        screen->setDeck(deck);
+        screen->setSoundPlayer([this](const std::string& key) { sounds.push_back(key); });
+        navigation = ZEQNavigationController::make(std::make_shared<ui::ViewController>());
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        navigation->pushViewController(screen, false);
+        step(0.5);
+        screen->switchToCardCollectionAction();
+        step(0.5);
+    }
+
+    std::shared_ptr<ZEQThreeButtons> topBar() const
+    {
+        return screen->threeButtonsStack().empty() ? nullptr : screen->threeButtonsStack().back();
+    }
+    bool cameraShown() const
+    {
+        auto& camera = screen->camViewController()->view();
+        return camera.superview() && camera.alpha() == 1;
+    }
+    bool cameraGone() const { return !screen->camViewController()->view().superview(); }
+    bool cameraReady() const { return screen->camViewController()->sessionRunningAndDeviceAuthorized(); }
+    // Brings the camera up as the action does and waits until it shows its picture.
+    void openCamera(void (ZEQDeckViewController::*action)(ZEQCardCollectionViewController&))
+    {
+        ((*screen).*action)(*screen->cardsViewController());
+        ASSERT_TRUE(stepUntil([&] { return cameraShown() && cameraReady() && screen->camViewController()->previewView()->framesShown() > 2; }));
+    }
+    bool paperOut() const { return screen->cardViewController()->card() && topBar() == screen->shareDeckButtonsView(); }
+    void shoot(const std::shared_ptr<ZEQThreeButtons>& bar) { Testing::tap(*bar->middleButton()); }
+    std::size_t cardCount() const { return deck->cards().value_or(ZEQCardSet()).size(); }
+    void screenshot(const std::string& name)
+    {
+        Testing::writePNG(Testing::renderScreen(1), ZEQTest::makeTemporaryFolder("deck-editing") + "/" + name + ".png");
+    }
+};
+
+} // namespace
+
+TEST(ZEQDeckViewControllerEditing, ANewCardFromTheCameraComesOutOnThePaperAndClosingItClosesTheCamera)
+{
+    EditingStage stage;
+    stage.show(customDeck(1));
+    stage.openCamera(&ZEQDeckViewController::captureNewCardAction);
+    EXPECT_EQ(stage.topBar(), stage.screen->captureNewCardButtonsView());
+    EXPECT_EQ(stage.sounds.front(), "ButtonUp");
+    EXPECT_EQ(stage.screen->camViewController()->view().superview(), stage.screen->deckContentView().get());
+    stage.screenshot("camera");
+
+    stage.shoot(stage.screen->captureNewCardButtonsView());
+    ASSERT_TRUE(stepUntil([&] { return stage.paperOut() && stage.cardCount() == 2; }));
+    auto card = stage.screen->cardViewController()->card();
+    EXPECT_EQ(card->localizedTerm(), "");
+    ASSERT_TRUE(stepUntil([&] { return stage.screen->cardViewController()->cardTermTextField().isEditing(); }))
+        << "the keyboard comes up for the new card's term";
+    ASSERT_TRUE(stepUntil([&] { return card->imageURL() && fs::exists(*card->imageURL()); })) << "the photo is saved as the card's image";
+    EXPECT_TRUE(stepUntil([&] { return stage.screen->captureNewCardButtonsView()->middleButton()->isEnabled(); }))
+        << "the shutter works again once the photo is saved";
+    stage.screenshot("new-card");
+
+    Testing::inputMethod("", "a dog");
+    stage.screen->closeCardSharing();
+    ASSERT_TRUE(stepUntil([&] { return stage.cameraGone() && stage.topBar() == stage.screen->playButtonsView(); }));
+    step(1.0);
+    EXPECT_EQ(card->localizedTerm(), "a dog");
+    EXPECT_FALSE(stage.screen->cardViewController()->cardTermTextField().isEditing());
+    stage.screenshot("closed");
+}
+
+TEST(ZEQDeckViewControllerEditing, ARetakeReplacesTheScavengerHuntPhotoAndClosesTheCamera)
+{
+    EditingStage stage;
+    stage.show(scavengerHunt());
+    auto card = (*stage.deck->cards())[1];
+    stage.screen->cardsViewController()->setSelectedCard(card);
+    stage.openCamera(&ZEQDeckViewController::captureCardAction);
+    EXPECT_EQ(stage.topBar(), stage.screen->captureCardButtonsView());
+
+    stage.shoot(stage.screen->captureCardButtonsView());
+    ASSERT_TRUE(stepUntil([&] { return stage.cameraGone(); })) << "the camera closes at once";
+    ASSERT_TRUE(stepUntil([&] { return card->imageURL() && fs::exists(*card->imageURL()); }));
+    auto image = ZEQImage::readFile(*card->imageURL());
+    ASSERT_TRUE(image.ok());
+    EXPECT_GT(image.value().pixelWidth(), 40) << "the camera's photo, not the old one";
+    EXPECT_EQ(stage.topBar(), stage.screen->playButtonsView());
+    EXPECT_FALSE(stage.screen->cardsViewController()->selectedCard());
+    EXPECT_TRUE(stepUntil([&] { return stage.screen->captureCardButtonsView()->middleButton()->isEnabled(); }));
+}
+
+TEST(ZEQDeckViewControllerEditing, TheTitleTakesFortyCharactersAndPastedTextWithoutLineBreaks)
+{
+    EditingStage stage;
+    stage.show(customDeck(1));
+    auto field = stage.screen->deckTitle();
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string typed;
+        bool accepted;
+        std::string after;
+    };
+    const std::string forty(40, 'a');
+    const Case cases[] = {
+        {"a character to a title of 39", std::string(39, 'a'), "b", true, std::string(39, 'a') + "b"},
+        {"a character to a title of 40", forty, "b", false, forty},
+        {"a pasted line", "My ", "new\ndeck\n", false, "My newdeck"},
+        {"a pasted line that is too long", forty, "x\ny", false, forty},
+        {"a pasted long text", "Big ", std::string(50, 'z') + "\n", false, "Big " + std::string(36, 'z')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->setText(c.before);
+        const ui::TextRange end{ui::characterCount(c.before), 0};
+        EXPECT_EQ(stage.screen->textFieldShouldChangeCharactersInRange(*field, end, c.typed), c.accepted);
+        if (!c.accepted)
+            EXPECT_EQ(field->text(), c.after);
+    }
+
+    // A line feed alone and the return key end the editing.
+    for (const std::string key : {"newline", "return"}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(field->becomeFirstResponder());
+        if (key == "newline")
+            EXPECT_FALSE(stage.screen->textFieldShouldChangeCharactersInRange(*field, {0, 0}, "\n"));
+        else
+            EXPECT_FALSE(stage.screen->textFieldShouldReturn(*field));
+        EXPECT_FALSE(field->isEditing());
+    }
+}
+
+TEST(ZEQDeckViewControllerEditing, EndingTheTitleSavesANewTitleAndRendersTheCoverWithIt)
+{
+    EditingStage stage;
+    stage.show(customDeck(1));
+    auto field = stage.screen->deckTitle();
+
+    field->setText("");
+    stage.screen->textFieldDidEndEditing(*field);
+    step(0.5);
+    EXPECT_EQ(field->text(), "My deck") << "an empty title restores the deck's";
+    EXPECT_FALSE(fs::exists(*stage.deck->customCoverImageURL())) << "and saves nothing";
+
+    field->setText("Holiday");
+    stage.screen->textFieldDidEndEditing(*field);
+    ASSERT_TRUE(stepUntil([&] { return fs::exists(*stage.deck->customCoverImageURL()); }));
+    EXPECT_EQ(stage.deck->localizedTitle(), "Holiday");
+    auto reloaded = ZEQDeckTestAccess::makeDeck(stage.deck->presentedItemURL());
+    EXPECT_FALSE(ZEQDeckTest::load(reloaded));
+    EXPECT_EQ(reloaded->localizedTitle(), "Holiday");
+    stage.screenshot("title");
+}
+
+TEST(ZEQDeckViewControllerEditing, SaveShowsTheSavedBarOnlyWhenTheAlbumTookThePhoto)
+{
+    struct Case {
+        const char* name;
+        ZEQAuthorizationStatus photos;
+        bool saved;
+    };
+    const Case cases[] = {{"album takes it", ZEQAuthorizationStatusAuthorized, true}, {"no access to the album", ZEQAuthorizationStatusDenied, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditingStage stage;
+        stage.show(customDeck(2));
+        ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Photos, c.photos);
+        auto card = (*stage.deck->cards())[0];
+        stage.screen->userDidSelectCard(card, ZEQImage(), nullptr);
+        ASSERT_TRUE(stepUntil([&] { return stage.paperOut(); }));
+        stage.sounds.clear();
+
+        stage.screen->saveDeckButton();
+        const std::string album = ZEQAppEnvironment::shared().albumPath();
+        if (c.saved) {
+            ASSERT_TRUE(stepUntil([&] { return stage.screen->buttonsView()->subviews().back() == stage.screen->sharedDeckButtonsView(); }));
+            ASSERT_TRUE(stepUntil([&] { return !stage.sounds.empty(); }));
+            EXPECT_EQ(stage.sounds.front(), "IAPComplete");
+            EXPECT_EQ(std::distance(fs::directory_iterator(album), fs::directory_iterator()), 1);
+            EXPECT_TRUE(stepUntil([&] { return stage.topBar() == stage.screen->playButtonsView(); }, 3.0)) << "the paper goes a second later";
+        } else {
+            ASSERT_TRUE(stepUntil([&] { return !ui::AlertView::visibleAlerts().empty(); }));
+            step(1.5);
+            EXPECT_EQ(stage.topBar(), stage.screen->shareDeckButtonsView()) << "the save bar stays";
+            EXPECT_EQ(std::find(stage.sounds.begin(), stage.sounds.end(), "IAPComplete"), stage.sounds.end());
+            EXPECT_FALSE(fs::exists(album) && !fs::is_empty(album));
+        }
+    }
+}
+
+TEST(ZEQDeckViewControllerEditing, TheTrashCanRemovesTheCardAfterTheTearOff)
+{
+    EditingStage stage;
+    stage.show(customDeck(2));
+    auto card = (*stage.deck->cards())[1];
+    stage.screen->userDidSelectCard(card, ZEQImage(), nullptr);
+    ASSERT_TRUE(stepUntil([&] { return stage.paperOut(); }));
+
+    stage.screen->removeCard();
+    EXPECT_EQ(stage.cardCount(), 2u) << "the card stays until the paper is off";
+    ASSERT_TRUE(stepUntil([&] { return stage.cardCount() == 1; }));
+    EXPECT_EQ((*stage.deck->cards())[0]->cardIdentifier(), "c00");
+    EXPECT_EQ(stage.topBar(), stage.screen->playButtonsView());
+}
+
+TEST(ZEQDeckViewControllerEditing, InOnAirModeTheCoverOpensTheDeckPicker)
+{
+    EditingStage stage;
+    ZEQCardsTest::ScopedOnAir onAir(true);
+    stage.show(customDeck(1));
+    stage.screen->captureCoverAction(*stage.screen->cardsViewController());
+    ASSERT_TRUE(stepUntil([&] { return !stage.navigation->isTransitioning(); }));
+    auto picker = dynamic_cast<ZEQDeckSelectorViewController*>(stage.navigation->topViewController());
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->deck(), stage.deck);
+    EXPECT_TRUE(stage.cameraGone());
+}
+
+namespace {
+
+// Puts the picture fixtures into the album and answers the picker's question with one of them.
+void answerPickerWith(const std::string& fileName)
+{
+    const std::string album = ZEQAppEnvironment::shared().albumPath();
+    fs::create_directories(album);
+    for (const auto& entry : fs::directory_iterator(ZEQTest::fixturesPath() + "/ui/fixtures/picked-photos")) {
+        fs::copy_file(entry.path(), album + "/" + entry.path().filename().string(), fs::copy_options::overwrite_existing);
+    }
+    ui::ImagePickerController::setFileChooser([fileName](const std::string& folder, auto answer) { answer(folder + "/" + fileName); });
+}
+
+} // namespace
+
+TEST(ZEQDeckViewControllerEditing, AnAlbumPhotoForTheSelectedCardReplacesItsPhotoAndThenClosesTheCamera)
+{
+    EditingStage stage;
+    stage.show(scavengerHunt());
+    auto card = (*stage.deck->cards())[1];
+    stage.screen->cardsViewController()->setSelectedCard(card);
+    stage.openCamera(&ZEQDeckViewController::captureCardAction);
+    answerPickerWith("turned.jpg");
+
+    Testing::tap(*stage.screen->captureCardButtonsView()->rightButton());
+    EXPECT_EQ(stage.screen->imagePickerContext(), ZEQImagePickerContextCard);
+    ASSERT_TRUE(stepUntil([&] { return stage.cameraGone() && !stage.screen->imagePickerController(); }));
+    ASSERT_TRUE(stepUntil([&] { return card->imageURL() && fs::exists(*card->imageURL()); }));
+    auto image = ZEQImage::readFile(*card->imageURL());
+    ASSERT_TRUE(image.ok());
+    EXPECT_LT(image.value().pixelWidth(), image.value().pixelHeight()) << "the picture stands upright";
+    EXPECT_EQ(stage.navigation->presentedViewController(), nullptr);
+}
+
+TEST(ZEQDeckViewControllerEditing, AnAlbumPhotoWithoutASelectedCardBecomesANewCard)
+{
+    EditingStage stage;
+    stage.show(customDeck(1));
+    stage.openCamera(&ZEQDeckViewController::captureNewCardAction);
+    answerPickerWith("turned.jpg");
+    stage.screen->showImagePickerForCard();
+    ASSERT_TRUE(stepUntil([&] { return stage.paperOut() && stage.cardCount() == 2; }));
+    EXPECT_FALSE(stage.cameraGone()) << "the camera stays under the paper";
+    auto card = stage.screen->cardViewController()->card();
+    ASSERT_TRUE(stepUntil([&] { return card->imageURL() && fs::exists(*card->imageURL()); }));
+
+    // Leaving the screen with the camera open stops the camera.
+    stage.screen->backAction();
+    ASSERT_TRUE(stepUntil([&] { return stage.navigation->viewControllers().size() == 1 && !stage.navigation->isTransitioning(); }));
+    EXPECT_TRUE(stepUntil([&] { return !stage.screen->camViewController()->session()->isRunning(); }, 5));
+}
+
+TEST(ZEQDeckViewControllerEditing, AnAlbumPhotoBecomesTheCoverAndTheTitleIsAskedFor)
+{
+    EditingStage stage;
+    stage.show(customDeck(1));
+    stage.openCamera(&ZEQDeckViewController::captureCoverAction);
+    EXPECT_EQ(stage.topBar(), stage.screen->captureCoverButtonsView());
+    answerPickerWith("turned.jpg");
+    Testing::tap(*stage.screen->captureCoverButtonsView()->rightButton());
+    ASSERT_TRUE(stepUntil([&] { return fs::exists(*stage.deck->customCoverImageURL()) && stage.cameraGone(); }));
+    EXPECT_TRUE(fs::exists(*stage.deck->customBaseImageURL()));
+    EXPECT_TRUE(stepUntil([&] { return stage.screen->deckTitle()->isEditing(); })) << "the keyboard comes up for the deck's name";
+}
+
+TEST(ZEQDeckViewControllerEditing, PicturesTheGameCannotUseChangeNothing)
+{
+    for (const char* file : {"notes.jpg", "cut.jpg", "huge.png"}) {
+        SCOPED_TRACE(file);
+        EditingStage stage;
+        stage.show(customDeck(1));
+        stage.openCamera(&ZEQDeckViewController::captureNewCardAction);
+        const auto before = ZEQTest::snapshotOfFolder(stage.deck->presentedItemURL());
+        answerPickerWith(file);
+        stage.screen->showImagePickerForCard();
+        ASSERT_TRUE(stepUntil([&] { return !ui::AlertView::visibleAlerts().empty() && !stage.screen->imagePickerController(); }));
+        EXPECT_NE(ui::AlertView::visibleAlerts().front()->message().find(file), std::string::npos);
+        step(1.0);
+        EXPECT_EQ(stage.cardCount(), 1u);
+        EXPECT_EQ(stage.topBar(), stage.screen->captureNewCardButtonsView()) << "no paper comes out; the camera stays";
+        EXPECT_EQ(ZEQTest::snapshotOfFolder(stage.deck->presentedItemURL()), before);
+    }
+}
+
+TEST(ZEQDeckViewControllerEditing, ACoverTakenOverOnAirIsDrawnAgainWithTheNewTitle)
+{
+    EditingStage stage;
+    ZEQCardsTest::ScopedOnAir onAir(true);
+    auto manager = ZEQDeckManager::init();
+    ZEQDeckManager::setSharedManager(manager);
+    struct SharedManagerReset {
+        ~SharedManagerReset() { ZEQDeckManager::setSharedManager(nullptr); }
+    } reset;
+    const std::string decks = manager->decksDirectoryURL();
+    const std::string source = ZEQShelfDeckFixtures::writeDeckFolder(decks, ZEQManagerTest::identifierFor("Zebra"), "Zebra", 0xFF00FF00);
+    ZEQShelfDeckFixtures::writeCover(source + "/Contents/Cover.png", 0xFF00C000);
+    auto zebra = ZEQShelfDeckFixtures::loadedDeck(source);
+    zebra->setDeckState(ZEQDeckStatePlayable);
+    manager->addDeck(zebra, false);
+    const std::string folder = ZEQManagerTest::writeInstalledDeck(decks, ZEQDeckManager::customDeckIdentifierWithIndex(1), {{"ContentVersion", "1.0"}},
+                                                                  ZEQDeckTypeCustom, 0);
+    ZEQDeckTest::writePropertyList(folder + "/UserContents/Deck.strings", ZEQValue(ZEQDictionary{{"DeckTitle", "My deck"}}));
+    auto custom = ZEQShelfDeckFixtures::loadedDeck(folder);
+    manager->addDeck(custom, false);
+    stage.show(custom);
+
+    stage.screen->captureCoverAction(*stage.screen->cardsViewController());
+    ASSERT_TRUE(stepUntil([&] { return !stage.navigation->isTransitioning(); }));
+    auto picker = dynamic_cast<ZEQDeckSelectorViewController*>(stage.navigation->topViewController());
+    ASSERT_TRUE(picker);
+    const auto& listed = picker->decks();
+    const auto row = std::find(listed.begin(), listed.end(), zebra) - listed.begin();
+    picker->deckPickerView().selectRow(row, 0, false);
+    picker->okButton();
+    ASSERT_TRUE(stepUntil([&] { return stage.navigation->topViewController() == stage.screen.get() && !stage.navigation->isTransitioning(); }));
+    const std::string zebraCover = bytesOf(source + "/Contents/Cover.png");
+    ASSERT_EQ(bytesOf(*custom->customBaseImageURL()), zebraCover);
+
+    auto field = stage.screen->deckTitle();
+    field->setText("Stripes");
+    stage.screen->textFieldDidEndEditing(*field);
+    ASSERT_TRUE(stepUntil([&] { return bytesOf(*custom->customCoverImageURL()) != zebraCover; })) << "the cover is drawn anew";
+    EXPECT_EQ(custom->localizedTitle(), "Stripes");
+    EXPECT_EQ(bytesOf(*custom->customBaseImageURL()), zebraCover) << "over the taken-over picture";
+    auto cover = ZEQImage::readFile(*custom->customCoverImageURL());
+    ASSERT_TRUE(cover.ok());
+    EXPECT_NEAR(cover.value().width() / cover.value().height(), ZEQDeckCustomCoverTemplateViewController::kWidth / ZEQDeckCustomCoverTemplateViewController::kHeight,
+                0.02);
+    stage.screenshot("taken-over-cover");
+}

@@ -1,0 +1,148 @@
+#include "UIAlertView.h"
+#include "UIImagePickerController.h"
+#include "UITestStage.h"
+#include "UITesting.h"
+#include "ZEQAppEnvironment.h"
+#include "ZEQClock.h"
+#include "ZEQTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Records what the picker tells its delegate, and dismisses it as a screen would.
+class PickerDelegate final : public ui::ImagePickerControllerDelegate {
+public:
+    void imagePickerControllerDidFinishPickingMediaWithInfo(ui::ImagePickerController& picker, const ui::ImagePickerInfo& info) override
+    {
+        picked = info;
+        ++answers;
+        picker.dismissViewControllerAnimated(false);
+    }
+    void imagePickerControllerDidCancel(ui::ImagePickerController& picker) override
+    {
+        ++cancels;
+        ++answers;
+        picker.dismissViewControllerAnimated(false);
+    }
+    std::optional<ui::ImagePickerInfo> picked;
+    int cancels = 0;
+    int answers = 0;
+};
+
+// Answers the picker's question with a file of the album (or with none), and notes the folder it
+// was asked about.
+struct ScriptedChooser {
+    std::string askedFolder;
+    std::optional<std::string> fileName;
+    ScriptedChooser()
+    {
+        ui::ImagePickerController::setFileChooser([this](const std::string& folder, auto answer) {
+            askedFolder = folder;
+            answer(fileName ? std::optional<std::string>(folder + "/" + *fileName) : std::nullopt);
+        });
+    }
+    ~ScriptedChooser() { ui::ImagePickerController::setFileChooser({}); }
+};
+
+void dismissAlerts()
+{
+    for (const auto& alert : ui::AlertView::visibleAlerts())
+        alert->dismissWithClickedButtonIndex(0, false);
+}
+
+// The picker presented over a window, with the album filled from the fixtures.
+struct PickStage {
+    ZEQTest::TemporaryContainer container;
+    ZEQScopedVirtualClock clock;
+    UITestStage stage;
+    ScriptedChooser chooser;
+    std::shared_ptr<PickerDelegate> delegate = std::make_shared<PickerDelegate>();
+    std::shared_ptr<ui::ImagePickerController> picker = ui::ImagePickerController::make();
+
+    PickStage()
+    {
+        fs::create_directories(album());
+        for (const auto& entry : fs::directory_iterator(ZEQTest::fixturesPath() + "/ui/fixtures/picked-photos"))
+            fs::copy_file(entry.path(), album() + "/" + entry.path().filename().string());
+        picker->setDelegate(delegate);
+    }
+    ~PickStage() { dismissAlerts(); }
+    std::string album() const { return ZEQAppEnvironment::shared().albumPath(); }
+
+    void pick(std::optional<std::string> name)
+    {
+        chooser.fileName = std::move(name);
+        stage.root->presentViewController(picker, true);
+        ASSERT_TRUE(ZEQQueue::runMainUntil(
+            [&] {
+                ui::Testing::advance(0.05);
+                return delegate->answers > 0;
+            },
+            20));
+        ui::Testing::advance(0.5);
+    }
+};
+
+} // namespace
+
+TEST(UIImagePickerController, HandsOverThePictureTurnedByItsOrientation)
+{
+    PickStage stage;
+    stage.pick("turned.jpg");
+    EXPECT_EQ(stage.chooser.askedFolder, stage.album());
+    ASSERT_TRUE(stage.delegate->picked);
+    const ZEQImage& image = stage.delegate->picked->originalImage;
+    // 40 x 20 as stored (blue left half, red right half); its tag asks for a quarter turn
+    // clockwise, which brings the blue half to the top.
+    ASSERT_EQ(image.pixelWidth(), 20);
+    ASSERT_EQ(image.pixelHeight(), 40);
+    auto blue = [](std::uint32_t argb) { return (argb & 0xFF) > 180 && ((argb >> 16) & 0xFF) < 80; };
+    auto red = [](std::uint32_t argb) { return ((argb >> 16) & 0xFF) > 180 && (argb & 0xFF) < 80; };
+    EXPECT_TRUE(blue(image.pixel(10, 5))) << std::hex << image.pixel(10, 5);
+    EXPECT_TRUE(red(image.pixel(10, 35))) << std::hex << image.pixel(10, 35);
+    EXPECT_TRUE(stage.delegate->picked->editedImage.isNull());
+    EXPECT_EQ(stage.stage.root->presentedViewController(), nullptr);
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+}
+
+TEST(UIImagePickerController, RefusesFilesThatAreNoUsablePictureWithAClearMessage)
+{
+    struct Case {
+        const char* file;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"notes.jpg", "is not a photo"},
+        {"cut.jpg", "damaged or incomplete"},
+        {"huge.png", "too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        PickStage stage;
+        ZEQTest::LogCapture log;
+        stage.pick(c.file);
+        EXPECT_FALSE(stage.delegate->picked);
+        EXPECT_EQ(stage.delegate->cancels, 1);
+        auto alerts = ui::AlertView::visibleAlerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_NE(alerts[0]->message().find(c.file), std::string::npos) << alerts[0]->message();
+        EXPECT_NE(alerts[0]->message().find(c.says), std::string::npos) << alerts[0]->message();
+        EXPECT_EQ(alerts[0]->message().find(stage.album()), std::string::npos) << "the folder is not shown";
+        for (const auto& line : log.lines())
+            EXPECT_EQ(line.find(stage.album()), std::string::npos) << line;
+    }
+}
+
+TEST(UIImagePickerController, CancellingTellsTheDelegate)
+{
+    PickStage stage;
+    stage.pick(std::nullopt);
+    EXPECT_EQ(stage.delegate->cancels, 1);
+    EXPECT_FALSE(stage.delegate->picked);
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+}
