@@ -30,7 +30,9 @@ struct ClockWaiter {
 
 bool waitForClock(double time, const std::atomic<bool>& stop)
 {
-    ZEQClock& clock = ZEQClock::shared();
+    // Held for the whole wait: a test may put another clock in place meanwhile.
+    const std::shared_ptr<ZEQClock> clockHeld = ZEQClock::sharedPointer();
+    ZEQClock& clock = *clockHeld;
     auto waiter = std::make_shared<ClockWaiter>();
     bool scheduled = false;
     for (;;) {
@@ -194,7 +196,7 @@ struct DeviceStream {
                 ZEQFFmpeg::makeError(what, code);
                 return false;
             }
-            arrival = ZEQClock::shared().monotonicSeconds();
+            arrival = ZEQClock::sharedPointer()->monotonicSeconds();
             code = avcodec_send_packet(decoder.get(), packet.get());
             av_packet_unref(packet.get());
             if (code >= 0 && avcodec_receive_frame(decoder.get(), decoded) >= 0)
