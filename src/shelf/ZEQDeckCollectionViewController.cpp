@@ -15,6 +15,7 @@
 #include "ZEQMovieScreens.h"
 #include "ZEQParentalGateViewController.h"
 #include "ZEQReorderableDeckCollectionViewLayout.h"
+#include "ZEQScreenTransitions.h"
 #include "ZEQShellScreens.h"
 #include "ZEQSoundManager.h"
 #include "ZEQStatusCell.h"
@@ -53,6 +54,7 @@ void ZEQDeckCollectionViewController::registerScreens()
 {
     ui::Storyboard::registerViewController(ZEQMainStoryboardName, kShelfIdentifier, [] { return make(); });
     ZEQRegisterMovieScreens();
+    ZEQScreenTransitions::registerAnimators();
 }
 
 std::shared_ptr<ZEQDeckCollectionViewController> ZEQDeckCollectionViewController::self()
