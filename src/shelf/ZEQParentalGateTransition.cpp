@@ -38,7 +38,11 @@ ZEQParentalGateTransition::Poses ZEQParentalGateTransition::posesFor(double scre
 
 void ZEQParentalGateTransition::animateTransition(const std::shared_ptr<ui::ContextTransitioning>& context)
 {
-    auto gate = ZEQParentalGateViewController::shared();
+    auto gate = std::dynamic_pointer_cast<ZEQParentalGateViewController>(m_animateForward ? context->toViewController()
+                                                                                       : context->fromViewController());
+    if (!gate)
+        gate = ZEQParentalGateViewController::shared();
+    m_gate = gate;
     m_context = context;
     m_fromViewController = context->fromViewController();
     ui::View& container = context->containerView();
@@ -94,8 +98,8 @@ void ZEQParentalGateTransition::start()
     if (m_keyboardObserver)
         m_keyboardObserver->remove();
     m_keyboardObserver.reset();
-    if (m_animateForward) {
-        auto gate = ZEQParentalGateViewController::shared();
+    auto gate = m_gate.lock();
+    if (m_animateForward && gate && gate->isViewLoaded()) {
         const Poses poses = posesFor(ui::Screen::main().bounds().height(), windowHasTopSafeAreaInset());
         ui::View::performWithoutAnimation([&] {
             gate->blurredBackgroundView().setAlpha(0);
@@ -112,7 +116,11 @@ void ZEQParentalGateTransition::animateOnNextTurn()
 {
     auto self = shared_from_this();
     ZEQQueue::main().async([self] {
-        auto gate = ZEQParentalGateViewController::shared();
+        auto gate = self->m_gate.lock();
+        if (!gate || !gate->isViewLoaded()) {
+            self->m_fromViewController.reset();
+            return;
+        }
         const bool forward = self->m_animateForward;
         if (forward) {
             const Poses poses = posesFor(ui::Screen::main().bounds().height(), windowHasTopSafeAreaInset());

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class ZEQParentalGateViewController;
+
 namespace ui {
 class ViewController;
 }
@@ -57,6 +59,8 @@ private:
     void animateOnNextTurn();
 
     bool m_animateForward = true;
+    // The gate this transition moves (the process's shared one when it began).
+    std::weak_ptr<ZEQParentalGateViewController> m_gate;
     std::shared_ptr<ui::ViewController> m_fromViewController;
     std::shared_ptr<ui::ContextTransitioning> m_context;
     ZEQObserverToken m_keyboardObserver;

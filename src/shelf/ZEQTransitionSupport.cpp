@@ -112,6 +112,7 @@ void playSound(const std::string& key)
 
 Run::Run(std::shared_ptr<ui::ContextTransitioning> context)
     : m_context(std::move(context))
+    , m_container(m_context->containerView().shared_from_this())
 {
     m_context->containerView().setUserInteractionEnabled(false);
 }
@@ -130,7 +131,8 @@ bool Run::complete()
     m_cleanUps.clear();
     for (auto& cleanUp : cleanUps)
         cleanUp();
-    m_context->containerView().setUserInteractionEnabled(true);
+    if (auto container = m_container.lock())
+        container->setUserInteractionEnabled(true);
     m_context->completeTransition(true);
     return true;
 }

@@ -68,6 +68,8 @@ public:
 
 private:
     std::shared_ptr<ui::ContextTransitioning> m_context;
+    // The navigation may be gone before a step ends (its screen closed mid-way).
+    std::weak_ptr<ui::View> m_container;
     std::vector<std::function<void()>> m_cleanUps;
     bool m_completed = false;
 };

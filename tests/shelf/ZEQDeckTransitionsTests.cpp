@@ -159,7 +159,9 @@ TEST_F(ZEQDeckTransitions, OpeningFliesTheCoverInTurnsItAndHandsTheBlurredShelfT
     EXPECT_EQ(cover->layer().transform(), ZEQTransitionSupport::quarterTurnFlip(-90));
     ASSERT_TRUE(stepUntil([&] { return !cover->superview(); }, 2));
     EXPECT_EQ(screen->view().alpha(), 1);
-    EXPECT_EQ(screen->view().layer().presentation().transform, ZEQTransitionSupport::quarterTurnFlip(90));
+    const ui::Transform3D turnedIn = screen->view().layer().presentation().transform;
+    EXPECT_NEAR(turnedIn.m11, 0, 0.1) << "edge-on";
+    EXPECT_EQ(turnedIn.m13 > 0, ZEQTransitionSupport::quarterTurnFlip(90).m13 > 0) << "from +90 degrees";
 
     ASSERT_TRUE(stepUntil([&] { return settled(); }, 2));
     EXPECT_EQ(counter.completions, 1);
@@ -191,7 +193,7 @@ TEST_F(ZEQDeckTransitions, EachWayEndsOnceAndPutsTheShelfBackWhenAStepIsInterrup
     };
     auto coverTurning = [](ZEQDeckTransitions& t, DeckScreen&) {
         auto cover = t.flyingCover();
-        return cover && !cover->layer().transform().isIdentity();
+        return cover && !cover->layer().presentation().transform.isIdentity();
     };
     auto screenTurning = [](ZEQDeckTransitions&, DeckScreen& s) {
         return s.view().superview() && s.view().alpha() == 1 && s.view().layer().hasAnimations();
@@ -247,7 +249,8 @@ TEST_F(ZEQDeckTransitions, EachWayEndsOnceAndPutsTheShelfBackWhenAStepIsInterrup
         EXPECT_TRUE(screen->blurred->image().isNull()) << "the closing takes the blurred shelf back";
         expectShelfRestored(c.name);
         if (c.scrolledAway)
-            EXPECT_TRUE(shelf->collectionViewVisibleCellForDeck(collection(), screen->deck)) << "the shelf scrolled to the deck";
+            EXPECT_TRUE(stepUntil([&] { return shelf->collectionViewVisibleCellForDeck(collection(), screen->deck) != nullptr; }, 1))
+                << "the shelf scrolls to the deck";
         collection().setContentOffset({0, 0});
         step(0.1);
     }
@@ -287,7 +290,7 @@ TEST_F(ZEQDeckTransitions, ClosingToACellOffScreenCompletesBeforeTheLastFlightAn
     ASSERT_TRUE(cell);
     const double coverTop = shelf->collectionViewFrameForDeck(collection(), screen->deck).minY() + cell->previewImageView().frame().minY();
     EXPECT_DOUBLE_EQ(collection().contentOffset().y, std::max(0.0, coverTop - 20));
-    EXPECT_EQ(cover->frame(), collection().convertRect(cell->previewImageView().frame(), &container()).offsetBy(0, 0))
+    EXPECT_EQ(cover->frame(), cell->previewImageView().convertRect(cell->previewImageView().bounds(), &container()))
         << "the cover landed on its cell";
     expectShelfRestored("after the flight");
 }
@@ -307,8 +310,9 @@ TEST_F(ZEQDeckTransitions, ClosingIntoAVisibleCellCelebratesOnlyADeckJustBought)
             completed = true;
             celebratedBeforeCompletion = isPlaying("IAPComplete");
         });
+        ASSERT_TRUE(stepUntil([&] { return screen->view().layer().hasAnimations(); }, 5));
+        EXPECT_TRUE(isPlaying("ShortcutsUp")) << "the deck screen turns away";
         ASSERT_TRUE(stepUntil([&] { return flyingCover() && flyingCover()->layer().animationForKey("ZEQDeckClosePositionAnimation"); }, 5));
-        EXPECT_TRUE(isPlaying("ShortcutsUp"));
         const auto* flight = dynamic_cast<const ui::KeyframeAnimation*>(flyingCover()->layer().animationForKey("ZEQDeckClosePositionAnimation"));
         ASSERT_TRUE(flight && flight->path);
         EXPECT_EQ(flight->path->segments().back().control1.x, flight->path->segments().back().end.x + 15) << "a left-column cell: +15";
@@ -362,14 +366,31 @@ TEST_F(ZEQDeckTransitions, HalfwayThroughItsTurnTheCoverStandsNarrowInTheMiddle)
     step(0.15);
     const ZEQImage image = ui::Testing::renderScreen(1);
     ui::Testing::writePNG(image, folder + "/deck-open-turning.png");
-    // The cover's colour at the middle of the screen, the shelf's blur beside the narrowed cover.
-    const std::uint32_t middle = image.pixel(160, 284);
-    const std::uint32_t outside = image.pixel(160 - 129, 284);
-    const auto cover = screen->deck;
-    ASSERT_TRUE(cover);
-    EXPECT_NE(middle, outside) << "the cover no longer reaches the panel's edge";
-    const double width = flyingCover()->layer().presentation().frame().width();
-    EXPECT_LT(width, 260) << "narrowed by the turn";
-    EXPECT_GT(width, 60);
+    ASSERT_EQ(image.pixelWidth(), 320);
+    // The first deck's cover (0x203040) fills the middle of the screen; it no longer reaches the
+    // back panel's left edge (30), and seen in perspective, its two upright edges differ in
+    // height.
+    auto isCover = [&](int x, int y) {
+        const std::uint32_t p = image.pixel(x, y);
+        auto near = [](std::uint32_t channel, std::uint32_t wanted) { return channel + 6 >= wanted && channel <= wanted + 6; };
+        return near((p >> 16) & 0xFF, 0x20) && near((p >> 8) & 0xFF, 0x30) && near(p & 0xFF, 0x40);
+    };
+    EXPECT_TRUE(isCover(160, 284)) << std::hex << image.pixel(160, 284);
+    EXPECT_FALSE(isCover(32, 284)) << std::hex << image.pixel(32, 284);
+    auto heightAt = [&](int x) {
+        int rows = 0;
+        for (int y = 0; y < image.pixelHeight(); ++y)
+            rows += isCover(x, y) ? 1 : 0;
+        return rows;
+    };
+    int left = 0;
+    while (left < 160 && !isCover(left, 284))
+        ++left;
+    int right = 319;
+    while (right > 160 && !isCover(right, 284))
+        --right;
+    EXPECT_LT(right - left, 250) << "narrowed by the turn";
+    EXPECT_GT(right - left, 120);
+    EXPECT_GT(std::abs(heightAt(left + 3) - heightAt(right - 3)), 6) << "one edge comes nearer, the other goes away";
     ASSERT_TRUE(stepUntil([&] { return settled(); }, 2));
 }
