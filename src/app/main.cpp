@@ -12,6 +12,7 @@
 #include "ZEQLog.h"
 #include "ZEQPlayDeckOption.h"
 #include "ZEQQuitSignals.h"
+#include "ZEQScreenAlertPresenters.h"
 #include "ZEQShellScreens.h"
 #include "ZEQShellSounds.h"
 #include "ZEQSoundManager.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv)
     ZEQCreditsViewController::registerScreens();
     ZEQRegisterShellScreens();
     ZEQGameViewController::registerScreens(ZEQMainStoryboardName);
+    ZEQInstallScreenAlertPresenters();
     auto playDeck = ZEQPlayDeckOption::fromArguments(argc, argv);
     if (playDeck)
         playDeck->prepare();

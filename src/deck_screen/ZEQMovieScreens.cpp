@@ -5,6 +5,7 @@
 #include "ZEQCardCollectionViewController.h"
 #include "ZEQCardViewController.h"
 #include "ZEQDeckDescriptionViewController.h"
+#include "ZEQDeckViewController.h"
 #include "ZEQFullScreenMovieViewController.h"
 #include "ZEQMovieViewController.h"
 #include "ZEQRecordedMovieViewController.h"
@@ -27,5 +28,6 @@ void ZEQRegisterMovieScreens()
                                            [] { return ZEQDeckDescriptionViewController::make(); });
     ui::Storyboard::registerViewController(ZEQMainStoryboardName, "ZEQCardViewController",
                                            [] { return ZEQCardViewController::make(); });
+    ZEQDeckViewController::registerScreen();
     ZEQCamViewController::registerInterfaceFile();
 }

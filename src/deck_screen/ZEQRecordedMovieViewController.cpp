@@ -184,9 +184,18 @@ void ZEQRecordedMovieViewController::applicationDidBecomeActive(const ZEQNotific
         player->play();
 }
 
-void ZEQRecordedMovieViewController::saveRecordedMovieButton()
+void ZEQRecordedMovieViewController::saveRecordedMovieButton(SaveCompletion completion)
 {
-    saveMovie();
+    saveMovie(std::move(completion));
+}
+
+void ZEQRecordedMovieViewController::unloadRecordedMovie()
+{
+    stopMoviePlayback();
+    if (auto layer = takePlayerLayer(); layer && layer->player())
+        layer->player()->replaceCurrentItemWithPlayerItem(nullptr);
+    m_recordedMovieURL.reset();
+    m_gameResults.reset();
 }
 
 void ZEQRecordedMovieViewController::shareRecordedMovie()
@@ -194,7 +203,7 @@ void ZEQRecordedMovieViewController::shareRecordedMovie()
     saveMovie();
 }
 
-void ZEQRecordedMovieViewController::saveMovie()
+void ZEQRecordedMovieViewController::saveMovie(SaveCompletion completion)
 {
     if (!m_recordedMovieURL)
         return;
@@ -202,13 +211,15 @@ void ZEQRecordedMovieViewController::saveMovie()
     std::weak_ptr<ui::ViewController> weak = shared_from_this();
     std::weak_ptr<ZEQGameResults> weakResults = m_gameResults;
     ZEQPhotoLibrary::saveVideoAtPathToSavedPhotosAlbum(
-        *m_recordedMovieURL, [weak, weakResults](std::optional<std::string>, std::optional<ZEQError> error) {
+        *m_recordedMovieURL, [weak, weakResults, completion = std::move(completion)](std::optional<std::string>, std::optional<ZEQError> error) {
             if (error)
                 ZEQLogError("ZEQRecordedMovieViewController::saveMovie", *error);
             else if (auto results = weakResults.lock())
                 results->setWasShared(true);
             if (auto self = std::static_pointer_cast<ZEQRecordedMovieViewController>(weak.lock()))
                 self->m_lastSaveSucceeded = !error;
+            if (completion)
+                completion(error);
         });
 }
 

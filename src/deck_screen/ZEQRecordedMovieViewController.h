@@ -1,9 +1,11 @@
 #pragma once
 
+#include "ZEQError.h"
 #include "ZEQNotificationCenter.h"
 #include "ZEQPlayerLayer.h"
 #include "ZEQPrinterPaperViewController.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,8 +65,12 @@ public:
     void restartMoviePlayback();
     void stopMoviePlayback();
     void setMoviePlayerVolume(float volume);
-    // Copies the movie into the photo album; on success the results are marked as shared.
-    void saveRecordedMovieButton();
+    // Copies the movie into the photo album; on success the results are marked as shared. The
+    // completion runs on the main queue once the album has answered (not at all without a movie).
+    using SaveCompletion = std::function<void(std::optional<ZEQError> error)>;
+    void saveRecordedMovieButton(SaveCompletion completion = {});
+    // Stops the movie and lets go of it (its file is no longer read).
+    void unloadRecordedMovie();
     void shareRecordedMovie();
     std::shared_ptr<ZEQPlayerLayer> takePlayerLayer();
     void putBackPlayerLayer(std::shared_ptr<ZEQPlayerLayer> playerLayer);
@@ -87,7 +93,7 @@ private:
     ui::View& hostView();
     void zoomIn();
     void zoomOut();
-    void saveMovie();
+    void saveMovie(SaveCompletion completion = {});
 
     std::shared_ptr<ZEQGameResults> m_gameResults;
     std::optional<std::string> m_recordedMovieURL;

@@ -9,6 +9,7 @@
 #include "ZEQDecorationInfoCreditsLegalView.h"
 #include "ZEQDecorationView.h"
 #include "ZEQDeckCell.h"
+#include "ZEQDeckViewController.h"
 #include "ZEQLog.h"
 #include "ZEQNavigationController.h"
 #include "ZEQOnAirHelper.h"
@@ -455,10 +456,20 @@ void ZEQDeckCollectionViewController::collectionViewDidSelectItemAtIndexPath(ui:
                 ZEQ_FUNCTION_NAME.c_str());
         return;
     }
+    auto deckScreen = std::dynamic_pointer_cast<ZEQDeckViewController>(
+        ui::Storyboard(ZEQMainStoryboardName).instantiateViewControllerWithIdentifier(ZEQDeckViewController::kIdentifier));
+    auto* navigation = navigationController();
+    if (!deckScreen || !navigation) {
+        ZEQLogf("%s - No deck screen to open", ZEQ_FUNCTION_NAME.c_str());
+        return;
+    }
     deck->setDeckOpened(true);
     deck->setPlayInOrder(ZEQOnAirHelper::isOnAirVersion() && deck->isCustomDeck());
-    // There is no deck screen yet: the deck is only marked opened and the shelf stays. A round is
-    // played through the --play-deck option meanwhile.
+    // The deck screen clears the mark again when it leaves; the shelf takes taps again once it is
+    // back on screen.
+    deckScreen->setDeck(deck);
+    collectionView.setUserInteractionEnabled(false);
+    navigation->pushViewController(deckScreen, true);
 }
 
 void ZEQDeckCollectionViewController::scrollViewDidScroll(ui::ScrollView& scrollView)

@@ -3,6 +3,7 @@
 
 #include "ZEQAudioPlayer.h"
 #include "ZEQDeckShelfFixture.h"
+#include "ZEQDeckViewController.h"
 #include "ZEQHTTPClient.h"
 #include "ZEQSoundManager.h"
 #include "ZEQTopCell.h"
@@ -171,8 +172,24 @@ TEST_F(ZEQDeckShelf, DeckStateChangesRefreshOnlyForDecksOnTheShelfOrOffered)
     EXPECT_EQ(shelf->ownedDeckItems().size(), 3u);
 }
 
+namespace {
+
+// The deck screen that a tap on a deck pushed goes back to the shelf.
+void backFromDeckScreen(ZEQNavigationController& navigation)
+{
+    step(0.5);
+    auto deckScreen = std::dynamic_pointer_cast<ZEQDeckViewController>(navigation.viewControllers().back());
+    ASSERT_TRUE(deckScreen) << "a deck screen was pushed";
+    deckScreen->backAction();
+    step(1.0);
+    ASSERT_EQ(navigation.viewControllers().size(), 1u);
+}
+
+} // namespace
+
 TEST_F(ZEQDeckShelf, NewDecksButtonShowsAfterAnUpdateUntilTappedOrDragged)
 {
+    ZEQDeckCollectionViewController::registerScreens();  // the deck screen a tap opens
     installDeck("Alpha");
     writeCatalogueEntries({offerDeck("Planets"), offerDeck("Rivers")});
     showLoadedShelf();
@@ -191,6 +208,7 @@ TEST_F(ZEQDeckShelf, NewDecksButtonShowsAfterAnUpdateUntilTappedOrDragged)
     EXPECT_EQ(itemCount(ZEQDeckCollectionSectionTop), 0);
     shelf->collectionViewDidSelectItemAtIndexPath(shelf->collectionView(), IndexPath::forItem(0, kOwned));
     step(0.5);
+    backFromDeckScreen(*navigation);
     EXPECT_FALSE(shelf->isShowingNewDecksButton()) << "a refresh keeps it away until the next update";
 
     // The next update with new decks shows it again; tapping it removes it and scrolls to the
@@ -213,6 +231,7 @@ TEST_F(ZEQDeckShelf, NewDecksButtonShowsAfterAnUpdateUntilTappedOrDragged)
 
 TEST_F(ZEQDeckShelf, TappingDecksOpensPlayableOnesAndRecordsOfferedOnes)
 {
+    ZEQDeckCollectionViewController::registerScreens();  // the deck screen a tap opens
     installDeck("Alpha");
     installDeck("Beta");
     writeCatalogueEntries({offerDeck("Planets")});
@@ -230,6 +249,7 @@ TEST_F(ZEQDeckShelf, TappingDecksOpensPlayableOnesAndRecordsOfferedOnes)
         pickUp->stop();
         shelf->collectionViewDidSelectItemAtIndexPath(view, IndexPath::forItem(0, kObtainable));
         EXPECT_TRUE(pickUp->isPlaying());
+        backFromDeckScreen(*navigation);
     }
     EXPECT_FALSE(cellFor(planets)->showNewBadge());
     EXPECT_EQ(ZEQDeckCollectionViewController::openedObtainableDeckIdentfiers(),
@@ -245,11 +265,20 @@ TEST_F(ZEQDeckShelf, TappingDecksOpensPlayableOnesAndRecordsOfferedOnes)
     shelf->collectionViewDidSelectItemAtIndexPath(view, IndexPath::forItem(1, kOwned));
     EXPECT_FALSE(beta->isDeckOpened());
     EXPECT_TRUE(log.contains("Silently ignore attempt to open deck"));
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
     shelf->collectionViewDidSelectItemAtIndexPath(view, IndexPath::forItem(0, kOwned));
     EXPECT_TRUE(alpha->isDeckOpened());
     EXPECT_FALSE(alpha->playInOrder());
-    EXPECT_TRUE(view.isUserInteractionEnabled()) << "nothing was pushed, so the shelf stays usable";
-    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    EXPECT_FALSE(view.isUserInteractionEnabled()) << "no second deck while one is being opened";
+    step(0.5);
+    ASSERT_EQ(navigation->viewControllers().size(), 2u);
+    auto deckScreen = std::dynamic_pointer_cast<ZEQDeckViewController>(navigation->viewControllers().back());
+    ASSERT_TRUE(deckScreen);
+    EXPECT_EQ(deckScreen->deck(), alpha);
+    deckScreen.reset();
+    backFromDeckScreen(*navigation);
+    EXPECT_FALSE(alpha->isDeckOpened()) << "leaving the deck screen clears the mark";
+    EXPECT_TRUE(view.isUserInteractionEnabled());
 
     // While interaction is off (a deck is being opened), taps are ignored.
     alpha->setDeckOpened(false);

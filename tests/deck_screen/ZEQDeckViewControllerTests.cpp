@@ -1,0 +1,538 @@
+// The deck screen on a window under the navigation controller: its first bar and content per deck,
+// the play bar, the bar stack, the deck's notices, the camera and microphone questions before a
+// round, leaving, the back image and the saving of a round's movie.
+
+#include "../DeckManager/ZEQDeckCardsTestSupport.h"
+#include "UIAlertView.h"
+#include "UIButton.h"
+#include "UIImageView.h"
+#include "UILabel.h"
+#include "UILongPressGestureRecognizer.h"
+#include "UIProgressView.h"
+#include "UISegmentedControl.h"
+#include "UITesting.h"
+#include "UITextField.h"
+#include "UIWindow.h"
+#include "ZEQCamViewController.h"
+#include "ZEQCard.h"
+#include "ZEQCardCollectionViewController.h"
+#include "ZEQClock.h"
+#include "ZEQDeck.h"
+#include "ZEQDeckDescriptionViewController.h"
+#include "ZEQDeckViewController.h"
+#include "ZEQGameResults.h"
+#include "ZEQGameViewController.h"
+#include "ZEQMediaAuthorization.h"
+#include "ZEQMovieScreens.h"
+#include "ZEQNavigationController.h"
+#include "ZEQOnAirHelper.h"
+#include "ZEQPaperSlot.h"
+#include "ZEQRatingPrompt.h"
+#include "ZEQRecordedMovieTestSupport.h"
+#include "ZEQResultCollectionViewController.h"
+#include "ZEQShellScreens.h"
+#include "ZEQTestSupport.h"
+#include "ZEQThreeButtons.h"
+#include "ZEQUserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using ZEQCardsTest::DeckBuilder;
+using Strings = std::vector<std::string>;
+namespace Testing = ui::Testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string middleTitle(const ZEQThreeButtons& bar)
+{
+    return bar.middleButton()->currentTitle();
+}
+
+// The deck screen pushed over a plain shelf, on a window, in stepped time.
+struct DeckStage {
+    ZEQTest::TemporaryContainer container;
+    ZEQScopedVirtualClock clock;
+    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
+    std::shared_ptr<ui::ViewController> shelf = std::make_shared<ui::ViewController>();
+    std::shared_ptr<ZEQNavigationController> navigation = ZEQNavigationController::make(shelf);
+    std::shared_ptr<ZEQDeckViewController> screen;
+    Strings sounds;
+
+    DeckStage()
+    {
+        ZEQRegisterMovieScreens();
+        ZEQGameViewController::registerScreens(ZEQMainStoryboardName);
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+    }
+    ~DeckStage()
+    {
+        for (const auto& alert : ui::AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
+        ZEQMediaAuthorization::setRequestAnswerer({});
+        // A round that started goes away first (it turned the interface to landscape).
+        if (screen && screen->presentedViewController())
+            screen->dismissViewControllerAnimated(false);
+        Testing::advance(0.1);
+        window->setHidden(true);
+        screen.reset();
+        ZEQQueue::runMainUntil([] { return false; }, 0.02);
+    }
+
+    std::shared_ptr<ZEQDeckViewController> open(const std::shared_ptr<ZEQDeck>& deck)
+    {
+        screen = ZEQDeckViewController::make();
+        screen->setDeck(deck);
+        screen->setSoundPlayer([this](const std::string& key) { sounds.push_back(key); });
+        navigation->pushViewController(screen, false);
+        step(0.5);
+        return screen;
+    }
+    void step(double seconds) { Testing::advance(seconds); }
+    bool waitUntil(const std::function<bool()>& condition) { return ZEQQueue::runMainUntil(condition, 20); }
+
+    ZEQThreeButtons& frontBar() { return *std::static_pointer_cast<ZEQThreeButtons>(screen->buttonsView()->subviews().back()); }
+};
+
+std::shared_ptr<ZEQDeck> makeDeck(ZEQDeckType type, ZEQDeckState state, bool withImage, const std::string& name = "Animals")
+{
+    DeckBuilder builder(type, type == ZEQDeckTypeCustom ? ZEQCardsTest::customDeckName() : name);
+    if (type == ZEQDeckTypeCustom) {
+        builder.customTerms({{"c00", "term"}});
+        fs::create_directories(builder.path() + "/UserContents");
+    } else {
+        builder.contentsTerms({{"c00", "term"}});
+    }
+    if (withImage)
+        builder.cardFile("c00.png");
+    auto deck = builder.makeLoadedDeck();
+    deck->setDeckState(state);
+    ZEQCardsTest::loadCards(deck);
+    return deck;
+}
+
+std::shared_ptr<ZEQGameResults> resultsWithMovie(const std::optional<std::string>& movie)
+{
+    auto results = std::make_shared<ZEQGameResults>();
+    results->setRecordedMovieURL(movie);
+    return results;
+}
+
+TEST(ZEQDeckViewController, FirstBarAndContentFollowTheDeckTypeAndState)
+{
+    struct Case {
+        const char* name;
+        ZEQDeckType type;
+        ZEQDeckState state;
+        bool downloadAddress;
+        bool withImage;
+        const char* bar;  // the bar in front
+        bool descriptionFillsContent;
+        bool middleEnabled;
+        bool rightHidden;
+    };
+    const Case cases[] = {
+        {"obtainable with an address", ZEQDeckTypeDefault, ZEQDeckStateObtainable, true, false, "download", true, true, true},
+        {"obtainable without an address", ZEQDeckTypeDefault, ZEQDeckStateObtainable, false, false, "learnMore", true, true, true},
+        {"obtainable custom", ZEQDeckTypeCustom, ZEQDeckStateObtainable, false, false, "download", true, true, true},
+        {"owned playable", ZEQDeckTypeDefault, ZEQDeckStatePlayable, false, true, "play", true, true, true},
+        {"owned without pictures", ZEQDeckTypeDefault, ZEQDeckStatePlayable, false, false, "play", true, false, true},
+        {"owned, still installing", ZEQDeckTypeDefault, ZEQDeckStateInstallingContent, false, true, "play", true, false, true},
+        {"custom playable", ZEQDeckTypeCustom, ZEQDeckStatePlayable, false, true, "play", false, true, false},
+        {"scavenger hunt playable", ZEQDeckTypeScavengerHunt, ZEQDeckStatePlayable, false, true, "play", false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeckStage stage;
+        auto deck = makeDeck(c.type, c.state, c.withImage);
+        if (c.downloadAddress)
+            deck->setDownloadContentsURL(std::string("http://127.0.0.1:9/decks/Animals.zip"));
+        auto screen = stage.open(deck);
+        std::map<std::string, std::shared_ptr<ZEQThreeButtons>> bars = {
+            {"download", screen->downloadButtonsView()}, {"learnMore", screen->learnMoreButtonsView()}, {"play", screen->playButtonsView()}};
+        EXPECT_EQ(&stage.frontBar(), bars[c.bar].get());
+        ASSERT_EQ(screen->threeButtonsStack().size(), 1u);
+        EXPECT_EQ(screen->threeButtonsStack().back(), bars[c.bar]);
+        const auto& content = screen->deckContentView()->subviews();
+        auto description = screen->descriptionViewController()->viewPointer();
+        if (c.descriptionFillsContent) {
+            ASSERT_EQ(content.size(), 1u);
+            EXPECT_EQ(content.front(), description);
+            EXPECT_EQ(description->frame(), screen->deckContentView()->bounds());
+        } else {
+            EXPECT_TRUE(screen->descriptionCardsSegmentedControl()->isDescendantOfView(screen->deckContentView().get()));
+            EXPECT_TRUE(description->isDescendantOfView(screen->deckDetailsContainerView().get()));
+        }
+        EXPECT_EQ(stage.frontBar().middleButton()->isEnabled(), c.middleEnabled);
+        EXPECT_EQ(stage.frontBar().rightButton()->isHidden(), c.rightHidden);
+    }
+}
+
+TEST(ZEQDeckViewController, PlayBarFollowsTheDeckAndItsCardPictures)
+{
+    {
+        SCOPED_TRACE("custom deck: the camera until the first photo, then Play! and the camera on the right");
+        DeckStage stage;
+        auto deck = makeDeck(ZEQDeckTypeCustom, ZEQDeckStatePlayable, false);
+        auto screen = stage.open(deck);
+        auto& bar = *screen->playButtonsView();
+        EXPECT_EQ(middleTitle(bar), "");
+        EXPECT_FALSE(bar.middleButton()->imageForState(ui::ControlStateNormal).isNull()) << "the camera icon";
+        EXPECT_TRUE(bar.rightButton()->isHidden());
+        EXPECT_TRUE(screen->deckTitle()->isUserInteractionEnabled()) << "an owned custom deck's title can be edited";
+
+        // The first photo arrives: the card's own notice is enough, at once.
+        fs::create_directories(deck->cardsDirectoryURL().value());
+        ZEQDeckTest::writeText(deck->cardsDirectoryURL().value() + "/c00.png", "image");
+        ASSERT_TRUE(deck->hasAnyImage());
+        ZEQNotificationCenter::defaultCenter().postNotificationName(ZECardImageDidChangeNotification, deck->cardSet()->front());
+        EXPECT_EQ(middleTitle(bar), "Play!");
+        EXPECT_TRUE(bar.middleButton()->imageForState(ui::ControlStateNormal).isNull());
+        EXPECT_FALSE(bar.rightButton()->isHidden());
+        EXPECT_EQ(bar.middleButton()->titleLabel().font().pointSize(), 23);
+    }
+    {
+        SCOPED_TRACE("scavenger hunt without pictures: Add Cards to Play, which opens the card segment");
+        DeckStage stage;
+        auto screen = stage.open(makeDeck(ZEQDeckTypeScavengerHunt, ZEQDeckStatePlayable, false));
+        auto& bar = *screen->playButtonsView();
+        EXPECT_EQ(middleTitle(bar), "       Add Cards to Play");
+        EXPECT_EQ(bar.middleButton()->titleLabel().font().pointSize(), 21);
+        EXPECT_EQ(bar.middleButton()->titleLabel().font().name(), "AvenirNext-Bold");
+        Testing::tap(*bar.middleButton());
+        EXPECT_EQ(screen->descriptionCardsSegmentedControl()->selectedSegmentIndex(), 1);
+        EXPECT_TRUE(screen->cardsViewController()->view().isDescendantOfView(screen->deckDetailsContainerView().get()));
+    }
+    {
+        SCOPED_TRACE("a notice of another deck changes nothing; the deck's own does");
+        DeckStage stage;
+        auto deck = makeDeck(ZEQDeckTypeDefault, ZEQDeckStateInstallingContent, true);
+        auto other = makeDeck(ZEQDeckTypeDefault, ZEQDeckStatePlayable, true, "Plants");
+        auto screen = stage.open(deck);
+        EXPECT_FALSE(screen->playButtonsView()->middleButton()->isEnabled());
+        ZEQNotificationCenter::defaultCenter().postNotificationName(ZEQDeckStateDidChangeNotification, other);
+        ZEQNotificationCenter::defaultCenter().postNotificationName(ZEQDeckCardsDidChangeNotification, other);
+        EXPECT_FALSE(screen->playButtonsView()->middleButton()->isEnabled());
+        deck->setDeckState(ZEQDeckStatePlayable);
+        stage.step(0.1);
+        EXPECT_TRUE(screen->playButtonsView()->middleButton()->isEnabled());
+    }
+}
+
+TEST(ZEQDeckViewController, BarStackKeepsItsBottomBarAndIgnoresTapsOnBarsNotInFront)
+{
+    DeckStage stage;
+    auto screen = stage.open(makeDeck(ZEQDeckTypeDefault, ZEQDeckStatePlayable, true));
+    auto play = screen->playButtonsView();
+    auto share = screen->shareMovieButtonsView();
+
+    int completions = 0;
+    screen->popThreeButtonViewWithCompletion([&](bool) { ++completions; });
+    screen->exchangeThreeButtonsViewWith(play, [&](bool) { ++completions; });
+    screen->exchangeThreeButtonsViewWith(nullptr, [&](bool) { ++completions; });
+    stage.step(0.5);
+    EXPECT_EQ(completions, 0);
+    EXPECT_EQ(screen->threeButtonsStack(), (std::vector<std::shared_ptr<ZEQThreeButtons>>{play}));
+    EXPECT_EQ(&stage.frontBar(), play.get());
+
+    // While the share bar slides in, neither bar acts; once it is in front only it does.
+    screen->pushThreeButtonView(share, [&](bool finished) { completions += finished ? 10 : 100; });
+    EXPECT_TRUE(screen->isExchangingBars());
+    stage.step(0.1);
+    auto popsBefore = screen->threeButtonsStack().size();
+    Testing::tap(*share->leftButton());
+    EXPECT_EQ(screen->threeButtonsStack().size(), popsBefore) << "a tap during the change is ignored";
+    stage.step(0.3);
+    EXPECT_EQ(completions, 10);
+    EXPECT_FALSE(play->superview()) << "the old bar left the bar area";
+    EXPECT_EQ(share->frame(), screen->buttonsView()->bounds());
+    // The play bar's actions, called through its button while it is not in front, do nothing.
+    play->middleButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_FALSE(screen->gameViewController());
+
+    screen->popThreeButtonViewWithCompletion();
+    screen->popThreeButtonViewWithCompletion();
+    stage.step(0.5);
+    EXPECT_EQ(screen->threeButtonsStack(), (std::vector<std::shared_ptr<ZEQThreeButtons>>{play}));
+    EXPECT_EQ(&stage.frontBar(), play.get());
+}
+
+TEST(ZEQDeckViewController, ProgressShowsOnlyBetweenTheEnds)
+{
+    DeckStage stage;
+    auto deck = makeDeck(ZEQDeckTypeDefault, ZEQDeckStateObtainable, false);
+    deck->setDownloadContentsURL(std::string("http://127.0.0.1:9/decks/Animals.zip"));
+    auto screen = stage.open(deck);
+    auto progress = screen->downloadProgressView();
+    EXPECT_TRUE(progress->isHidden());
+    for (auto [value, hidden] : {std::pair{0.5f, false}, {0.0f, true}, {0.25f, false}, {1.0f, true}}) {
+        deck->setDownloadProgress(value);
+        stage.step(0.05);
+        EXPECT_EQ(progress->isHidden(), hidden) << value;
+        EXPECT_DOUBLE_EQ(progress->progress(), value);
+    }
+    EXPECT_FALSE(screen->downloadButtonsView()->middleButton()->isEnabled());
+}
+
+TEST(ZEQDeckViewController, CameraAndMicrophoneQuestionsBeforeARound)
+{
+    using Status = ZEQAuthorizationStatus;
+    struct Case {
+        const char* name;
+        Status video;
+        Status audio;
+        bool answerVideo;  // the answer to a question about the camera
+        Strings asked;     // the questions, in order
+        const char* alertTitle;  // "" when the round starts without an alert
+    };
+    const Case cases[] = {
+        {"fresh installation, both granted", ZEQAuthorizationStatusNotDetermined, ZEQAuthorizationStatusNotDetermined, true,
+         {"video", "audio"}, ""},
+        {"camera refused at the question", ZEQAuthorizationStatusNotDetermined, ZEQAuthorizationStatusNotDetermined, false, {"video"}, ""},
+        {"both denied", ZEQAuthorizationStatusDenied, ZEQAuthorizationStatusDenied, true, {}, "Gameplay video recording is disabled."},
+        {"camera restricted", ZEQAuthorizationStatusRestricted, ZEQAuthorizationStatusAuthorized, true, {},
+         "The access to camera or microphone is restricted."},
+        {"both allowed", ZEQAuthorizationStatusAuthorized, ZEQAuthorizationStatusAuthorized, true, {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeckStage stage;
+        ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Video, c.video);
+        ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Audio, c.audio);
+        Strings asked;
+        ZEQMediaAuthorization::setRequestAnswerer([&](ZEQMediaType type) {
+            asked.push_back(type == ZEQMediaType::Video ? "video" : "audio");
+            return type == ZEQMediaType::Video ? c.answerVideo : true;
+        });
+        auto screen = stage.open(makeDeck(ZEQDeckTypeDefault, ZEQDeckStatePlayable, true));
+        Testing::tap(*screen->playButtonsView()->middleButton());
+        if (std::string(c.alertTitle).empty()) {
+            ASSERT_TRUE(stage.waitUntil([&] { return screen->gameViewController() != nullptr; }));
+            EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+            EXPECT_EQ(asked, c.asked);
+            continue;
+        }
+        auto alerts = ui::AlertView::visibleAlerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0]->title(), c.alertTitle);
+        EXPECT_EQ(alerts[0]->message().find("%"), std::string::npos) << alerts[0]->message();
+        ASSERT_EQ(alerts[0]->numberOfButtons(), 2);
+        EXPECT_EQ(alerts[0]->buttonTitleAtIndex(alerts[0]->cancelButtonIndex()), "Cancel");
+        EXPECT_EQ(alerts[0]->buttonTitleAtIndex(1), "Play");
+        EXPECT_FALSE(screen->gameViewController());
+        // "Cancel" leaves the screen idle; "Play!" again starts at once, the question being asked.
+        alerts[0]->tapButtonAtIndex(alerts[0]->cancelButtonIndex());
+        EXPECT_FALSE(screen->gameViewController());
+        Testing::tap(*screen->playButtonsView()->middleButton());
+        EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+        EXPECT_TRUE(screen->gameViewController());
+    }
+}
+
+TEST(ZEQDeckViewController, TheDeniedAlertIsShownOncePerInstallationAndItsPlayButtonStartsTheRound)
+{
+    DeckStage stage;
+    ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Video, ZEQAuthorizationStatusDenied);
+    ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Audio, ZEQAuthorizationStatusDenied);
+    auto deck = makeDeck(ZEQDeckTypeDefault, ZEQDeckStatePlayable, true);
+    auto first = stage.open(deck);
+    Testing::tap(*first->playButtonsView()->middleButton());
+    auto alerts = ui::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_TRUE(ZEQCamViewController::alreadyShowedCameraPermissionsAlertAfterDenial());
+    alerts[0]->tapButtonAtIndex(1);  // "Play"
+    EXPECT_TRUE(first->gameViewController());
+
+    // Another deck screen, later: no alert any more.
+    stage.navigation->popViewControllerAnimated(false);
+    stage.step(0.5);
+    auto second = stage.open(deck);
+    Testing::tap(*second->playButtonsView()->middleButton());
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+    EXPECT_TRUE(second->gameViewController());
+}
+
+TEST(ZEQDeckViewController, LeavingCountsSavedRoundsAsksForARatingOnceAndClearsTheOpenedMark)
+{
+    DeckStage stage;
+    auto deck = makeDeck(ZEQDeckTypeDefault, ZEQDeckStatePlayable, true);
+    auto& defaults = ZEQUserDefaults::standardUserDefaults();
+    struct Case {
+        bool shared;
+        std::int64_t sharesAfter;
+        bool prompted;
+    };
+    for (const auto& c : {Case{false, 0, false}, Case{true, 1, false}, Case{true, 2, true}, Case{true, 3, true}}) {
+        deck->setDeckOpened(true);
+        auto screen = stage.open(deck);
+        auto results = resultsWithMovie(std::nullopt);
+        results->setWasShared(c.shared);
+        screen->setGameResults(results);
+        ASSERT_FALSE(screen->camViewController()->isViewLoaded());
+        screen->backAction();
+        stage.step(1.0);
+        EXPECT_EQ(defaults.integerForKey("ZEQNumberOfShares"), c.sharesAfter);
+        EXPECT_EQ(ZEQDidPromptForAppRating(), c.prompted);
+        EXPECT_FALSE(deck->isDeckOpened());
+        EXPECT_EQ(stage.navigation->viewControllers().size(), 1u);
+        EXPECT_FALSE(screen->camViewController()->isViewLoaded()) << "no camera is made only to be taken away";
+        EXPECT_FALSE(screen->purchasedDeck());
+    }
+}
+
+TEST(ZEQDeckViewController, AMissingOrBrokenBackImageLeavesTheTitleOverTheEmptyPanel)
+{
+    for (bool corrupt : {false, true}) {
+        SCOPED_TRACE(corrupt ? "corrupt back image" : "no back image");
+        DeckStage stage;
+        DeckBuilder builder(ZEQDeckTypeDefault, "Broken");
+        builder.contentsTerms({{"c00", "term"}}).cardFile("c00.png");
+        if (corrupt)
+            ZEQDeckTest::writeText(builder.path() + "/Contents/Back.png", "not a picture");
+        auto deck = builder.makeLoadedDeck();
+        deck->setDeckState(ZEQDeckStatePlayable);
+        ZEQTest::LogCapture log;
+        auto screen = stage.open(deck);
+        stage.waitUntil([&] { return log.contains("Error missing back image for deck"); });
+        stage.step(0.1);
+        EXPECT_TRUE(log.contains("Error missing back image for deck"));
+        EXPECT_TRUE(screen->descriptionBackgroundView()->image().isNull());
+        EXPECT_FALSE(screen->deckTitle()->isHidden());
+        EXPECT_EQ(screen->deckTitle()->text(), deck->localizedTitle());
+        EXPECT_TRUE(fs::exists(builder.path() + "/Contents/Cards/c00.png")) << "nothing is deleted";
+        EXPECT_EQ(corrupt, fs::exists(builder.path() + "/Contents/Back.png"));
+    }
+}
+
+TEST(ZEQDeckViewController, SavingTheMovieShowsTheSavedBarOnlyAfterTheAlbumHasIt)
+{
+    DeckStage stage;
+    std::string movie = ZEQTest::makeTemporaryFolder("deck-movie") + "/round.mov";
+    ASSERT_TRUE(ZEQTest::writeRecordedMovie(stage.clock.clock(), movie, 1.0));
+    ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Photos, ZEQAuthorizationStatusAuthorized);
+    for (bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "the album refuses" : "the album takes it");
+        auto screen = stage.open(makeDeck(ZEQDeckTypeDefault, ZEQDeckStatePlayable, true));
+        auto results = resultsWithMovie(fails ? std::string("/nonexistent/round.mov") : movie);
+        screen->setGameResults(results);
+        screen->recordedMovieViewController()->playRecordedMovieWithGameResults(results);
+        screen->paperSlot()->setCurrentPaper(screen->recordedMovieViewController());
+        screen->presentMovieOnPaper();
+        stage.step(0.5);
+        ASSERT_EQ(&stage.frontBar(), screen->shareMovieButtonsView().get());
+        stage.sounds.clear();
+        Testing::tap(*screen->shareMovieButtonsView()->middleButton());
+        EXPECT_EQ(&stage.frontBar(), screen->shareMovieButtonsView().get()) << "nothing is claimed before the album answers";
+        ASSERT_TRUE(stage.waitUntil([&] { return screen->recordedMovieViewController()->lastSaveSucceeded().has_value(); }));
+        stage.step(0.3);
+        if (fails) {
+            EXPECT_EQ(&stage.frontBar(), screen->shareMovieButtonsView().get());
+            auto alerts = ui::AlertView::visibleAlerts();
+            ASSERT_EQ(alerts.size(), 1u);
+            EXPECT_EQ(alerts[0]->title(), "The video could not be saved.");
+            EXPECT_EQ(std::count(stage.sounds.begin(), stage.sounds.end(), "IAPComplete"), 0);
+            EXPECT_FALSE(results->wasShared());
+            alerts[0]->tapButtonAtIndex(0);
+        } else {
+            EXPECT_EQ(&stage.frontBar(), screen->sharedMovieButtonsView().get());
+            EXPECT_EQ(middleTitle(stage.frontBar()), "         Saved to Camera Roll!");
+            EXPECT_EQ(std::count(stage.sounds.begin(), stage.sounds.end(), "IAPComplete"), 1);
+            EXPECT_TRUE(results->wasShared());
+            stage.step(1.5);
+            EXPECT_EQ(&stage.frontBar(), screen->playButtonsView().get());
+            EXPECT_EQ(screen->threeButtonsStack().size(), 1u);
+            auto album = ZEQAppEnvironment::shared().albumPath();
+            EXPECT_TRUE(fs::exists(album + "/round.mov")) << album;
+        }
+        stage.navigation->popViewControllerAnimated(false);
+        stage.step(0.5);
+    }
+}
+
+TEST(ZEQDeckViewController, PlayCancelsThePendingPaperAndUnloadsTheOldMovie)
+{
+    DeckStage stage;
+    std::string movie = ZEQTest::makeTemporaryFolder("deck-movie") + "/round.mov";
+    ASSERT_TRUE(ZEQTest::writeRecordedMovie(stage.clock.clock(), movie, 1.0));
+    ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Video, ZEQAuthorizationStatusAuthorized);
+    ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Audio, ZEQAuthorizationStatusAuthorized);
+    auto screen = stage.open(makeDeck(ZEQDeckTypeDefault, ZEQDeckStatePlayable, true));
+    auto results = resultsWithMovie(movie);
+    screen->setGameResults(results);
+    screen->recordedMovieViewController()->playRecordedMovieWithGameResults(results);
+    screen->paperSlot()->setCurrentPaper(screen->recordedMovieViewController());
+
+    // The results have been presented: the paper would come out 2 seconds later, but "Play!" comes first.
+    screen->displayingResultsDidFinish({});
+    EXPECT_TRUE(screen->hasPaperOutTimer());
+    stage.step(1.0);
+    Testing::tap(*screen->playButtonsView()->middleButton());
+    EXPECT_FALSE(screen->hasPaperOutTimer());
+    EXPECT_FALSE(screen->recordedMovieViewController()->recordedMovieURL()) << "the paper let go of the old movie";
+    EXPECT_FALSE(screen->recordedMovieViewController()->playerLayer());
+    stage.step(2.5);
+    EXPECT_NE(screen->paperSlot()->currentPaperPosition(), ZEQPaperPositionMax);
+    EXPECT_EQ(screen->threeButtonsStack().size(), 1u) << "no share bar for a movie that is gone";
+}
+
+TEST(ZEQDeckViewController, DaRudLongPressAsksAndShowsTheErrorAsPlainText)
+{
+    DeckStage stage;
+    ZEQOnAirHelper::setIsOnAirVersion(true);
+    // A title with format directives and markup, in a deck the update skips (it is not playable).
+    DeckBuilder builder(ZEQDeckTypeDefault, "Odd");
+    builder.contentsTerms({{"c00", "term"}}).cardFile("c00.png");
+    ZEQDeckTest::writeText(builder.path() + "/Contents/en.lproj/Deck.strings", "\"DeckTitle\" = \"100% <b>odd</b> %@ %s\";\n");
+    auto deck = builder.makeLoadedDeck();
+    deck->setDeckState(ZEQDeckStateInstallingContent);
+    auto screen = stage.open(deck);
+    EXPECT_EQ(screen->deckTitle()->text(), "100% <b>odd</b> %@ %s");
+    auto recognizer = screen->onAirWordsLongTapGestureRecognizer();
+    ASSERT_TRUE(recognizer);
+    EXPECT_EQ(recognizer->numberOfTouchesRequired(), 2);
+    EXPECT_EQ(recognizer->minimumPressDuration(), 2.0);
+
+    // Control held with the press stands for the two fingers.
+    auto& background = *screen->backgroundTapView();
+    ui::Point spot{4, 300};  // the margin beside the content
+    Testing::press(background, spot, ui::ModifierControl);
+    stage.step(2.2);
+    Testing::release(background, spot, ui::ModifierControl);
+    stage.step(0.1);
+    auto alerts = ui::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), "Do you want to modify the custom word list of this deck?");
+    EXPECT_FALSE(recognizer->isEnabled());
+    EXPECT_EQ(std::count(stage.sounds.begin(), stage.sounds.end(), "ShortcutsDown"), 1);
+    EXPECT_EQ(stage.navigation->viewControllers().size(), 2u) << "the long press is not a tap back";
+    alerts[0]->tapButtonAtIndex(alerts[0]->cancelButtonIndex());
+    EXPECT_TRUE(recognizer->isEnabled());
+
+    // "Yes" for a deck the update cannot take: the error comes back in an alert, its text as it
+    // stands, and the press works again.
+    Testing::press(background, spot, ui::ModifierControl);
+    stage.step(2.2);
+    Testing::release(background, spot, ui::ModifierControl);
+    ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1u);
+    ui::AlertView::visibleAlerts()[0]->tapButtonAtIndex(1);
+    ASSERT_TRUE(stage.waitUntil([&] { return recognizer->isEnabled(); }));
+    stage.step(0.1);
+    alerts = ui::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), "An error happened while updating Da Rud resources");
+    EXPECT_EQ(alerts[0]->message(), "Error: Skipping deck 100% <b>odd</b> %@ %s cause it's not in the playable state");
+    EXPECT_EQ(alerts[0]->numberOfButtons(), 1);
+    ZEQOnAirHelper::setIsOnAirVersion(false);
+}
+
+TEST(ZEQDeckViewController, OutsideDaRudModeThereIsNoLongPress)
+{
+    DeckStage stage;
+    auto screen = stage.open(makeDeck(ZEQDeckTypeDefault, ZEQDeckStatePlayable, true));
+    EXPECT_FALSE(screen->onAirWordsLongTapGestureRecognizer());
+}
+
+} // namespace
