@@ -69,7 +69,7 @@ protected:
     }
     void TearDown() override
     {
-        ZEQDeckTransitionScreen::setReader(nullptr);
+        ZEQScreenTransitions::registerAnimators();
         ZEQDeckShelf::TearDown();
     }
 
@@ -248,9 +248,10 @@ TEST_F(ZEQDeckTransitions, EachWayEndsOnceAndPutsTheShelfBackWhenAStepIsInterrup
         EXPECT_EQ(screen->view().layer().zPosition(), 0);
         EXPECT_TRUE(screen->blurred->image().isNull()) << "the closing takes the blurred shelf back";
         expectShelfRestored(c.name);
-        if (c.scrolledAway)
+        if (c.scrolledAway) {
             EXPECT_TRUE(stepUntil([&] { return shelf->collectionViewVisibleCellForDeck(collection(), screen->deck) != nullptr; }, 1))
                 << "the shelf scrolls to the deck";
+        }
         collection().setContentOffset({0, 0});
         step(0.1);
     }
