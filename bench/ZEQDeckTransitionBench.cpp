@@ -4,6 +4,7 @@
 // the deck screen are the application's own.
 //   ZEQDeckTransitionBench [round trips]
 
+#include "../tests/shelf/ZEQTransitionTestSupport.h"
 #include "UITesting.h"
 #include "UIWindow.h"
 #include "ZEQBackgroundJobs.h"
@@ -16,16 +17,6 @@
 #include "ZEQShellScreens.h"
 
 namespace {
-
-bool anyAnimation(ui::View& view)
-{
-    if (view.layer().hasAnimations())
-        return true;
-    for (const auto& subview : view.subviews())
-        if (anyAnimation(*subview))
-            return true;
-    return false;
-}
 
 // Lets the background work started so far (the cover's loading) finish in real time, untimed.
 void settleBackgroundWork()
@@ -72,7 +63,7 @@ int main(int argc, char** argv)
             ui::Testing::advance(1.0 / 60);
             ZEQImage image = ui::Testing::renderScreen(2);
             times.push_back(ZEQBench::milliseconds(std::chrono::steady_clock::now() - start));
-            if (!navigation->isTransitioning() && !anyAnimation(stage))
+            if (!navigation->isTransitioning() && !ZEQTransitionTest::anyAnimation(stage))
                 return;
         }
     };

@@ -12,23 +12,20 @@ void ZEQCreditsToDeckCollectionTransition::animateTransition(const std::shared_p
 {
     auto credits = std::dynamic_pointer_cast<ZEQCreditsViewController>(context->fromViewController());
     auto shelf = std::dynamic_pointer_cast<ZEQDeckCollectionViewController>(context->toViewController());
-    std::shared_ptr<ui::Button> button = shelf ? shelf->creditsButton() : nullptr;
-    if (!shelf || !credits || !button || !credits->flyingCardView() || !credits->creditsCardView() || !credits->blurredBackgroundView()) {
+    auto cards = cardsOf(shelf, credits);
+    if (!cards) {
         ZEQTransitionSupport::plainFade(context);
         return;
     }
     auto run = Run::start(context);
     ui::View& container = context->containerView();
     std::shared_ptr<ui::View> creditsView = credits->viewPointer();
-    std::shared_ptr<ui::View> bigCard = credits->creditsCardView()->shared_from_this();
-    std::shared_ptr<ui::View> flyingCard = credits->flyingCardView()->shared_from_this();
-    std::shared_ptr<ui::View> backdrop = credits->blurredBackgroundView()->shared_from_this();
-    std::shared_ptr<ui::View> smallCard = credits->smallCardView() ? credits->smallCardView()->shared_from_this() : nullptr;
+    auto [button, bigCard, flyingCard, backdrop, smallCard] = *cards;
 
     button->setHidden(true);
     backdrop->setAlpha(1);
     container.insertSubview(shelf->viewPointer(), 0);
-    const ui::Point p = button->superview() ? button->superview()->convertPoint(button->center(), &container) : button->center();
+    const ui::Point p = ZEQTransitionSupport::centerIn(*button, container);
     bigCard->setAlpha(1);
     if (smallCard)
         smallCard->setAlpha(1);

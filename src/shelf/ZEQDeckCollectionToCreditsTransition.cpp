@@ -20,14 +20,30 @@ ui::AffineTransform ZEQDeckCollectionToCreditsTransition::cardOnStripTransform(c
     return transform.rotated((90 - startAngleDegrees) * std::numbers::pi / 180);
 }
 
+std::optional<ZEQDeckCollectionToCreditsTransition::Cards> ZEQDeckCollectionToCreditsTransition::cardsOf(
+    const std::shared_ptr<ZEQDeckCollectionViewController>& shelf, const std::shared_ptr<ZEQCreditsViewController>& credits)
+{
+    if (!shelf || !credits)
+        return std::nullopt;
+    credits->view();
+    Cards cards;
+    cards.button = shelf->creditsButton();
+    if (!cards.button || !credits->flyingCardView() || !credits->creditsCardView() || !credits->blurredBackgroundView())
+        return std::nullopt;
+    cards.bigCard = credits->creditsCardView()->shared_from_this();
+    cards.flyingCard = credits->flyingCardView()->shared_from_this();
+    cards.backdrop = std::static_pointer_cast<ui::ImageView>(credits->blurredBackgroundView()->shared_from_this());
+    if (credits->smallCardView())
+        cards.smallCard = std::static_pointer_cast<ui::ImageView>(credits->smallCardView()->shared_from_this());
+    return cards;
+}
+
 void ZEQDeckCollectionToCreditsTransition::animateTransition(const std::shared_ptr<ui::ContextTransitioning>& context)
 {
     auto shelf = std::dynamic_pointer_cast<ZEQDeckCollectionViewController>(context->fromViewController());
     auto credits = std::dynamic_pointer_cast<ZEQCreditsViewController>(context->toViewController());
-    if (credits)
-        credits->view();
-    std::shared_ptr<ui::Button> button = shelf ? shelf->creditsButton() : nullptr;
-    if (!shelf || !credits || !button || !credits->flyingCardView() || !credits->creditsCardView() || !credits->blurredBackgroundView()) {
+    auto cards = cardsOf(shelf, credits);
+    if (!cards) {
         ZEQTransitionSupport::plainFade(context);
         return;
     }
@@ -35,16 +51,12 @@ void ZEQDeckCollectionToCreditsTransition::animateTransition(const std::shared_p
     ui::View& container = context->containerView();
     std::shared_ptr<ui::View> shelfView = shelf->viewPointer();
     std::shared_ptr<ui::View> creditsView = credits->viewPointer();
-    std::shared_ptr<ui::View> bigCard = credits->creditsCardView()->shared_from_this();
-    std::shared_ptr<ui::View> flyingCard = credits->flyingCardView()->shared_from_this();
-    auto backdrop = std::static_pointer_cast<ui::ImageView>(credits->blurredBackgroundView()->shared_from_this());
-    std::shared_ptr<ui::ImageView> smallCard =
-        credits->smallCardView() ? std::static_pointer_cast<ui::ImageView>(credits->smallCardView()->shared_from_this()) : nullptr;
+    auto [button, bigCard, flyingCard, backdrop, smallCard] = *cards;
 
     if (smallCard)
         smallCard->setImage(ZEQTransitionSupport::imageTurnedLeft(smallCard->image()));
     button->setHidden(true);
-    const ui::Point p = button->superview() ? button->superview()->convertPoint(button->center(), &container) : button->center();
+    const ui::Point p = ZEQTransitionSupport::centerIn(*button, container);
     const ui::Point c0 = flyingCard->center();
 
     container.addSubview(creditsView);

@@ -20,7 +20,7 @@ void ZEQDeckCollectionToIntroMovieTransition::animateTransition(const std::share
     std::shared_ptr<ui::View> shelfView = shelf->viewPointer();
     std::shared_ptr<ui::View> movieView = context->toViewController()->viewPointer();
 
-    const ui::Point p = button->superview() ? button->superview()->convertPoint(button->center(), &container) : button->center();
+    const ui::Point p = ZEQTransitionSupport::centerIn(*button, container);
     const double h = button->bounds().height();
     const ui::Point finalCenter = movieView->center();
     const ui::AffineTransform finalTransform = movieView->transform();

@@ -83,6 +83,11 @@ std::shared_ptr<ui::ImageView> backdropView(const ZEQImage& image, const ui::Rec
     return backdrop;
 }
 
+ui::Point centerIn(const ui::View& view, const ui::View& container)
+{
+    return view.superview() ? view.superview()->convertPoint(view.center(), &container) : view.center();
+}
+
 std::optional<double> sizeRatio(double numerator, double denominator)
 {
     if (!(numerator > 0) || !(denominator > 0))

@@ -42,6 +42,9 @@ ZEQImage blurredBackdrop(ui::View& view, bool afterScreenUpdates);
 // A full-size image view of the container showing the image.
 std::shared_ptr<ui::ImageView> backdropView(const ZEQImage& image, const ui::Rect& frame, double alpha);
 
+// The view's centre in the container's coordinates.
+ui::Point centerIn(const ui::View& view, const ui::View& container);
+
 // numerator / denominator when both sizes are above zero (and the result is finite); none
 // otherwise, so that a transform made from it is left as it is.
 std::optional<double> sizeRatio(double numerator, double denominator);

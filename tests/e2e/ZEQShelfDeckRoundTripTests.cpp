@@ -16,16 +16,6 @@ using namespace ZEQTransitionTest;
 
 namespace {
 
-bool anyAnimation(ui::View& view)
-{
-    if (view.layer().hasAnimations())
-        return true;
-    for (const auto& subview : view.subviews())
-        if (anyAnimation(*subview))
-            return true;
-    return false;
-}
-
 // The visible deck cells whose whole cover is on screen.
 std::vector<std::shared_ptr<ZEQDeckCell>> tappableCells(ShelfApp& app)
 {

@@ -91,15 +91,6 @@ public:
     }
 
     bool settled() { return !navigation->isTransitioning() && !anyAnimation(container()); }
-    static bool anyAnimation(ui::View& view)
-    {
-        if (view.layer().hasAnimations())
-            return true;
-        for (const auto& subview : view.subviews())
-            if (anyAnimation(*subview))
-                return true;
-        return false;
-    }
 
     // The raised, turned or flying views of the container other than the screens.
     std::shared_ptr<ui::View> flyingCover()

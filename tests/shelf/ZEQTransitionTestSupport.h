@@ -1,7 +1,8 @@
 #pragma once
 
-// For the tests of the screen transitions: animators that count how often they report the end,
-// interruptions of every running animation, and a look for views a transition left behind.
+// For the tests and the benchmark of the screen transitions: animators that count how often they
+// report the end, interruptions of every running animation, and a look for views still moving or
+// left behind.
 
 #include "UIView.h"
 #include "UIViewController.h"
@@ -100,6 +101,17 @@ inline void interruptAnimations(ui::View& view)
     view.layer().removeAllAnimations();
     for (const auto& subview : view.subviews())
         interruptAnimations(*subview);
+}
+
+// Whether anything in the view's tree is still moving.
+inline bool anyAnimation(ui::View& view)
+{
+    if (view.layer().hasAnimations())
+        return true;
+    for (const auto& subview : view.subviews())
+        if (anyAnimation(*subview))
+            return true;
+    return false;
 }
 
 // The subviews of the container that belong to no screen: what a transition left behind.
