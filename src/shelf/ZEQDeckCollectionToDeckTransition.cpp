@@ -32,7 +32,10 @@ struct Opening {
 void finish(const std::shared_ptr<Opening>& opening)
 {
     auto& o = *opening;
-    o.run->onFinish([opening] {
+    o.run->onFinish([weak = std::weak_ptr<Opening>(opening)] {
+        auto opening = weak.lock();
+        if (!opening)
+            return;
         auto& o = *opening;
         o.cell->previewImageView().setHidden(false);
         o.cell->shadowImageView().setAlpha(1);

@@ -31,6 +31,18 @@ struct Closing {
     ui::Rect rect;
 };
 
+void cleanUp(Closing& c);
+
+// The clean-up as the end of the run calls it; it holds the closing weakly, as the run belongs
+// to the closing.
+std::function<void()> cleanUpOf(const std::shared_ptr<Closing>& closing)
+{
+    return [weak = std::weak_ptr<Closing>(closing)] {
+        if (auto strong = weak.lock())
+            cleanUp(*strong);
+    };
+}
+
 void completeAndCelebrate(const std::shared_ptr<Closing>& closing)
 {
     if (closing->run->complete() && closing->purchasedDeck)
@@ -110,7 +122,7 @@ void closeAtOnce(const std::shared_ptr<Closing>& closing, ZEQDeckTransitionScree
         c.cell->previewImageView().setHidden(false);
         c.cell->previewImageView().setAlpha(1);
     }
-    c.run->onFinish([closing] { cleanUp(*closing); });
+    c.run->onFinish(cleanUpOf(closing));
     ui::View::animate(Transition::kFadeSeconds, [&] { c.backdrop->setAlpha(0); }, [closing](bool) { closing->run->complete(); });
 }
 
@@ -125,7 +137,7 @@ void closeIntoVisibleCell(const std::shared_ptr<Closing>& closing, const ZEQImag
     const ui::Rect endFrame = cellCover.convertRect(cellCover.bounds(), c.container.get());
     const ui::Point end = endFrame.center();
 
-    c.run->onFinish([closing] { cleanUp(*closing); });
+    c.run->onFinish(cleanUpOf(closing));
     ZEQTransitionSupport::playSound("ShortcutsUp");
     ui::View::animate(
         Transition::kFlipSeconds, 0, ui::CurveEaseIn, [&] { c.deckView->layer().setTransform(ZEQTransitionSupport::quarterTurnFlip(c.angle)); },
@@ -303,7 +315,7 @@ void ZEQDeckToDeckCollectionTransition::animateTransition(const std::shared_ptr<
         auto screen = weakScreen.lock();
         auto parts = screen ? ZEQDeckTransitionScreen::read(*screen) : std::nullopt;
         if (!parts) {
-            c.run->onFinish([closing] { cleanUp(*closing); });
+            c.run->onFinish(cleanUpOf(closing));
             c.container->addSubview(c.shelf->viewPointer());
             c.run->complete();
             return;

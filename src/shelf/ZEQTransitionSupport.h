@@ -64,7 +64,12 @@ public:
 
     ui::ContextTransitioning& context() const { return *m_context; }
     bool isCompleted() const { return m_completed; }
-    void onFinish(std::function<void()> cleanUp) { m_cleanUps.push_back(std::move(cleanUp)); }
+    // Ignored once the run has completed.
+    void onFinish(std::function<void()> cleanUp)
+    {
+        if (!m_completed)
+            m_cleanUps.push_back(std::move(cleanUp));
+    }
     // Runs the clean-up and reports the transition complete; later calls do nothing. Answers
     // whether this call reported.
     bool complete();
