@@ -174,8 +174,9 @@ TEST_F(ZEQDeckTransitions, EachWayEndsOnceAndPutsTheShelfBackWhenAStepIsInterrup
     // Each case interrupts one step, found by what it shows.
     struct Case {
         const char* name;
-        bool open;  // else close (into a visible cell unless `scrolledAway`)
+        bool open;  // else close (into a visible cell unless `scrolledAway`, or at once)
         bool scrolledAway;
+        bool atOnce;
         std::function<bool(ZEQDeckTransitions&, DeckScreen&)> during;
     };
     auto coverFlying = [](ZEQDeckTransitions& t, DeckScreen&) {
@@ -190,17 +191,20 @@ TEST_F(ZEQDeckTransitions, EachWayEndsOnceAndPutsTheShelfBackWhenAStepIsInterrup
         return s.view().superview() && s.view().alpha() == 1 && s.view().layer().hasAnimations();
     };
     const Case cases[] = {
-        {"open, in flight", true, false, coverFlying},
-        {"open, the cover turning", true, false, coverTurning},
-        {"open, the deck screen turning in", true, false, screenTurning},
-        {"close, the deck screen turning away", false, false, screenTurning},
-        {"close, the cover turning in", false, false, coverTurning},
-        {"close, in flight", false, false, [](ZEQDeckTransitions& t, DeckScreen& s) {
+        {"open, in flight", true, false, false, coverFlying},
+        {"open, the cover turning", true, false, false, coverTurning},
+        {"open, the deck screen turning in", true, false, false, screenTurning},
+        {"close, the deck screen turning away", false, false, false, screenTurning},
+        {"close, the cover turning in", false, false, false, coverTurning},
+        {"close, in flight", false, false, false, [](ZEQDeckTransitions& t, DeckScreen& s) {
              auto cover = t.flyingCover();
              return cover && !s.view().superview() && cover->layer().animationForKey("ZEQDeckClosePositionAnimation");
          }},
-        {"close off screen, the deck screen turning away", false, true, screenTurning},
-        {"close off screen, the cover turning in", false, true, coverTurning},
+        {"close off screen, the deck screen turning away", false, true, false, screenTurning},
+        {"close off screen, the cover turning in", false, true, false, coverTurning},
+        {"close at once, the blur fading", false, false, true, [](ZEQDeckTransitions& t, DeckScreen& s) {
+             return s.view().superview() && anyAnimation(t.container());
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,6 +232,7 @@ TEST_F(ZEQDeckTransitions, EachWayEndsOnceAndPutsTheShelfBackWhenAStepIsInterrup
             collection().layoutIfNeeded();
             ASSERT_FALSE(shelf->collectionViewVisibleCellForDeck(collection(), screen->deck));
         }
+        screen->dissmissImmediately = c.atOnce;
         navigation->popViewControllerAnimated(true, [&] { ++shown; });
         if (!c.open) {
             ASSERT_TRUE(stepUntil([&] { return c.during(*this, *screen); }, 5));

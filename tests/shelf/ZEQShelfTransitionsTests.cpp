@@ -102,6 +102,32 @@ TEST_F(ZEQShelfTransitions, TheIntroMovieGrowsOutOfTheOverlaysCardAndFliesOffAga
     EXPECT_TRUE(container().isUserInteractionEnabled());
 }
 
+TEST_F(ZEQShelfTransitions, AnInterruptedMovieStillArrivesAndLeavesOnce)
+{
+    CompletionCounter pushes("ZEQDeckCollectionToIntroMovieTransition", maker<ZEQDeckCollectionToIntroMovieTransition>());
+    CompletionCounter pops("ZEQIntroMovieToDeckCollectionTransition", maker<ZEQIntroMovieToDeckCollectionTransition>());
+    auto movie = ZEQMovieViewController::make();
+    navigation->pushViewController(movie, true);
+    step(0.3);
+    interruptAnimations(container());
+    ASSERT_TRUE(stepUntil([&] { return !navigation->isTransitioning(); }, 0.5));
+    EXPECT_EQ(pushes.completions, 1);
+    EXPECT_EQ(movie->view().layer().presentation().position, (ui::Point{160, 284})) << "put where it goes";
+    EXPECT_EQ(movie->view().alpha(), 1);
+    EXPECT_EQ(strayViews(container(), *navigation), 0);
+
+    navigation->popViewControllerAnimated(true);
+    step(0.3);
+    interruptAnimations(container());
+    ASSERT_TRUE(stepUntil([&] { return !navigation->isTransitioning(); }, 0.5));
+    EXPECT_EQ(pops.completions, 1);
+    EXPECT_EQ(navigation->topViewController(), shelf.get());
+    EXPECT_FALSE(movie->view().superview());
+    EXPECT_FALSE(shelf->overlayView()->leftShortcutButton()->isHidden());
+    EXPECT_EQ(strayViews(container(), *navigation), 0);
+    EXPECT_TRUE(container().isUserInteractionEnabled());
+}
+
 TEST_F(ZEQShelfTransitions, ACardOfZeroHeightLeavesTheMoviesTransformAlone)
 {
     auto button = shelf->overlayView()->leftShortcutButton();
