@@ -54,13 +54,23 @@ void pressKey(int key)
     }
 }
 
-std::shared_ptr<ZEQDeck> findDeck(const std::string& name)
+} // namespace
+
+std::shared_ptr<ZEQDeck> ZEQPlayDeckOption::findDeck(const std::string& name)
 {
     auto manager = ZEQDeckManager::sharedManager();
     if (auto deck = manager->deckWithIdentifier(name))
         return deck;
     return manager->deckWithIdentifier(ZEQAppEnvironment::shared().bundleIdentifier() + ".Deck." + name);
 }
+
+void ZEQPlayDeckOption::pressKeyNamed(const std::string& key)
+{
+    if (auto code = keyNamed(key))
+        pressKey(*code);
+}
+
+namespace {
 
 void logResults(const ZEQGameViewController& game)
 {
@@ -170,7 +180,7 @@ void ZEQPlayDeckOption::start() const
     auto poll = std::make_shared<std::shared_ptr<ZEQTimer>>();
     *poll = ZEQTimer::scheduled(0.25, true, ZEQQueue::main(), [name, presses, waited, poll] {
         auto manager = ZEQDeckManager::sharedManager();
-        auto deck = findDeck(name);
+        auto deck = ZEQPlayDeckOption::findDeck(name);
         bool ready = deck && deck->deckState() == ZEQDeckStatePlayable;
         if (!ready && ++*waited < 240)
             return;

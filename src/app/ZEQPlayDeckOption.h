@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
-// The developer's way into a round while no deck screen leads there:
+class ZEQDeck;
+
+// The developer's way straight into a round, past the shelf's tap and the deck screen:
 //
 //   brovix --play-deck <deck identifier or deck name> [--press-keys "<seconds>:<key>,..."]
 //
 // starts the game as usual, waits until the deck is on the shelf, presents the game screen over it
-// (as the deck screen will), logs the round's results when the game screen has gone ("Round over:
+// (as the deck screen does), logs the round's results when the game screen has gone ("Round over:
 // ...") and quits. --press-keys presses keys of the virtual motion device (space, down, up,
 // escape) through the window at the given seconds after the game screen appeared, so that a
 // round can be played without a person at the keyboard.
@@ -32,6 +34,11 @@ public:
     void start() const;
 
     const std::string& deck() const { return m_deck; }
+
+    // Shared with the deck tour: a deck by identifier or name, and a key of the virtual motion
+    // device ("space", "down", "up", "escape") pressed through the screen's widget.
+    static std::shared_ptr<ZEQDeck> findDeck(const std::string& name);
+    static void pressKeyNamed(const std::string& key);
     const std::vector<KeyPress>& keyPresses() const { return m_keyPresses; }
 
 private:

@@ -7,6 +7,7 @@
 #include "ZEQContainerCheck.h"
 #include "ZEQCreditsViewController.h"
 #include "ZEQDeckCollectionViewController.h"
+#include "ZEQDeckTourOption.h"
 #include "ZEQFonts.h"
 #include "ZEQGameViewController.h"
 #include "ZEQLog.h"
@@ -59,9 +60,14 @@ int main(int argc, char** argv)
     auto playDeck = ZEQPlayDeckOption::fromArguments(argc, argv);
     if (playDeck)
         playDeck->prepare();
+    auto tour = ZEQDeckTourOption::fromArguments(argc, argv);
+    if (tour)
+        tour->prepare();
     ui::Application::shared().launch(std::make_shared<ZEQAppDelegate>(), ZEQMainStoryboardName);
     if (playDeck)
         playDeck->start();
+    if (tour)
+        tour->start();
 
     // --exit-after SECONDS ends the process cleanly after a while (smoke tests of the run command).
     for (int i = 1; i + 1 < argc; ++i) {

@@ -51,6 +51,17 @@ std::string withDisplayName(const std::string& format)
 
 } // namespace
 
+// A save to the album has finished: the work that waited for the last one runs now.
+void ZEQDeckViewController::saveFinished(MovieSaves& saves)
+{
+    if (--saves.inProgress > 0)
+        return;
+    auto waiting = std::move(saves.waiting);
+    saves.waiting.clear();
+    for (const auto& work : waiting)
+        work();
+}
+
 // --- Play ---
 
 void ZEQDeckViewController::playAction()
@@ -186,8 +197,9 @@ bool ZEQDeckViewController::returnFromRound()
     m_gameResults = results;
     m_resultCollectionViewController->setGameResults(results);
     replaceContentWith(m_resultCollectionViewController->viewPointer());
+    // The results' white terms stand on a dark ground.
+    m_deckContentView->setBackgroundColor(ZEQColor::fromWhite(0.15, 0.85));
     m_resultCollectionViewController->collectionView().reloadData();
-    m_showingResults = true;
     m_playButtonsView->setMiddleButtonText(playAgainTitle());
     m_playButtonsView->hideRightButton();
     UIView::removeAllSubviews(*m_recordedMovieView);
@@ -238,12 +250,7 @@ void ZEQDeckViewController::autoSaveRecordedMovie()
     ZEQPhotoLibrary::saveVideoAtPathToSavedPhotosAlbum(*results->recordedMovieURL(), [saves](std::optional<std::string>, std::optional<ZEQError> error) {
         if (error)
             ZEQLogf("Error saving movie : %s", error->description().c_str());
-        if (--saves->inProgress == 0) {
-            auto waiting = std::move(saves->waiting);
-            saves->waiting.clear();
-            for (const auto& work : waiting)
-                work();
-        }
+        saveFinished(*saves);
     });
 }
 
@@ -302,12 +309,7 @@ void ZEQDeckViewController::saveRecordedMovieButton()
     // The share bar stays until the album has the movie; only then the saved bar and its sound.
     m_shareMovieButtonsView->setEnabledForMiddleButton(false);
     m_recordedMovieViewController->saveRecordedMovieButton([weak, saves](std::optional<ZEQError> error) {
-        if (--saves->inProgress == 0) {
-            auto waiting = std::move(saves->waiting);
-            saves->waiting.clear();
-            for (const auto& work : waiting)
-                work();
-        }
+        saveFinished(*saves);
         auto self = weak.lock();
         if (!self)
             return;

@@ -532,9 +532,9 @@ void ZEQDeckViewController::updatePlayButton()
         } else {
             bar.removeMiddleButtonIcon();
             // After a round with results the camera button stays away.
-            if (!m_showingResults)
+            if (!m_gameResults)
                 bar.showRightButton();
-            bar.configureMiddleButtonTarget(this, play, m_showingResults ? playAgainTitle() : playTitle);
+            bar.configureMiddleButtonTarget(this, play, m_gameResults ? playAgainTitle() : playTitle);
         }
         break;
     case ZEQDeckTypeScavengerHunt:
@@ -544,7 +544,7 @@ void ZEQDeckViewController::updatePlayButton()
             bar.configureMiddleButtonTarget(this, barAction(m_playButtonsView, &ZEQDeckViewController::switchToCardCollectionAction), title);
             bar.setMiddleButtonTextFont(ZEQThreeButtonsMiddleTitleSmallFont());
         } else {
-            bar.configureMiddleButtonTarget(this, play, m_showingResults ? playAgainTitle() : playTitle);
+            bar.configureMiddleButtonTarget(this, play, m_gameResults ? playAgainTitle() : playTitle);
         }
         break;
     default:

@@ -310,7 +310,6 @@ private:
     bool m_dissmissImmediately = false;
     bool m_autoGamePlay = false;
     bool m_supressCameraOrMicrophoneAccessAlertView = false;
-    bool m_showingResults = false;
     std::shared_ptr<ZEQGameResults> m_gameResults;
     std::shared_ptr<ui::ViewController> m_lastPresentedViewController;
     std::shared_ptr<ui::AlertView> m_cameraOrMicrophoneAccessAlertView;
@@ -325,6 +324,7 @@ private:
         std::vector<std::function<void()>> waiting;
     };
     std::shared_ptr<MovieSaves> m_movieSaves = std::make_shared<MovieSaves>();
+    static void saveFinished(MovieSaves& saves);
     bool m_startingRound = false;
 
     // Gestures and observers.

@@ -16,6 +16,7 @@
 #include "ZEQCamViewController.h"
 #include "ZEQCard.h"
 #include "ZEQCardCollectionViewController.h"
+#include "ZEQCaptureDevices.h"
 #include "ZEQClock.h"
 #include "ZEQDeck.h"
 #include "ZEQDeckDescriptionViewController.h"
@@ -23,6 +24,7 @@
 #include "ZEQGameResults.h"
 #include "ZEQGameViewController.h"
 #include "ZEQMediaAuthorization.h"
+#include "ZEQMovieWriter.h"
 #include "ZEQMovieScreens.h"
 #include "ZEQNavigationController.h"
 #include "ZEQOnAirHelper.h"
@@ -193,6 +195,13 @@ TEST(ZEQDeckViewController, PlayBarFollowsTheDeckAndItsCardPictures)
         EXPECT_TRUE(bar.middleButton()->imageForState(ui::ControlStateNormal).isNull());
         EXPECT_FALSE(bar.rightButton()->isHidden());
         EXPECT_EQ(bar.middleButton()->titleLabel().font().pointSize(), 23);
+
+        // After a round with results the camera button stays away, whatever the deck says next.
+        screen->setGameResults(resultsWithMovie(std::nullopt));
+        bar.hideRightButton();
+        ZEQNotificationCenter::defaultCenter().postNotificationName(ZEQDeckCardsDidChangeNotification, deck);
+        EXPECT_TRUE(bar.rightButton()->isHidden());
+        EXPECT_EQ(middleTitle(bar), "Play Again!");
     }
     {
         SCOPED_TRACE("scavenger hunt without pictures: Add Cards to Play, which opens the card segment");
@@ -424,7 +433,8 @@ TEST(ZEQDeckViewController, SavingTheMovieShowsTheSavedBarOnlyAfterTheAlbumHasIt
         stage.step(0.5);
         ASSERT_EQ(&stage.frontBar(), screen->shareMovieButtonsView().get());
         stage.sounds.clear();
-        Testing::tap(*screen->shareMovieButtonsView()->middleButton());
+        // The album answers on the main queue, which does not run before the check.
+        screen->saveRecordedMovieButton();
         EXPECT_EQ(&stage.frontBar(), screen->shareMovieButtonsView().get()) << "nothing is claimed before the album answers";
         ASSERT_TRUE(stage.waitUntil([&] { return screen->recordedMovieViewController()->lastSaveSucceeded().has_value(); }));
         stage.step(0.3);
@@ -476,6 +486,159 @@ TEST(ZEQDeckViewController, PlayCancelsThePendingPaperAndUnloadsTheOldMovie)
     stage.step(2.5);
     EXPECT_NE(screen->paperSlot()->currentPaperPosition(), ZEQPaperPositionMax);
     EXPECT_EQ(screen->threeButtonsStack().size(), 1u) << "no share bar for a movie that is gone";
+}
+
+TEST(ZEQDeckViewController, TheLastMovieIsDeletedOnlyOnceASaveInProgressHasCopiedIt)
+{
+    DeckStage stage;
+    ZEQCaptureDevices::setMode(ZEQCaptureDevices::Mode::Synthetic);
+    for (auto type : {ZEQMediaType::Video, ZEQMediaType::Audio, ZEQMediaType::Photos})
+        ZEQMediaAuthorization::setAuthorizationStatus(type, ZEQAuthorizationStatusAuthorized);
+    auto screen = stage.open(makeDeck(ZEQDeckTypeDefault, ZEQDeckStatePlayable, true));
+
+    // The last round's game screen and its movie, as a round leaves them.
+    auto game = std::make_shared<ZEQGameViewController>();
+    ASSERT_TRUE(game->recorder());
+    const std::string movie = game->recorder()->movieURL();
+    fs::create_directories(fs::path(movie).parent_path());
+    ASSERT_TRUE(ZEQTest::writeRecordedMovie(stage.clock.clock(), movie, 1.0));
+    auto results = resultsWithMovie(movie);
+    screen->setGameViewController(game);
+    screen->setGameResults(results);
+    screen->recordedMovieViewController()->playRecordedMovieWithGameResults(results);
+    screen->paperSlot()->setCurrentPaper(screen->recordedMovieViewController());
+    screen->presentMovieOnPaper();
+    stage.step(0.5);
+
+    // "Save", and "Play Again!" before the album has answered (the album answers on the main
+    // queue, which does not run in between).
+    screen->saveRecordedMovieButton();
+    screen->playAction();
+    EXPECT_TRUE(fs::exists(movie)) << "the album is still copying it";
+    ASSERT_TRUE(stage.waitUntil([&] { return screen->recordedMovieViewController()->lastSaveSucceeded().has_value(); }));
+    stage.step(0.1);
+    EXPECT_EQ(screen->recordedMovieViewController()->lastSaveSucceeded(), std::optional<bool>(true));
+    EXPECT_FALSE(fs::exists(movie)) << "deleted once the copy was done";
+    EXPECT_TRUE(fs::exists(ZEQAppEnvironment::shared().albumPath() + "/" + fs::path(movie).filename().string()));
+    ZEQCaptureDevices::setMode(ZEQCaptureDevices::Mode::Automatic);
+}
+
+TEST(ZEQDeckViewController, LearnMoreExplainsAndATapBesideTheContentGoesBack)
+{
+    DeckStage stage;
+    auto deck = makeDeck(ZEQDeckTypeDefault, ZEQDeckStateObtainable, false);
+    deck->setDeckOpened(true);
+    auto screen = stage.open(deck);
+    ASSERT_EQ(&stage.frontBar(), screen->learnMoreButtonsView().get());
+    Testing::tap(*screen->learnMoreButtonsView()->middleButton());
+    auto alerts = ui::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), "Device seems to be offline");
+    EXPECT_EQ(alerts[0]->message(), "Please connect to the Internet to download or purchase more decks.");
+    EXPECT_EQ(alerts[0]->buttonTitleAtIndex(alerts[0]->cancelButtonIndex()), "OK");
+    alerts[0]->tapButtonAtIndex(alerts[0]->cancelButtonIndex());
+
+    Testing::tap(*screen->backgroundTapView(), {4, 300});
+    stage.step(1.0);
+    EXPECT_EQ(stage.navigation->viewControllers().size(), 1u);
+    EXPECT_FALSE(deck->isDeckOpened());
+    EXPECT_FALSE(screen->purchasedDeck()) << "the deck is still only offered";
+}
+
+TEST(ZEQDeckViewController, ACancelledRoundGoesStraightBackToTheShelf)
+{
+    DeckStage stage;
+    ZEQCaptureDevices::setMode(ZEQCaptureDevices::Mode::Synthetic);
+    ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Video, ZEQAuthorizationStatusDenied);
+    ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Audio, ZEQAuthorizationStatusDenied);
+    ZEQCamViewController::setAlreadyShowedCameraPermissionsAlertAfterDenial(true);
+    auto deck = makeDeck(ZEQDeckTypeDefault, ZEQDeckStatePlayable, true);
+    deck->setDeckOpened(true);
+    auto screen = stage.open(deck);
+    Testing::tap(*screen->playButtonsView()->middleButton());
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+    stage.step(0.6);
+    auto game = screen->gameViewController();
+    ASSERT_TRUE(game);
+    ASSERT_EQ(screen->presentedViewController(), game.get());
+    ASSERT_TRUE(stage.waitUntil([&] { return game->gameState() != nullptr; }));
+    stage.step(0.6);
+
+    // Swiped away on the start screen.
+    Testing::drag(game->gameContainerView(), {300, 40}, {300, 260});
+    for (int i = 0; i < 300 && stage.navigation->viewControllers().size() > 1; ++i)
+        stage.step(0.05);
+    EXPECT_TRUE(game->gameCanceled());
+    EXPECT_TRUE(screen->dissmissImmediately());
+    EXPECT_EQ(stage.navigation->viewControllers().size(), 1u);
+    stage.step(0.5);
+    EXPECT_FALSE(deck->isDeckOpened());
+    ZEQCaptureDevices::setMode(ZEQCaptureDevices::Mode::Automatic);
+}
+
+TEST(ZEQDeckViewController, ARoundWithResultsShowsThemSlidesThePaperOutAndAutoSavesWithoutCountingAShare)
+{
+    DeckStage stage;
+    ZEQCaptureDevices::setMode(ZEQCaptureDevices::Mode::Synthetic);
+    for (auto type : {ZEQMediaType::Video, ZEQMediaType::Audio, ZEQMediaType::Photos})
+        ZEQMediaAuthorization::setAuthorizationStatus(type, ZEQAuthorizationStatusAuthorized);
+    ZEQUserDefaults::standardUserDefaults().setBool(true, "AutoSaveToPhotoRoll");
+    auto deck = makeDeck(ZEQDeckTypeCustom, ZEQDeckStatePlayable, true);
+    auto screen = stage.open(deck);
+    ASSERT_FALSE(screen->playButtonsView()->rightButton()->isHidden());
+    Testing::tap(*screen->playButtonsView()->middleButton());
+    stage.step(0.6);
+    auto game = screen->gameViewController();
+    ASSERT_TRUE(game);
+    ASSERT_TRUE(stage.waitUntil([&] { return game->gameState() != nullptr; }));
+    // A real-time pause each frame lets the camera and the writer keep up.
+    auto run = [&](double seconds) {
+        for (double t = 0; t < seconds; t += 0.05) {
+            stage.step(0.05);
+            ZEQQueue::runMainUntil([] { return false; }, 0.004);
+        }
+    };
+    run(1.0);
+    game->flipDetector(*game->flipDetector(), ZEFlipStateNone, ZEFlipStateForehead);
+    run(5.0);
+    game->handleKey(static_cast<int>(ui::Key::Escape));  // the three-finger tap ends the round
+    for (int i = 0; i < 400 && screen->presentedViewController(); ++i)
+        run(0.05);
+    ASSERT_FALSE(screen->presentedViewController());
+    ASSERT_TRUE(game->gameResults());
+    ASSERT_TRUE(game->gameResults()->recordedMovieURL());
+    const std::string movie = *game->gameResults()->recordedMovieURL();
+
+    // Back: the results replace the content, the bar asks to play again without the camera.
+    EXPECT_EQ(screen->gameResults(), game->gameResults());
+    EXPECT_EQ(screen->deckContentView()->subviews().back(), screen->resultCollectionViewController()->viewPointer());
+    EXPECT_EQ(middleTitle(*screen->playButtonsView()), "Play Again!");
+    EXPECT_TRUE(screen->playButtonsView()->rightButton()->isHidden());
+    EXPECT_TRUE(screen->paperSlot()->isMoviePaperCurrent());
+
+    // The album has the movie at once; no share is counted for it.
+    const std::string saved = ZEQAppEnvironment::shared().albumPath() + "/" + fs::path(movie).filename().string();
+    ASSERT_TRUE(stage.waitUntil([&] { return fs::exists(saved); }));
+    EXPECT_FALSE(game->gameResults()->wasShared());
+
+    // The results come one a second, then the summary; 2 seconds later the paper is out.
+    for (int i = 0; i < 200 && !screen->resultCollectionViewController()->showSummary(); ++i)
+        run(0.1);
+    ASSERT_TRUE(screen->resultCollectionViewController()->showSummary());
+    run(0.5);
+    EXPECT_TRUE(screen->hasPaperOutTimer());
+    EXPECT_NE(&stage.frontBar(), screen->shareMovieButtonsView().get());
+    run(2.0);
+    EXPECT_EQ(screen->paperSlot()->currentPaperPosition(), ZEQPaperPositionMax);
+    EXPECT_EQ(&stage.frontBar(), screen->shareMovieButtonsView().get());
+
+    // Leaving: no share counted, the movie file goes with the screen.
+    screen->backAction();
+    stage.step(1.0);
+    EXPECT_EQ(ZEQUserDefaults::standardUserDefaults().integerForKey("ZEQNumberOfShares"), 0);
+    EXPECT_TRUE(stage.waitUntil([&] { return !fs::exists(movie); }));
+    EXPECT_TRUE(fs::exists(saved));
+    ZEQCaptureDevices::setMode(ZEQCaptureDevices::Mode::Automatic);
 }
 
 TEST(ZEQDeckViewController, DaRudLongPressAsksAndShowsTheErrorAsPlainText)

@@ -3,6 +3,7 @@
 // leaves is looked at with ffprobe and ffmpeg.
 
 #include "UITesting.h"
+#include "ZEQEndToEndTestSupport.h"
 #include "ZEQMediaProbe.h"
 #include "ZEQPropertyList.h"
 #include "ZEQTestSupport.h"
@@ -22,25 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One colour per card, so that a frame tells which card it shows.
-const std::map<std::string, std::uint32_t> kCardColours = {
-    {"card1", 0xFFFF00FF}, {"card2", 0xFF00C8FF}, {"card3", 0xFFFFE000}, {"card4", 0xFF8040FF}, {"card5", 0xFF00FF60}};
-
-void writeColourDeck(const std::string& decksFolder)
-{
-    std::string deck = decksFolder + "/net.brovix.Brovix.Deck.Colours";
-    fs::create_directories(deck + "/Contents/Cards");
-    fs::create_directories(deck + "/Contents/en.lproj");
-    ASSERT_TRUE(ZEQPropertyList::writeFile(ZEQValue(ZEQDictionary{{"ContentVersion", "1.0"}}), deck + "/Info.plist").ok());
-    ASSERT_TRUE(ZEQPropertyList::writeFile(ZEQValue(ZEQDictionary{{"ZEQDeckType", 0}}), deck + "/Contents/Deck.plist").ok());
-    std::string terms;
-    for (const auto& [identifier, colour] : kCardColours) {
-        terms += "\"" + identifier + "\" = \"" + identifier + "\";\n";
-        ASSERT_TRUE(ui::Testing::writePNG(ZEQImage::make(240, 240, 1.0, colour), deck + "/Contents/Cards/" + identifier + ".png"));
-    }
-    ZEQTest::writeBytes(deck + "/Contents/en.lproj/Cards.strings", terms);
-    ZEQTest::writeBytes(deck + "/Contents/en.lproj/Deck.strings", "\"Title\" = \"Colours\";\n");
-}
+using ZEQEndToEndTest::writeColourDeck;
 
 bool near(std::array<int, 3> rgb, std::uint32_t argb, int tolerance)
 {
@@ -56,20 +39,14 @@ TEST(ZEQGameRoundEndToEnd, ARoundPlayedWithTheTiltKeysLeavesAMovieWithTheCardsIn
     ASSERT_TRUE(fs::exists(BROVIX_APP_PATH)) << "build the game first: " << BROVIX_APP_PATH;
     std::string home = ZEQTest::makeTemporaryFolder("round-home");
     std::string output = ZEQTest::makeTemporaryFolder("round-output");
-    fs::create_directories(home + "/runtime");
-    fs::permissions(home + "/runtime", fs::perms::owner_all);
     writeColourDeck(home + "/container/Library/Application Support/Decks");
     std::string log = output + "/game.log";
 
     // Seconds after the game screen appeared: forehead, guessed, forehead (the second card), pass,
     // forehead (the third card); the round then runs out on its clock.
     std::string keys = "1:space,8:down,9:space,11:up,12:space";
-    std::string command = "cd " + ZEQTest::shellQuote(output) + " && env XDG_RUNTIME_DIR=" + ZEQTest::shellQuote(home + "/runtime") +
-                          " BROVIX_HOME=" + ZEQTest::shellQuote(home + "/container") + " BROVIX_ALBUM=" +
-                          ZEQTest::shellQuote(home + "/album") +
-                          " QT_QPA_PLATFORM=offscreen BROVIX_CAPTURE=synthetic BROVIX_CONTENT_HOST=http://127.0.0.1:9/ timeout 300 " +
-                          ZEQTest::shellQuote(BROVIX_APP_PATH) + " --play-deck Colours --press-keys " + ZEQTest::shellQuote(keys) +
-                          " 2>" + ZEQTest::shellQuote(log);
+    std::string command = ZEQEndToEndTest::gameCommand(BROVIX_APP_PATH, home, output,
+                                                       "--play-deck Colours --press-keys " + ZEQTest::shellQuote(keys), log);
     int status = 0;
     ZEQTest::runCommand(command, &status);
     std::ifstream in(log);
@@ -119,10 +96,10 @@ TEST(ZEQGameRoundEndToEnd, ARoundPlayedWithTheTiltKeysLeavesAMovieWithTheCardsIn
     auto second = cardAt(9.2, "second-card");
     auto passed = cardAt(10.6, "second-card-passed");
     std::cout << "Frames of the movie: " << output << "\n";
-    for (const auto& [id, colour] : kCardColours)
+    for (const auto& [id, colour] : ZEQEndToEndTest::cardColours())
         EXPECT_FALSE(near(countdown, colour, 30)) << "the countdown shows no card yet";
-    EXPECT_TRUE(near(second, kCardColours.at(cards[1]), 40)) << second[0] << "," << second[1] << "," << second[2];
-    EXPECT_FALSE(near(passed, kCardColours.at(cards[1]), 40)) << "the pass tint lies over the card";
+    EXPECT_TRUE(near(second, ZEQEndToEndTest::cardColours().at(cards[1]), 40)) << second[0] << "," << second[1] << "," << second[2];
+    EXPECT_FALSE(near(passed, ZEQEndToEndTest::cardColours().at(cards[1]), 40)) << "the pass tint lies over the card";
 }
 
 #endif

@@ -1,0 +1,299 @@
+#include "ZEQDeckTourOption.h"
+
+#include "UIButton.h"
+#include "UICollectionView.h"
+#include "UINavigationController.h"
+#include "ZEQDeck.h"
+#include "ZEQDeckCollectionSection.h"
+#include "ZEQDeckCollectionViewController.h"
+#include "ZEQDeckCollectionViewItem.h"
+#include "ZEQDeckManager.h"
+#include "ZEQDeckViewController.h"
+#include "ZEQGameResults.h"
+#include "ZEQGameViewController.h"
+#include "ZEQLog.h"
+#include "ZEQNavigationController.h"
+#include "ZEQPlayDeckOption.h"
+#include "ZEQResultCollectionViewController.h"
+#include "ZEQThreeButtons.h"
+#include "ZEQTimer.h"
+
+#include <QApplication>
+#include <QGraphicsView>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kStepTimeoutSeconds = 40;
+
+QGraphicsView* screenView()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* view = qobject_cast<QGraphicsView*>(widget); view && view->isVisible())
+            return view;
+    return nullptr;
+}
+
+// A real click at the centre of the view, sent to the screen's widget as the mouse would.
+void click(ui::View& target)
+{
+    auto* view = screenView();
+    if (!view)
+        return;
+    ui::Point point = target.convertPoint(target.bounds().center(), nullptr);
+    QPointF local = view->mapFromScene(QPointF(point.x, point.y));
+    QPointF global = view->viewport()->mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &release);
+}
+
+ui::ViewController* topScreen()
+{
+    auto navigation = ZEQNavigationController::shared();
+    return navigation ? navigation->topViewController() : nullptr;
+}
+
+ZEQDeckViewController* deckScreen()
+{
+    auto* screen = dynamic_cast<ZEQDeckViewController*>(topScreen());
+    return screen && screen->appearance() == ui::ViewController::Appearance::Appeared ? screen : nullptr;
+}
+
+// The bar in front of the deck screen, once no change of bars is under way.
+ZEQThreeButtons* frontBar(ZEQDeckViewController& screen)
+{
+    const auto& bars = screen.buttonsView()->subviews();
+    if (bars.empty() || screen.isExchangingBars())
+        return nullptr;
+    return dynamic_cast<ZEQThreeButtons*>(bars.back().get());
+}
+
+bool isFront(const std::shared_ptr<ZEQThreeButtons>& bar)
+{
+    auto* screen = deckScreen();
+    return screen && frontBar(*screen) == bar.get();
+}
+
+struct Step {
+    std::string name;
+    std::function<bool()> ready;
+    std::function<void()> act;
+};
+
+class Tour : public std::enable_shared_from_this<Tour> {
+public:
+    Tour(std::string deckName, std::string screenshots)
+        : m_deckName(std::move(deckName))
+        , m_screenshots(std::move(screenshots))
+    {
+    }
+
+    void run()
+    {
+        buildSteps();
+        m_stepStart = ZEQClock::shared().monotonicSeconds();
+        auto self = shared_from_this();
+        m_timer = ZEQTimer::scheduled(0.1, true, ZEQQueue::main(), [self] { self->poll(); });
+    }
+
+private:
+    void poll()
+    {
+        if (m_next >= m_steps.size())
+            return;
+        auto& step = m_steps[m_next];
+        if (!step.ready()) {
+            if (ZEQClock::shared().monotonicSeconds() - m_stepStart > kStepTimeoutSeconds) {
+                ZEQLog("Tour: the step \"" + step.name + "\" did not come about");
+                m_timer->invalidate();
+                QApplication::exit(1);
+            }
+            return;
+        }
+        ZEQLog("Tour: " + step.name);
+        ++m_next;
+        m_stepStart = ZEQClock::shared().monotonicSeconds();
+        if (step.act)
+            step.act();
+    }
+
+    void screenshot(const std::string& name)
+    {
+        auto* view = screenView();
+        if (!view || m_screenshots.empty())
+            return;
+        const std::string path = m_screenshots + "/" + name + ".png";
+        view->grab().save(QString::fromStdString(path), "PNG");
+        ZEQLog("Tour: picture " + path);
+    }
+
+    // Forehead, the countdown, one card guessed, then the three-finger tap ends the round.
+    void playRoundKeys()
+    {
+        for (auto [seconds, key] : {std::pair{0.5, "space"}, {5.6, "down"}, {6.4, "escape"}}) {
+            std::string name = key;
+            QTimer::singleShot(static_cast<int>(seconds * 1000), qApp, [name] { ZEQPlayDeckOption::pressKeyNamed(name); });
+        }
+        auto self = shared_from_this();
+        QTimer::singleShot(5900, qApp, [self] { self->screenshot(self->m_round == 1 ? "3-round" : "8-second-round"); });
+    }
+
+    bool roundIsOver() const
+    {
+        auto* screen = deckScreen();
+        return screen && m_game && !m_game->presentingViewController() && screen->gameResults() == m_game->gameResults()
+            && m_game->gameResults() && screen->resultCollectionViewController()->showSummary();
+    }
+
+    void buildSteps()
+    {
+        auto self = this;
+        m_steps = {
+            {"the deck is on the shelf",
+             [self] {
+                 self->m_deck = ZEQPlayDeckOption::findDeck(self->m_deckName);
+                 auto* shelf = dynamic_cast<ZEQDeckCollectionViewController*>(topScreen());
+                 if (!self->m_deck || self->m_deck->deckState() != ZEQDeckStatePlayable || !shelf
+                     || shelf->appearance() != ui::ViewController::Appearance::Appeared
+                     || !ZEQDeckManager::sharedManager()->didFinishAllInitialDeckUpdates())
+                     return false;
+                 const auto& items = shelf->ownedDeckItems();
+                 return std::any_of(items.begin(), items.end(), [&](const auto& item) { return item->deck() == self->m_deck; });
+             },
+             [self] {
+                 auto* shelf = dynamic_cast<ZEQDeckCollectionViewController*>(topScreen());
+                 const auto& items = shelf->ownedDeckItems();
+                 long row = 0;
+                 for (std::size_t i = 0; i < items.size(); ++i)
+                     if (items[i]->deck() == self->m_deck)
+                         row = static_cast<long>(i);
+                 self->m_deckIndexPath = ui::IndexPath::forItem(row, ZEQDeckCollectionSectionOwned);
+                 shelf->collectionView().scrollToItemAtIndexPath(self->m_deckIndexPath, ui::CollectionViewScrollPosition::CenteredVertically,
+                                                                 false);
+             }},
+            {"the deck's cover is on screen",
+             [self] { return ZEQClock::shared().monotonicSeconds() - self->m_stepStart > 1.0; },
+             [self] {
+                 auto* shelf = dynamic_cast<ZEQDeckCollectionViewController*>(topScreen());
+                 self->screenshot("1-shelf");
+                 if (auto cell = shelf->collectionView().cellForItemAtIndexPath(self->m_deckIndexPath))
+                     click(*cell);
+             }},
+            {"the deck screen is open",
+             [] { return deckScreen() && isFront(deckScreen()->playButtonsView()); },
+             [self] {
+                 self->screenshot("2-deck");
+                 self->m_round = 1;
+                 click(*deckScreen()->playButtonsView()->middleButton());
+             }},
+            {"the first round is on",
+             [self] {
+                 auto* screen = dynamic_cast<ZEQDeckViewController*>(topScreen());
+                 return screen && screen->gameViewController() && screen->gameViewController()->presentingViewController();
+             },
+             [self] {
+                 self->m_game = dynamic_cast<ZEQDeckViewController*>(topScreen())->gameViewController();
+                 self->playRoundKeys();
+             }},
+            {"the first round's results are shown", [self] { return self->roundIsOver(); }, [self] { self->screenshot("4-results"); }},
+            {"the movie paper is out", [] { return deckScreen() && isFront(deckScreen()->shareMovieButtonsView()); },
+             [self] {
+                 self->m_firstMovie = self->m_game->gameResults()->recordedMovieURL().value_or("");
+                 ZEQLog("Tour: first movie " + self->m_firstMovie);
+                 self->screenshot("5-paper");
+                 click(*deckScreen()->shareMovieButtonsView()->middleButton());
+             }},
+            {"the movie is saved", [] { return deckScreen() && isFront(deckScreen()->sharedMovieButtonsView()); },
+             [self] { self->screenshot("6-saved"); }},
+            {"the play bar is back", [] { return deckScreen() && isFront(deckScreen()->playButtonsView()); },
+             [self] {
+                 self->screenshot("7-play-again");
+                 self->m_round = 2;
+                 click(*deckScreen()->playButtonsView()->middleButton());
+             }},
+            {"the second round is on",
+             [self] {
+                 auto* screen = dynamic_cast<ZEQDeckViewController*>(topScreen());
+                 return screen && screen->gameViewController() && screen->gameViewController() != self->m_game
+                     && screen->gameViewController()->presentingViewController();
+             },
+             [self] {
+                 self->m_game = dynamic_cast<ZEQDeckViewController*>(topScreen())->gameViewController();
+                 ZEQLog(std::string("Tour: first movie deleted: ") + (fs::exists(self->m_firstMovie) ? "no" : "yes"));
+                 self->playRoundKeys();
+             }},
+            {"the second round's results are shown", [self] { return self->roundIsOver(); }, {}},
+            {"the second movie paper is out", [] { return deckScreen() && isFront(deckScreen()->shareMovieButtonsView()); },
+             [self] {
+                 self->screenshot("9-second-paper");
+                 click(*deckScreen()->shareMovieButtonsView()->leftButton());
+             }},
+            {"the paper is put away", [] { return deckScreen() && isFront(deckScreen()->playButtonsView()); },
+             [] { click(*deckScreen()->playButtonsView()->leftButton()); }},
+            {"back on the shelf",
+             [] {
+                 auto* shelf = dynamic_cast<ZEQDeckCollectionViewController*>(topScreen());
+                 return shelf && shelf->appearance() == ui::ViewController::Appearance::Appeared;
+             },
+             [self] {
+                 self->screenshot("10-shelf");
+                 ZEQLog(std::string("Tour over: deck opened: ") + (self->m_deck->isDeckOpened() ? "yes" : "no"));
+                 self->m_timer->invalidate();
+                 QApplication::quit();
+             }},
+        };
+    }
+
+    std::string m_deckName;
+    std::string m_screenshots;
+    std::shared_ptr<ZEQDeck> m_deck;
+    ui::IndexPath m_deckIndexPath;
+    std::shared_ptr<ZEQGameViewController> m_game;
+    std::string m_firstMovie;
+    int m_round = 0;
+    std::vector<Step> m_steps;
+    std::size_t m_next = 0;
+    double m_stepStart = 0;
+    std::shared_ptr<ZEQTimer> m_timer;
+};
+
+} // namespace
+
+std::optional<ZEQDeckTourOption> ZEQDeckTourOption::fromArguments(int argc, char** argv)
+{
+    std::optional<ZEQDeckTourOption> option;
+    std::string screenshots;
+    for (int i = 1; i + 1 < argc; ++i) {
+        std::string argument = argv[i];
+        if (argument == "--tour-deck") {
+            option.emplace();
+            option->m_deck = argv[i + 1];
+        } else if (argument == "--screenshots") {
+            screenshots = argv[i + 1];
+        }
+    }
+    if (option)
+        option->m_screenshots = screenshots;
+    return option;
+}
+
+void ZEQDeckTourOption::prepare() const
+{
+    ZEQPlayDeckOption().prepare();
+}
+
+void ZEQDeckTourOption::start() const
+{
+    std::make_shared<Tour>(m_deck, m_screenshots)->run();
+}

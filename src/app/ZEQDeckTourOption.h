@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// The developer's walk through the screens of one deck, with nobody at the keyboard:
+//
+//   brovix --tour-deck <deck identifier or deck name> --screenshots <folder>
+//
+// starts the game as usual and then clicks and presses through the real windows: the deck on the
+// shelf, "Play!", a short round on the keys of the virtual motion device (forehead, one guess, the
+// three-finger tap), the results and the movie paper, "Save", a second round, the way back to the
+// shelf. Each step leaves a picture of the window in the folder and a line in the log ("Tour: ...");
+// the game quits after the last step, or with status 1 when a step does not come about in time.
+class ZEQDeckTourOption {
+public:
+    // None without --tour-deck.
+    static std::optional<ZEQDeckTourOption> fromArguments(int argc, char** argv);
+
+    // Before the application launches: no intro movie.
+    void prepare() const;
+    // After the launch: the walk, once the deck is on the shelf.
+    void start() const;
+
+private:
+    std::string m_deck;
+    std::string m_screenshots;
+};
