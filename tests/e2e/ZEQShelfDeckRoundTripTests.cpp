@@ -65,6 +65,12 @@ TEST(ZEQShelfDeckRoundTrip, TwentyOpeningsAndClosingsWithInterruptionsLeaveTheSh
         auto cells = tappableCells(app);
         ASSERT_FALSE(cells.empty());
         ui::Testing::tap(*cells[random() % cells.size()]);
+        if (round == 0) {
+            // The cover on its way, half grown, over the shelf blurring behind it.
+            ASSERT_TRUE(stepUntil([&] { return anyAnimation(container); }, 3));
+            step(0.3);
+            ui::Testing::writePNG(ui::Testing::renderScreen(1), folder + "/opening.png");
+        }
         interruptMidFlight(static_cast<int>(random() % 3));
         ASSERT_TRUE(stepUntil([&] { return settled() && app.navigation->topViewController()->isKindOfClass("ZEQDeckViewController"); }, 5));
         EXPECT_EQ(strayViews(container, *app.navigation), 0);
