@@ -8,7 +8,7 @@
 #include "ZEQFonts.h"
 #include "ZEQImageQt.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -68,7 +68,8 @@ private:
     }
 
     std::string m_runtime;
-    QGuiApplication m_app;
+    // Widgets too, for the benchmarks that show windows.
+    QApplication m_app;
 };
 
 inline double milliseconds(std::chrono::steady_clock::duration d)

@@ -222,11 +222,13 @@ ARTWORK = {
     "LegalsCard": ((219, 134), legals_card),
     "GenericCoverThumbnail": ((138, 217), generic_cover),
     "DeckCoverShadow": ((131, 197), cover_shadow),
+    # The shadow that flies with a deck's cover between the shelf and the deck screen.
+    "DeckShadow": ((131, 197), cover_shadow),
     "NewDeckBadge": ((50, 50), new_badge),
     "NewDecksButton": ((320, 51), new_decks_button),
 }
 # Drawn hard and blurred afterwards, by this many points.
-SOFT = {"DeckCoverShadow": 4}
+SOFT = {"DeckCoverShadow": 4, "DeckShadow": 4}
 
 
 def main(argv):

@@ -16,6 +16,7 @@
 #include "ZEQMovieScreens.h"
 #include "ZEQParentalGateViewController.h"
 #include "ZEQReorderableDeckCollectionViewLayout.h"
+#include "ZEQScreenTransitions.h"
 #include "ZEQShellScreens.h"
 #include "ZEQSoundManager.h"
 #include "ZEQStatusCell.h"
@@ -54,6 +55,7 @@ void ZEQDeckCollectionViewController::registerScreens()
 {
     ui::Storyboard::registerViewController(ZEQMainStoryboardName, kShelfIdentifier, [] { return make(); });
     ZEQRegisterMovieScreens();
+    ZEQScreenTransitions::registerAnimators();
 }
 
 std::shared_ptr<ZEQDeckCollectionViewController> ZEQDeckCollectionViewController::self()

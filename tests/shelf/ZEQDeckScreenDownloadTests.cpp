@@ -68,7 +68,7 @@ TEST_F(ZEQDeckShelf, DownloadFromTheDeckScreenChecksTheDiskAndGoesBackToTheShelf
     ui::Testing::tap(*download);
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
     EXPECT_FALSE(download->isEnabled());
-    ASSERT_TRUE(stepUntil([&] { return navigation->viewControllers().size() == 1u; }));
+    ASSERT_TRUE(stepUntil([&] { return navigation->viewControllers().size() == 1u && !navigation->isTransitioning(); }));
     step(1);
     EXPECT_TRUE(planets->isUpdating() || planets->deckState() == ZEQDeckStatePlayable);
     EXPECT_FALSE(planets->isDeckOpened());

@@ -1,0 +1,237 @@
+// The shelf's other transitions on the real shelf: the intro movie growing out of the overlay's
+// card and flying off again, and the credits and legal cards growing out of their buttons on the
+// shelf's strip and flying back.
+
+#include "UIButton.h"
+#include "UIImageView.h"
+#include "UITesting.h"
+#include "ZEQCreditsViewController.h"
+#include "ZEQDeckShelfFixture.h"
+#include "ZEQDecorationInfoCreditsLegalView.h"
+#include "ZEQCreditsToDeckCollectionTransition.h"
+#include "ZEQDeckCollectionToIntroMovieTransition.h"
+#include "ZEQIntroMovieToDeckCollectionTransition.h"
+#include "ZEQLegalsViewController.h"
+#include "ZEQMovieViewController.h"
+#include "ZEQParentalGateViewController.h"
+#include "ZEQScreenTransitions.h"
+#include "ZEQTransitionTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace ZEQDeckShelfTest;
+using namespace ZEQTransitionTest;
+
+namespace {
+
+double rotationOf(const ui::AffineTransform& t)
+{
+    return std::atan2(t.b, t.a);
+}
+
+ZEQDecorationInfoCreditsLegalView* findStrip(ui::View& view)
+{
+    if (auto* strip = dynamic_cast<ZEQDecorationInfoCreditsLegalView*>(&view))
+        return strip;
+    for (const auto& subview : view.subviews())
+        if (auto* strip = findStrip(*subview))
+            return strip;
+    return nullptr;
+}
+
+class ZEQShelfTransitions : public ZEQDeckShelf {
+protected:
+    void SetUp() override
+    {
+        ZEQDeckShelf::SetUp();
+        ZEQScreenTransitions::registerAnimators();
+        installDeck("Alpha");
+        installDeck("Beta");
+        showLoadedShelf();
+    }
+    void TearDown() override
+    {
+        ZEQParentalGateViewController::forgetShared();
+        ZEQDeckShelf::TearDown();
+    }
+    ui::View& container() { return navigation->view(); }
+    ui::CollectionView& collection() { return shelf->collectionView(); }
+};
+
+} // namespace
+
+TEST_F(ZEQShelfTransitions, TheIntroMovieGrowsOutOfTheOverlaysCardAndFliesOffAgain)
+{
+    auto button = shelf->overlayView()->leftShortcutButton();
+    const ui::Point p = button->superview()->convertPoint(button->center(), &container());
+    const double s = button->bounds().height() / 320 * 0.88;
+    auto movie = ZEQMovieViewController::make();
+    bool shown = false;
+    navigation->pushViewController(movie, true, [&] { shown = true; });
+
+    // Where the movie starts (what is shown: the model is already where it goes).
+    ui::View& view = movie->view();
+    const ui::LayerState shownAtStart = view.layer().presentation();
+    EXPECT_EQ(shownAtStart.position, (ui::Point{p.x, p.y - 22}));
+    EXPECT_EQ(shownAtStart.opacity, 0);
+    EXPECT_NEAR(rotationOf(shownAtStart.transform.affine()), -1.495, 1e-9);
+    EXPECT_NEAR(std::hypot(shownAtStart.transform.affine().a, shownAtStart.transform.affine().b), s, 1e-9);
+    EXPECT_TRUE(button->isHidden());
+    ASSERT_EQ(strayViews(container(), *navigation), 1) << "the card's picture";
+    step(0.69);
+    EXPECT_FALSE(shown);
+    ASSERT_TRUE(stepUntil([&] { return shown; }, 0.1));
+    EXPECT_EQ(view.center(), (ui::Point{160, 284}));
+    EXPECT_TRUE(view.transform() == ui::AffineTransform::identity());
+    EXPECT_EQ(view.alpha(), 1);
+    EXPECT_EQ(strayViews(container(), *navigation), 0) << "the card's picture is gone with the shelf's view";
+
+    bool back = false;
+    navigation->popViewControllerAnimated(true, [&] { back = true; });
+    EXPECT_FALSE(button->isHidden());
+    step(0.08);
+    EXPECT_EQ(view.layer().presentation().position, (ui::Point{160, 284})) << "0.1 s of delay";
+    step(0.37);
+    EXPECT_LT(view.layer().presentation().position.y, 284);
+    EXPECT_FALSE(back);
+    ASSERT_TRUE(stepUntil([&] { return back; }, 0.3));
+    EXPECT_FALSE(view.superview());
+    EXPECT_EQ(strayViews(container(), *navigation), 0);
+    EXPECT_TRUE(container().isUserInteractionEnabled());
+}
+
+TEST_F(ZEQShelfTransitions, AnInterruptedMovieStillArrivesAndLeavesOnce)
+{
+    CompletionCounter pushes("ZEQDeckCollectionToIntroMovieTransition", maker<ZEQDeckCollectionToIntroMovieTransition>());
+    CompletionCounter pops("ZEQIntroMovieToDeckCollectionTransition", maker<ZEQIntroMovieToDeckCollectionTransition>());
+    auto movie = ZEQMovieViewController::make();
+    navigation->pushViewController(movie, true);
+    step(0.3);
+    interruptAnimations(container());
+    ASSERT_TRUE(stepUntil([&] { return !navigation->isTransitioning(); }, 0.5));
+    EXPECT_EQ(pushes.completions, 1);
+    EXPECT_EQ(movie->view().layer().presentation().position, (ui::Point{160, 284})) << "put where it goes";
+    EXPECT_EQ(movie->view().alpha(), 1);
+    EXPECT_EQ(strayViews(container(), *navigation), 0);
+
+    navigation->popViewControllerAnimated(true);
+    step(0.3);
+    interruptAnimations(container());
+    ASSERT_TRUE(stepUntil([&] { return !navigation->isTransitioning(); }, 0.5));
+    EXPECT_EQ(pops.completions, 1);
+    EXPECT_EQ(navigation->topViewController(), shelf.get());
+    EXPECT_FALSE(movie->view().superview());
+    EXPECT_FALSE(shelf->overlayView()->leftShortcutButton()->isHidden());
+    EXPECT_EQ(strayViews(container(), *navigation), 0);
+    EXPECT_TRUE(container().isUserInteractionEnabled());
+}
+
+TEST_F(ZEQShelfTransitions, ACardOfZeroHeightLeavesTheMoviesTransformAlone)
+{
+    auto button = shelf->overlayView()->leftShortcutButton();
+    const ui::Rect bounds = button->bounds();
+    button->setBounds({0, 0, bounds.width(), 0});
+    CompletionCounter counter("ZEQDeckCollectionToIntroMovieTransition",
+                              maker<ZEQDeckCollectionToIntroMovieTransition>());
+    auto movie = ZEQMovieViewController::make();
+    navigation->pushViewController(movie, true);
+    EXPECT_TRUE(movie->view().transform() == ui::AffineTransform::identity());
+    step(0.35);
+    const ui::AffineTransform midway = movie->view().layer().presentation().transform.affine();
+    EXPECT_TRUE(std::isfinite(midway.a) && std::isfinite(midway.d));
+    step(0.5);
+    EXPECT_EQ(counter.completions, 1);
+    EXPECT_EQ(strayViews(container(), *navigation), 0);
+    button->setBounds(bounds);
+}
+
+TEST_F(ZEQShelfTransitions, TheCreditsAndLegalCardsGrowOutOfTheirButtonsAndFlyBack)
+{
+    ZEQCreditsViewController::registerScreens();
+    collection().setContentOffset({0, collection().contentSize().height - collection().bounds().height()});
+    collection().layoutIfNeeded();
+    auto* strip = findStrip(collection());
+    ASSERT_TRUE(strip);
+    const std::string folder = ZEQTest::makeTemporaryFolder("credits-transition");
+    struct Case {
+        const char* name;
+        std::shared_ptr<ui::Button> button;
+        double turnDegrees;
+    };
+    const Case cases[] = {{"credits", strip->creditsButton(), 83}, {"legals", strip->legalButton(), 97}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stopSound("CreditsOpen");
+        stopSound("CreditsClose");
+        c.button->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+        ASSERT_EQ(shelf->creditsButton(), c.button);
+        ASSERT_TRUE(stepUntil([&] { return navigation->viewControllers().size() == 2; }, 1));
+        auto credits = std::dynamic_pointer_cast<ZEQCreditsViewController>(navigation->viewControllers().back());
+        ASSERT_TRUE(credits);
+        ui::View& flying = *credits->flyingCardView();
+        const ui::Point p = c.button->superview()->convertPoint(c.button->center(), &container());
+        EXPECT_TRUE(c.button->isHidden());
+        EXPECT_TRUE(isPlaying("CreditsOpen"));
+        const ui::LayerState shownAtStart = flying.layer().presentation();
+        EXPECT_EQ(shownAtStart.position, p) << "the card starts on its button";
+        EXPECT_NEAR(rotationOf(shownAtStart.transform.affine()) * 180 / M_PI, c.turnDegrees, 1e-9);
+        EXPECT_GT(credits->smallCardView()->image().pixelHeight(), credits->smallCardView()->image().pixelWidth())
+            << "the small card's picture stands upright";
+        step(0.3);
+        EXPECT_FALSE(credits->blurredBackgroundView()->image().isNull()) << "the blurred shelf arrived on a later turn";
+        ui::Testing::writePNG(ui::Testing::renderScreen(1), folder + "/" + c.name + "-growing.png");
+        ASSERT_TRUE(stepUntil([&] { return !navigation->isTransitioning(); }, 0.4));
+        EXPECT_FALSE(c.button->isHidden());
+        EXPECT_EQ(flying.center(), (ui::Point{160, 284}));
+        EXPECT_TRUE(flying.transform() == ui::AffineTransform::identity());
+        EXPECT_EQ(credits->creditsCardView()->alpha(), 1);
+        EXPECT_EQ(strayViews(container(), *navigation), 0);
+
+        bool back = false;
+        navigation->popViewControllerAnimated(true, [&] { back = true; });
+        EXPECT_TRUE(isPlaying("CreditsClose"));
+        EXPECT_TRUE(c.button->isHidden());
+        step(0.38);
+        EXPECT_FALSE(back);
+        ASSERT_TRUE(stepUntil([&] { return back; }, 0.1));
+        EXPECT_EQ(flying.center(), p) << "the card ends on its button";
+        EXPECT_NEAR(rotationOf(flying.transform()) * 180 / M_PI, c.turnDegrees, 1e-9);
+        EXPECT_FALSE(c.button->isHidden());
+        EXPECT_EQ(navigation->topViewController(), shelf.get());
+        EXPECT_EQ(strayViews(container(), *navigation), 0);
+    }
+}
+
+TEST_F(ZEQShelfTransitions, AnInterruptedCreditsCardStillArrivesAndLeavesOnce)
+{
+    ZEQCreditsViewController::registerScreens();
+    collection().setContentOffset({0, collection().contentSize().height - collection().bounds().height()});
+    collection().layoutIfNeeded();
+    auto* strip = findStrip(collection());
+    ASSERT_TRUE(strip);
+    CompletionCounter pushes("ZEQDeckCollectionToCreditsTransition", maker<ZEQDeckCollectionToCreditsTransition>());
+    CompletionCounter pops("ZEQCreditsToDeckCollectionTransition", maker<ZEQCreditsToDeckCollectionTransition>());
+
+    strip->creditsButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    step(0.2);
+    interruptAnimations(container());
+    ASSERT_TRUE(stepUntil([&] { return !navigation->isTransitioning(); }, 0.5));
+    auto credits = std::dynamic_pointer_cast<ZEQCreditsViewController>(navigation->topViewController()->shared_from_this());
+    ASSERT_TRUE(credits);
+    EXPECT_EQ(pushes.completions, 1);
+    EXPECT_EQ(credits->flyingCardView()->center(), (ui::Point{160, 284})) << "put where it goes";
+    EXPECT_EQ(credits->creditsCardView()->alpha(), 1);
+    EXPECT_FALSE(strip->creditsButton()->isHidden());
+
+    navigation->popViewControllerAnimated(true);
+    step(0.2);
+    interruptAnimations(container());
+    ASSERT_TRUE(stepUntil([&] { return !navigation->isTransitioning(); }, 0.5));
+    EXPECT_EQ(pops.completions, 1);
+    EXPECT_EQ(navigation->topViewController(), shelf.get());
+    EXPECT_FALSE(strip->creditsButton()->isHidden());
+    EXPECT_EQ(strayViews(container(), *navigation), 0);
+    EXPECT_TRUE(container().isUserInteractionEnabled());
+}

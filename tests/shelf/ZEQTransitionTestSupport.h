@@ -1,0 +1,142 @@
+#pragma once
+
+// For the tests and the benchmark of the screen transitions: animators that count how often they
+// report the end, interruptions of every running animation, and a look for views still moving or
+// left behind.
+
+#include "UIView.h"
+#include "UIViewController.h"
+#include "UIViewControllerTransitioning.h"
+#include "ZEQAudioPlayer.h"
+#include "ZEQNavigationController.h"
+#include "ZEQSoundManager.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace ZEQTransitionTest {
+
+// Passes everything on to the navigation's context and counts the reports of the end (the
+// navigation's own context ignores all but the first, so it cannot count them).
+class CountingContext : public ui::ContextTransitioning {
+public:
+    CountingContext(std::shared_ptr<ui::ContextTransitioning> inner, int& completions)
+        : m_inner(std::move(inner))
+        , m_completions(completions)
+    {
+    }
+    ui::View& containerView() override { return m_inner->containerView(); }
+    std::shared_ptr<ui::ViewController> fromViewController() override { return m_inner->fromViewController(); }
+    std::shared_ptr<ui::ViewController> toViewController() override { return m_inner->toViewController(); }
+    ui::Rect finalFrameForViewController(const ui::ViewController* controller) override
+    {
+        return m_inner->finalFrameForViewController(controller);
+    }
+    bool isAnimated() const override { return m_inner->isAnimated(); }
+    void completeTransition(bool didComplete) override
+    {
+        ++m_completions;
+        m_inner->completeTransition(didComplete);
+    }
+    bool transitionWasCancelled() const override { return m_inner->transitionWasCancelled(); }
+
+private:
+    std::shared_ptr<ui::ContextTransitioning> m_inner;
+    int& m_completions;
+};
+
+class CountingAnimator : public ui::AnimatedTransitioning {
+public:
+    CountingAnimator(std::shared_ptr<ui::AnimatedTransitioning> inner, int& completions)
+        : m_inner(std::move(inner))
+        , m_completions(completions)
+    {
+    }
+    double transitionDuration(ui::ContextTransitioning* context) override { return m_inner->transitionDuration(context); }
+    void animateTransition(const std::shared_ptr<ui::ContextTransitioning>& context) override
+    {
+        m_inner->animateTransition(std::make_shared<CountingContext>(context, m_completions));
+    }
+    void animationEnded(bool completed) override { m_inner->animationEnded(completed); }
+
+private:
+    std::shared_ptr<ui::AnimatedTransitioning> m_inner;
+    int& m_completions;
+};
+
+// Counts the reports of the transition made by `make`, installed under the name while the
+// counter exists; the plain transition is installed again afterwards.
+class CompletionCounter {
+public:
+    CompletionCounter(std::string name, ZEQNavigationController::AnimatorMaker make)
+        : m_name(std::move(name))
+        , m_make(make)
+    {
+        ZEQNavigationController::registerAnimator(m_name, [this, make](bool forward) {
+            ++started;
+            return std::make_shared<CountingAnimator>(make(forward), completions);
+        });
+    }
+    ~CompletionCounter() { ZEQNavigationController::registerAnimator(m_name, m_make); }
+
+    int started = 0;
+    int completions = 0;
+
+private:
+    std::string m_name;
+    ZEQNavigationController::AnimatorMaker m_make;
+};
+
+template <class Animator>
+ZEQNavigationController::AnimatorMaker maker()
+{
+    return [](bool) { return std::make_shared<Animator>(); };
+}
+
+// Stops every animation in the view's tree, as an interruption does: each running step ends with
+// finished = false.
+inline void interruptAnimations(ui::View& view)
+{
+    view.layer().removeAllAnimations();
+    for (const auto& subview : view.subviews())
+        interruptAnimations(*subview);
+}
+
+// Whether anything in the view's tree is still moving.
+inline bool anyAnimation(ui::View& view)
+{
+    if (view.layer().hasAnimations())
+        return true;
+    for (const auto& subview : view.subviews())
+        if (anyAnimation(*subview))
+            return true;
+    return false;
+}
+
+// The subviews of the container that belong to no screen: what a transition left behind.
+inline int strayViews(ui::View& container, ui::NavigationController& navigation)
+{
+    int stray = 0;
+    for (const auto& subview : container.subviews()) {
+        bool isScreen = false;
+        for (const auto& screen : navigation.viewControllers())
+            isScreen = isScreen || (screen->isViewLoaded() && subview.get() == &screen->view());
+        stray += isScreen ? 0 : 1;
+    }
+    return stray;
+}
+
+inline bool isPlaying(const char* key)
+{
+    auto player = ZEQSoundManager::sharedSoundManager().playerForKey(key);
+    return player && player->isPlaying();
+}
+
+inline void stopSound(const char* key)
+{
+    if (auto player = ZEQSoundManager::sharedSoundManager().playerForKey(key))
+        player->stop();
+}
+
+} // namespace ZEQTransitionTest
