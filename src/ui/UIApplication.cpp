@@ -1,5 +1,6 @@
 #include "UIApplication.h"
 
+#include "UIScreen.h"
 #include "UIStoryboard.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
@@ -54,6 +55,8 @@ void Application::reset()
         m_delegate->window()->setHidden(true);
     m_delegate = nullptr;
     m_state = ApplicationState::Active;
+    // A screen left in landscape (a round that was still on) would lay the next launch out turned.
+    Screen::main().setOrientation(InterfaceOrientation::Portrait);
 }
 
 void Application::enterBackground()

@@ -57,7 +57,7 @@ public:
     // the main storyboard's initial screen as its root, calls the launch handler and shows the
     // window. Answers the launch handler's answer.
     bool launch(std::shared_ptr<ApplicationDelegate> delegate, const std::string& mainStoryboard, const ZEQDictionary& launchOptions = {});
-    // Tests: forgets the delegate and the main window again.
+    // Tests: forgets the delegate and the main window again and turns the screen back upright.
     void reset();
 
     void enterBackground();
