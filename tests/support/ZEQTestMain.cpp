@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <exception>
+#include <execinfo.h>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -19,9 +21,22 @@
 
 namespace fs = std::filesystem;
 
+// An exception that nobody catches ends the program where it was thrown: say where, so that a
+// failure seen once on a busy machine can be traced.
+[[noreturn]] void printStackAndAbort()
+{
+    void* frames[64];
+    const int count = ::backtrace(frames, 64);
+    static const char header[] = "Uncaught exception or terminate; the stack:\n";
+    (void)::write(STDERR_FILENO, header, sizeof header - 1);
+    ::backtrace_symbols_fd(frames, count, STDERR_FILENO);
+    std::abort();
+}
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    std::set_terminate(printStackAndAbort);
 
     std::string root = fs::temp_directory_path().string() + "/brovix-tests-XXXXXX";
     if (!::mkdtemp(root.data())) {
