@@ -520,7 +520,11 @@ void ZEQDeckViewController::updatePlayButton()
         return;
     auto& bar = *m_playButtonsView;
     bar.setMiddleButtonTextFont(ZEQThreeButtonsMiddleTitleFont());
-    const bool playable = m_deck->deckState() == ZEQDeckStatePlayable && m_deck->hasAnyImage();
+    // Photos make a custom or scavenger-hunt deck playable. An installed deck of the other kinds
+    // always has cards (installation refuses one without), and a word deck's cards are terms
+    // without any image, so its state alone decides.
+    const bool photoDeck = m_deck->deckType() == ZEQDeckTypeCustom || m_deck->deckType() == ZEQDeckTypeScavengerHunt;
+    const bool playable = m_deck->deckState() == ZEQDeckStatePlayable && (!photoDeck || m_deck->hasAnyImage());
     const std::string playTitle = ZEQLocalizedString("DeckViewMittleButtonTitlePlay", "Play!");
     auto play = barAction(m_playButtonsView, &ZEQDeckViewController::playAction);
     switch (m_deck->deckType()) {

@@ -141,7 +141,7 @@ TEST(ZEQDeckViewController, FirstBarAndContentFollowTheDeckTypeAndState)
         {"obtainable without an address", ZEQDeckTypeDefault, ZEQDeckStateObtainable, false, false, "learnMore", true, true, true},
         {"obtainable custom", ZEQDeckTypeCustom, ZEQDeckStateObtainable, false, false, "download", true, true, true},
         {"owned playable", ZEQDeckTypeDefault, ZEQDeckStatePlayable, false, true, "play", true, true, true},
-        {"owned without pictures", ZEQDeckTypeDefault, ZEQDeckStatePlayable, false, false, "play", true, false, true},
+        {"owned word deck (terms, no pictures)", ZEQDeckTypeDefault, ZEQDeckStatePlayable, false, false, "play", true, true, true},
         {"owned, still installing", ZEQDeckTypeDefault, ZEQDeckStateInstallingContent, false, true, "play", true, false, true},
         {"custom playable", ZEQDeckTypeCustom, ZEQDeckStatePlayable, false, true, "play", false, true, false},
         {"scavenger hunt playable", ZEQDeckTypeScavengerHunt, ZEQDeckStatePlayable, false, true, "play", false, true, true},
