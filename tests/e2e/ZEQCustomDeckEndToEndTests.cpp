@@ -156,6 +156,9 @@ std::shared_ptr<ZEQThreeButtons> topBar(const ZEQDeckViewController& screen)
 // The add-card cell of the grid: the first item of its last section.
 void tapAddCard(ZEQDeckViewController& screen)
 {
+    // The grid takes the deck's cards in when their notice reaches the main queue, which can be
+    // late on a busy machine.
+    ASSERT_TRUE(stepUntil([&] { return screen.cardsViewController()->showsAddCardCell(); })) << "the grid shows its cells";
     auto& grid = screen.cardsViewController()->collectionView();
     const long last = grid.numberOfSections() - 1;
     const auto indexPath = ui::IndexPath::forItem(0, last);
