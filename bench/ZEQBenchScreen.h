@@ -48,9 +48,16 @@ private:
     void prepare()
     {
         // One core: the frame must fit on one, whatever Qt's image code might spread over others.
+        // It is the first of the cores the process may use, so that taskset can pick a quiet one.
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        int core = 0;
+        if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
+            while (core < CPU_SETSIZE - 1 && !CPU_ISSET(core, &allowed))
+                ++core;
         cpu_set_t one;
         CPU_ZERO(&one);
-        CPU_SET(0, &one);
+        CPU_SET(core, &one);
         sched_setaffinity(0, sizeof(one), &one);
         qputenv("QT_QPA_PLATFORM", "offscreen");
         // The build's resources (for the shipped font) lie beside the bench folder.
@@ -105,6 +112,10 @@ inline bool reportFrames(const std::string& what, std::vector<double> times, dou
     std::printf("%s, scale 2, one core, %zu frames\n", what.c_str(), times.size());
     std::printf("median frame:  %.2f ms  (ratio to a 60 Hz frame of 16.7 ms: %.3f)\n", median, median / kFrameMs);
     std::printf("slowest frame: %.2f ms  (ratio %.3f)\n", slowest, slowest / kFrameMs);
+    if (slowestBudgetMs > 0) {
+        const auto over = std::count_if(times.begin(), times.end(), [&](double t) { return t > slowestBudgetMs; });
+        std::printf("frames over %.1f ms: %td of %zu\n", slowestBudgetMs, over, times.size());
+    }
     bool ok = median <= medianBudgetMs && (slowestBudgetMs <= 0 || slowest <= slowestBudgetMs);
     if (slowestBudgetMs > 0)
         std::printf("%s: median at most %.1f ms and slowest at most %.1f ms\n", ok ? "OK" : "TOO SLOW", medianBudgetMs, slowestBudgetMs);

@@ -16,6 +16,8 @@
 #include "ZEQQueue.h"
 #include "ZEQShellScreens.h"
 
+#include <QWidget>
+
 namespace {
 
 // Lets the background work started so far (the cover's loading) finish in real time, untimed.
@@ -45,6 +47,10 @@ int main(int argc, char** argv)
     auto window = std::make_shared<ui::Window>();
     window->setRootViewController(navigation);
     window->makeKeyAndVisible();
+    // The frame drawn below at scale 2 is the screen's: the window's own painting, at the size of
+    // its widget, would draw each frame a second time, untimed and at another scale.
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        widget->setUpdatesEnabled(false);
     ZEQQueue::runMainUntil([&] { return manager->didFinishAllInitialDeckUpdates() && shelf->ownedDeckItems().size() >= 2; }, 60);
     if (shelf->ownedDeckItems().size() < 2) {
         std::printf("the shelf has no decks to open\n");

@@ -7,6 +7,9 @@
 #include <QFontMetricsF>
 #include <QTextLayout>
 
+#include <cstdlib>
+#include <sys/mman.h>
+
 
 namespace ui {
 
@@ -155,9 +158,31 @@ QFont toQFont(const Font& font)
     return qfont;
 }
 
-QImage makeCanvas(int pixelWidth, int pixelHeight, bool opaque)
+QImage allocatePixels(int pixelWidth, int pixelHeight)
 {
-    QImage image(std::max(pixelWidth, 1), std::max(pixelHeight, 1), QImage::Format_ARGB32_Premultiplied);
+    // Fresh memory is mapped a page at a time when it is first touched: for a picture of the whole
+    // screen that is hundreds of page faults in the middle of an animation, and a fault is slow
+    // under a hypervisor. Memory aligned to 2 MB that the kernel may back with huge pages takes a
+    // handful. (Pictures made and dropped every frame are better off with the allocator's own
+    // memory, which it reuses.)
+    constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    const int width = std::max(pixelWidth, 1), height = std::max(pixelHeight, 1);
+    const qsizetype stride = qsizetype(width) * 4;
+    const std::size_t bytes = std::size_t(stride) * std::size_t(height);
+    if (bytes < kHugePage / 2 || bytes > (std::size_t(1) << 31))
+        return QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* memory = nullptr;
+    if (::posix_memalign(&memory, kHugePage, rounded) != 0)
+        return QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+    ::madvise(memory, rounded, MADV_HUGEPAGE);
+    return QImage(static_cast<uchar*>(memory), width, height, stride, QImage::Format_ARGB32_Premultiplied, [](void* m) { std::free(m); }, memory);
+}
+
+QImage makeCanvas(int pixelWidth, int pixelHeight, bool opaque, bool lasting)
+{
+    QImage image = lasting ? allocatePixels(pixelWidth, pixelHeight)
+                           : QImage(std::max(pixelWidth, 1), std::max(pixelHeight, 1), QImage::Format_ARGB32_Premultiplied);
     // 72 dots per inch: one point of a font is one unit of the canvas.
     image.setDotsPerMeterX(2835);
     image.setDotsPerMeterY(2835);

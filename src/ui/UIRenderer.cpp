@@ -21,8 +21,21 @@ namespace ui {
 
 namespace detail {
 
+// The pixels of one turned picture that is no longer needed, kept for the next picture of the
+// same size: a new screen turning in would otherwise take megabytes of fresh memory in the middle
+// of its animation, and fresh memory is slow to touch the first time.
+thread_local QImage t_spareRaster;
+
+void keepSpareRaster(QImage&& image)
+{
+    if (!image.isNull() && image.isDetached())
+        t_spareRaster = std::move(image);
+}
+
 // The renderer's memory of one layer between frames.
 struct LayerRenderCache {
+    ~LayerRenderCache() { keepSpareRaster(std::move(raster)); }
+
     // Drawn contents, at the device scale they were last drawn at.
     QImage backing;
     std::uint64_t backingVersion = ~0ull;
@@ -41,6 +54,7 @@ struct LayerRenderCache {
     // layer's coordinates) at `rasterScale`.
     QImage raster;
     std::uint64_t rasterKey = 0;
+    bool rasterReusable = false;
     double rasterScale = 0;
     QRectF rasterArea;
     QTransform lastTransform;
@@ -381,7 +395,8 @@ detail::TurnedLayerDrawing g_turnedLayerDrawing = detail::TurnedLayerDrawing::Pi
 
 // A key that changes whenever anything the picture of the subtree shows changes: what each layer
 // draws, and where the sublayers are. The root's own placement is left out (it is what moves).
-// False when the subtree cannot be kept as a picture (a sublayer moves by itself or shows video).
+// False when the picture cannot be kept from one frame to the next (a sublayer moves by itself or
+// shows video).
 bool subtreeKey(const Layer& layer, bool isRoot, std::uint64_t& key)
 {
     if (layer.hasLiveContents() || (!isRoot && layer.hasAnimations()))
@@ -409,11 +424,17 @@ QRectF subtreeExtent(const Layer& layer, const LayerState& s)
     if (s.masksToBounds)
         return area;
     for (const auto& sublayer : layer.sublayers()) {
-        const LayerState& sub = sublayer->model();
+        // A sublayer on its way is pictured where it is shown now.
+        LayerState shown;
+        const LayerState* sub = &sublayer->model();
+        if (sublayer->hasAnimations()) {
+            shown = sublayer->presentation();
+            sub = &shown;
+        }
         QTransform t;
-        if (sub.hidden || sub.opacity <= 0.001 || !layerTransform(sub, &t))
+        if (sub->hidden || sub->opacity <= 0.001 || !layerTransform(*sub, &t))
             continue;
-        area |= t.mapRect(subtreeExtent(*sublayer, sub));
+        area |= t.mapRect(subtreeExtent(*sublayer, *sub));
     }
     return area;
 }
@@ -432,6 +453,13 @@ void scheduleSettle(const Layer& layer, LayerRenderCache& cache)
             detail::layerNeedsRedraw(*strong);
         }
     });
+}
+
+// A size in pixels rounded up, so that a picture whose size changes a little from frame to frame
+// keeps its pixels.
+int roundedUp(int pixels)
+{
+    return (pixels + 63) / 64 * 64;
 }
 
 // Draws a picture through a projective transform that keeps vertical lines vertical (a turn about
@@ -471,7 +499,15 @@ bool drawTurnedAboutVerticalAxis(QPainter& painter, const QImage& picture, const
         rowScale[static_cast<std::size_t>(i)] = w / m.m22();
         rowOffset[static_cast<std::size_t>(i)] = -(m.m12() * u + m.m32()) / m.m22();
     }
-    QImage warped(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    // Fresh pixels of a few megabytes cost more than turning them: one set of pixels, as large as
+    // the whole target, serves every turned picture of the thread, frame after frame.
+    thread_local QImage warped;
+    if (warped.width() < pixels.width() || warped.height() < pixels.height() || !warped.isDetached()) {
+        QSize size = pixels.size();
+        if (const QPaintDevice* device = painter.device())
+            size = size.expandedTo(QSize(device->width(), device->height()));
+        warped = detail::allocatePixels(roundedUp(size.width()), roundedUp(size.height()));
+    }
     const uchar* source = picture.constBits();
     const qsizetype sourceStride = picture.bytesPerLine();
     uchar* target = warped.bits();
@@ -487,7 +523,7 @@ bool drawTurnedAboutVerticalAxis(QPainter& painter, const QImage& picture, const
     }
     painter.save();
     painter.setTransform(QTransform());
-    painter.drawImage(pixels.topLeft(), warped);
+    painter.drawImage(pixels.topLeft(), warped, QRect(QPoint(0, 0), pixels.size()));
     painter.restore();
     return true;
 }
@@ -502,26 +538,31 @@ bool paintTurnedSubtree(QPainter& painter, Layer& layer, const LayerState& s, co
     cache.lastTransform = transform;
     if (g_turnedLayerDrawing == detail::TurnedLayerDrawing::PictureWhileMoving && !moving)
         return false;
-    if (layer.hasAnimations() && !layer.animatesOnlyPlacement())
-        return false;
+    // While it moves the subtree is drawn upright into a picture and the picture is turned: drawing
+    // each of its layers through the perspective costs several times as much. The picture is kept
+    // for the next frame when nothing in it can change by itself; otherwise it is drawn anew.
     std::uint64_t key = 0xcbf29ce484222325ull;
-    if (!subtreeKey(layer, true, key))
-        return false;
+    const bool reusable = (!layer.hasAnimations() || layer.animatesOnlyPlacement()) && subtreeKey(layer, true, key);
     const double k = std::clamp(std::ceil(deviceScale(parent) * 4) / 4, 0.25, 8.0);
-    if (cache.raster.isNull() || cache.rasterKey != key || cache.rasterScale != k) {
-        const QRectF area = subtreeExtent(layer, s);
+    if (cache.raster.isNull() || !reusable || !cache.rasterReusable || cache.rasterKey != key || cache.rasterScale != k) {
+        QRectF area = subtreeExtent(layer, s);
         const double pixels = std::ceil(area.width() * k) * std::ceil(area.height() * k);
         if (area.isEmpty() || pixels > 16e6)
             return false;
-        // The last picture's pixels are reused when its size still fits.
-        const QSize size(static_cast<int>(std::ceil(area.width() * k)), static_cast<int>(std::ceil(area.height() * k)));
+        // The last picture's pixels are reused when its size still fits: its size is rounded up,
+        // and the area grows with it.
+        const QSize size(roundedUp(static_cast<int>(std::ceil(area.width() * k))), roundedUp(static_cast<int>(std::ceil(area.height() * k))));
+        area.setSize(QSizeF(size.width() / k, size.height() / k));
         QImage canvas = std::move(cache.raster);
-        if (canvas.size() == size && !canvas.isDetached())
-            canvas = QImage();
-        if (canvas.size() == size)
-            canvas.fill(Qt::transparent);
+        if (canvas.size() != size || !canvas.isDetached()) {
+            QImage spare = std::exchange(detail::t_spareRaster, QImage());
+            detail::keepSpareRaster(std::move(canvas));
+            canvas = spare.size() == size ? std::move(spare) : QImage();
+        }
+        if (canvas.isNull())
+            canvas = detail::makeCanvas(size.width(), size.height(), false, true);
         else
-            canvas = detail::makeCanvas(size.width(), size.height());
+            canvas.fill(Qt::transparent);
         {
             // The picture is no screen: nothing painted into it is recorded as painted there.
             const bool recording = std::exchange(g_screenPaint.active, false);
@@ -535,6 +576,7 @@ bool paintTurnedSubtree(QPainter& painter, Layer& layer, const LayerState& s, co
         }
         cache.raster = canvas;
         cache.rasterKey = key;
+        cache.rasterReusable = reusable;
         cache.rasterScale = k;
         cache.rasterArea = area;
     }

@@ -284,6 +284,46 @@ TEST(UIRendering, FlippedScreenDrawnFromItsPictureMatchesTheExactDrawing)
     EXPECT_GT(Testing::compare(changedPicture, picture, 48).differingFraction, 0.02);
 }
 
+TEST(UIRendering, AFlippedScreenWhoseContentMovesIsPicturedAnewEachFrame)
+{
+    ZEQScopedVirtualClock clock;
+    auto root = View::make({0, 0, 300, 420});
+    root->setBackgroundColor(ZEQColor::black());
+    auto deck = makeDeckScreen();
+    deck->setFrame({50, 20, 200, 300});
+    root->addSubview(deck);
+    // The bar slides in from below the screen while the screen turns: the picture must reach
+    // where it is shown, outside the screen's bounds.
+    View& bar = *deck->subviews().back();
+    const Point resting = bar.center();
+    bar.setCenter({resting.x, resting.y + 120});
+    View::animate(1.0, 0, CurveLinear, [&] { bar.setCenter(resting); });
+
+    auto turn = [&](double degrees) { deck->layer().setTransform(Transform3D::makePerspective(500).rotated(degreesToRadians(degrees), 0, 1, 0)); };
+    auto drawBoth = [&](const std::string& name) {
+        ZEQImage exact;
+        {
+            TurnedDrawing mode(detail::TurnedLayerDrawing::AlwaysExact);
+            exact = root->renderImage(true, 2);
+        }
+        // Moving: the turn changed since the last frame.
+        turn(44);
+        root->renderImage(true, 2);
+        turn(45);
+        ZEQImage moving = root->renderImage(true, 2);
+        keep(moving, name);
+        EXPECT_LT(Testing::compare(exact, moving, 48).differingFraction, 0.02) << name;
+        return moving;
+    };
+    turn(45);
+    Testing::advance(0.25);
+    ZEQImage early = drawBoth("flip-45-bar-early.png");
+    Testing::advance(0.5);
+    ZEQImage late = drawBoth("flip-45-bar-late.png");
+    // The bar's new place shows although nothing but the animation changed it.
+    EXPECT_GT(Testing::compare(early, late, 48).differingFraction, 0.01);
+}
+
 TEST(UIRendering, StretchedBubbleKeepsItsCornersAndTail)
 {
     // A bubble with a tail at its bottom left, 90 x 60 points at scale 2, stretched by the caps

@@ -38,8 +38,12 @@ QPainterPath toQPainterPath(const BezierPath& path);
 // The Qt font that draws the font: family resolved, size in points of a 72-dpi canvas.
 QFont toQFont(const Font& font);
 // A transparent (or opaque black) canvas whose points are pixels at 72 dpi, so that fonts sized
-// in points come out in the layer's points.
-QImage makeCanvas(int pixelWidth, int pixelHeight, bool opaque = false);
+// in points come out in the layer's points. A lasting canvas, kept and drawn into again frame
+// after frame, takes its pixels from allocatePixels.
+QImage makeCanvas(int pixelWidth, int pixelHeight, bool opaque = false, bool lasting = false);
+// Uninitialised premultiplied pixels for a picture that is kept; a large one's memory is taken in
+// huge pages where the system offers them (see UIFont.cpp).
+QImage allocatePixels(int pixelWidth, int pixelHeight);
 
 } // namespace detail
 } // namespace ui
