@@ -134,7 +134,12 @@ private:
         if (!view || m_screenshots.empty())
             return;
         const std::string path = m_screenshots + "/" + name + ".png";
-        view->grab().save(QString::fromStdString(path), "PNG");
+        std::error_code error;
+        std::filesystem::create_directories(m_screenshots, error);
+        if (!view->grab().save(QString::fromStdString(path), "PNG")) {
+            ZEQLog("Tour: the picture could not be written to " + path);
+            return;
+        }
         ZEQLog("Tour: picture " + path);
     }
 

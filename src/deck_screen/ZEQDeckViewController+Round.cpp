@@ -197,8 +197,6 @@ bool ZEQDeckViewController::returnFromRound()
     m_gameResults = results;
     m_resultCollectionViewController->setGameResults(results);
     replaceContentWith(m_resultCollectionViewController->viewPointer());
-    // The results' white terms stand on a dark ground.
-    m_deckContentView->setBackgroundColor(ZEQColor::fromWhite(0.15, 0.85));
     m_resultCollectionViewController->collectionView().reloadData();
     m_playButtonsView->setMiddleButtonText(playAgainTitle());
     m_playButtonsView->hideRightButton();

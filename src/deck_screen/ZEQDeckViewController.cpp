@@ -149,7 +149,9 @@ void ZEQDeckViewController::loadView()
     root->addSubview(m_backgroundBackButton);
 
     m_deckContentView = ui::View::make({10, kContentTop, width - 20, height - kBarHeight - kContentTop - 6});
-    m_deckContentView->setBackgroundColor(ZEQColor::fromRGBA255(255, 255, 255, 235));
+    // The deck's texts (its description, the results) are drawn in its text colour, which is
+    // meant for a dark ground like the cover's.
+    m_deckContentView->setBackgroundColor(ZEQColor::fromWhite(0.15, 0.85));
     m_deckContentView->setClipsToBounds(true);
     const double contentWidth = m_deckContentView->bounds().width();
     m_descriptionCardsSegmentedControl = std::make_shared<ui::SegmentedControl>(

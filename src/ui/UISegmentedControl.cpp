@@ -103,10 +103,13 @@ void SegmentedControl::rebuild()
 void SegmentedControl::restyle()
 {
     layer().setBorderColor(m_tint);
+    // The selected title stands on the tint: white on a dark tint, dark on a light one.
+    const double luminance = 0.2126 * m_tint.red + 0.7152 * m_tint.green + 0.0722 * m_tint.blue;
+    const ZEQColor selectedTextColor = luminance > 0.6 ? ZEQColor::fromWhite(0.15) : ZEQColor::white();
     for (std::size_t i = 0; i < m_labels.size(); ++i) {
         const bool selected = static_cast<long>(i) == m_selected;
         m_labels[i]->setBackgroundColor(selected ? std::optional<ZEQColor>(m_tint) : std::nullopt);
-        m_labels[i]->setTextColor(selected ? ZEQColor::white() : m_tint);
+        m_labels[i]->setTextColor(selected ? selectedTextColor : m_tint);
     }
     for (const auto& divider : m_dividers)
         divider->setBackgroundColor(m_tint);

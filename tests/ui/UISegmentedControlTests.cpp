@@ -34,6 +34,16 @@ TEST(UISegmentedControl, ClickSelectsASegmentAndReportsTheChangeOnce)
     std::uint32_t other = image.pixel(10, 5);
     EXPECT_NEAR(((selected >> 16) & 0xFF) / 255.0, 0.8, 0.02);
     EXPECT_NE(selected, other);
+    // On a light tint the selected title is drawn dark, so that it can be read.
+    auto hasDarkInk = [&](const ZEQImage& picture) {
+        for (int y = 5; y < 25; ++y)
+            for (int x = 150; x < 275; ++x)
+                if (const std::uint32_t p = picture.pixel(x, y); ((p >> 16) & 0xFF) < 100 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100)
+                    return true;
+        return false;
+    };
+    control->setTintColor(ZEQColor::white());
+    EXPECT_TRUE(hasDarkInk(control->renderImage(true, 1, true)));
 
     control->setEnabled(false);
     Testing::tap(*control, {20, 15});
