@@ -24,9 +24,12 @@ mkdir "$work/cwd"
 
 # The content host's folder, with its addresses pointed at a server on a free port.
 cp -r "$build/content-host" "$work/host"
-python3 "$source_dir/tests/support/http-test-server.py" "$work/host" "$work/requests.log" >"$work/port" 2>/dev/null &
+# Debian's interpreter when it is there: a version manager's shim can take seconds to start.
+python=python3
+[ -x /usr/bin/python3 ] && python=/usr/bin/python3
+"$python" "$source_dir/tests/support/http-test-server.py" "$work/host" "$work/requests.log" >"$work/port" 2>/dev/null &
 server=$!
-for _ in $(seq 100); do grep -q PORT "$work/port" && break; sleep 0.05; done
+for _ in $(seq 1200); do grep -q PORT "$work/port" && break; sleep 0.05; done
 port=$(awk '/PORT/ {print $2}' "$work/port")
 [ -n "$port" ] || { echo "The test content host did not start."; exit 1; }
 grep -rl "http://127.0.0.1:8765/" "$work/host" | while read -r file; do
@@ -79,7 +82,7 @@ done
 
 # Nothing is written beside the game, and nothing half-written stays in its container.
 [ -z "$(ls -A "$work/cwd")" ] || fail "files were written into the working folder: $(ls -A "$work/cwd")"
-python3 - "$work/container" <<'EOF' || fail "the container holds an unreadable property list"
+"$python" - "$work/container" <<'EOF' || fail "the container holds an unreadable property list"
 import pathlib, plistlib, sys
 for path in pathlib.Path(sys.argv[1]).rglob("*.plist"):
     with open(path, "rb") as f:

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -23,6 +24,14 @@ std::unique_ptr<ZEQUserDefaults>& standardSlot()
 {
     static auto* slot = new std::unique_ptr<ZEQUserDefaults>();
     return *slot;
+}
+
+// Shared defaults that a reset replaced. They are handed out by reference, so a job of another
+// thread may still be writing through one: they are kept, not destroyed.
+std::vector<std::unique_ptr<ZEQUserDefaults>>& retiredDefaults()
+{
+    static auto* retired = new std::vector<std::unique_ptr<ZEQUserDefaults>>();
+    return *retired;
 }
 
 } // namespace
@@ -64,7 +73,8 @@ ZEQUserDefaults& ZEQUserDefaults::standardUserDefaults()
 void ZEQUserDefaults::resetStandardUserDefaults()
 {
     std::lock_guard lock(standardMutex());
-    standardSlot().reset();
+    if (auto& slot = standardSlot())
+        retiredDefaults().push_back(std::move(slot));
 }
 
 void ZEQUserDefaults::registerDefaults(const ZEQDictionary& defaults)

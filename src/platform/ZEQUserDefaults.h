@@ -16,7 +16,8 @@ public:
 
     // The defaults of the shared environment, stored at its userDefaultsPath().
     static ZEQUserDefaults& standardUserDefaults();
-    // Tests: forget the shared instance so that the next call reads the current environment.
+    // Tests: forget the shared instance so that the next call reads the current environment. The
+    // old one stays usable for threads that still hold it.
     static void resetStandardUserDefaults();
 
     void registerDefaults(const ZEQDictionary& defaults);

@@ -194,7 +194,7 @@ TEST_F(ZEQWebManagerTest, CatalogueFromABinaryPropertyList)
     ZEQTest::TemporaryContainer container;
     const std::string script = "import plistlib,sys; plistlib.dump({'Decks': [{'DeckIdentifier': '" + kWordIdentifier
                                + ".Deck.Binary', 'ContentVersion': '2.1'}]}, open(sys.argv[1], 'wb'), fmt=plistlib.FMT_BINARY)";
-    ASSERT_EQ(std::system(("python3 -c \"" + script + "\" '" + catalogueFile() + "'").c_str()), 0);
+    ASSERT_EQ(std::system((std::string(ZEQTest::python3()) + " -c \"" + script + "\" '" + catalogueFile() + "'").c_str()), 0);
     auto manager = ZEQWebManager::initWithBaseURL(m_server->url("brovix/"));
     auto outcome = loadCatalogue(*manager);
     ASSERT_TRUE(outcome.entries);

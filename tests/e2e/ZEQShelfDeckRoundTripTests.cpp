@@ -13,6 +13,7 @@
 
 using namespace ZEQShelfScreenTest;
 using namespace ZEQTransitionTest;
+using ZEQShelfStepping::stepSettledUntil;
 
 namespace {
 
@@ -61,7 +62,7 @@ TEST(ZEQShelfDeckRoundTrip, TwentyOpeningsAndClosingsWithInterruptionsLeaveTheSh
         SCOPED_TRACE(round);
         if (round % 4 == 3)
             app.collectionView().setContentOffset({0, std::uniform_real_distribution<double>(0, 300)(random)});
-        ASSERT_TRUE(stepUntil(settled, 3));
+        ASSERT_TRUE(stepSettledUntil(settled, 3));
         auto cells = tappableCells(app);
         ASSERT_FALSE(cells.empty());
         ui::Testing::tap(*cells[random() % cells.size()]);
@@ -72,7 +73,7 @@ TEST(ZEQShelfDeckRoundTrip, TwentyOpeningsAndClosingsWithInterruptionsLeaveTheSh
             ui::Testing::writePNG(ui::Testing::renderScreen(1), folder + "/opening.png");
         }
         interruptMidFlight(static_cast<int>(random() % 3));
-        ASSERT_TRUE(stepUntil([&] { return settled() && app.navigation->topViewController()->isKindOfClass("ZEQDeckViewController"); }, 5));
+        ASSERT_TRUE(stepSettledUntil([&] { return settled() && app.navigation->topViewController()->isKindOfClass("ZEQDeckViewController"); }, 5));
         EXPECT_EQ(strayViews(container, *app.navigation), 0);
 
         if (round == 0)
@@ -83,7 +84,7 @@ TEST(ZEQShelfDeckRoundTrip, TwentyOpeningsAndClosingsWithInterruptionsLeaveTheSh
         ui::Testing::tap(container, {4, 300});
         interruptMidFlight(static_cast<int>(random() % 3));
         for (int back = 0; back < 3; ++back) {
-            ASSERT_TRUE(stepUntil(settled, 5));
+            ASSERT_TRUE(stepSettledUntil(settled, 5));
             if (app.navigation->topViewController() == app.shelf.get())
                 break;
             ui::Testing::tap(container, {4, 300});

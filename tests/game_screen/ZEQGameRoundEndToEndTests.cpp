@@ -43,8 +43,9 @@ TEST(ZEQGameRoundEndToEnd, ARoundPlayedWithTheTiltKeysLeavesAMovieWithTheCardsIn
     std::string log = output + "/game.log";
 
     // Seconds after the game screen appeared: forehead, guessed, forehead (the second card), pass,
-    // forehead (the third card); the round then runs out on its clock.
-    std::string keys = "1:space,8:down,9:space,11:up,12:space";
+    // forehead (the third card); the round then runs out on its clock. Two seconds or more between
+    // the presses leave room for a busy machine's late frames.
+    std::string keys = "1:space,8:down,10:space,13:up,15:space";
     std::string command = ZEQEndToEndTest::gameCommand(BROVIX_APP_PATH, home, output,
                                                        "--play-deck Colours --press-keys " + ZEQTest::shellQuote(keys), log);
     int status = 0;
@@ -93,8 +94,8 @@ TEST(ZEQGameRoundEndToEnd, ARoundPlayedWithTheTiltKeysLeavesAMovieWithTheCardsIn
     };
     // Movie time is game time less one second (the forehead start).
     auto countdown = cardAt(2.0, "countdown-2");
-    auto second = cardAt(9.2, "second-card");
-    auto passed = cardAt(10.6, "second-card-passed");
+    auto second = cardAt(11.2, "second-card");
+    auto passed = cardAt(12.6, "second-card-passed");
     std::cout << "Frames of the movie: " << output << "\n";
     for (const auto& [id, colour] : ZEQEndToEndTest::cardColours())
         EXPECT_FALSE(near(countdown, colour, 30)) << "the countdown shows no card yet";

@@ -2,7 +2,9 @@
 #include "ZEQTestSupport.h"
 #include "ZEQUserDefaults.h"
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -38,6 +40,28 @@ TEST(ZEQUserDefaults, RemovingThePersistentDomainKeepsTheRegistrationDomain)
     EXPECT_TRUE(defaults.objectForKey("Other").isNull());
     ZEQUserDefaults reread(defaults.path());
     EXPECT_TRUE(reread.persistentDomain().empty());
+}
+
+TEST(ZEQUserDefaults, DefaultsReplacedByAResetStayUsableForAThreadStillWritingThroughThem)
+{
+    ZEQTest::TemporaryContainer container;
+    ZEQUserDefaults& first = ZEQUserDefaults::standardUserDefaults();
+    std::atomic<bool> stop = false;
+    // A background job of an earlier test, still saving through the defaults it was given.
+    std::thread writer([&] {
+        for (int i = 0; !stop; ++i) {
+            first.setInteger(i, "Late");
+            first.synchronize();
+        }
+    });
+    for (int i = 0; i < 50; ++i) {
+        ZEQUserDefaults::resetStandardUserDefaults();
+        ZEQUserDefaults::standardUserDefaults().setBool(true, "Fresh");
+    }
+    stop = true;
+    writer.join();
+    EXPECT_NE(&first, &ZEQUserDefaults::standardUserDefaults());
+    EXPECT_TRUE(ZEQUserDefaults::standardUserDefaults().boolForKey("Fresh"));
 }
 
 TEST(ZEQUserDefaults, ACorruptFileIsLoggedKeptAsideAndGivesTheDefaults)

@@ -15,6 +15,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace ZEQTest {
+
+// Debian's interpreter when it is there: a version manager's shim on the PATH can take seconds to
+// start on a busy machine, longer than a test waits for its server.
+inline const char* python3()
+{
+    return ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+}
+
+} // namespace ZEQTest
+#include <unistd.h>
+
 extern char** environ;
 
 namespace ZEQTest {
@@ -37,8 +49,8 @@ public:
         // leave whoever reads that output waiting for the server.
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         const std::string script = supportFolder + "/http-test-server.py";
-        const char* argv[] = {"python3", script.c_str(), rootFolder.c_str(), requestLog.c_str(), nullptr};
-        const int spawned = posix_spawnp(&m_pid, "python3", &actions, nullptr, const_cast<char* const*>(argv), environ);
+        const char* argv[] = {ZEQTest::python3(), script.c_str(), rootFolder.c_str(), requestLog.c_str(), nullptr};
+        const int spawned = posix_spawnp(&m_pid, ZEQTest::python3(), &actions, nullptr, const_cast<char* const*>(argv), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(output[1]);
         if (spawned != 0) {
@@ -87,7 +99,8 @@ private:
     static int readPort(int fd)
     {
         std::string line;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        // Generous: a busy machine can take long to start the interpreter.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
         while (std::chrono::steady_clock::now() < deadline) {
             pollfd ready{fd, POLLIN, 0};
             if (::poll(&ready, 1, 200) <= 0)
