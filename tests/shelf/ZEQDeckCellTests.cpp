@@ -1,5 +1,6 @@
 #include "UITesting.h"
 #include "UIWindow.h"
+#include "ZEQBackgroundJobs.h"
 #include "ZEQClock.h"
 #include "ZEQDeckCell.h"
 #include "ZEQImageNamed.h"
@@ -31,9 +32,13 @@ bool showsGenericCover(const ZEQDeckCell& cell)
 // Runs the main queue (and the stepped clock) until the cover answers have arrived.
 void settle(double steppedSeconds = 0.05)
 {
+    // The cover loads in the background in real time: on a busy machine it takes what it takes.
+    auto idle = [] { return ZEQBackgroundJobs::busyQueues().empty() && !ZEQBackgroundJobs::hasPendingMainJobs(); };
     ZEQQueue::runMainUntil([] { return false; }, 0.3);
+    ZEQQueue::runMainUntil(idle, 30);
     ui::Testing::advance(steppedSeconds);
     ZEQQueue::runMainUntil([] { return false; }, 0.1);
+    ZEQQueue::runMainUntil(idle, 30);
 }
 
 struct CellStage {

@@ -43,7 +43,7 @@ std::shared_ptr<ZEQLegalsViewController> openLegalsFromTheShelf(ShelfApp& app)
     if (!cards || !cards->legalButton())
         return nullptr;
     ui::Testing::tap(*cards->legalButton());
-    EXPECT_TRUE(stepUntil([&] { return app.navigation->viewControllers().size() == 2 && !app.navigation->isTransitioning(); }, 3));
+    EXPECT_TRUE(ZEQShelfStepping::stepSettledUntil([&] { return app.navigation->viewControllers().size() == 2 && !app.navigation->isTransitioning(); }, 3));
     auto legals = std::dynamic_pointer_cast<ZEQLegalsViewController>(app.navigation->viewControllers().back());
     EXPECT_TRUE(legals);
     EXPECT_EQ(app.shelf->creditsButton(), cards->legalButton());
@@ -171,7 +171,8 @@ TEST(ZEQLegalsViewController, ShowsTheFullScreenSettingWhileDaRudIsOnAndOpensIts
 
     // The privacy link: through the gate, which pops back to the legal card, whose panel is made
     // anew as it appears again.
-    auto* panelBefore = legals->onAirSettingsView();
+    // Held, so that the new panel cannot be made at the old one's address.
+    auto panelBefore = legals->onAirSettingsView()->shared_from_this();
     ZEQCreditsViewController& card = *legals;
     card.openURLWithString(ZEQCreditsViewController::addressForKey(ZEQLegalsViewController::kPrivacyPolicyURLKey));
     auto gate = ZEQParentalGateViewController::shared();
@@ -182,7 +183,7 @@ TEST(ZEQLegalsViewController, ShowsTheFullScreenSettingWhileDaRudIsOnAndOpensIts
     EXPECT_EQ(opened, (std::vector<std::string>{ZEQCreditsViewController::addressForKey(ZEQLegalsViewController::kPrivacyPolicyURLKey)}));
     EXPECT_NE(opened[0].find("privacy"), std::string::npos);
     EXPECT_EQ(app.navigation->topViewController(), legals.get());
-    EXPECT_NE(legals->onAirSettingsView(), panelBefore);
+    EXPECT_NE(legals->onAirSettingsView(), panelBefore.get());
     EXPECT_TRUE(legals->fullScreenSwitch()->isOn());
 
     // With Da Rud off the panel goes.
