@@ -480,6 +480,8 @@ TEST(ZEQDeckInstallation, ACustomDecksOwnCoverKeepsItsThumbnail)
 }
 
 // The other half of the next test: run in a child process, it installs and is killed on the way.
+constexpr int kMissedTheKillPoint = 3;
+
 TEST(ZEQDeckInstallation, ChildInstallsUntilItIsKilled)
 {
     const char* deckFolder = std::getenv("BROVIX_TEST_KILLED_INSTALL_DECK");
@@ -508,7 +510,14 @@ TEST(ZEQDeckInstallation, ChildInstallsUntilItIsKilled)
         }).detach();
         deck->updateContentWithURL(std::string(archive), "2.0", ZEQDeckContentTypeContent, false,
                                    ZEQDeckContentSourceDownloadedArchive, nullptr);
-        ZEQQueue::runMainUntil([] { return false; }, 60.0);
+        // On a busy machine the unpacking can be over before the watcher has looked: the parent
+        // then tries again.
+        const std::string info = std::string(deckFolder) + "/Info.plist";
+        ZEQQueue::runMainUntil([&] {
+            auto read = ZEQPropertyList::readFile(info);
+            return read.ok() && read.value()["ContentVersion"].asString() == "2.0";
+        }, 60.0);
+        std::_Exit(kMissedTheKillPoint);
     } else {
         // With the main queue held up, the installation stops after replacing the contents and
         // before saving: its artwork steps wait for answers from the main queue.
@@ -535,55 +544,60 @@ TEST(ZEQDeckInstallation, AProcessKilledWhileInstallingLeavesTheDeckAtItsOldVers
     const Case cases[] = {{"while-unpacking", true}, {"after-the-contents-were-replaced", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.point);
-        InstalledDeck installed;
-        std::string log = ZEQTest::makeTemporaryFolder("child") + "/output.txt";
+        for (int attempt = 1;; ++attempt) {
+            InstalledDeck installed;
+            std::string log = ZEQTest::makeTemporaryFolder("child") + "/output.txt";
 
-        std::vector<std::string> environment;
-        for (char** variable = environ; *variable; ++variable)
-            environment.emplace_back(*variable);
-        environment.push_back("BROVIX_TEST_KILLED_INSTALL_DECK=" + installed.path);
-        environment.push_back("BROVIX_TEST_KILLED_INSTALL_ARCHIVE=" + archive);
-        environment.push_back(std::string("BROVIX_TEST_KILLED_INSTALL_POINT=") + c.point);
-        // A killed child cannot clean up after itself: its temporary files go below ours.
-        environment.push_back("TMPDIR=" + ZEQTest::makeTemporaryFolder("child-tmp"));
-        std::vector<char*> envp;
-        for (auto& variable : environment)
-            envp.push_back(variable.data());
-        envp.push_back(nullptr);
-        std::string program = fs::read_symlink("/proc/self/exe").string();
-        std::string filter = "--gtest_filter=ZEQDeckInstallation.ChildInstallsUntilItIsKilled";
-        char* argv[] = {program.data(), filter.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        pid_t child = 0;
-        ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        std::ifstream output(log);
-        std::string childOutput((std::istreambuf_iterator<char>(output)), std::istreambuf_iterator<char>());
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status << ":\n" << childOutput;
+            std::vector<std::string> environment;
+            for (char** variable = environ; *variable; ++variable)
+                environment.emplace_back(*variable);
+            environment.push_back("BROVIX_TEST_KILLED_INSTALL_DECK=" + installed.path);
+            environment.push_back("BROVIX_TEST_KILLED_INSTALL_ARCHIVE=" + archive);
+            environment.push_back(std::string("BROVIX_TEST_KILLED_INSTALL_POINT=") + c.point);
+            // A killed child cannot clean up after itself: its temporary files go below ours.
+            environment.push_back("TMPDIR=" + ZEQTest::makeTemporaryFolder("child-tmp"));
+            std::vector<char*> envp;
+            for (auto& variable : environment)
+                envp.push_back(variable.data());
+            envp.push_back(nullptr);
+            std::string program = fs::read_symlink("/proc/self/exe").string();
+            std::string filter = "--gtest_filter=ZEQDeckInstallation.ChildInstallsUntilItIsKilled";
+            char* argv[] = {program.data(), filter.data(), nullptr};
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+            pid_t child = 0;
+            ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+            posix_spawn_file_actions_destroy(&actions);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            std::ifstream output(log);
+            std::string childOutput((std::istreambuf_iterator<char>(output)), std::istreambuf_iterator<char>());
+            if (WIFEXITED(status) && WEXITSTATUS(status) == kMissedTheKillPoint && attempt < 5)
+                continue;
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status << ":\n" << childOutput;
 
-        EXPECT_EQ(installed.infoVersion(), "1.0");
-        auto deck = ZEQDeckTestAccess::makeDeck(installed.path);
-        EXPECT_FALSE(ZEQDeckTest::load(deck));
-        EXPECT_EQ(deck->deckState(), ZEQDeckStatePlayable);
-        EXPECT_EQ(deck->contentVersion(), "1.0");
-        auto cards = identifiers(loadCards(deck));
-        if (c.oldContentsLeft) {
-            EXPECT_EQ(cards.size(), 10u);
-            EXPECT_EQ(cards.front(), "old0");
-            EXPECT_TRUE(hasHiddenEntryStartingWith(installed.path, ".install-")) << "the child died while unpacking";
-        } else {
-            EXPECT_EQ(cards.size(), 100u);
+            EXPECT_EQ(installed.infoVersion(), "1.0");
+            auto deck = ZEQDeckTestAccess::makeDeck(installed.path);
+            EXPECT_FALSE(ZEQDeckTest::load(deck));
+            EXPECT_EQ(deck->deckState(), ZEQDeckStatePlayable);
+            EXPECT_EQ(deck->contentVersion(), "1.0");
+            auto cards = identifiers(loadCards(deck));
+            if (c.oldContentsLeft) {
+                EXPECT_EQ(cards.size(), 10u);
+                EXPECT_EQ(cards.front(), "old0");
+                EXPECT_TRUE(hasHiddenEntryStartingWith(installed.path, ".install-")) << "the child died while unpacking";
+            } else {
+                EXPECT_EQ(cards.size(), 100u);
+            }
+
+            // The same installation, run again to its end, brings the deck to the new version.
+            auto outcome = install(deck, archive, "2.0", ZEQDeckContentTypeContent, ZEQDeckContentSourceDownloadedArchive);
+            EXPECT_TRUE(outcome.success);
+            EXPECT_EQ(identifiers(loadCards(deck)).size(), 100u);
+            EXPECT_EQ(installed.infoVersion(), "2.0");
+            break;
         }
-
-        // The same installation, run again to its end, brings the deck to the new version.
-        auto outcome = install(deck, archive, "2.0", ZEQDeckContentTypeContent, ZEQDeckContentSourceDownloadedArchive);
-        EXPECT_TRUE(outcome.success);
-        EXPECT_EQ(identifiers(loadCards(deck)).size(), 100u);
-        EXPECT_EQ(installed.infoVersion(), "2.0");
     }
 }
