@@ -43,7 +43,7 @@ TEST(ZEQShelfDeckRoundTrip, TwentyOpeningsAndClosingsWithInterruptionsLeaveTheSh
     ASSERT_TRUE(stepUntil([] { return !ZEQDefaultImageWindow::currentWindow(); }, 3));
     ui::View& container = app.navigation->view();
     auto settled = [&] { return !app.navigation->isTransitioning() && !anyAnimation(container); };
-    ASSERT_TRUE(stepUntil(settled, 3));
+    ASSERT_TRUE(stepSettledUntil(settled, 3));
 
     const std::string folder = ZEQTest::makeTemporaryFolder("round-trips");
     std::mt19937 random(20261216);
@@ -68,7 +68,7 @@ TEST(ZEQShelfDeckRoundTrip, TwentyOpeningsAndClosingsWithInterruptionsLeaveTheSh
         ui::Testing::tap(*cells[random() % cells.size()]);
         if (round == 0) {
             // The cover on its way, half grown, over the shelf blurring behind it.
-            ASSERT_TRUE(stepUntil([&] { return anyAnimation(container); }, 3));
+            ASSERT_TRUE(stepSettledUntil([&] { return anyAnimation(container); }, 3));
             step(0.3);
             ui::Testing::writePNG(ui::Testing::renderScreen(1), folder + "/opening.png");
         }
@@ -105,5 +105,5 @@ TEST(ZEQShelfDeckRoundTrip, TwentyOpeningsAndClosingsWithInterruptionsLeaveTheSh
     auto cells = tappableCells(app);
     ASSERT_FALSE(cells.empty());
     ui::Testing::tap(*cells.front());
-    EXPECT_TRUE(stepUntil([&] { return settled() && app.navigation->topViewController()->isKindOfClass("ZEQDeckViewController"); }, 5));
+    EXPECT_TRUE(stepSettledUntil([&] { return settled() && app.navigation->topViewController()->isKindOfClass("ZEQDeckViewController"); }, 5));
 }
