@@ -177,11 +177,11 @@ namespace {
 // The deck screen that a tap on a deck pushed goes back to the shelf, each transition waited for.
 void backFromDeckScreen(ZEQNavigationController& navigation)
 {
-    ASSERT_TRUE(stepUntil([&] { return navigation.viewControllers().size() == 2 && !navigation.isTransitioning(); }, 3));
+    ASSERT_TRUE(ZEQShelfStepping::stepSettledUntil([&] { return navigation.viewControllers().size() == 2 && !navigation.isTransitioning(); }, 3));
     auto deckScreen = std::dynamic_pointer_cast<ZEQDeckViewController>(navigation.viewControllers().back());
     ASSERT_TRUE(deckScreen) << "a deck screen was pushed";
     deckScreen->backAction();
-    ASSERT_TRUE(stepUntil([&] { return navigation.viewControllers().size() == 1 && !navigation.isTransitioning(); }, 3));
+    ASSERT_TRUE(ZEQShelfStepping::stepSettledUntil([&] { return navigation.viewControllers().size() == 1 && !navigation.isTransitioning(); }, 3));
     step(0.7);  // the cover's last flight back into its cell
 }
 
@@ -270,7 +270,7 @@ TEST_F(ZEQDeckShelf, TappingDecksOpensPlayableOnesAndRecordsOfferedOnes)
     EXPECT_TRUE(alpha->isDeckOpened());
     EXPECT_FALSE(alpha->playInOrder());
     EXPECT_FALSE(view.isUserInteractionEnabled()) << "no second deck while one is being opened";
-    ASSERT_TRUE(stepUntil([&] { return navigation->viewControllers().size() == 2; }, 3));
+    ASSERT_TRUE(ZEQShelfStepping::stepSettledUntil([&] { return navigation->viewControllers().size() == 2; }, 3));
     auto deckScreen = std::dynamic_pointer_cast<ZEQDeckViewController>(navigation->viewControllers().back());
     ASSERT_TRUE(deckScreen);
     EXPECT_EQ(deckScreen->deck(), alpha);
