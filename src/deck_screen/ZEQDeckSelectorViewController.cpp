@@ -60,7 +60,7 @@ void ZEQDeckSelectorViewController::registerScreens()
 
 void ZEQDeckSelectorViewController::loadView()
 {
-    const ui::Rect bounds = ui::Screen::main().bounds();
+    const ui::Rect bounds = ui::Screen::main().canvasBounds();
     auto root = std::make_shared<ui::View>(bounds);
     root->setBackgroundColor(ZEQColor::white());
 

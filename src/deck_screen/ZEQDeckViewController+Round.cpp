@@ -23,7 +23,6 @@
 #include "ZEQResultCollectionViewController.h"
 #include "ZEQShellScreens.h"
 #include "ZEQTimer.h"
-#include "UIScreen.h"
 #include "ZEQUserDefaults.h"
 
 #include "NSThread+Helpers.h"
@@ -149,7 +148,7 @@ void ZEQDeckViewController::startRound()
     m_startingRound = true;
     std::weak_ptr<ZEQDeckViewController> weak = weakSelf();
     auto panel = m_descriptionBackgroundContainer;
-    const double width = ui::Screen::main().bounds().width();
+    const double width = view().bounds().width();
     ui::View::animate(
         kBackPanelSlideSeconds, 0, ui::CurveEaseIn, [panel, width] { panel->setTransform(ui::AffineTransform::makeTranslation(width, 0)); },
         [weak, game](bool) {

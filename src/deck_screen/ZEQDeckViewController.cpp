@@ -45,11 +45,30 @@ namespace {
 constexpr const char* kSavedText = "         Saved to Camera Roll!";
 
 // The screen's own layout (points of the portrait screen).
-constexpr double kBackPanelHeight = 180;
-constexpr double kContentTop = 186;
-constexpr double kSlotTop = 322;
 constexpr double kBarHeight = 60;
 constexpr double kSegmentHeight = 29;
+
+// The screen's rows from the top of the canvas: the back image panel, the content area under it
+// and the slot the papers come out of; the bar sits at the bottom. The canvas is 320 points wide
+// everywhere, but a tablet's 3:4 screen makes it only 427 high: there the panel is lower and the
+// slot moves up, so that a paper that has come out still shows its picture above the bar.
+struct ZEQDeckScreenRows {
+    double panelHeight;
+    double contentTop;
+    double slotTop;
+};
+
+ZEQDeckScreenRows rowsForCanvasHeight(double height)
+{
+    constexpr double kPhoneShortestHeight = 480;
+    constexpr double kPaperShownAboveBar = 160;
+    constexpr double kSlotBelowContentTop = 136;
+    constexpr double kLeastContentAboveSlot = 50;
+    const double panelHeight = height < kPhoneShortestHeight ? 150 : 180;
+    const double contentTop = panelHeight + 6;
+    const double room = height - kBarHeight - kPaperShownAboveBar - contentTop;
+    return {panelHeight, contentTop, contentTop + std::clamp(room, kLeastContentAboveSlot, kSlotBelowContentTop)};
+}
 
 } // namespace
 
@@ -118,9 +137,10 @@ void ZEQDeckViewController::registerObservers()
 
 void ZEQDeckViewController::loadView()
 {
-    const ui::Rect screen = ui::Screen::main().bounds();
-    const double width = screen.width();
-    const double height = screen.height();
+    const ui::Rect canvas = ui::Screen::main().canvasBounds();
+    const double width = canvas.width();
+    const double height = canvas.height();
+    const ZEQDeckScreenRows rows = rowsForCanvasHeight(height);
     auto root = ui::View::make({0, 0, width, height});
     root->setBackgroundColor(ZEQColor::black());
 
@@ -131,12 +151,12 @@ void ZEQDeckViewController::loadView()
     m_backgroundTapView = ui::View::make({0, 0, width, height});
     root->addSubview(m_backgroundTapView);
 
-    m_descriptionBackgroundContainer = ui::View::make({0, 0, width, kBackPanelHeight});
+    m_descriptionBackgroundContainer = ui::View::make({0, 0, width, rows.panelHeight});
     m_descriptionBackgroundContainer->setClipsToBounds(true);
-    m_descriptionBackgroundView = std::make_shared<ui::ImageView>(ui::Rect{0, 0, width, kBackPanelHeight});
+    m_descriptionBackgroundView = std::make_shared<ui::ImageView>(ui::Rect{0, 0, width, rows.panelHeight});
     m_descriptionBackgroundView->setContentMode(ui::ContentMode::ScaleAspectFill);
     m_descriptionBackgroundContainer->addSubview(m_descriptionBackgroundView);
-    m_deckTitle = std::make_shared<ui::TextField>(ui::Rect{50, kBackPanelHeight / 2 - 22, width - 100, 44});
+    m_deckTitle = std::make_shared<ui::TextField>(ui::Rect{50, rows.panelHeight / 2 - 22, width - 100, 44});
     m_deckTitle->setTextAlignment(ui::TextAlignment::Center);
     m_deckTitle->setFont(ui::Font::named("AvenirNext-BoldItalic", 26));
     m_deckTitle->setTextColor(ZEQColor::white());
@@ -148,7 +168,7 @@ void ZEQDeckViewController::loadView()
     m_backgroundBackButton->setTitleColor(ZEQColor::white());
     root->addSubview(m_backgroundBackButton);
 
-    m_deckContentView = ui::View::make({10, kContentTop, width - 20, height - kBarHeight - kContentTop - 6});
+    m_deckContentView = ui::View::make({10, rows.contentTop, width - 20, height - kBarHeight - rows.contentTop - 6});
     // The deck's texts (its description, the results) are drawn in its text colour, which is
     // meant for a dark ground like the cover's.
     m_deckContentView->setBackgroundColor(ZEQColor::fromWhite(0.15, 0.85));
@@ -163,7 +183,7 @@ void ZEQDeckViewController::loadView()
     m_deckContentView->addSubview(m_deckDetailsContainerView);
     root->addSubview(m_deckContentView);
 
-    m_recordedMovieView = ui::View::make({(width - 250) / 2, kSlotTop, 250, 0});
+    m_recordedMovieView = ui::View::make({(width - 250) / 2, rows.slotTop, 250, 0});
     root->addSubview(m_recordedMovieView);
 
     m_downloadProgressView = std::make_shared<ui::ProgressView>(ui::Rect{20, height - kBarHeight - 8, width - 40, 4});
@@ -177,7 +197,7 @@ void ZEQDeckViewController::loadView()
     m_autoPlayButtonView = std::make_shared<ui::Button>(ui::Rect{width - 50, 6, 44, 44});
     m_autoPlayButtonView->setHidden(true);
     root->addSubview(m_autoPlayButtonView);
-    m_deckContentVersionLabel = std::make_shared<ui::Label>(ui::Rect{width - 80, kBackPanelHeight - 20, 70, 16});
+    m_deckContentVersionLabel = std::make_shared<ui::Label>(ui::Rect{width - 80, rows.panelHeight - 20, 70, 16});
     m_deckContentVersionLabel->setHidden(true);
     root->addSubview(m_deckContentVersionLabel);
 

@@ -1,7 +1,6 @@
 #include "ZEQPaperSlot.h"
 
 #include "UIPanGestureRecognizer.h"
-#include "UIScreen.h"
 #include "ZEQPrinterPaperViewController.h"
 #include "ZEQQueue.h"
 #include "ZEQRecordedMovieViewController.h"
@@ -215,7 +214,8 @@ void ZEQPaperSlot::tugOffPaperWithCompletion(Completion completion)
     if (m_moviePaperPanRecognizer)
         m_moviePaperPanRecognizer->setEnabled(false);
 
-    const double screenHeight = ui::Screen::main().bounds().height();
+    // The strip falls to the bottom edge of the deck screen.
+    const double screenHeight = deckView->bounds().height();
     std::weak_ptr<ZEQPaperSlot> weak = weak_from_this();
     ui::View::animate(0.5, 0, ui::CurveEaseIn, [strip, screenHeight] {
         ui::Rect frame = strip->frame();

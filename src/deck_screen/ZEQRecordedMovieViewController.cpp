@@ -2,7 +2,6 @@
 
 #include "UIApplication.h"
 #include "UIImageView.h"
-#include "UIScreen.h"
 #include "UITapGestureRecognizer.h"
 #include "UITransaction.h"
 #include "ZEQGameResults.h"
@@ -264,7 +263,7 @@ void ZEQRecordedMovieViewController::zoomIn()
     if (!m_playerLayer)
         return;
     ui::View& host = hostView();
-    const ui::Rect screen = ui::Screen::main().bounds();
+    const ui::Rect screen = host.bounds();
     const ui::Rect movieFrame = movieImageView().convertRect(movieImageView().bounds(), &host);
 
     auto layer = m_playerLayer;

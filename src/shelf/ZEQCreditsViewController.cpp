@@ -26,6 +26,10 @@ std::function<void(int)>& exitHandler()
     return *handler;
 }
 
+// The card's height on a phone; the scene's rows are spaced for it and drawn closer together on
+// a lower card.
+constexpr double kPhoneCardHeight = 468;
+
 const ZEQColor kCardColour = ZEQColor::fromRGBA255(250, 238, 208);
 const ZEQColor kInkColour = ZEQColor::fromRGBA255(80, 30, 24);
 const ZEQColor kLinkColour = ZEQColor::fromRGBA255(150, 34, 30);
@@ -62,16 +66,17 @@ void ZEQCreditsViewController::exitProcess(int status)
 
 void ZEQCreditsViewController::loadView()
 {
-    const ui::Rect screen = ui::Screen::main().bounds();
+    const ui::Rect screen = ui::Screen::main().canvasBounds();
     auto root = std::make_shared<ui::View>(screen);
     root->setBackgroundColor(ZEQColor::fromRGBA255(60, 14, 12));
     m_blurredBackgroundView = std::make_shared<ui::ImageView>(root->bounds());
     m_blurredBackgroundView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     root->addSubview(m_blurredBackgroundView);
 
-    // The big card, upright in the middle of the screen.
+    // The big card, upright in the middle of the screen; on a canvas shorter than a phone's (a
+    // tablet's) it takes more of the height.
     const double width = std::min(screen.width() - 40, 400.0);
-    const double height = std::min(screen.height() - 100, 560.0);
+    const double height = std::min(screen.height() - (screen.height() < kPhoneCardHeight + 100 ? 40 : 100), 560.0);
     m_flyingCardView = std::make_shared<ui::View>(ui::Rect{(screen.width() - width) / 2, (screen.height() - height) / 2, width, height});
     m_flyingCardView->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleRightMargin | ui::FlexibleTopMargin | ui::FlexibleBottomMargin);
     m_flyingCardView->layer().setShadowOpacity(0.5);
@@ -98,19 +103,21 @@ void ZEQCreditsViewController::loadView()
 void ZEQCreditsViewController::buildScene(ui::View& card)
 {
     const double w = card.bounds().width();
-    addLabel(card, ZEQLocalizedString("CreditsTitle", "Brovix"), {20, 24, w - 40, 40}, 30, true);
-    addLabel(card, ZEQLocalizedString("CreditsSubtitle", "The party guessing game"), {20, 64, w - 40, 22}, 15, false);
-    addLabel(card, ZEQLocalizedString("CreditsBasedOn", "Based on a game from the show"), {20, 112, w - 40, 20}, 13, false);
-    addLinkButton(card, ZEQLocalizedString("CreditsZelviShowLink", "The Zelvi Show"), {40, 134, w - 80, 32},
+    const double f = std::min(1.0, card.bounds().height() / kPhoneCardHeight);
+    auto row = [f](double x, double y, double width, double height) { return ui::Rect{x, y * f, width, height * f}; };
+    addLabel(card, ZEQLocalizedString("CreditsTitle", "Brovix"), row(20, 24, w - 40, 40), 30, true);
+    addLabel(card, ZEQLocalizedString("CreditsSubtitle", "The party guessing game"), row(20, 64, w - 40, 22), 15, false);
+    addLabel(card, ZEQLocalizedString("CreditsBasedOn", "Based on a game from the show"), row(20, 112, w - 40, 20), 13, false);
+    addLinkButton(card, ZEQLocalizedString("CreditsZelviShowLink", "The Zelvi Show"), row(40, 134, w - 80, 32),
                   &ZEQCreditsViewController::zelviShowButtonPressed);
-    addLabel(card, ZEQLocalizedString("CreditsProducedBy", "Produced by"), {20, 178, w - 40, 20}, 13, false);
-    addLinkButton(card, ZEQLocalizedString("CreditsQuorvilLink", "Quorvil"), {40, 200, w - 80, 32},
+    addLabel(card, ZEQLocalizedString("CreditsProducedBy", "Produced by"), row(20, 178, w - 40, 20), 13, false);
+    addLinkButton(card, ZEQLocalizedString("CreditsQuorvilLink", "Quorvil"), row(40, 200, w - 80, 32),
                   &ZEQCreditsViewController::quorvilButtonPressed);
-    addLabel(card, ZEQLocalizedString("CreditsMadeBy", "Made by"), {20, 244, w - 40, 20}, 13, false);
-    addLinkButton(card, ZEQLocalizedString("CreditsZeptoraLink", "Zeptora"), {40, 266, w - 80, 32},
+    addLabel(card, ZEQLocalizedString("CreditsMadeBy", "Made by"), row(20, 244, w - 40, 20), 13, false);
+    addLinkButton(card, ZEQLocalizedString("CreditsZeptoraLink", "Zeptora"), row(40, 266, w - 80, 32),
                   &ZEQCreditsViewController::zeptoraButtonPressed);
-    addLabel(card, ZEQLocalizedString("CreditsDevelopedBy", "Developed by"), {20, 310, w - 40, 20}, 13, false);
-    addLinkButton(card, ZEQLocalizedString("CreditsPervakLink", "Pervak"), {40, 332, w - 80, 32},
+    addLabel(card, ZEQLocalizedString("CreditsDevelopedBy", "Developed by"), row(20, 310, w - 40, 20), 13, false);
+    addLinkButton(card, ZEQLocalizedString("CreditsPervakLink", "Pervak"), row(40, 332, w - 80, 32),
                   &ZEQCreditsViewController::pervakButtonPressed);
 
     const double bottom = card.bounds().height();

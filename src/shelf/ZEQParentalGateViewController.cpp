@@ -134,7 +134,7 @@ void ZEQParentalGateViewController::openURLBehindGate(const std::string& address
 
 void ZEQParentalGateViewController::loadView()
 {
-    const ui::Rect screen = ui::Screen::main().bounds();
+    const ui::Rect screen = ui::Screen::main().canvasBounds();
     auto root = std::make_shared<ui::View>(screen);
     root->setBackgroundColor(ZEQColor{0.13, 0.12, 0.16, 1});
     m_unblurredBackgroundView = std::make_shared<ui::ImageView>(root->bounds());

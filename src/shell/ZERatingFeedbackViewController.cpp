@@ -24,7 +24,7 @@ void ZEQWebView::loadURL(const std::string& address)
 
 void ZERatingFeedbackViewController::loadView()
 {
-    auto root = std::make_shared<ui::View>(ui::Screen::main().bounds());
+    auto root = std::make_shared<ui::View>(ui::Screen::main().canvasBounds());
     root->setBackgroundColor(ZEQColor::white());
     ui::Rect bounds = root->bounds();
     auto web = std::make_shared<ZEQWebView>(ui::Rect{0, 44, bounds.width(), bounds.height() - 44});

@@ -66,7 +66,7 @@ NavigationController::~NavigationController() = default;
 
 void NavigationController::loadView()
 {
-    setView(std::make_shared<View>(Screen::main().bounds()));
+    setView(std::make_shared<View>(Screen::main().canvasBounds()));
     if (!m_stack.empty()) {
         View& top = m_stack.back()->view();
         top.setFrame(view().bounds());

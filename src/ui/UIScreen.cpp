@@ -1,5 +1,6 @@
 #include "UIScreen.h"
 
+#include "UIApplication.h"
 #include "UIWindow.h"
 #include "ZEQAppEnvironment.h"
 #include "private/UIScreenHost.h"
@@ -18,6 +19,16 @@ Rect Screen::bounds() const
     if (isLandscape())
         return {0, 0, profile.screenHeightPoints, profile.screenWidthPoints};
     return {0, 0, profile.screenWidthPoints, profile.screenHeightPoints};
+}
+
+Rect Screen::canvasBounds() const
+{
+    if (const auto& delegate = Application::shared().delegate())
+        if (const auto& window = delegate->window())
+            return window->bounds();
+    if (Window* window = detail::keyWindow())
+        return window->bounds();
+    return bounds();
 }
 
 double Screen::scale() const

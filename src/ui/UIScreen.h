@@ -22,6 +22,11 @@ public:
     static Screen& main();
 
     Rect bounds() const;
+    // The canvas the interface is laid out on: the bounds of the application's main window, whose
+    // transform scales it onto the screen (a 320-point-wide canvas on every device). The screen's
+    // own bounds while there is no window yet (the key window stands in for the main window
+    // before the application has launched, as in tests).
+    Rect canvasBounds() const;
     double scale() const;
     InterfaceOrientation orientation() const { return m_orientation; }
     bool isLandscape() const { return m_orientation != InterfaceOrientation::Portrait; }

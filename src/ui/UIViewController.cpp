@@ -37,7 +37,7 @@ const std::shared_ptr<View>& ViewController::viewPointer()
     if (!m_view) {
         loadView();
         if (!m_view)
-            setView(std::make_shared<View>(Screen::main().bounds()));
+            setView(std::make_shared<View>(Screen::main().canvasBounds()));
         viewDidLoad();
     }
     return m_view;
@@ -54,7 +54,7 @@ void ViewController::setView(std::shared_ptr<View> view)
 
 void ViewController::loadView()
 {
-    setView(std::make_shared<View>(Screen::main().bounds()));
+    setView(std::make_shared<View>(Screen::main().canvasBounds()));
 }
 
 void ViewController::beginAppearanceTransition(bool appearing, bool animated)

@@ -9,6 +9,7 @@
 #include "UILabel.h"
 #include "UILongPressGestureRecognizer.h"
 #include "UIProgressView.h"
+#include "UIScreen.h"
 #include "UISegmentedControl.h"
 #include "UITesting.h"
 #include "UITextField.h"
@@ -53,8 +54,20 @@ std::string middleTitle(const ZEQThreeButtons& bar)
     return bar.middleButton()->currentTitle();
 }
 
-// The deck screen pushed over a plain shelf, on a window, in stepped time.
+// The deck screen pushed over a plain shelf, on a window, in stepped time. The window scales a
+// canvas 320 points wide onto the device's screen, as the game's main window does.
 struct DeckStage {
+    explicit DeckStage(ZEQDeviceProfile profile = {})
+        : container(ZEQEdition::Word, std::move(profile))
+    {
+        ZEQRegisterMovieScreens();
+        ZEQGameViewController::registerScreens(ZEQMainStoryboardName);
+        const double scale = ui::Screen::main().bounds().width() / 320;
+        window->setTransform(ui::AffineTransform::makeScale(scale, scale));
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+    }
+
     ZEQTest::TemporaryContainer container;
     ZEQScopedVirtualClock clock;
     std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
@@ -62,14 +75,6 @@ struct DeckStage {
     std::shared_ptr<ZEQNavigationController> navigation = ZEQNavigationController::make(shelf);
     std::shared_ptr<ZEQDeckViewController> screen;
     Strings sounds;
-
-    DeckStage()
-    {
-        ZEQRegisterMovieScreens();
-        ZEQGameViewController::registerScreens(ZEQMainStoryboardName);
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
-    }
     ~DeckStage()
     {
         for (const auto& alert : ui::AlertView::visibleAlerts())
@@ -389,6 +394,42 @@ TEST(ZEQDeckViewController, LeavingCountsSavedRoundsAsksForARatingOnceAndClearsT
         EXPECT_EQ(stage.navigation->viewControllers().size(), 1u);
         EXPECT_FALSE(screen->camViewController()->isViewLoaded()) << "no camera is made only to be taken away";
         EXPECT_FALSE(screen->purchasedDeck());
+    }
+}
+
+TEST(ZEQDeckViewController, TheScreenFillsTheCanvasWithItsBarAndPaperInSightAtPhoneAndTabletSizes)
+{
+    const std::string folder = ZEQTest::makeTemporaryFolder("deck-screen");
+    for (const auto& [name, profile] : {std::pair{"phone", ZEQDeviceProfile::phone()}, std::pair{"tablet", ZEQDeviceProfile::tablet()}}) {
+        SCOPED_TRACE(name);
+        DeckStage stage(profile);
+        auto screen = stage.open(makeDeck(ZEQDeckTypeDefault, ZEQDeckStatePlayable, true));
+        const ui::Rect canvas = stage.navigation->view().bounds();
+        EXPECT_DOUBLE_EQ(canvas.width(), 320);
+        EXPECT_EQ(screen->view().frame(), canvas);
+
+        const ui::Rect panel = screen->descriptionBackgroundContainer()->frame();
+        const ui::Rect content = screen->deckContentView()->frame();
+        const ui::Rect bar = screen->buttonsView()->frame();
+        EXPECT_DOUBLE_EQ(panel.width(), canvas.width());
+        EXPECT_DOUBLE_EQ(bar.width(), canvas.width());
+        EXPECT_DOUBLE_EQ(bar.maxY(), canvas.height());
+        EXPECT_GT(content.minY(), panel.maxY());
+        EXPECT_LT(content.maxY(), bar.minY());
+        EXPECT_LE(content.maxX(), canvas.width());
+        // A paper hanging out of the slot shows its picture above the bar.
+        const double slot = screen->recordedMovieView()->frame().minY();
+        EXPECT_GT(slot, content.minY());
+        EXPECT_GE(bar.minY() - slot, 150);
+
+        // The play bar is drawn where it lies: its button is the bar's blue beside the title.
+        ZEQImage image = ui::Testing::renderScreen(1);
+        ui::Testing::writePNG(image, folder + "/deck-" + name + ".png");
+        const double scale = image.pixelWidth() / canvas.width();
+        ui::Button& play = *screen->playButtonsView()->middleButton();
+        const ui::Point middle = play.convertPoint({play.bounds().minX() + 6, play.bounds().midY()}, &stage.navigation->view());
+        const std::uint32_t pixel = image.pixel(static_cast<int>(middle.x * scale), static_cast<int>(middle.y * scale));
+        EXPECT_GT(pixel & 0xFF, ((pixel >> 16) & 0xFF) + 100) << std::hex << pixel;
     }
 }
 

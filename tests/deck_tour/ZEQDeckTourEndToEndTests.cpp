@@ -1,7 +1,7 @@
 // The whole loop in the built game, through the real screens: the shelf, a tap on a deck, "Play!",
 // a round on the keys of the virtual motion device with the synthetic camera, the results, the
-// movie paper, "Save" into the album, a second round and back to the shelf. The game leaves a
-// picture of each step in the test's output folder.
+// movie paper, "Save" into the album, a second round and back to the shelf, on a phone's screen and
+// on a tablet's. The game leaves a picture of each step in the test's output folder.
 
 #include "ZEQEndToEndTestSupport.h"
 #include "ZEQMediaProbe.h"
@@ -21,17 +21,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(ZEQDeckTourEndToEnd, ShelfDeckRoundResultsPaperSaveSecondRoundAndBack)
+class ZEQDeckTourEndToEnd : public testing::TestWithParam<std::string> {};
+
+TEST_P(ZEQDeckTourEndToEnd, ShelfDeckRoundResultsPaperSaveSecondRoundAndBack)
 {
     ASSERT_TRUE(fs::exists(BROVIX_APP_PATH)) << "build the game first: " << BROVIX_APP_PATH;
-    std::string home = ZEQTest::makeTemporaryFolder("tour-home");
-    std::string output = ZEQTest::makeTemporaryFolder("tour-output");
+    const std::string device = GetParam();
+    std::string home = ZEQTest::makeTemporaryFolder("tour-home-" + device);
+    std::string output = ZEQTest::makeTemporaryFolder("tour-output-" + device);
     ZEQEndToEndTest::writeColourDeck(home + "/container/Library/Application Support/Decks");
     std::string log = output + "/game.log";
 
     int status = 0;
     ZEQTest::runCommand(ZEQEndToEndTest::gameCommand(BROVIX_APP_PATH, home, output,
-                                                     "--tour-deck Colours --screenshots " + ZEQTest::shellQuote(output), log, 120),
+                                                     "--device " + device + " --tour-deck Colours --screenshots " + ZEQTest::shellQuote(output), log, 120),
                         &status);
     std::ifstream in(log);
     std::stringstream text;
@@ -67,6 +70,8 @@ TEST(ZEQDeckTourEndToEnd, ShelfDeckRoundResultsPaperSaveSecondRoundAndBack)
                                        std::atoi(probe["streams.stream.0.height"].c_str()));
     EXPECT_FALSE(frame.bytes.empty()) << "a frame of the saved movie decodes";
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, ZEQDeckTourEndToEnd, testing::Values("phone", "tablet"), [](const auto& info) { return info.param; });
 
 #endif
 

@@ -5,6 +5,7 @@
 #include "UIAlertView.h"
 #include "UIApplication.h"
 #include "UITesting.h"
+#include "UIScreen.h"
 #include "UIWindow.h"
 #include "ZEQAppEnvironment.h"
 #include "ZEQCardScreenTestSupport.h"
@@ -41,6 +42,9 @@ public:
     {
         ZEQCreditsViewController::registerScreens();
         ZEQCreditsViewController::setProcessExitHandler([this](int status) { exits.push_back(status); });
+        // The window scales a canvas 320 points wide onto the screen, as the game's does.
+        const double scale = ui::Screen::main().bounds().width() / 320;
+        window->setTransform(ui::AffineTransform::makeScale(scale, scale));
         navigation = ZEQNavigationController::make(root);
         window->setRootViewController(navigation);
         window->makeKeyAndVisible();

@@ -3,6 +3,7 @@
 
 #include "ZEQCardScreenTestSupport.h"
 #include "UITesting.h"
+#include "UIScreen.h"
 #include "UIWindow.h"
 #include "ZEQClock.h"
 #include "ZEQCreditsViewController.h"
@@ -31,6 +32,9 @@ public:
         ZEQParentalGateViewController::forgetShared();
         root->setTitle("root");
         below->setTitle("below");
+        // The window scales a canvas 320 points wide onto the screen, as the game's does.
+        const double scale = ui::Screen::main().bounds().width() / 320;
+        window->setTransform(ui::AffineTransform::makeScale(scale, scale));
         navigation = ZEQNavigationController::make(root);
         window->setRootViewController(navigation);
         window->makeKeyAndVisible();
