@@ -186,7 +186,8 @@ void drawImageCached(QPainter& painter, const Layer& layer, const QImage& image,
         } else if (cache.contentsKey == image.cacheKey() && cache.scaledContents.size() == size) {
             blit = &cache.scaledContents;
         } else if (cache.requestedSize == size && cache.requestedKey == image.cacheKey()) {
-            if (!detail::scalesInBackground(image, size)) {
+            // A layer that no shared pointer holds could not be found again once its copy is done.
+            if (!detail::scalesInBackground(image, size) || layer.weak_from_this().expired()) {
                 cache.scaledContents = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
                 cache.contentsKey = image.cacheKey();
                 blit = &cache.scaledContents;
