@@ -24,24 +24,20 @@ namespace {
 
 // Lets the background work started so far (the cover's loading, pictures made ready) finish in
 // real time, between frames, as it does while the screen waits for the next one. Answers how long
-// the main thread spent on the main-queue work that came back from it (completions, results put
-// in place): that delays the next frame.
+// the main thread spent on the main-queue jobs that came back from it (completions, results put
+// in place) and on Qt's events: that work delays the next frame if it is long.
 double settleBackgroundWork()
 {
     double mainMs = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (ZEQBackgroundJobs::hasPendingMainJobs()) {
-            const auto start = std::chrono::steady_clock::now();
-            ZEQQueue::drainMain();
-            mainMs += ZEQBench::milliseconds(std::chrono::steady_clock::now() - start);
-        } else if (ZEQBackgroundJobs::busyQueues().empty()) {
-            break;
-        } else {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
+    for (;;) {
+        const auto start = std::chrono::steady_clock::now();
+        ZEQQueue::drainMain();
+        mainMs += ZEQBench::milliseconds(std::chrono::steady_clock::now() - start);
+        if ((ZEQBackgroundJobs::busyQueues().empty() && !ZEQBackgroundJobs::hasPendingMainJobs()) || std::chrono::steady_clock::now() >= deadline)
+            return mainMs;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    return mainMs;
 }
 
 } // namespace
