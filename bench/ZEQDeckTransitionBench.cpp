@@ -18,12 +18,26 @@
 
 #include <QWidget>
 
+#include <thread>
+
 namespace {
 
-// Lets the background work started so far (the cover's loading) finish in real time, untimed.
-void settleBackgroundWork()
+// Lets the background work started so far (the cover's loading, pictures made ready) finish in
+// real time, between frames, as it does while the screen waits for the next one. Answers how long
+// the main thread spent on the main-queue jobs that came back from it (completions, results put
+// in place) and on Qt's events: that work delays the next frame if it is long.
+double settleBackgroundWork()
 {
-    ZEQQueue::runMainUntil([] { return ZEQBackgroundJobs::busyQueues().empty() && !ZEQBackgroundJobs::hasPendingMainJobs(); }, 10);
+    double mainMs = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        const auto start = std::chrono::steady_clock::now();
+        ZEQQueue::drainMain();
+        mainMs += ZEQBench::milliseconds(std::chrono::steady_clock::now() - start);
+        if ((ZEQBackgroundJobs::busyQueues().empty() && !ZEQBackgroundJobs::hasPendingMainJobs()) || std::chrono::steady_clock::now() >= deadline)
+            return mainMs;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
 }
 
 } // namespace
@@ -57,34 +71,56 @@ int main(int argc, char** argv)
         return 2;
     }
     ui::Testing::advance(1);
+    // The shelf as the player sees it before the first tap: its first frames, which draw and
+    // scale its covers for the first time, belong to its own appearance.
+    for (int frame = 0; frame < 3; ++frame) {
+        settleBackgroundWork();
+        ui::Testing::advance(1.0 / 60);
+        ui::Testing::renderScreen(2);
+    }
+    settleBackgroundWork();
 
     ui::View& stage = navigation->view();
     std::vector<double> times;
+    // The main thread's work outside the frames: the tap or the close that starts a transition,
+    // and the main-queue work between two frames.
+    double slowestStartMs = 0;
+    double slowestBetweenMs = 0;
     // Steps frame by frame until the transition and its last flight are over, timing the tick
     // and the drawing of each frame.
-    auto runFrames = [&] {
+    auto runFrames = [&](const char* what, int trip) {
         for (int frame = 0; frame < 300; ++frame) {
-            settleBackgroundWork();
+            slowestBetweenMs = std::max(slowestBetweenMs, settleBackgroundWork());
             const auto start = std::chrono::steady_clock::now();
             ui::Testing::advance(1.0 / 60);
             ZEQImage image = ui::Testing::renderScreen(2);
             times.push_back(ZEQBench::milliseconds(std::chrono::steady_clock::now() - start));
+            if (times.back() > ZEQBench::kFrameMs / 3)
+                std::printf("over budget: %s %d, frame %d: %.2f ms\n", what, trip + 1, frame, times.back());
             if (!navigation->isTransitioning() && !ZEQTransitionTest::anyAnimation(stage))
                 return;
         }
     };
     for (int trip = 0; trip < trips; ++trip) {
         const ui::IndexPath path = ui::IndexPath::forItem(trip % 2, ZEQDeckCollectionSectionOwned);
+        auto start = std::chrono::steady_clock::now();
         shelf->collectionView().selectItemAtIndexPath(path, false, ui::CollectionViewScrollPosition::None);
         shelf->collectionViewDidSelectItemAtIndexPath(shelf->collectionView(), path);
-        runFrames();
+        slowestStartMs = std::max(slowestStartMs, ZEQBench::milliseconds(std::chrono::steady_clock::now() - start));
+        runFrames("opening", trip);
         if (navigation->viewControllers().size() != 2) {
             std::printf("no deck screen was opened\n");
             return 2;
         }
+        start = std::chrono::steady_clock::now();
         navigation->popViewControllerAnimated(true);
-        runFrames();
+        slowestStartMs = std::max(slowestStartMs, ZEQBench::milliseconds(std::chrono::steady_clock::now() - start));
+        runFrames("closing", trip);
     }
+    // Not frames of the animation, and not held to its budget, but printed: the work that the
+    // transitions move off their frames must not come back here unseen.
+    std::printf("outside the frames: slowest tap or close %.2f ms, slowest main-queue work between two frames %.2f ms\n", slowestStartMs,
+                slowestBetweenMs);
     const bool ok = ZEQBench::reportFrames("deck open and close, the application's shelf and deck screen", times, ZEQBench::kFrameMs / 3,
                                            ZEQBench::kFrameMs / 3);
     window->setHidden(true);

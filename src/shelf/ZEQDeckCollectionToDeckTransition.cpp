@@ -106,6 +106,10 @@ void fly(const std::shared_ptr<Opening>& opening, ui::View& shelfView, ui::View&
                         finish(opening);
                 });
         });
+    // The cover turns at the size it grows to, then the deck screen turns in: the memory of both
+    // pictures is made ready while the cover flies.
+    o.cover->prepareToDrawTurned();
+    o.deckView->prepareToDrawTurned();
 }
 
 } // namespace

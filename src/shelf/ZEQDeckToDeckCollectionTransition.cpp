@@ -58,6 +58,7 @@ void cleanUp(Closing& c)
         c.cover->removeFromSuperview();
     if (c.backdrop)
         c.backdrop->removeFromSuperview();
+    ZEQTransitionSupport::releaseImagesInBackground({c.cover.get(), c.backdrop.get()});
     if (c.cell) {
         c.cell->previewImageView().setHidden(false);
         c.cell->shadowImageView().setAlpha(1);
@@ -200,6 +201,7 @@ void flyToScrolledCell(const std::shared_ptr<Closing>& closing)
             auto& c = *closing;
             c.cover->removeFromSuperview();
             c.backdrop->removeFromSuperview();
+            ZEQTransitionSupport::releaseImagesInBackground({c.cover.get(), c.backdrop.get()});
             c.deckView->layer().setZPosition(0);
             if (c.hidesIndexPath) {
                 c.hidesIndexPath = false;

@@ -6,10 +6,13 @@
 #include "UIView+UIQRemoveAllSubviews.h"
 #include "UIViewController.h"
 #include "ZEQImageBlur.h"
+#include "ZEQQueue.h"
 #include "ZEQSoundManager.h"
 
 #include <cmath>
+#include <memory>
 #include <numbers>
+#include <vector>
 
 namespace ZEQTransitionSupport {
 
@@ -81,6 +84,19 @@ std::shared_ptr<ui::ImageView> backdropView(const ZEQImage& image, const ui::Rec
     backdrop->setImage(image);
     backdrop->setAlpha(alpha);
     return backdrop;
+}
+
+void releaseImagesInBackground(std::initializer_list<ui::ImageView*> views)
+{
+    auto images = std::make_shared<std::vector<ZEQImage>>();
+    for (ui::ImageView* view : views) {
+        if (view && !view->image().isNull()) {
+            images->push_back(view->image());
+            view->setImage(ZEQImage());
+        }
+    }
+    if (!images->empty())
+        ZEQQueue::global().async([images] { images->clear(); });
 }
 
 ui::Point centerIn(const ui::View& view, const ui::View& container)

@@ -8,6 +8,7 @@
 #include "ZEQImage.h"
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,11 @@ void flyAlongPath(ui::Layer& layer, const ui::BezierPath& path, ui::Point end, d
 ZEQImage blurredBackdrop(ui::View& view, bool afterScreenUpdates);
 // A full-size image view of the container showing the image.
 std::shared_ptr<ui::ImageView> backdropView(const ZEQImage& image, const ui::Rect& frame, double alpha);
+
+// Takes the images out of the views (which show nothing afterwards) and lets go of them on the
+// background queue: giving megabytes of pixels back to the system takes milliseconds that the
+// frame ending a transition has not got.
+void releaseImagesInBackground(std::initializer_list<ui::ImageView*> views);
 
 // The view's centre in the container's coordinates.
 ui::Point centerIn(const ui::View& view, const ui::View& container);

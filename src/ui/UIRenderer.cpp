@@ -2,10 +2,12 @@
 
 #include "UIGraphicsContext.h"
 #include "UILayer.h"
+#include "UIScreen.h"
 #include "ZEQImageBlur.h"
 #include "ZEQImageQt.h"
 #include "private/UIInternal.h"
 #include "private/UIQt.h"
+#include "private/UIRenderPreparation.h"
 #include "private/UIRendering.h"
 
 #include <QCoreApplication>
@@ -21,20 +23,11 @@ namespace ui {
 
 namespace detail {
 
-// The pixels of one turned picture that is no longer needed, kept for the next picture of the
-// same size: a new screen turning in would otherwise take megabytes of fresh memory in the middle
-// of its animation, and fresh memory is slow to touch the first time.
-thread_local QImage t_spareRaster;
-
-void keepSpareRaster(QImage&& image)
-{
-    if (!image.isNull() && image.isDetached())
-        t_spareRaster = std::move(image);
-}
-
 // The renderer's memory of one layer between frames.
 struct LayerRenderCache {
-    ~LayerRenderCache() { keepSpareRaster(std::move(raster)); }
+    // A turned picture's pixels serve the next picture of the same size: a new screen turning in
+    // would otherwise take megabytes of fresh memory in the middle of its animation.
+    ~LayerRenderCache() { keepReadyPixels(std::move(raster)); }
 
     // Drawn contents, at the device scale they were last drawn at.
     QImage backing;
@@ -47,6 +40,9 @@ struct LayerRenderCache {
     QImage scaledContents;
     QSize requestedSize;
     qint64 requestedKey = 0;
+    // The scaled contents being made on the background queue.
+    qint64 scalingKey = 0;
+    QSize scalingSize;
     // The blurred shadow.
     QImage shadow;
     QString shadowKey;
@@ -147,12 +143,36 @@ double deviceScale(const QTransform& t)
     return s > 0 ? s : 1;
 }
 
+// Scales the layer's contents for its cache on the background queue; the result is kept if the
+// layer still shows the same image at the same size when it arrives.
+void scaleContentsInBackground(const Layer& layer, const QImage& image, const QSize& size, LayerRenderCache& cache)
+{
+    cache.scalingKey = image.cacheKey();
+    cache.scalingSize = size;
+    detail::scaleInBackground(image, size, [weakLayer = layer.weak_from_this(), key = image.cacheKey(), size](QImage scaled) {
+        auto layer = weakLayer.lock();
+        if (!layer)
+            return;
+        LayerRenderCache& cache = detail::RenderAccess::cache(*layer);
+        if (cache.scalingKey != key || cache.scalingSize != size)
+            return;
+        cache.scalingKey = 0;
+        cache.scalingSize = QSize();
+        if (cache.requestedKey != key || cache.requestedSize != size)
+            return;
+        cache.scaledContents = std::move(scaled);
+        cache.contentsKey = key;
+        detail::layerNeedsRedraw(*layer);
+    });
+}
+
 // Draws an image into a rectangle; when the transform only scales and moves, the image is drawn
 // once scaled to its device size and then copied pixel for pixel, which is much cheaper than
 // resampling every frame. An image is only scaled into the cache once the same image has been
 // asked for at the same size twice in a row: a layer that keeps changing size, or contents that
-// change every frame, are drawn directly instead of being rescaled for nothing.
-void drawImageCached(QPainter& painter, const QImage& image, const QRectF& target, LayerRenderCache& cache)
+// change every frame, are drawn directly instead of being rescaled for nothing. A large image is
+// scaled on the background queue and drawn directly until its scaled copy is there.
+void drawImageCached(QPainter& painter, const Layer& layer, const QImage& image, const QRectF& target, LayerRenderCache& cache)
 {
     const QTransform t = painter.transform();
     if (t.type() <= QTransform::TxScale && t.m11() > 0 && t.m22() > 0) {
@@ -166,9 +186,14 @@ void drawImageCached(QPainter& painter, const QImage& image, const QRectF& targe
         } else if (cache.contentsKey == image.cacheKey() && cache.scaledContents.size() == size) {
             blit = &cache.scaledContents;
         } else if (cache.requestedSize == size && cache.requestedKey == image.cacheKey()) {
-            cache.scaledContents = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            cache.contentsKey = image.cacheKey();
-            blit = &cache.scaledContents;
+            // A layer that no shared pointer holds could not be found again once its copy is done.
+            if (!detail::scalesInBackground(image, size) || layer.weak_from_this().expired()) {
+                cache.scaledContents = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                cache.contentsKey = image.cacheKey();
+                blit = &cache.scaledContents;
+            } else if (cache.scalingKey != image.cacheKey() || cache.scalingSize != size) {
+                scaleContentsInBackground(layer, image, size, cache);
+            }
         }
         cache.requestedSize = size;
         cache.requestedKey = image.cacheKey();
@@ -462,6 +487,12 @@ int roundedUp(int pixels)
     return (pixels + 63) / 64 * 64;
 }
 
+// Fresh pixels of a few megabytes cost more than turning them: one set of pixels, as large as the
+// whole target, serves every turned picture of the thread, frame after frame.
+thread_local QImage t_warpedPixels;
+// The size of the turning pixels asked of the background queue, so that they are asked for once.
+thread_local QSize t_warpedPixelsPrepared;
+
 // Draws a picture through a projective transform that keeps vertical lines vertical (a turn about
 // the vertical axis, seen in perspective, then moved and scaled), sampling the nearest pixel: each
 // column of the device takes one column of the picture, scaled along it. Much cheaper than the
@@ -499,14 +530,15 @@ bool drawTurnedAboutVerticalAxis(QPainter& painter, const QImage& picture, const
         rowScale[static_cast<std::size_t>(i)] = w / m.m22();
         rowOffset[static_cast<std::size_t>(i)] = -(m.m12() * u + m.m32()) / m.m22();
     }
-    // Fresh pixels of a few megabytes cost more than turning them: one set of pixels, as large as
-    // the whole target, serves every turned picture of the thread, frame after frame.
-    thread_local QImage warped;
+    QImage& warped = t_warpedPixels;
     if (warped.width() < pixels.width() || warped.height() < pixels.height() || !warped.isDetached()) {
         QSize size = pixels.size();
         if (const QPaintDevice* device = painter.device())
             size = size.expandedTo(QSize(device->width(), device->height()));
-        warped = detail::allocatePixels(roundedUp(size.width()), roundedUp(size.height()));
+        size = QSize(roundedUp(size.width()), roundedUp(size.height()));
+        warped = detail::takeReadyPixels(size);
+        if (warped.isNull())
+            warped = detail::allocatePixels(size.width(), size.height());
     }
     const uchar* source = picture.constBits();
     const qsizetype sourceStride = picture.bytesPerLine();
@@ -555,9 +587,9 @@ bool paintTurnedSubtree(QPainter& painter, Layer& layer, const LayerState& s, co
         area.setSize(QSizeF(size.width() / k, size.height() / k));
         QImage canvas = std::move(cache.raster);
         if (canvas.size() != size || !canvas.isDetached()) {
-            QImage spare = std::exchange(detail::t_spareRaster, QImage());
-            detail::keepSpareRaster(std::move(canvas));
-            canvas = spare.size() == size ? std::move(spare) : QImage();
+            QImage ready = detail::takeReadyPixels(size);
+            detail::keepReadyPixels(std::move(canvas));
+            canvas = std::move(ready);
         }
         if (canvas.isNull())
             canvas = detail::makeCanvas(size.width(), size.height(), false, true);
@@ -660,7 +692,7 @@ void paintLayer(QPainter& painter, const Layer& constLayer, const QTransform& pa
         if (auto caps = s.contents.capInsets())
             drawStretchableCached(painter, s.contents, *caps, target, cache);
         else
-            drawImageCached(painter, ZEQImageQt::toQImage(s.contents), target, cache);
+            drawImageCached(painter, layer, ZEQImageQt::toQImage(s.contents), target, cache);
     }
     if (clipContents)
         painter.restore();
@@ -736,6 +768,26 @@ std::optional<Rect> screenAreaOfChange(const Layer& layer)
     if (!std::isfinite(changed.width()) || !std::isfinite(changed.height()))
         return std::nullopt;
     return Rect{changed.x(), changed.y(), changed.width(), changed.height()};
+}
+
+void prepareTurnedDrawing(const Layer& layer, double scale)
+{
+    std::vector<QSize> sizes;
+    // The picture paintTurnedSubtree will make of the subtree where it stands now.
+    const double k = std::clamp(std::ceil(scale * 4) / 4, 0.25, 8.0);
+    const QRectF area = subtreeExtent(layer, layer.model());
+    const double width = std::ceil(area.width() * k), height = std::ceil(area.height() * k);
+    if (!area.isEmpty() && width * height <= 16e6)
+        sizes.emplace_back(roundedUp(static_cast<int>(width)), roundedUp(static_cast<int>(height)));
+    // The pixels it is turned in, as large as the screen.
+    const Rect screen = Screen::main().bounds();
+    const QSize device(roundedUp(static_cast<int>(std::ceil(screen.width() * scale))), roundedUp(static_cast<int>(std::ceil(screen.height() * scale))));
+    const bool warpedFits = t_warpedPixels.width() >= device.width() && t_warpedPixels.height() >= device.height();
+    if (!warpedFits && t_warpedPixelsPrepared != device) {
+        sizes.push_back(device);
+        t_warpedPixelsPrepared = device;
+    }
+    preparePixels(sizes);
 }
 
 void setTurnedLayerDrawing(TurnedLayerDrawing drawing)

@@ -351,6 +351,11 @@ ZEQImage View::renderImage(bool opaque, double scale, bool afterScreenUpdates)
     return detail::renderLayerImage(*m_layer, opaque, scale);
 }
 
+void View::prepareToDrawTurned()
+{
+    detail::prepareTurnedDrawing(*m_layer, Screen::main().scale());
+}
+
 std::shared_ptr<View> View::snapshotView(bool afterScreenUpdates)
 {
     auto snapshot = std::make_shared<View>(frame());

@@ -197,6 +197,10 @@ public:
     ZEQImage renderImage(bool opaque, double scale, bool afterScreenUpdates = false);
     // A new view showing that image, sized like the receiver.
     std::shared_ptr<View> snapshotView(bool afterScreenUpdates);
+    // Readies the hierarchy to be drawn turned in perspective soon (a flip about to begin): the
+    // memory its picture takes at its size now is made on a background queue, so that the first
+    // turned frame does not wait for fresh memory.
+    void prepareToDrawTurned();
 
 protected:
     View(const Rect& frame, std::shared_ptr<Layer> layer);

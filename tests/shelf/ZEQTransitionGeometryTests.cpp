@@ -10,6 +10,8 @@
 #include "ZEQDeckToDeckCollectionTransition.h"
 #include "ZEQIntroMovieToDeckCollectionTransition.h"
 #include "ZEQParentalGateTransition.h"
+#include "ZEQBackgroundJobs.h"
+#include "ZEQQueue.h"
 #include "ZEQTransitionSupport.h"
 
 #include <gtest/gtest.h>
@@ -206,4 +208,20 @@ TEST(ZEQTransitionGeometry, TheSmallCardsPictureTurnsAQuarterToTheLeftAtScaleOne
     EXPECT_EQ(turned.pixel(0, 0), 0xFF0000FFu) << "the right end goes up";
     EXPECT_EQ(turned.pixel(0, 1), 0xFFFF0000u);
     EXPECT_TRUE(ZEQTransitionSupport::imageTurnedLeft(ZEQImage()).isNull());
+}
+
+TEST(ZEQTransitionGeometry, ReleasedImagesLeaveTheViewsEmptyAndSpareWhatOthersStillHold)
+{
+    ZEQImage cover = ZEQImage::make(2, 2, 1.0);
+    cover.setPixel(1, 1, 0xFF203040);
+    auto coverView = std::make_shared<ui::ImageView>(cover);
+    auto backdropView = std::make_shared<ui::ImageView>(ZEQImage::make(4, 4, 1.0));
+    auto emptyView = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 10, 10});
+    ZEQTransitionSupport::releaseImagesInBackground({coverView.get(), backdropView.get(), emptyView.get(), nullptr});
+    EXPECT_TRUE(coverView->image().isNull());
+    EXPECT_TRUE(backdropView->image().isNull());
+    EXPECT_TRUE(coverView->layer().contents().isNull()) << "nothing left to draw";
+    EXPECT_TRUE(emptyView->image().isNull());
+    ASSERT_TRUE(ZEQQueue::runMainUntil([] { return ZEQBackgroundJobs::busyQueues().empty(); }, 10));
+    EXPECT_EQ(cover.pixel(1, 1), 0xFF203040u) << "the test's own reference still holds the pixels";
 }

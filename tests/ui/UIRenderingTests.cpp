@@ -4,9 +4,12 @@
 #include "UITesting.h"
 #include "UIView.h"
 #include "UIWindow.h"
+#include "ZEQBackgroundJobs.h"
 #include "ZEQClock.h"
 #include "ZEQImageQt.h"
+#include "ZEQQueue.h"
 #include "ZEQTestSupport.h"
+#include "private/UIRenderPreparation.h"
 #include "private/UIRenderer.h"
 #include "private/UIRendering.h"
 
@@ -35,6 +38,12 @@ bool isRed(std::uint32_t argb)
 void keep(const ZEQImage& image, const std::string& name)
 {
     Testing::writePNG(image, ZEQTest::makeTemporaryFolder("images") + "/" + name);
+}
+
+// Runs the main queue until the background queues have finished and handed back their results.
+bool finishBackgroundWork()
+{
+    return ZEQQueue::runMainUntil([] { return ZEQBackgroundJobs::busyQueues().empty() && !ZEQBackgroundJobs::hasPendingMainJobs(); }, 10);
 }
 
 } // namespace
@@ -415,4 +424,74 @@ TEST(UIRendering, ARepaintCoversWhereAChangedLayerWasAndWhereItGoes)
     box->layer().setTransform(Transform3D::makePerspective(500).rotated(degreesToRadians(30), 0, 1, 0));
     EXPECT_FALSE(detail::screenAreaOfChange(box->layer()).has_value());
     window->setHidden(true);
+}
+
+TEST(UIRendering, ATurnedScreenDrawnInPixelsMadeReadyBeforehandMatchesTheExactDrawing)
+{
+    auto root = View::make({0, 0, 300, 340});
+    root->setBackgroundColor(ZEQColor::black());
+    auto deck = makeDeckScreen();
+    deck->setFrame({50, 20, 200, 300});
+    root->addSubview(deck);
+    deck->layer().setTransform(Transform3D::makePerspective(500).rotated(degreesToRadians(45), 0, 1, 0));
+    ZEQImage exact;
+    {
+        TurnedDrawing mode(detail::TurnedLayerDrawing::AlwaysExact);
+        exact = root->renderImage(true, 2);
+    }
+
+    // The screen's 400 x 600 pixels, rounded up to 64; pictures of earlier tests may have left
+    // pixels of that size.
+    const QSize pictureSize(448, 640);
+    while (!detail::takeReadyPixels(pictureSize).isNull()) {
+    }
+    deck->prepareToDrawTurned();
+    ASSERT_TRUE(finishBackgroundWork());
+    // They are ready (and are put back for the drawing to take).
+    QImage ready = detail::takeReadyPixels(pictureSize);
+    ASSERT_FALSE(ready.isNull());
+    EXPECT_EQ(ready.pixel(0, 0), 0u) << "transparent";
+    EXPECT_EQ(ready.pixel(447, 639), 0u) << "transparent";
+    detail::keepReadyPixels(std::move(ready));
+
+    TurnedDrawing mode(detail::TurnedLayerDrawing::AlwaysPicture);
+    ZEQImage picture = root->renderImage(true, 2);
+    keep(picture, "flip-45-prepared.png");
+    EXPECT_TRUE(detail::takeReadyPixels(pictureSize).isNull()) << "the picture took the pixels made ready";
+    // The title is drawn at its size in points, as on any other canvas.
+    EXPECT_LT(Testing::compare(exact, picture, 48).differingFraction, 0.01);
+}
+
+TEST(UIRendering, ALargeImageShownSmallerIsScaledInTheBackgroundAndDrawnDirectlyMeanwhile)
+{
+    // Stripes a pixel or two wide, which a direct drawing and a smooth rescale average
+    // differently: 1200 x 720 pixels shown at 160 x 96 points, 320 x 192 pixels at scale 2.
+    QImage stripes(1200, 720, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < stripes.height(); ++y)
+        for (int x = 0; x < stripes.width(); ++x)
+            stripes.setPixel(x, y, (x / 2 + y / 3) % 3 == 0 ? 0xFF2040E0 : 0xFFF0E020);
+    ASSERT_TRUE(detail::scalesInBackground(stripes, QSize(320, 192)));
+    const QImage scaled = stripes.scaled(320, 192, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    auto root = View::make({0, 0, 200, 120});
+    root->setBackgroundColor(ZEQColor::black());
+    auto view = std::make_shared<ImageView>(Rect{20, 12, 160, 96});
+    view->setImage(ZEQImageQt::fromQImage(stripes, 1));
+    root->addSubview(view);
+    auto shown = [&](const std::string& name) {
+        ZEQImage image = root->renderImage(true, 2);
+        keep(image, name);
+        return ZEQImageQt::fromQImage(ZEQImageQt::toQImage(image).copy(40, 24, 320, 192));
+    };
+
+    // Asked for at the same size twice, the scaled copy is on its way; the frame does not wait.
+    const ZEQImage first = shown("large-image-first.png");
+    const ZEQImage second = shown("large-image-second.png");
+    EXPECT_EQ(Testing::compare(first, second, 0).differingFraction, 0) << "both drawn directly";
+    const ZEQImage copy = ZEQImageQt::fromQImage(scaled);
+    EXPECT_GT(Testing::compare(second, copy, 0).differingFraction, 0.01) << "not yet the scaled copy";
+    EXPECT_LT(Testing::compare(second, copy, 128).differingFraction, 0.2) << "but the same picture";
+
+    ASSERT_TRUE(finishBackgroundWork());
+    const ZEQImage third = shown("large-image-third.png");
+    EXPECT_EQ(Testing::compare(third, copy, 1).differingFraction, 0) << "the scaled copy, pixel for pixel";
 }

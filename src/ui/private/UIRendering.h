@@ -25,4 +25,8 @@ enum class TurnedLayerDrawing {
 void setTurnedLayerDrawing(TurnedLayerDrawing drawing);
 TurnedLayerDrawing turnedLayerDrawing();
 
+// Makes ready, on a background queue, the pixels that drawing the subtree turned at the scale will
+// take: its picture at the size it has now, and the pixels it is turned in.
+void prepareTurnedDrawing(const Layer& layer, double scale);
+
 } // namespace ui::detail
