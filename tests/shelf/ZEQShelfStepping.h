@@ -12,28 +12,15 @@
 
 namespace ZEQShelfStepping {
 
-constexpr double kFrameSeconds = 1.0 / 60;
-
-// The next frame of a stepped stretch of which `left` seconds remain: a whole frame, or the part
-// of one that is left, so that the clock never passes the time asked for. Whole frames would round
-// a stretch such as 0.69 s up to 0.7 s; whether an animation of 0.7 s then counted as ended would
-// depend on the rounding of the clock's starting time, which varies with how long the set-up took.
-inline double nextFrameSeconds(double left)
-{
-    return left > kFrameSeconds - 1e-9 ? kFrameSeconds : left;
-}
-
 // Steps until the condition holds; gives up after the stepped time (or a minute of real time).
 // Answers whether it held.
 inline bool stepUntil(const std::function<bool()>& condition, double steppedSeconds = 600)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (double left = steppedSeconds; left > 1e-9 && std::chrono::steady_clock::now() < deadline;) {
+    for (double elapsed = 0; elapsed < steppedSeconds && std::chrono::steady_clock::now() < deadline; elapsed += 1.0 / 60) {
         if (condition())
             return true;
-        const double frame = nextFrameSeconds(left);
-        ui::Testing::advance(frame);
-        left -= frame;
+        ui::Testing::advance(1.0 / 60);
         ZEQQueue::runMainUntil([] { return false; }, 0.002);
     }
     return condition();
@@ -51,14 +38,12 @@ inline void step(double steppedSeconds)
 inline bool stepSettledUntil(const std::function<bool()>& condition, double steppedSeconds = 600, double settleLimitSeconds = 60)
 {
     auto settled = [] { return ZEQBackgroundJobs::busyQueues().empty() && !ZEQBackgroundJobs::hasPendingMainJobs(); };
-    for (double left = steppedSeconds; left > 1e-9;) {
+    for (double elapsed = 0; elapsed < steppedSeconds; elapsed += 1.0 / 60) {
         if (!ZEQQueue::runMainUntil(settled, settleLimitSeconds))
             return false;
         if (condition())
             return true;
-        const double frame = nextFrameSeconds(left);
-        ui::Testing::advance(frame);
-        left -= frame;
+        ui::Testing::advance(1.0 / 60);
     }
     return ZEQQueue::runMainUntil(settled, settleLimitSeconds) && condition();
 }
