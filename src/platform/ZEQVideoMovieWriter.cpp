@@ -106,6 +106,7 @@ struct ZEQVideoMovieWriter::Impl {
     double startTime = 0;
     double endTime = 0;
     std::deque<ZEQVideoFrame> videoQueue;
+    bool videoPastEndQueued = false;  // a frame taken at or after the end has been queued
     std::deque<ZEQAudioBuffer> audioQueue;
     std::function<void(std::optional<ZEQError>)> completion;
     std::optional<ZEQError> startError;
@@ -159,6 +160,12 @@ struct ZEQVideoMovieWriter::Impl {
     void sendPacket(ZEQFFmpeg::PacketPtr packet, AVCodecContext* encoder, AVStream* stream);
     void finish();
     std::int64_t endSample() const { return std::llround((endTime - startTime) * kInputSampleRate); }
+    // Whether a frame of this capture time lies at or after the end (in the movie's time base,
+    // as the encoder compares them).
+    bool isAtOrAfterEnd(double time) const
+    {
+        return std::llround((time - startTime) * kVideoTimeBase.den) >= std::llround((endTime - startTime) * kVideoTimeBase.den);
+    }
 };
 
 ZEQStatus ZEQVideoMovieWriter::Impl::openVideoEncoder()
@@ -687,6 +694,15 @@ void ZEQVideoMovieWriter::receiveVideoFrame(const ZEQVideoFrame& frame, int)
         if (m_impl->state == Impl::State::Idle || m_impl->state == Impl::State::Done)
             return;
         m_impl->videoReceived.fetch_add(1);
+        // One frame at or after the end shows the encoder that the capture has passed it. The
+        // frames after that one belong to no movie: they are let go, not counted as dropped, and
+        // take no room from the frames before the end, however long the finishing takes while
+        // the camera runs on.
+        if (m_impl->state == Impl::State::Finishing && m_impl->isAtOrAfterEnd(frame.time())) {
+            if (m_impl->videoPastEndQueued)
+                return;
+            m_impl->videoPastEndQueued = true;
+        }
         if (m_impl->videoQueue.size() >= kVideoQueueFrames) {
             m_impl->videoQueue.pop_front();
             m_impl->videoDropped.fetch_add(1);

@@ -21,7 +21,9 @@ struct ZEQMovieAudioSettings {
 //
 // Work runs on threads of the writer: one encodes (it also opens the file), one writes. The
 // encoder's input holds a few frames; when it is full the oldest frame is dropped and counted, so
-// the camera is never held up. A failed encode or write stops the recording; the partial file is
+// the camera is never held up. Of the frames that come while the recording finishes, only the first
+// one at or after the end is taken (it shows that the capture has passed the end); the others are
+// let go and not counted. A failed encode or write stops the recording; the partial file is
 // removed and the error goes to the finish completion.
 class ZEQVideoMovieWriter : public ZEQVideoTarget, public ZEQAudioTarget {
 public:

@@ -159,16 +159,17 @@ TEST_F(ZEQDeckManagerDownloads, DownloadCutOffByTheServerInstallsWhenTriedAgain)
     deck->setDownloadContentsURL(server().url("__cut-once/brovix/decks/Animals.zip"));
 
     auto first = runDownload(deck);
-    ASSERT_TRUE(first.error);
-    EXPECT_EQ(first.error->code, ZEQURLErrorNetworkConnectionLost);
+    ASSERT_TRUE(first.error) << "requests: " << ::testing::PrintToString(server().requestedPaths());
+    EXPECT_EQ(first.error->code, ZEQURLErrorNetworkConnectionLost) << first.error->description();
     EXPECT_EQ(deck->deckState(), ZEQDeckStateObtainable);
 
     auto second = runDownload(deck);
     EXPECT_TRUE(second.updated);
-    EXPECT_FALSE(second.error);
+    EXPECT_FALSE(second.error) << second.error->description();
     EXPECT_EQ(deck->deckState(), ZEQDeckStatePlayable);
     EXPECT_TRUE(cardsLoad(deck, 4));
-    EXPECT_EQ(server().requestCount("/__cut-once/brovix/decks/Animals.zip"), 2);
+    EXPECT_EQ(server().requestCount("/__cut-once/brovix/decks/Animals.zip"), 2)
+        << "requests: " << ::testing::PrintToString(server().requestedPaths());
 }
 
 // Contents from a local file install from any caller's thread, the main one included: the client

@@ -194,11 +194,13 @@ TEST_F(ZEQDeckManagerRestore, OlderCustomDecksAreMadeAgainAndTakeOverTheirOlderF
     auto roadTrip = manager->deckWithIdentifier(customIdentifier("BuildYourOwn01"));
     ASSERT_TRUE(roadTrip);
     ZEQ_WAIT_UNTIL(roadTrip->contentVersion() == "2.0");
+    // The deck takes its new version before it is saved; the line comes with the import's
+    // completion, which reaches the main queue only after the save.
+    ZEQ_WAIT_UNTIL(log.contains("restored custom deck " + customIdentifier("BuildYourOwn01")));
     EXPECT_EQ(roadTrip->deckState(), ZEQDeckStatePlayable);
     EXPECT_EQ(roadTrip->localizedTitle(), "Road Trip");
     EXPECT_EQ(cardTerms(roadTrip), (Strings{"Cactus", "Lighthouse", "Windmill"}));
     EXPECT_TRUE(log.contains("No index for custom deck BuildYourOwn found"));
-    EXPECT_TRUE(log.contains("restored custom deck " + customIdentifier("BuildYourOwn01")));
     const std::string olderFolder = ZEQAppEnvironment::shared().documentsPath() + "/Decks/BuildYourOwn01";
     EXPECT_TRUE(fs::exists(olderFolder + "/info.plist")) << "the older data is only read";
 

@@ -315,10 +315,19 @@ TEST(ZEQCustomDeckEndToEnd, ACustomDeckMadeOnTheShelfSurvivesARestartAndPlays)
         // The second card is dragged onto the place of the first.
         ASSERT_TRUE(deck->playInOrder());
         auto& cardGrid = screen->cardsViewController()->collectionView();
-        auto cards = *screen->deck()->cards();
-        auto first = screen->cardsViewController()->indexPathForCard(cards[0]);
-        auto second = screen->cardsViewController()->indexPathForCard(cards[1]);
-        ASSERT_TRUE(first && second);
+        // The grid of the screen opened again takes the cards in when they have loaded in the
+        // background, which can be late on a busy machine.
+        ZEQCardSet cards;
+        std::optional<ui::IndexPath> first;
+        std::optional<ui::IndexPath> second;
+        ASSERT_TRUE(stepUntil([&] {
+            cards = screen->deck()->cards().value_or(ZEQCardSet());
+            if (cards.size() < 2)
+                return false;
+            first = screen->cardsViewController()->indexPathForCard(cards[0]);
+            second = screen->cardsViewController()->indexPathForCard(cards[1]);
+            return first && second;
+        })) << "the grid shows the first two cards";
         cardGrid.scrollToItemAtIndexPath(*first, ui::CollectionViewScrollPosition::Top, false);
         cardGrid.layoutIfNeeded();
         ui::View& root = screen->view();

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +33,20 @@ bool near(std::array<int, 3> rgb, std::uint32_t argb, int tolerance)
         if (std::abs(rgb[static_cast<std::size_t>(c)] - expected[c]) > tolerance)
             return false;
     return true;
+}
+
+// The colour of the overlay's card area (the pixel at 115, 330) through the whole movie, at the
+// given number of samples a second.
+constexpr std::size_t kSamplesPerSecond = 10;
+
+std::vector<std::array<int, 3>> overlaySamples(const std::string& movie, std::size_t perSecond)
+{
+    const std::string raw = ZEQTest::runCommand("ffmpeg -v error -i " + ZEQTest::shellQuote(movie) + " -vf fps="
+                                                + std::to_string(perSecond) + ",format=rgb24,crop=1:1:115:330 -f rawvideo -pix_fmt rgb24 -");
+    std::vector<std::array<int, 3>> samples;
+    for (std::size_t i = 0; i + 2 < raw.size(); i += 3)
+        samples.push_back({static_cast<unsigned char>(raw[i]), static_cast<unsigned char>(raw[i + 1]), static_cast<unsigned char>(raw[i + 2])});
+    return samples;
 }
 
 TEST(ZEQGameRoundEndToEnd, ARoundPlayedWithTheTiltKeysLeavesAMovieWithTheCardsInItsCorner)
@@ -92,15 +107,38 @@ TEST(ZEQGameRoundEndToEnd, ARoundPlayedWithTheTiltKeysLeavesAMovieWithTheCardsIn
                             " -frames:v 1 " + ZEQTest::shellQuote(output + "/" + name + ".png"));
         return frame.bytes.empty() ? std::array<int, 3>{-1, -1, -1} : frame.at(115, 330);
     };
-    // Movie time is game time less one second (the forehead start).
+    // The movie starts with the forehead start, which the countdown follows for 4.4 seconds.
     auto countdown = cardAt(2.0, "countdown-2");
-    auto second = cardAt(11.2, "second-card");
-    auto passed = cardAt(12.6, "second-card-passed");
-    std::cout << "Frames of the movie: " << output << "\n";
     for (const auto& [id, colour] : ZEQEndToEndTest::cardColours())
         EXPECT_FALSE(near(countdown, colour, 30)) << "the countdown shows no card yet";
-    EXPECT_TRUE(near(second, ZEQEndToEndTest::cardColours().at(cards[1]), 40)) << second[0] << "," << second[1] << "," << second[2];
-    EXPECT_FALSE(near(passed, ZEQEndToEndTest::cardColours().at(cards[1]), 40)) << "the pass tint lies over the card";
+
+    // The presses come on timers of the game's main thread, which a busy machine runs late, so
+    // the moments of the second card and of its pass are looked for in the movie rather than
+    // taken from the key times.
+    const std::vector<std::array<int, 3>> samples = overlaySamples(movie, kSamplesPerSecond);
+    ASSERT_GT(samples.size(), static_cast<std::size_t>(60 * kSamplesPerSecond)) << "the whole movie is sampled";
+    const std::uint32_t secondColour = ZEQEndToEndTest::cardColours().at(cards[1]);
+    const std::uint32_t thirdColour = ZEQEndToEndTest::cardColours().at(cards[2]);
+    auto shows = [&](std::size_t i, std::uint32_t colour) { return near(samples[i], colour, 40); };
+    std::size_t shown = 0;
+    while (shown < samples.size() && !shows(shown, secondColour))
+        ++shown;
+    ASSERT_LT(shown, samples.size()) << "the second card is shown in the corner";
+    std::size_t gone = shown;
+    while (gone < samples.size() && shows(gone, secondColour))
+        ++gone;
+    ASSERT_LT(gone, samples.size()) << "the second card is passed";
+    std::cout << "Frames of the movie: " << output << "\n";
+    cardAt(static_cast<double>(shown + gone) / 2 / kSamplesPerSecond, "second-card");
+    // As the card goes and a moment later, the pass tint lies over it (for about a second): neither
+    // the second card nor the third, which comes after it.
+    const std::size_t passed = std::min(gone + kSamplesPerSecond * 3 / 10, samples.size() - 1);
+    cardAt(static_cast<double>(passed) / kSamplesPerSecond, "second-card-passed");
+    for (std::size_t i : {gone, passed}) {
+        SCOPED_TRACE(::testing::Message() << "at " << static_cast<double>(i) / kSamplesPerSecond << " s of the movie");
+        EXPECT_FALSE(shows(i, secondColour)) << "the pass tint lies over the card";
+        EXPECT_FALSE(shows(i, thirdColour)) << "the pass comes before the third card";
+    }
 }
 
 #endif

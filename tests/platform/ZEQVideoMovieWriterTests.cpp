@@ -5,6 +5,7 @@
 #include "ZEQVideoMovieWriter.h"
 
 #include <filesystem>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -96,6 +97,42 @@ TEST(ZEQVideoMovieWriter, MovieEndsAtTheFinishTimeWithGapsInTheSoundFilled)
     EXPECT_EQ(probe["streams.stream.1.codec_name"], "aac");
     EXPECT_NEAR(std::stod(probe["streams.stream.1.duration"]), 2.0, 0.03);
     EXPECT_NEAR(std::stod(probe["format.duration"]), 2.0, 0.03);
+}
+
+TEST(ZEQVideoMovieWriter, FramesAfterTheEndAreNotCountedAsDroppedWhileTheRecordingFinishes)
+{
+    // The camera runs on while the recording finishes, faster than the encoder's few places
+    // could hold: none of the frames before the end is lost, none after it counts as dropped.
+    ZEQScopedVirtualClock clock;
+    std::string path = ZEQTest::makeTemporaryFolder("writer") + "/ran-on.mov";
+    ZEQVideoMovieWriter writer(path, {64, 48});
+    ASSERT_TRUE(writer.startRecording().ok());
+    const double start = clock->monotonicSeconds();
+    for (int frame = 0; frame < 10; ++frame) {
+        writer.receiveVideoFrame(grey(start + frame * 0.1), 0);
+        ZEQ_WAIT_UNTIL(writer.statistics().videoFramesEncoded == static_cast<std::uint64_t>(frame) + 1);
+    }
+    std::vector<ZEQVideoFrame> ranOn;
+    for (int frame = 0; frame < 40; ++frame)
+        ranOn.push_back(grey(start + 1.0 + frame / 30.0));
+    clock->advance(1.0);
+    std::optional<ZEQError> reported;
+    bool finished = false;
+    writer.finishRecordingWithCompletionHandler([&](std::optional<ZEQError> error) {
+        ZEQQueue::main().async([&, error] {
+            reported = error;
+            finished = true;
+        });
+    });
+    for (const auto& frame : ranOn)
+        writer.receiveVideoFrame(frame, 0);
+    ZEQ_WAIT_UNTIL(finished);
+    ASSERT_FALSE(reported.has_value()) << reported->description();
+    EXPECT_EQ(writer.statistics().videoFramesReceived, 50u);
+    EXPECT_EQ(writer.statistics().videoFramesDropped, 0u);
+    auto probe = ZEQTest::probeMovie(path);
+    EXPECT_EQ(probe["streams.stream.0.nb_frames"], "10");
+    EXPECT_NEAR(std::stod(probe["streams.stream.0.duration"]), 1.0, 0.01);
 }
 
 TEST(ZEQVideoMovieWriter, FramesOfAnotherSizeAreScaledToTheMovie)

@@ -1,3 +1,4 @@
+#include "ZEQBackgroundJobs.h"
 #include "ZEQCaptureDevices.h"
 #include "ZEQClock.h"
 #include "ZEQGameFilterPipeline.h"
@@ -8,6 +9,7 @@
 #include "ZEQRecordFilterPipeline.h"
 #include "ZEQTestSupport.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -35,6 +37,15 @@ bool looksLike(std::array<int, 3> rgb, std::uint32_t argb, int tolerance = 48)
         if (std::abs(rgb[static_cast<std::size_t>(channel)] - expected[channel]) > tolerance)
             return false;
     return true;
+}
+
+// Whether an overlay refresh of a record chain is still queued or running: a refresh falls due
+// while the clock is moved on, and then takes real time on the chain's queue and the main queue.
+bool overlayRefreshPending()
+{
+    const auto busy = ZEQBackgroundJobs::busyQueues();
+    return std::any_of(busy.begin(), busy.end(),
+                       [](const auto& queue) { return queue.first == ZEQRecordFilterPipeline::kQueueLabel; });
 }
 
 // Records a round of ten seconds from the synthetic camera, stepping a virtual clock frame by frame
@@ -66,9 +77,13 @@ void recordTenSecondRound(std::string& kept)
         for (int frame = 0; frame < kFramesPerSecond; ++frame) {
             advanceToFrame(frames);
             ++frames;
-            // Lock-step with the encoder, so that no frame is dropped however fast the clock runs.
+            // Lock-step with the encoder, so that no frame is dropped however fast the clock runs,
+            // and with the overlay refresh that fell due, so that the overlay changes at the frame
+            // of its time however late a busy machine runs the refresh.
             ASSERT_TRUE(ZEQQueue::runMainUntil(
-                [&] { return writer->statistics().videoFramesEncoded >= frames - 1; }, 5.0));
+                [&] { return writer->statistics().videoFramesEncoded >= frames - 1 && !overlayRefreshPending(); }, 60.0))
+                << "frame " << frames - 1 << ": " << writer->statistics().videoFramesEncoded << " frames encoded"
+                << (overlayRefreshPending() ? ", an overlay refresh still pending" : "");
         }
     }
     std::optional<ZEQError> result;
@@ -79,10 +94,11 @@ void recordTenSecondRound(std::string& kept)
             finished = true;
         });
     });
-    // The capture runs on past the end, as it does in the game, until the writer has seen it pass.
+    // The capture runs on past the end, as it does in the game, until the writer has seen it pass:
+    // a frame at a time, each once the writer has it.
     for (int step = 0; step < 30 && !finished; ++step) {
         advanceToFrame(frames++);
-        ZEQQueue::runMainUntil([&] { return finished; }, 0.05);
+        ZEQQueue::runMainUntil([&] { return finished || writer->statistics().videoFramesReceived >= frames - 1; }, 60.0);
     }
     EXPECT_TRUE(ZEQQueue::runMainUntil([&] { return finished; }, 30.0));
     camera->stopCameraCapture();

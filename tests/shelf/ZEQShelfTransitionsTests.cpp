@@ -80,7 +80,10 @@ TEST_F(ZEQShelfTransitions, TheIntroMovieGrowsOutOfTheOverlaysCardAndFliesOffAga
     EXPECT_NEAR(std::hypot(shownAtStart.transform.affine().a, shownAtStart.transform.affine().b), s, 1e-9);
     EXPECT_TRUE(button->isHidden());
     ASSERT_EQ(strayViews(container(), *navigation), 1) << "the card's picture";
-    step(0.69);
+    // Steps are whole frames, rounded up: 0.69 s would be 42 frames, the flight's full 0.7 s, and
+    // whether it had then ended would depend on the rounding of the clock's starting time, which
+    // varies with how long the shelf took to load. 41 frames end clearly before it.
+    step(0.68);
     EXPECT_FALSE(shown);
     ASSERT_TRUE(stepUntil([&] { return shown; }, 0.1));
     EXPECT_EQ(view.center(), (ui::Point{160, 284}));

@@ -14,6 +14,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace ZEQTest {
 
@@ -85,6 +86,15 @@ public:
         for (std::string line; std::getline(log, line);)
             count += line == path ? 1 : 0;
         return count;
+    }
+    // Every requested path so far, in the order the requests came.
+    std::vector<std::string> requestedPaths() const
+    {
+        std::ifstream log(m_requestLog);
+        std::vector<std::string> paths;
+        for (std::string line; std::getline(log, line);)
+            paths.push_back(line);
+        return paths;
     }
     int totalRequestCount() const
     {
