@@ -28,6 +28,7 @@ public:
     void receiveVideoFrame(const ZEQVideoFrame&, int) override
     {
         std::unique_lock lock(m_mutex);
+        ++holding;
         m_released.wait(lock, [&] { return m_open; });
     }
     void release()
@@ -36,6 +37,9 @@ public:
         m_open = true;
         m_released.notify_all();
     }
+
+    // How many frames the target has taken (it holds the first until it is released).
+    std::atomic<int> holding{0};
 
 private:
     std::mutex m_mutex;
@@ -91,13 +95,15 @@ TEST_F(ZEQVideoCameraTest, StuckTargetLosesFramesWhileOthersKeepPace)
     camera.addTarget(stuck);
     camera.addTarget(healthy);
     camera.startCameraCapture();
-    ZEQ_WAIT_UNTIL(healthy->count == 1);
+    ZEQ_WAIT_UNTIL(healthy->count == 1 && stuck->holding == 1);
     for (int frame = 1; frame <= 20; ++frame) {
         clock->advance(1.0 / 30);
         ZEQ_WAIT_UNTIL(healthy->count == frame + 1);
     }
     // One frame is held by the stuck target and three wait in its lane; the rest were dropped.
+    // The healthy lane can have its last frame before the stuck lane has been handed it.
     EXPECT_EQ(camera.capturedFrameCount(), 21u);
+    ZEQ_WAIT_UNTIL(camera.droppedFrameCount() == 21u - 1u - 3u);
     EXPECT_EQ(camera.droppedFrameCount(), 21u - 1u - 3u);
     stuck->release();
     camera.stopCameraCapture();
