@@ -91,6 +91,8 @@ TEST(ZEQLegalsViewController, DaRudOffRemovesEveryDeckAndOurPreferencesAndTheNex
     });
     app.launchAndLoad();
     ASSERT_TRUE(stepUntil([] { return !ZEQDefaultImageWindow::currentWindow(); }, 3));
+    // The decks the start makes in the background (the empty custom deck) are all there first.
+    ZEQShelfStepping::stepSettled(0.1);
     const std::size_t firstDecks = entriesIn(decks);
     ASSERT_GE(firstDecks, 4u);
 
