@@ -116,17 +116,10 @@ TEST(ZEQVideoMovieWriter, FramesAfterTheEndAreNotCountedAsDroppedWhileTheRecordi
     for (int frame = 0; frame < 40; ++frame)
         ranOn.push_back(grey(start + 1.0 + frame / 30.0));
     clock->advance(1.0);
-    std::optional<ZEQError> reported;
-    bool finished = false;
-    writer.finishRecordingWithCompletionHandler([&](std::optional<ZEQError> error) {
-        ZEQQueue::main().async([&, error] {
-            reported = error;
-            finished = true;
-        });
+    std::optional<ZEQError> reported = ZEQTest::finishRecordingAndWait(writer, [&] {
+        for (const auto& frame : ranOn)
+            writer.receiveVideoFrame(frame, 0);
     });
-    for (const auto& frame : ranOn)
-        writer.receiveVideoFrame(frame, 0);
-    ZEQ_WAIT_UNTIL(finished);
     ASSERT_FALSE(reported.has_value()) << reported->description();
     EXPECT_EQ(writer.statistics().videoFramesReceived, 50u);
     EXPECT_EQ(writer.statistics().videoFramesDropped, 0u);

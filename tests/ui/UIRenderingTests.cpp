@@ -231,6 +231,18 @@ std::shared_ptr<View> makeDeckScreen()
     return screen;
 }
 
+// The deck screen on a black ground, turned 45 degrees about its vertical axis in perspective.
+std::pair<std::shared_ptr<View>, std::shared_ptr<View>> turnedDeckScreen()
+{
+    auto root = View::make({0, 0, 300, 340});
+    root->setBackgroundColor(ZEQColor::black());
+    auto deck = makeDeckScreen();
+    deck->setFrame({50, 20, 200, 300});
+    root->addSubview(deck);
+    deck->layer().setTransform(Transform3D::makePerspective(500).rotated(degreesToRadians(45), 0, 1, 0));
+    return {root, deck};
+}
+
 // Sets how turned subtrees are drawn for the length of a test.
 struct TurnedDrawing {
     explicit TurnedDrawing(detail::TurnedLayerDrawing drawing) { detail::setTurnedLayerDrawing(drawing); }
@@ -241,12 +253,7 @@ struct TurnedDrawing {
 
 TEST(UIRendering, FlippedScreenDrawnFromItsPictureMatchesTheExactDrawing)
 {
-    auto root = View::make({0, 0, 300, 340});
-    root->setBackgroundColor(ZEQColor::black());
-    auto deck = makeDeckScreen();
-    deck->setFrame({50, 20, 200, 300});
-    root->addSubview(deck);
-    deck->layer().setTransform(Transform3D::makePerspective(500).rotated(degreesToRadians(45), 0, 1, 0));
+    auto [root, deck] = turnedDeckScreen();
 
     auto draw = [&](detail::TurnedLayerDrawing drawing, const std::string& name) {
         TurnedDrawing mode(drawing);
@@ -428,12 +435,7 @@ TEST(UIRendering, ARepaintCoversWhereAChangedLayerWasAndWhereItGoes)
 
 TEST(UIRendering, ATurnedScreenDrawnInPixelsMadeReadyBeforehandMatchesTheExactDrawing)
 {
-    auto root = View::make({0, 0, 300, 340});
-    root->setBackgroundColor(ZEQColor::black());
-    auto deck = makeDeckScreen();
-    deck->setFrame({50, 20, 200, 300});
-    root->addSubview(deck);
-    deck->layer().setTransform(Transform3D::makePerspective(500).rotated(degreesToRadians(45), 0, 1, 0));
+    auto [root, deck] = turnedDeckScreen();
     ZEQImage exact;
     {
         TurnedDrawing mode(detail::TurnedLayerDrawing::AlwaysExact);
