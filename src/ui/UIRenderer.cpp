@@ -143,6 +143,13 @@ double deviceScale(const QTransform& t)
     return s > 0 ? s : 1;
 }
 
+// The scale a drawing is made at for a device scale: in quarter steps, so that small changes of a
+// transform keep the drawing.
+double drawingScale(double deviceScale)
+{
+    return std::clamp(std::ceil(deviceScale * 4) / 4, 0.25, 8.0);
+}
+
 // Scales the layer's contents for its cache on the background queue; the result is kept if the
 // layer still shows the same image at the same size when it arrives.
 void scaleContentsInBackground(const Layer& layer, const QImage& image, const QSize& size, LayerRenderCache& cache)
@@ -317,7 +324,7 @@ void paintDrawnContents(QPainter& painter, Layer& layer, const LayerState& s, La
     QSizeF size(s.bounds.size.width, s.bounds.size.height);
     if (size.isEmpty())
         return;
-    double k = std::clamp(std::ceil(deviceScale(painter.transform()) * 4) / 4, 0.25, 8.0);
+    double k = drawingScale(deviceScale(painter.transform()));
     bool stale = cache.backing.isNull() || cache.backingVersion != layer.displayVersion() || cache.backingSize != size;
     bool rescale = cache.backingScale != k && cache.requestedScale == k;
     cache.requestedScale = k;
@@ -487,6 +494,17 @@ int roundedUp(int pixels)
     return (pixels + 63) / 64 * 64;
 }
 
+// The pixels of the picture of a turned subtree covering the area at scale k, rounded up so that
+// the picture keeps its pixels while the area changes a little; none for an empty area or one too
+// large to picture.
+std::optional<QSize> turnedPictureSize(const QRectF& area, double k)
+{
+    const double width = std::ceil(area.width() * k), height = std::ceil(area.height() * k);
+    if (area.isEmpty() || width * height > 16e6)
+        return std::nullopt;
+    return QSize(roundedUp(static_cast<int>(width)), roundedUp(static_cast<int>(height)));
+}
+
 // Fresh pixels of a few megabytes cost more than turning them: one set of pixels, as large as the
 // whole target, serves every turned picture of the thread, frame after frame.
 thread_local QImage t_warpedPixels;
@@ -575,15 +593,15 @@ bool paintTurnedSubtree(QPainter& painter, Layer& layer, const LayerState& s, co
     // for the next frame when nothing in it can change by itself; otherwise it is drawn anew.
     std::uint64_t key = 0xcbf29ce484222325ull;
     const bool reusable = (!layer.hasAnimations() || layer.animatesOnlyPlacement()) && subtreeKey(layer, true, key);
-    const double k = std::clamp(std::ceil(deviceScale(parent) * 4) / 4, 0.25, 8.0);
+    const double k = drawingScale(deviceScale(parent));
     if (cache.raster.isNull() || !reusable || !cache.rasterReusable || cache.rasterKey != key || cache.rasterScale != k) {
         QRectF area = subtreeExtent(layer, s);
-        const double pixels = std::ceil(area.width() * k) * std::ceil(area.height() * k);
-        if (area.isEmpty() || pixels > 16e6)
+        const std::optional<QSize> pictureSize = turnedPictureSize(area, k);
+        if (!pictureSize)
             return false;
         // The last picture's pixels are reused when its size still fits: its size is rounded up,
         // and the area grows with it.
-        const QSize size(roundedUp(static_cast<int>(std::ceil(area.width() * k))), roundedUp(static_cast<int>(std::ceil(area.height() * k))));
+        const QSize size = *pictureSize;
         area.setSize(QSizeF(size.width() / k, size.height() / k));
         QImage canvas = std::move(cache.raster);
         if (canvas.size() != size || !canvas.isDetached()) {
@@ -774,11 +792,8 @@ void prepareTurnedDrawing(const Layer& layer, double scale)
 {
     std::vector<QSize> sizes;
     // The picture paintTurnedSubtree will make of the subtree where it stands now.
-    const double k = std::clamp(std::ceil(scale * 4) / 4, 0.25, 8.0);
-    const QRectF area = subtreeExtent(layer, layer.model());
-    const double width = std::ceil(area.width() * k), height = std::ceil(area.height() * k);
-    if (!area.isEmpty() && width * height <= 16e6)
-        sizes.emplace_back(roundedUp(static_cast<int>(width)), roundedUp(static_cast<int>(height)));
+    if (auto size = turnedPictureSize(subtreeExtent(layer, layer.model()), drawingScale(scale)))
+        sizes.push_back(*size);
     // The pixels it is turned in, as large as the screen.
     const Rect screen = Screen::main().bounds();
     const QSize device(roundedUp(static_cast<int>(std::ceil(screen.width() * scale))), roundedUp(static_cast<int>(std::ceil(screen.height() * scale))));
