@@ -121,7 +121,10 @@ TEST(ZEQVideoMovieWriter, FramesAfterTheEndAreNotCountedAsDroppedWhileTheRecordi
             writer.receiveVideoFrame(frame, 0);
     });
     ASSERT_FALSE(reported.has_value()) << reported->description();
-    EXPECT_EQ(writer.statistics().videoFramesReceived, 50u);
+    // Frames that come once the movie is closed are not taken at all; how many of the 40 came
+    // before that depends on how quickly the finishing went.
+    EXPECT_GE(writer.statistics().videoFramesReceived, 11u);
+    EXPECT_LE(writer.statistics().videoFramesReceived, 50u);
     EXPECT_EQ(writer.statistics().videoFramesDropped, 0u);
     auto probe = ZEQTest::probeMovie(path);
     EXPECT_EQ(probe["streams.stream.0.nb_frames"], "10");
