@@ -1,6 +1,7 @@
 #include "ZEQClock.h"
 
 #include "ZEQShutdown.h"
+#include "ZEQThreadPriority.h"
 
 #include <chrono>
 #include <cmath>
@@ -116,7 +117,10 @@ struct ZEQRealClock::Impl {
         impl->deadlines.emplace(deadline, std::move(fire));
         if (!impl->started) {
             impl->started = true;
-            std::thread([impl] { impl->run(); }).detach();
+            std::thread([impl] {
+                ZEQThreadPriority::runAsTimedWork();
+                impl->run();
+            }).detach();
         }
         impl->condition.notify_all();
     }

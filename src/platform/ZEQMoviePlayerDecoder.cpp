@@ -2,6 +2,7 @@
 
 #include "ZEQLog.h"
 #include "ZEQMovieReader.h"
+#include "ZEQThreadPriority.h"
 
 #include <algorithm>
 #include <chrono>
@@ -25,7 +26,10 @@ ZEQMoviePlayerDecoder::ZEQMoviePlayerDecoder(std::string path, int repeatCount, 
     , m_reading(std::make_unique<Reading>())
 {
     m_seekTo = std::max(0.0, startSeconds);
-    m_thread = std::thread([this] { run(); });
+    m_thread = std::thread([this] {
+        ZEQThreadPriority::runAsTimedWork();
+        run();
+    });
 }
 
 ZEQMoviePlayerDecoder::~ZEQMoviePlayerDecoder()

@@ -3,6 +3,7 @@
 #include "ZEQBackgroundJobs.h"
 #include "ZEQShutdown.h"
 #include "ZEQThreadPool.h"
+#include "ZEQThreadPriority.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -215,6 +216,7 @@ void ZEQQueue::Impl::runSerialBatch()
 void ZEQQueue::Impl::runOwnThread()
 {
     using namespace std::chrono_literals;
+    ZEQThreadPriority::runAsBackgroundWork();
     CurrentQueueScope scope(this);
     std::unique_lock lock(mutex);
     for (;;) {

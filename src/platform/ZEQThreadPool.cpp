@@ -1,5 +1,7 @@
 #include "ZEQThreadPool.h"
 
+#include "ZEQThreadPriority.h"
+
 #include <algorithm>
 #include <chrono>
 #include <sched.h>
@@ -57,6 +59,7 @@ void ZEQThreadPool::spawnLocked()
 void ZEQThreadPool::workerLoop()
 {
     using namespace std::chrono_literals;
+    ZEQThreadPriority::runAsBackgroundWork();
     std::unique_lock lock(m_mutex);
     for (;;) {
         while (m_jobs.empty()) {

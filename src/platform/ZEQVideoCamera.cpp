@@ -6,6 +6,7 @@
 #include "ZEQClock.h"
 #include "ZEQLog.h"
 #include "ZEQShutdown.h"
+#include "ZEQThreadPriority.h"
 
 #include <atomic>
 #include <cerrno>
@@ -168,10 +169,12 @@ bool ZEQVideoCamera::startCameraCapture()
     Impl* impl = m_impl.get();
     m_impl->captureState->liveThreads.store(2);
     m_impl->videoThread = std::thread([impl, backend = std::move(video)]() mutable {
+        ZEQThreadPriority::runAsTimedWork();
         impl->runVideo(std::move(backend));
         impl->captureState->liveThreads.fetch_sub(1);
     });
     m_impl->audioThread = std::thread([impl, backend = std::move(audio)]() mutable {
+        ZEQThreadPriority::runAsTimedWork();
         impl->runAudio(std::move(backend));
         impl->captureState->liveThreads.fetch_sub(1);
     });

@@ -4,6 +4,7 @@
 #include "ZEQLog.h"
 #include "ZEQQueue.h"
 #include "ZEQShutdown.h"
+#include "ZEQThreadPriority.h"
 #include "ZEQVideoFrameInternal.h"
 
 extern "C" {
@@ -441,6 +442,7 @@ void ZEQVideoMovieWriter::Impl::run()
         fail(opened.error());
     else
         muxThread = std::thread([this] {
+            ZEQThreadPriority::runAsTimedWork();
             while (ZEQFFmpeg::PacketPtr packet = packetQueue.pop()) {
                 int code = av_interleaved_write_frame(output.get(), packet.get());
                 if (code < 0) {
@@ -618,6 +620,7 @@ ZEQStatus ZEQVideoMovieWriter::startRecording()
         impl->startTime = ZEQClock::shared().monotonicSeconds();
         impl->state = Impl::State::Recording;
         impl->encoderThread = std::thread([impl] {
+            ZEQThreadPriority::runAsTimedWork();
             impl->run();
             impl->encoderEnded.store(true);
         });

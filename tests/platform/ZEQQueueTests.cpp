@@ -2,9 +2,11 @@
 #include "ZEQOperationQueue.h"
 #include "ZEQQueue.h"
 #include "ZEQTestSupport.h"
+#include "ZEQThreadPriority.h"
 
 #include <atomic>
 #include <mutex>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -212,4 +214,37 @@ TEST(ZEQQueue, OwnThreadQueueRunsWhileThePoolIsExhausted)
         });
     ZEQ_WAIT_UNTIL_TIMEOUT(answered.load() == 4, 30);
     ZEQQueue::configureGlobalPool(static_cast<int>(std::thread::hardware_concurrency()), 64);
+}
+
+TEST(ZEQQueue, BackgroundJobsRunAsBatchWorkAndTimedWorkStartedByThemAsOrdinaryWork)
+{
+    // Batch work does not take the core from the main thread in the middle of a frame when it
+    // wakes; a thread that keeps time goes back to ordinary scheduling whoever started it.
+    struct Case {
+        const char* queue;
+        ZEQQueue target;
+        int policy;
+    };
+    const std::vector<Case> cases = {
+        {"main", ZEQQueue::main(), SCHED_OTHER},
+        {"global", ZEQQueue::global(), SCHED_BATCH},
+        {"serial", ZEQQueue("test.serial"), SCHED_BATCH},
+        {"own thread", ZEQQueue::withOwnThread("test.own"), SCHED_BATCH},
+    };
+    for (const Case& each : cases) {
+        std::atomic<int> policy{-1};
+        std::atomic<int> timedPolicy{-1};
+        ZEQQueue target = each.target;
+        target.async([&] {
+            policy = ::sched_getscheduler(0);
+            std::thread timed([&] {
+                ZEQThreadPriority::runAsTimedWork();
+                timedPolicy = ::sched_getscheduler(0);
+            });
+            timed.join();
+        });
+        ZEQ_WAIT_UNTIL(timedPolicy.load() != -1);
+        EXPECT_EQ(policy.load(), each.policy) << each.queue;
+        EXPECT_EQ(timedPolicy.load(), SCHED_OTHER) << each.queue;
+    }
 }
