@@ -1,7 +1,10 @@
 // How long each frame of opening a deck from the shelf and closing it again takes at scale 2 on
 // one core: the animation tick and the drawing of the screen, frame by frame on a stepped clock,
 // against the third of a 60 Hz frame that a frame may take (16.7 ms / 3). The shelf, its decks and
-// the deck screen are the application's own.
+// the deck screen are the application's own. A frame over budget is printed with the time of its
+// tick and the processor time of the main thread and of every thread: a frame much longer than
+// its processor time waited for the core, one whose other threads worked while the main thread
+// waited shared the core with them.
 //   ZEQDeckTransitionBench [round trips]
 
 #include "../tests/shelf/ZEQTransitionTestSupport.h"
@@ -9,6 +12,7 @@
 #include "UIWindow.h"
 #include "ZEQBackgroundJobs.h"
 #include "ZEQBenchScreen.h"
+#include "ZEQBenchSupport.h"
 #include "ZEQClock.h"
 #include "ZEQDeckCollectionViewController.h"
 #include "ZEQDeckManager.h"
@@ -91,12 +95,17 @@ int main(int argc, char** argv)
     auto runFrames = [&](const char* what, int trip) {
         for (int frame = 0; frame < 300; ++frame) {
             slowestBetweenMs = std::max(slowestBetweenMs, settleBackgroundWork());
+            const double processorStart = ZEQBench::processSeconds();
+            const double mainThreadStart = ZEQBench::threadSeconds();
             const auto start = std::chrono::steady_clock::now();
             ui::Testing::advance(1.0 / 60);
+            const auto ticked = std::chrono::steady_clock::now();
             ZEQImage image = ui::Testing::renderScreen(2);
             times.push_back(ZEQBench::milliseconds(std::chrono::steady_clock::now() - start));
             if (times.back() > ZEQBench::kFrameMs / 3)
-                std::printf("over budget: %s %d, frame %d: %.2f ms\n", what, trip + 1, frame, times.back());
+                std::printf("over budget: %s %d, frame %d: %.2f ms (tick %.2f ms; processor time: main thread %.2f ms, all threads %.2f ms)\n",
+                            what, trip + 1, frame, times.back(), ZEQBench::milliseconds(ticked - start), (ZEQBench::threadSeconds() - mainThreadStart) * 1e3,
+                            (ZEQBench::processSeconds() - processorStart) * 1e3);
             if (!navigation->isTransitioning() && !ZEQTransitionTest::anyAnimation(stage))
                 return;
         }

@@ -4,6 +4,7 @@
 #include "ZEQQueue.h"
 #include "private/UIInternal.h"
 #include "private/UILayerKeyPaths.h"
+#include "private/UIRenderPreparation.h"
 
 #include <algorithm>
 #include <atomic>
@@ -76,6 +77,8 @@ Layer::~Layer()
         stopRecord(record, false);
     for (auto& sublayer : m_sublayers)
         sublayer->m_superlayer = nullptr;
+    // A screen that goes at the end of an animation lets go of all its images in that frame.
+    detail::releaseContents(std::move(m_model.contents));
 }
 
 LayerState Layer::presentation() const

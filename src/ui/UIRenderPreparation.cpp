@@ -37,8 +37,32 @@ void keepReadyPixels(QImage&& pixels)
     if (pixels.isNull() || !pixels.isDetached())
         return;
     t_readyPixels.push_front(std::move(pixels));
-    if (t_readyPixels.size() > kReadyPixelsKept)
+    if (t_readyPixels.size() > kReadyPixelsKept) {
+        releasePixels(std::move(t_readyPixels.back()));
         t_readyPixels.pop_back();
+    }
+}
+
+// Small pictures go at once: a job costs more than freeing them.
+constexpr qint64 kPixelsReleasedInBackground = 64 * 1024;
+
+void releasePixels(QImage&& pixels)
+{
+    if (pixels.isNull() || !pixels.isDetached() || qint64(pixels.width()) * pixels.height() < kPixelsReleasedInBackground) {
+        pixels = QImage();
+        return;
+    }
+    ZEQQueue::global().async([released = std::make_shared<QImage>(std::move(pixels))] { *released = QImage(); });
+}
+
+void releaseContents(ZEQImage&& contents)
+{
+    // Others may still hold the image: then the job only counts down its references.
+    if (contents.isNull() || qint64(contents.pixelWidth()) * contents.pixelHeight() < kPixelsReleasedInBackground) {
+        contents = ZEQImage();
+        return;
+    }
+    ZEQQueue::global().async([released = std::make_shared<ZEQImage>(std::move(contents))] { *released = ZEQImage(); });
 }
 
 void preparePixels(const std::vector<QSize>& sizes)

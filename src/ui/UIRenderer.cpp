@@ -26,8 +26,16 @@ namespace detail {
 // The renderer's memory of one layer between frames.
 struct LayerRenderCache {
     // A turned picture's pixels serve the next picture of the same size: a new screen turning in
-    // would otherwise take megabytes of fresh memory in the middle of its animation.
-    ~LayerRenderCache() { keepReadyPixels(std::move(raster)); }
+    // would otherwise take megabytes of fresh memory in the middle of its animation. The rest is
+    // given back off the main thread: a screen torn down at the end of an animation lets go of
+    // all its pictures at once.
+    ~LayerRenderCache()
+    {
+        keepReadyPixels(std::move(raster));
+        releasePixels(std::move(backing));
+        releasePixels(std::move(scaledContents));
+        releasePixels(std::move(shadow));
+    }
 
     // Drawn contents, at the device scale they were last drawn at.
     QImage backing;

@@ -20,6 +20,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <mutex>
+#include <thread>
 
 using namespace ui;
 
@@ -496,4 +499,49 @@ TEST(UIRendering, ALargeImageShownSmallerIsScaledInTheBackgroundAndDrawnDirectly
     ASSERT_TRUE(finishBackgroundWork());
     const ZEQImage third = shown("large-image-third.png");
     EXPECT_EQ(Testing::compare(third, copy, 1).differingFraction, 0) << "the scaled copy, pixel for pixel";
+}
+
+TEST(UIRendering, AScreenTornDownGivesItsLargeImagesBackOffTheMainThread)
+{
+    // The thread that frees each image's pixels, told by the pixels' clean-up.
+    struct Freed {
+        std::mutex mutex;
+        std::map<std::string, std::thread::id> threads;
+    };
+    auto freed = std::make_shared<Freed>();
+    auto image = [&](const std::string& name, int width, int height) {
+        struct Owner {
+            std::shared_ptr<Freed> freed;
+            std::string name;
+            std::vector<std::uint32_t> pixels;
+        };
+        auto* owner = new Owner{freed, name, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, 0xFF2040E0)};
+        QImage pixels(reinterpret_cast<uchar*>(owner->pixels.data()), width, height, width * 4, QImage::Format_ARGB32_Premultiplied,
+                      [](void* info) {
+                          auto* owner = static_cast<Owner*>(info);
+                          {
+                              std::lock_guard lock(owner->freed->mutex);
+                              owner->freed->threads[owner->name] = std::this_thread::get_id();
+                          }
+                          delete owner;
+                      },
+                      owner);
+        return ZEQImageQt::fromQImage(pixels, 1);
+    };
+    {
+        auto root = View::make({0, 0, 200, 120});
+        auto photo = std::make_shared<ImageView>(Rect{0, 0, 200, 120});
+        photo->setImage(image("photo", 800, 480));
+        auto icon = std::make_shared<ImageView>(Rect{10, 10, 16, 16});
+        icon->setImage(image("icon", 32, 32));
+        root->addSubview(photo);
+        root->addSubview(icon);
+        root->renderImage(true, 2);
+        ASSERT_TRUE(finishBackgroundWork());
+    }
+    ASSERT_TRUE(finishBackgroundWork());
+    std::lock_guard lock(freed->mutex);
+    ASSERT_EQ(freed->threads.size(), 2u);
+    EXPECT_NE(freed->threads["photo"], std::this_thread::get_id()) << "a large image goes on a background queue";
+    EXPECT_EQ(freed->threads["icon"], std::this_thread::get_id()) << "a small one at once";
 }

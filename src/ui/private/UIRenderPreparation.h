@@ -6,6 +6,8 @@
 // of each page is slow, under a hypervisor very slow) nor for a smooth rescale of a photograph.
 // Main thread only, except where said; not for use outside src/ui.
 
+#include "ZEQImage.h"
+
 #include <QImage>
 #include <QSize>
 
@@ -22,6 +24,11 @@ QImage takeReadyPixels(const QSize& size);
 void keepReadyPixels(QImage&& pixels);
 // Makes transparent pixels of each size on a background queue and keeps them for takeReadyPixels.
 void preparePixels(const std::vector<QSize>& sizes);
+// Lets go of pixels no longer needed; the megabytes of a large picture are given back to the
+// system on a background queue, where the time that takes keeps no frame waiting.
+void releasePixels(QImage&& pixels);
+// The same for the image a layer showed, when the layer goes.
+void releaseContents(ZEQImage&& contents);
 
 // Whether scaling the image to the size is slow enough to be done off the main thread.
 bool scalesInBackground(const QImage& image, const QSize& size);
