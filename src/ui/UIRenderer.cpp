@@ -34,6 +34,7 @@ struct LayerRenderCache {
         keepReadyPixels(std::move(raster));
         releasePixels(std::move(backing));
         releasePixels(std::move(scaledContents));
+        releasePixels(std::move(preparedContents));
         releasePixels(std::move(shadow));
     }
 
@@ -51,6 +52,10 @@ struct LayerRenderCache {
     // The scaled contents being made on the background queue.
     qint64 scalingKey = 0;
     QSize scalingSize;
+    // The contents scaled beforehand to the size they will be shown at once the layer has stopped
+    // moving, taken as the scaled contents when first drawn at that size.
+    QImage preparedContents;
+    qint64 preparedKey = 0;
     // The blurred shadow.
     QImage shadow;
     QString shadowKey;
@@ -199,6 +204,10 @@ void drawImageCached(QPainter& painter, const Layer& layer, const QImage& image,
         if (image.size() == size) {
             blit = &image;
         } else if (cache.contentsKey == image.cacheKey() && cache.scaledContents.size() == size) {
+            blit = &cache.scaledContents;
+        } else if (cache.preparedKey == image.cacheKey() && cache.preparedContents.size() == size) {
+            detail::releasePixels(std::exchange(cache.scaledContents, std::exchange(cache.preparedContents, QImage())));
+            cache.contentsKey = std::exchange(cache.preparedKey, 0);
             blit = &cache.scaledContents;
         } else if (cache.requestedSize == size && cache.requestedKey == image.cacheKey()) {
             // A layer that no shared pointer holds could not be found again once its copy is done.
@@ -796,8 +805,44 @@ std::optional<Rect> screenAreaOfChange(const Layer& layer)
     return Rect{changed.x(), changed.y(), changed.width(), changed.height()};
 }
 
+namespace {
+
+// Scales the large images of the subtree on the background queue to the size each is shown at
+// where its layer is going, for drawingScale k: the first frame that shows one there, turned in a
+// picture or upright, copies it instead of resampling a photograph.
+void prepareContents(const Layer& layer, double k)
+{
+    const LayerState& s = layer.model();
+    if (s.hidden)
+        return;
+    if (!s.contents.isNull() && !s.contents.capInsets() && !layer.drawsContent() && !layer.hasLiveContents()) {
+        const QImage image = ZEQImageQt::toQImage(s.contents);
+        const QRectF target = contentsRect(s, QSizeF(s.contents.width(), s.contents.height()));
+        const QSize size(qRound(target.width() * k), qRound(target.height() * k));
+        LayerRenderCache& cache = RenderAccess::cache(layer);
+        const qint64 key = image.cacheKey();
+        const bool ready = (cache.contentsKey == key && cache.scaledContents.size() == size) ||
+                           (cache.preparedKey == key && cache.preparedContents.size() == size);
+        if (!size.isEmpty() && image.size() != size && !ready && detail::scalesInBackground(image, size)) {
+            detail::scaleInBackground(image, size, [weakLayer = layer.weak_from_this(), key](QImage scaled) {
+                auto layer = weakLayer.lock();
+                if (!layer || ZEQImageQt::toQImage(layer->model().contents).cacheKey() != key)
+                    return;
+                LayerRenderCache& cache = RenderAccess::cache(*layer);
+                detail::releasePixels(std::exchange(cache.preparedContents, std::move(scaled)));
+                cache.preparedKey = key;
+            });
+        }
+    }
+    for (const auto& sublayer : layer.sublayers())
+        prepareContents(*sublayer, k);
+}
+
+} // namespace
+
 void prepareTurnedDrawing(const Layer& layer, double scale)
 {
+    prepareContents(layer, drawingScale(scale));
     std::vector<QSize> sizes;
     // The picture paintTurnedSubtree will make of the subtree where it stands now.
     if (auto size = turnedPictureSize(subtreeExtent(layer, layer.model()), drawingScale(scale)))

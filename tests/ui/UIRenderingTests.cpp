@@ -501,6 +501,31 @@ TEST(UIRendering, ALargeImageShownSmallerIsScaledInTheBackgroundAndDrawnDirectly
     EXPECT_EQ(Testing::compare(third, copy, 1).differingFraction, 0) << "the scaled copy, pixel for pixel";
 }
 
+TEST(UIRendering, ALargeImageIsScaledBeforehandForWhereItsTurningLayerGoes)
+{
+    // The photograph of a screen about to turn in: its first frame at rest copies a copy scaled
+    // while the screen was on its way instead of resampling 1200 x 720 pixels.
+    QImage stripes(1200, 720, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < stripes.height(); ++y)
+        for (int x = 0; x < stripes.width(); ++x)
+            stripes.setPixel(x, y, (x / 2 + y / 3) % 3 == 0 ? 0xFF2040E0 : 0xFFF0E020);
+    const QImage scaled = stripes.scaled(320, 192, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    auto root = View::make({0, 0, 200, 120});
+    root->setBackgroundColor(ZEQColor::black());
+    auto screen = View::make({0, 0, 200, 120});
+    auto photo = std::make_shared<ImageView>(Rect{20, 12, 160, 96});
+    photo->setImage(ZEQImageQt::fromQImage(stripes, 1));
+    screen->addSubview(photo);
+    root->addSubview(screen);
+
+    screen->prepareToDrawTurned();
+    ASSERT_TRUE(finishBackgroundWork());
+    ZEQImage first = root->renderImage(true, 2);
+    keep(first, "large-image-prepared.png");
+    const ZEQImage shown = ZEQImageQt::fromQImage(ZEQImageQt::toQImage(first).copy(40, 24, 320, 192));
+    EXPECT_EQ(Testing::compare(shown, ZEQImageQt::fromQImage(scaled), 1).differingFraction, 0) << "the scaled copy, pixel for pixel";
+}
+
 TEST(UIRendering, AScreenTornDownGivesItsLargeImagesBackOffTheMainThread)
 {
     // The thread that frees each image's pixels, told by the pixels' clean-up.
