@@ -73,8 +73,20 @@ void turnInDeckScreen(const std::shared_ptr<Opening>& opening)
 void fly(const std::shared_ptr<Opening>& opening, ui::View& shelfView, ui::View& container)
 {
     auto& o = *opening;
-    o.backdrop = ZEQTransitionSupport::backdropView(ZEQTransitionSupport::blurredBackdrop(shelfView, false), container.bounds(), 0);
+    // The shelf is blurred off the main thread while the backdrop starts to fade in. Should the
+    // opening be over first, the deck screen's own background takes it.
+    o.backdrop = ZEQTransitionSupport::backdropView(ZEQImage(), container.bounds(), 0);
     container.addSubview(o.backdrop);
+    ZEQTransitionSupport::blurBackdropInBackground(
+        shelfView, [weakBackdrop = std::weak_ptr<ui::ImageView>(o.backdrop), weakScreen = o.deckScreen](ZEQImage blurred) {
+            if (auto backdrop = weakBackdrop.lock(); backdrop && backdrop->superview()) {
+                backdrop->setImage(blurred);
+                return;
+            }
+            if (auto screen = weakScreen.lock())
+                if (auto parts = ZEQDeckTransitionScreen::read(*screen); parts && parts->blurredBackgroundView && parts->blurredBackgroundView->image().isNull())
+                    parts->blurredBackgroundView->setImage(blurred);
+        });
 
     const ui::BezierPath path =
         ZEQTransitionSupport::flightPath(o.start, o.end, ZEQTransitionSupport::openControlOffset(o.start, container.bounds().midX()));

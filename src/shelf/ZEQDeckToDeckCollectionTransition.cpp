@@ -83,6 +83,8 @@ void prepareFlight(Closing& c, ZEQDeckTransitionScreen& parts, const ZEQImage& i
         panel = parts.descriptionBackgroundContainer->convertRect(parts.descriptionBackgroundView->frame(), &container);
     c.cover = std::make_shared<ui::ImageView>(panel);
     c.cover->setImage(image);
+    // It turns in at the panel's size once the deck screen has turned away.
+    c.cover->prepareToDrawTurned();
     c.start = c.cover->center();
     c.cover->layer().setZPosition(Transition::kRaisedZPosition);
     c.deckView->layer().setZPosition(Transition::kRaisedZPosition);

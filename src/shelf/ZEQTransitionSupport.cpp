@@ -78,6 +78,15 @@ ZEQImage blurredBackdrop(ui::View& view, bool afterScreenUpdates)
     return ZEQImageBlur::applyBlur(image, kBackdropBlurRadius, ZEQColor::fromWhite(0, kBackdropTintAlpha), 1.0);
 }
 
+void blurBackdropInBackground(ui::View& view, std::function<void(ZEQImage)> done)
+{
+    const ZEQImage image = UIView::imageAfterScreenUpdates(view, false, true);
+    ZEQQueue::global().async([image, done = std::move(done)]() mutable {
+        ZEQImage blurred = ZEQImageBlur::applyBlur(image, kBackdropBlurRadius, ZEQColor::fromWhite(0, kBackdropTintAlpha), 1.0);
+        ZEQQueue::main().async([blurred = std::move(blurred), done = std::move(done)] { done(blurred); });
+    });
+}
+
 std::shared_ptr<ui::ImageView> backdropView(const ZEQImage& image, const ui::Rect& frame, double alpha)
 {
     auto backdrop = std::make_shared<ui::ImageView>(frame);

@@ -40,6 +40,8 @@ void flyAlongPath(ui::Layer& layer, const ui::BezierPath& path, ui::Point end, d
 
 // The view rendered into an opaque image and blurred: radius 3, a black tint of alpha 0.3.
 ZEQImage blurredBackdrop(ui::View& view, bool afterScreenUpdates);
+// The same, rendered now and blurred on the background queue; `done` gets it on the main queue.
+void blurBackdropInBackground(ui::View& view, std::function<void(ZEQImage)> done);
 // A full-size image view of the container showing the image.
 std::shared_ptr<ui::ImageView> backdropView(const ZEQImage& image, const ui::Rect& frame, double alpha);
 
