@@ -65,6 +65,9 @@ void turnInDeckScreen(const std::shared_ptr<Opening>& opening)
     o.shadow->removeFromSuperview();
     o.deckView->setAlpha(1);
     o.deckView->layer().setTransform(ZEQTransitionSupport::quarterTurnFlip(-o.angle));
+    // Images the deck screen has loaded since the flight began (its back panel) are scaled while
+    // it turns in, for its first frame at rest.
+    o.deckView->prepareToDrawTurned();
     ui::View::animate(
         ZEQDeckCollectionToDeckTransition::kFlipSeconds, 0, ui::CurveEaseOut,
         [&] { o.deckView->layer().setTransform(ui::Transform3D::identity()); }, [opening](bool) { finish(opening); });

@@ -19,6 +19,8 @@ constexpr std::size_t kReadyPixelsKept = 4;
 // Per thread, as the pictures that use them are; the main thread's are filled from the
 // background queue.
 thread_local std::deque<QImage> t_readyPixels;
+// The sizes asked of the background queue and not yet arrived (main thread).
+std::vector<QSize> g_pixelsOnTheirWay;
 
 } // namespace
 
@@ -30,6 +32,12 @@ QImage takeReadyPixels(const QSize& size)
     QImage pixels = std::move(*found);
     t_readyPixels.erase(found);
     return pixels;
+}
+
+bool hasReadyPixels(const QSize& size)
+{
+    return std::any_of(t_readyPixels.begin(), t_readyPixels.end(), [&](const QImage& image) { return image.size() == size; }) ||
+           std::find(g_pixelsOnTheirWay.begin(), g_pixelsOnTheirWay.end(), size) != g_pixelsOnTheirWay.end();
 }
 
 void keepReadyPixels(QImage&& pixels)
@@ -69,13 +77,17 @@ void preparePixels(const std::vector<QSize>& sizes)
 {
     if (sizes.empty())
         return;
+    g_pixelsOnTheirWay.insert(g_pixelsOnTheirWay.end(), sizes.begin(), sizes.end());
     ZEQQueue::global().async([sizes] {
         // Filling touches every page here, where a slow first touch keeps no frame waiting.
         auto made = std::make_shared<std::vector<QImage>>();
         for (const QSize& size : sizes)
             if (!size.isEmpty())
                 made->push_back(makeCanvas(size.width(), size.height(), false, true));
-        ZEQQueue::main().async([made] {
+        ZEQQueue::main().async([sizes, made] {
+            for (const QSize& size : sizes)
+                if (auto found = std::find(g_pixelsOnTheirWay.begin(), g_pixelsOnTheirWay.end(), size); found != g_pixelsOnTheirWay.end())
+                    g_pixelsOnTheirWay.erase(found);
             for (QImage& pixels : *made)
                 keepReadyPixels(std::move(pixels));
         });

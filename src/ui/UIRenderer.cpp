@@ -844,9 +844,11 @@ void prepareTurnedDrawing(const Layer& layer, double scale)
 {
     prepareContents(layer, drawingScale(scale));
     std::vector<QSize> sizes;
-    // The picture paintTurnedSubtree will make of the subtree where it stands now.
+    // The picture paintTurnedSubtree will make of the subtree where it stands now, unless its
+    // pixels are already there.
     if (auto size = turnedPictureSize(subtreeExtent(layer, layer.model()), drawingScale(scale)))
-        sizes.push_back(*size);
+        if (RenderAccess::cache(layer).raster.size() != *size && !hasReadyPixels(*size))
+            sizes.push_back(*size);
     // The pixels it is turned in, as large as the screen.
     const Rect screen = Screen::main().bounds();
     const QSize device(roundedUp(static_cast<int>(std::ceil(screen.width() * scale))), roundedUp(static_cast<int>(std::ceil(screen.height() * scale))));

@@ -467,6 +467,23 @@ TEST(UIRendering, ATurnedScreenDrawnInPixelsMadeReadyBeforehandMatchesTheExactDr
     EXPECT_LT(Testing::compare(exact, picture, 48).differingFraction, 0.01);
 }
 
+TEST(UIRendering, AScreenReadiedTwiceBeforeItTurnsGetsOnePictureOfPixels)
+{
+    // Readied as its flight starts and again as it turns in, the screen's picture takes one set of
+    // pixels: a second would only take memory.
+    auto [root, deck] = turnedDeckScreen();
+    const QSize pictureSize(448, 640);
+    while (!detail::takeReadyPixels(pictureSize).isNull()) {
+    }
+    deck->prepareToDrawTurned();
+    deck->prepareToDrawTurned();
+    ASSERT_TRUE(finishBackgroundWork());
+    deck->prepareToDrawTurned();
+    ASSERT_TRUE(finishBackgroundWork());
+    EXPECT_FALSE(detail::takeReadyPixels(pictureSize).isNull());
+    EXPECT_TRUE(detail::takeReadyPixels(pictureSize).isNull()) << "only one set";
+}
+
 TEST(UIRendering, ALargeImageShownSmallerIsScaledInTheBackgroundAndDrawnDirectlyMeanwhile)
 {
     // Stripes a pixel or two wide, which a direct drawing and a smooth rescale average

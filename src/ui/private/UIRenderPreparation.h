@@ -19,6 +19,8 @@ namespace ui::detail {
 // Pixels of exactly the size (transparent, already touched) that were made ready or kept from an
 // earlier picture, or a null image when there are none.
 QImage takeReadyPixels(const QSize& size);
+// Whether pixels of exactly the size are ready, or are being made ready.
+bool hasReadyPixels(const QSize& size);
 // Keeps the pixels of a picture that is no longer needed for the next picture of the same size.
 // Only a few are kept, the latest first.
 void keepReadyPixels(QImage&& pixels);
