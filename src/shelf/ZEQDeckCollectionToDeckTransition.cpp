@@ -27,6 +27,14 @@ struct Opening {
     ui::Size target;
 };
 
+// The deck screen keeps the blurred shelf behind it (the game screen takes that image later).
+void giveBlurToDeckScreen(const std::weak_ptr<ui::ViewController>& deckScreen, const ZEQImage& blurred)
+{
+    if (auto screen = deckScreen.lock())
+        if (auto parts = ZEQDeckTransitionScreen::read(*screen); parts && parts->blurredBackgroundView && !blurred.isNull())
+            parts->blurredBackgroundView->setImage(blurred);
+}
+
 // The last steps: the cell as it was, the flying views gone, the deck screen upright and shown
 // with the blurred shelf behind it (the game screen takes that image later).
 void finish(const std::shared_ptr<Opening>& opening)
@@ -51,9 +59,7 @@ void finish(const std::shared_ptr<Opening>& opening)
             o.deckView->layer().setTransform(ui::Transform3D::identity());
         });
         o.deckView->layer().setZPosition(0);
-        if (auto screen = o.deckScreen.lock())
-            if (auto parts = ZEQDeckTransitionScreen::read(*screen); parts && parts->blurredBackgroundView && !blurred.isNull())
-                parts->blurredBackgroundView->setImage(blurred);
+        giveBlurToDeckScreen(o.deckScreen, blurred);
     });
     o.run->complete();
 }
@@ -82,13 +88,10 @@ void fly(const std::shared_ptr<Opening>& opening, ui::View& shelfView, ui::View&
     container.addSubview(o.backdrop);
     ZEQTransitionSupport::blurBackdropInBackground(
         shelfView, [weakBackdrop = std::weak_ptr<ui::ImageView>(o.backdrop), weakScreen = o.deckScreen](ZEQImage blurred) {
-            if (auto backdrop = weakBackdrop.lock(); backdrop && backdrop->superview()) {
+            if (auto backdrop = weakBackdrop.lock(); backdrop && backdrop->superview())
                 backdrop->setImage(blurred);
-                return;
-            }
-            if (auto screen = weakScreen.lock())
-                if (auto parts = ZEQDeckTransitionScreen::read(*screen); parts && parts->blurredBackgroundView && parts->blurredBackgroundView->image().isNull())
-                    parts->blurredBackgroundView->setImage(blurred);
+            else
+                giveBlurToDeckScreen(weakScreen, blurred);
         });
 
     const ui::BezierPath path =

@@ -72,17 +72,25 @@ void flyAlongPath(ui::Layer& layer, const ui::BezierPath& path, ui::Point end, d
     ui::Transaction::commit();
 }
 
+namespace {
+
+ZEQImage blurForBackdrop(const ZEQImage& image)
+{
+    return ZEQImageBlur::applyBlur(image, kBackdropBlurRadius, ZEQColor::fromWhite(0, kBackdropTintAlpha), 1.0);
+}
+
+} // namespace
+
 ZEQImage blurredBackdrop(ui::View& view, bool afterScreenUpdates)
 {
-    const ZEQImage image = UIView::imageAfterScreenUpdates(view, afterScreenUpdates, true);
-    return ZEQImageBlur::applyBlur(image, kBackdropBlurRadius, ZEQColor::fromWhite(0, kBackdropTintAlpha), 1.0);
+    return blurForBackdrop(UIView::imageAfterScreenUpdates(view, afterScreenUpdates, true));
 }
 
 void blurBackdropInBackground(ui::View& view, std::function<void(ZEQImage)> done)
 {
     const ZEQImage image = UIView::imageAfterScreenUpdates(view, false, true);
     ZEQQueue::global().async([image, done = std::move(done)]() mutable {
-        ZEQImage blurred = ZEQImageBlur::applyBlur(image, kBackdropBlurRadius, ZEQColor::fromWhite(0, kBackdropTintAlpha), 1.0);
+        ZEQImage blurred = blurForBackdrop(image);
         ZEQQueue::main().async([blurred = std::move(blurred), done = std::move(done)] { done(blurred); });
     });
 }

@@ -51,26 +51,33 @@ void keepReadyPixels(QImage&& pixels)
     }
 }
 
-// Small pictures go at once: a job costs more than freeing them.
-constexpr qint64 kPixelsReleasedInBackground = 64 * 1024;
+namespace {
+
+// Lets go of an image of the given number of pixels: a small one at once (a job costs more than
+// freeing it), a large one on the background queue.
+template <typename Image>
+void letGo(Image&& image, qint64 pixels)
+{
+    constexpr qint64 kPixelsReleasedInBackground = 64 * 1024;
+    if (pixels < kPixelsReleasedInBackground) {
+        image = Image();
+        return;
+    }
+    ZEQQueue::global().async([released = std::make_shared<Image>(std::move(image))] { *released = Image(); });
+}
+
+} // namespace
 
 void releasePixels(QImage&& pixels)
 {
-    if (pixels.isNull() || !pixels.isDetached() || qint64(pixels.width()) * pixels.height() < kPixelsReleasedInBackground) {
-        pixels = QImage();
-        return;
-    }
-    ZEQQueue::global().async([released = std::make_shared<QImage>(std::move(pixels))] { *released = QImage(); });
+    // Pixels shared with another image are not freed here at all.
+    letGo(std::move(pixels), pixels.isDetached() ? qint64(pixels.width()) * pixels.height() : 0);
 }
 
 void releaseContents(ZEQImage&& contents)
 {
     // Others may still hold the image: then the job only counts down its references.
-    if (contents.isNull() || qint64(contents.pixelWidth()) * contents.pixelHeight() < kPixelsReleasedInBackground) {
-        contents = ZEQImage();
-        return;
-    }
-    ZEQQueue::global().async([released = std::make_shared<ZEQImage>(std::move(contents))] { *released = ZEQImage(); });
+    letGo(std::move(contents), qint64(contents.pixelWidth()) * contents.pixelHeight());
 }
 
 void preparePixels(const std::vector<QSize>& sizes)

@@ -56,6 +56,9 @@ struct LayerRenderCache {
     // moving, taken as the scaled contents when first drawn at that size.
     QImage preparedContents;
     qint64 preparedKey = 0;
+    // The image and size being prepared on the background queue.
+    qint64 preparingKey = 0;
+    QSize preparingSize;
     // The blurred shadow.
     QImage shadow;
     QString shadowKey;
@@ -822,13 +825,22 @@ void prepareContents(const Layer& layer, double k)
         LayerRenderCache& cache = RenderAccess::cache(layer);
         const qint64 key = image.cacheKey();
         const bool ready = (cache.contentsKey == key && cache.scaledContents.size() == size) ||
-                           (cache.preparedKey == key && cache.preparedContents.size() == size);
+                           (cache.preparedKey == key && cache.preparedContents.size() == size) ||
+                           (cache.preparingKey == key && cache.preparingSize == size);
         if (!size.isEmpty() && image.size() != size && !ready && detail::scalesInBackground(image, size)) {
-            detail::scaleInBackground(image, size, [weakLayer = layer.weak_from_this(), key](QImage scaled) {
+            cache.preparingKey = key;
+            cache.preparingSize = size;
+            detail::scaleInBackground(image, size, [weakLayer = layer.weak_from_this(), key, size](QImage scaled) {
                 auto layer = weakLayer.lock();
-                if (!layer || ZEQImageQt::toQImage(layer->model().contents).cacheKey() != key)
+                if (!layer)
                     return;
                 LayerRenderCache& cache = RenderAccess::cache(*layer);
+                if (cache.preparingKey == key && cache.preparingSize == size) {
+                    cache.preparingKey = 0;
+                    cache.preparingSize = QSize();
+                }
+                if (ZEQImageQt::toQImage(layer->model().contents).cacheKey() != key)
+                    return;
                 detail::releasePixels(std::exchange(cache.preparedContents, std::move(scaled)));
                 cache.preparedKey = key;
             });
