@@ -105,7 +105,7 @@ int main(int argc, char** argv)
     zipFolder(root + "/preview", host + "/brovix/decks/Big-Preview.zip");
     const auto archiveBytes = fs::file_size(host + "/brovix/decks/Big.zip");
 
-    const std::string supportFolder = (fs::path(__FILE__).parent_path().parent_path() / "tests" / "support").string();
+    const std::string supportFolder = std::string(BROVIX_BENCH_SOURCE_DIR) + "/tests/support";
     ZEQTest::HTTPTestServer server(host, supportFolder, root + "/requests.log");
     const std::string identifier = environment->bundleIdentifier() + ".Deck.Big";
     const std::string archiveURL = server.url("brovix/decks/Big.zip");

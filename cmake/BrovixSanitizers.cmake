@@ -7,6 +7,12 @@ elseif(BROVIX_SANITIZE STREQUAL "thread")
 elseif(NOT BROVIX_SANITIZE STREQUAL "")
   message(FATAL_ERROR "Unknown BROVIX_SANITIZE value '${BROVIX_SANITIZE}'")
 endif()
+# GCC 12's flow analysis, lightly optimised and instrumented, takes the standard library's own moves of
+# std::optional and the states of std::regex for reads of uninitialised memory (false alarms); the
+# optimised build, where it sees through them, keeps the warning.
+if(NOT BROVIX_SANITIZE STREQUAL "" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wno-maybe-uninitialized)
+endif()
 
 # Fuzzing: every library is instrumented for libFuzzer's coverage feedback; the fuzz targets link
 # libFuzzer itself (fuzz/CMakeLists.txt).

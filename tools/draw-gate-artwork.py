@@ -51,12 +51,13 @@ def intro_movie_card(d, s, w=206, h=121):
 
 
 def quibam(d, s, w=140, h=140):
-    """A round, striped object on a short stand."""
-    d.ellipse([30 * s, 22 * s, 110 * s, 102 * s], fill=(230, 120, 40, 255), outline=INK + (255,), width=3 * s)
-    for y in (44, 62, 80):
-        half = (40 ** 2 - (y - 62) ** 2) ** 0.5 - 3
-        d.line([((70 - half) * s, y * s), ((70 + half) * s, y * s)], fill=INK + (255,), width=3 * s)
-    d.rectangle([62 * s, 100 * s, 78 * s, 118 * s], fill=INK + (255,))
+    """A globe: a blue ball with green land on a stand, held by a half ring."""
+    d.arc([22 * s, 14 * s, 118 * s, 110 * s], start=100, end=260, fill=INK + (255,), width=4 * s)
+    d.ellipse([30 * s, 22 * s, 110 * s, 102 * s], fill=SKY + (255,), outline=INK + (255,), width=3 * s)
+    for blob in ([44, 34, 72, 60], [52, 52, 70, 86], [78, 40, 100, 62], [84, 66, 98, 84]):
+        d.ellipse([v * s for v in blob], fill=LEAF + (255,))
+    d.ellipse([30 * s, 22 * s, 110 * s, 102 * s], outline=INK + (255,), width=3 * s)
+    d.rectangle([64 * s, 104 * s, 76 * s, 118 * s], fill=INK + (255,))
     d.rectangle([44 * s, 116 * s, 96 * s, 124 * s], fill=INK + (255,))
 
 

@@ -12,6 +12,12 @@ declare -A seeds=(
   [ZEQPropertyListFuzzer]="$fixtures/plist $fixtures/strings"
   [ZEQStringsFileFuzzer]="$fixtures/strings $fixtures/plist"
   [ZEQZipListingFuzzer]="$fixtures/zip"
+  [ZEQTextLayoutFuzzer]="tests/ui/fixtures/text-layout"
+)
+# Seconds one input may take: the text layout is linear, and a paragraph of a few hundred
+# thousand characters is laid out, asked about and drawn well within this under the sanitizers.
+declare -A timeouts=(
+  [ZEQTextLayoutFuzzer]=3
 )
 mkdir -p "$build/fuzz-artifacts"
 pids=()
@@ -20,7 +26,8 @@ for fuzzer in "${!seeds[@]}"; do
   mkdir -p "$corpus"
   # shellcheck disable=SC2086
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$build/fuzz/$fuzzer" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+    LSAN_OPTIONS=suppressions="$PWD/tools/lsan.supp" \
+    "$build/fuzz/$fuzzer" -max_total_time="$seconds" -max_len=65536 -timeout="${timeouts[$fuzzer]:-10}" -rss_limit_mb=2048 \
       -artifact_prefix="$build/fuzz-artifacts/$fuzzer-" "$corpus" ${seeds[$fuzzer]} \
       >"$build/fuzz-artifacts/$fuzzer.log" 2>&1 &
   pids+=("$!:$fuzzer")

@@ -24,9 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kCustomDeckNamePrefix = "BuildYourOwn";
-constexpr const char* kImageExtension = "png";
-constexpr const char* kThumbnailSuffix = "-thumb";
+constexpr const char* kLegacyDeckNamePrefix = "BuildYourOwn";
+constexpr const char* kLegacyImageExtension = "png";
+constexpr const char* kLegacyThumbnailSuffix = "-thumb";
 constexpr const char* kBlankSuffix = "-blank";
 constexpr const char* kOverlaySuffix = "-overlay@2x";
 constexpr const char* kUntitled = "Untitled";
@@ -58,7 +58,7 @@ std::string withoutSuffix(const std::string& text, const std::string& suffix)
     return text.substr(0, text.size() - suffix.size());
 }
 
-std::string replacingOccurrences(std::string text, const std::string& target, const std::string& replacement)
+std::string legacyReplacingOccurrences(std::string text, const std::string& target, const std::string& replacement)
 {
     for (std::size_t at = text.find(target); at != std::string::npos; at = text.find(target, at + replacement.size()))
         text.replace(at, target.size(), replacement);
@@ -74,7 +74,7 @@ std::string trimmed(const std::string& text)
     return text.substr(first, text.find_last_not_of(whitespace) - first + 1);
 }
 
-std::uint32_t systemRandomNumber()
+std::uint32_t legacySystemRandomNumber()
 {
     static std::mutex mutex;
     static std::mt19937 generator{std::random_device{}()};
@@ -88,10 +88,10 @@ ZEQImage localizedOverlay(const std::string& resourceName)
     const auto& environment = ZEQAppEnvironment::shared();
     const std::string name = resourceName + kOverlaySuffix;
     for (const auto& language : ZEQLocalization::preferredLanguages()) {
-        if (auto path = environment.pathForResource(name, kImageExtension, language + ".lproj"))
+        if (auto path = environment.pathForResource(name, kLegacyImageExtension, language + ".lproj"))
             return ZEQImage::readFile(*path, 2.0).valueOr(ZEQImage());
     }
-    if (auto path = environment.pathForResource(name, kImageExtension))
+    if (auto path = environment.pathForResource(name, kLegacyImageExtension))
         return ZEQImage::readFile(*path, 2.0).valueOr(ZEQImage());
     return {};
 }
@@ -101,7 +101,7 @@ ZEQImage localizedOverlay(const std::string& resourceName)
 std::shared_ptr<ZEQBrovixLegacyCustomDeck> ZEQBrovixLegacyCustomDeck::deckWithID(const std::string& deckID)
 {
     // The ID becomes the deck's folder name.
-    if (!deckID.starts_with(kCustomDeckNamePrefix) || !ZEQDeckFolder::isPlainPathComponent(deckID))
+    if (!deckID.starts_with(kLegacyDeckNamePrefix) || !ZEQDeckFolder::isPlainPathComponent(deckID))
         return nullptr;
     std::lock_guard<std::mutex> lock(sharedDecksMutex());
     auto& decks = sharedDecks();
@@ -117,7 +117,7 @@ std::string ZEQBrovixLegacyCustomDeck::deckIDForIndex(int index)
 {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%02d", index);
-    return std::string(kCustomDeckNamePrefix) + digits;
+    return std::string(kLegacyDeckNamePrefix) + digits;
 }
 
 std::vector<std::shared_ptr<ZEQBrovixLegacyCustomDeck>> ZEQBrovixLegacyCustomDeck::storedDecks()
@@ -128,7 +128,7 @@ std::vector<std::shared_ptr<ZEQBrovixLegacyCustomDeck>> ZEQBrovixLegacyCustomDec
          it.increment(error)) {
         std::error_code kind;
         std::string name = it->path().filename().string();
-        if (name.starts_with(kCustomDeckNamePrefix) && it->is_directory(kind))
+        if (name.starts_with(kLegacyDeckNamePrefix) && it->is_directory(kind))
             names.push_back(std::move(name));
     }
     std::sort(names.begin(), names.end());
@@ -217,7 +217,7 @@ void ZEQBrovixLegacyCustomDeck::setImagePlacement(const std::optional<ZEQDiction
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     ZEQDictionary value = placement.value_or(ZEQDictionary());
-    if (!(ZEQValue(value) == ZEQValue(m_imagePlacement)))
+    if (value != m_imagePlacement)
         m_needsRendering = true;
     m_imagePlacement = std::move(value);
 }
@@ -287,7 +287,7 @@ std::vector<std::string> ZEQBrovixLegacyCustomDeck::shuffledWords(const RandomSo
     std::vector<std::string> shuffled = words();
     const std::size_t count = shuffled.size();
     for (std::size_t i = 0; i < count; ++i) {
-        std::uint32_t r = random ? random() : systemRandomNumber();
+        std::uint32_t r = random ? random() : legacySystemRandomNumber();
         std::swap(shuffled[i], shuffled[i + r % (count - i)]);
     }
     return shuffled;
@@ -345,7 +345,7 @@ ZEQStatus ZEQBrovixLegacyCustomDeck::writeDict()
 
 std::string ZEQBrovixLegacyCustomDeck::pathForImageNamed(const std::string& name) const
 {
-    return ZEQDeckFolder::appendingPathComponent(folderURL(), name + "." + kImageExtension);
+    return ZEQDeckFolder::appendingPathComponent(folderURL(), name + "." + kLegacyImageExtension);
 }
 
 ZEQImage ZEQBrovixLegacyCustomDeck::imageNamed(const std::string& name)
@@ -369,9 +369,9 @@ ZEQImage ZEQBrovixLegacyCustomDeck::imageNamed(const std::string& name)
 
 ZEQImage ZEQBrovixLegacyCustomDeck::fallbackImageNamed(const std::string& name) const
 {
-    const std::string resource = replacingOccurrences(name, kImage, kCustomDeckNamePrefix);
-    if (endsWith(resource, kThumbnailSuffix)) {
-        ZEQImage full = fallbackImageNamed(withoutSuffix(name, kThumbnailSuffix));
+    const std::string resource = legacyReplacingOccurrences(name, kImage, kLegacyDeckNamePrefix);
+    if (endsWith(resource, kLegacyThumbnailSuffix)) {
+        ZEQImage full = fallbackImageNamed(withoutSuffix(name, kLegacyThumbnailSuffix));
         return full.isNull() ? full : UIImage::scaledToSize(full, thumbnailSize());
     }
     if (endsWith(resource, kBlankSuffix))

@@ -3,6 +3,8 @@
 
 #include "ZEQDeck.h"
 
+#include "ZEQDeckLibraryCalls.h"
+
 #include "NSError+ZEQAdditions.h"
 #include "NSFileCoordinator+NSQCoordinateItem.h"
 #include "NSURL+ZEQAdditions.h"
@@ -29,14 +31,6 @@ constexpr std::size_t kKeptCardImageRequests = 7;
 // How long a request holds its place on the card operation queue while its chain runs; past it
 // the place is given up, and the chain still answers when it ends.
 constexpr double kCardImageChainTimeoutSeconds = 60;
-
-void answerOnMainQueue(ZEQDeckCompletion completion, std::optional<ZEQError> error)
-{
-    ZEQQueue::main().async([completion = std::move(completion), error = std::move(error)] {
-        if (completion)
-            completion(error);
-    });
-}
 
 bool isSameImage(const ZEQImage& a, const ZEQImage& b)
 {
@@ -264,6 +258,18 @@ void ZEQDeck::cardUpdateLocalizedTermCompletionHandler(const std::shared_ptr<ZEQ
         if (completion) {
             completion(NSError::errorWithZEQErrorCodeDeckIdentifier(ZEQDeckErrorCodeContentModificationNotAllowedIdentifier,
                                                                     deckIdentifier()));
+        }
+        return;
+    }
+    // The card table is written as a property list, whose text must be UTF-8: a term that is not
+    // (it can only come from a file) is refused before anything changes, rather than written into
+    // a table that would not read back.
+    if (term && !ZEQDeckFolder::isValidUTF8(*term)) {
+        if (completion) {
+            completion(NSError::errorWithZEQErrorCode(
+                ZEQDeckErrorCodeWrongParameterSet,
+                ZEQError::make(kZEQDeckErrorDomain, ZEQDeckErrorCodeWrongParameterSet, "The term of a card is not UTF-8 text."),
+                deckIdentifier()));
         }
         return;
     }

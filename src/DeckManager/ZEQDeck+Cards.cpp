@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kThumbnailsFolder = "Thumbnails";
+constexpr const char* kCardThumbnailsFolder = "Thumbnails";
 
 bool isTamloEdition()
 {
@@ -270,7 +270,7 @@ bool ZEQDeck::hasAnyImage() const
     if (entries.empty())
         return false;
     if (entries.size() == 1)
-        return entries.front().path().filename() != kThumbnailsFolder;
+        return entries.front().path().filename() != kCardThumbnailsFolder;
     return true;
 }
 

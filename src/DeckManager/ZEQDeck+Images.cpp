@@ -3,6 +3,8 @@
 
 #include "ZEQDeck.h"
 
+#include "ZEQDeckLibraryCalls.h"
+
 #include "NSError+ZEQAdditions.h"
 #include "NSFileCoordinator+NSQCoordinateItem.h"
 #include "NSURL+ZEQAdditions.h"
@@ -43,22 +45,6 @@ ZEQError fileNotFoundError(const std::string& path)
 {
     return ZEQFileError(ZEQFileNoSuchFileError, path, "The file \u201c" + ZEQDeckFolder::lastPathComponent(path)
                                                           + "\u201d couldn\u2019t be opened because there is no such file.");
-}
-
-void answerOnMainQueue(ZEQImageCompletion completion, ZEQImage image, std::optional<ZEQError> error)
-{
-    ZEQQueue::main().async([completion = std::move(completion), image = std::move(image), error = std::move(error)] {
-        if (completion)
-            completion(image, error);
-    });
-}
-
-void answerOnMainQueue(ZEQDeckCompletion completion, std::optional<ZEQError> error)
-{
-    ZEQQueue::main().async([completion = std::move(completion), error = std::move(error)] {
-        if (completion)
-            completion(error);
-    });
 }
 
 // The cache's answer to a look-up, waited for on the calling (image-processing) thread. The

@@ -8,6 +8,8 @@
 
 #include "ZEQDeck.h"
 
+#include "ZEQDeckLibraryCalls.h"
+
 #include "NSError+ZEQAdditions.h"
 #include "NSFileCoordinator+NSQCoordinateItem.h"
 #include "NSString+ZEQAdditions.h"
@@ -53,11 +55,6 @@ void answer(ZEQDeck::ZEQContentInstallCompletion completion, bool success, std::
     if (!completion)
         return;
     ZEQQueue::main().async([completion = std::move(completion), success, error = std::move(error)] { completion(success, error); });
-}
-
-std::string lineTag(const std::string& function, int line)
-{
-    return function + ":" + std::to_string(line);
 }
 
 // A hidden folder beside `target` for putting new contents together; none when it cannot be made.

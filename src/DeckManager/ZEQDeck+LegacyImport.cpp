@@ -3,6 +3,8 @@
 
 #include "ZEQDeck.h"
 
+#include "ZEQDeckLibraryCalls.h"
+
 #include "NSError+ZEQAdditions.h"
 #include "NSFileCoordinator+NSQCoordinateItem.h"
 #include "ZEQDeckFolder.h"
@@ -125,13 +127,6 @@ LegacyImportChain::Outcome runChainAndWait(const std::shared_ptr<ZEQDeck>& deck,
     });
     ended.wait();
     return *outcome;
-}
-
-void answerOnMainQueue(ZEQDeck::ZEQLegacyImportCompletion completion, bool success, std::optional<ZEQError> error)
-{
-    if (!completion)
-        return;
-    ZEQQueue::main().async([completion = std::move(completion), success, error = std::move(error)] { completion(success, error); });
 }
 
 } // namespace

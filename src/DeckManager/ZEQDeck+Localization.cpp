@@ -49,6 +49,12 @@ ZEQResult<std::vector<std::string>> listLocalizations(const std::string& folder)
     return languages;
 }
 
+// A table as the deck keeps it: its titles, descriptions and terms no longer than a deck shows.
+ZEQStringTable readBoundedTable(const std::string& path, ZEQDeckStringTable::TableKind kind)
+{
+    return ZEQDeckStringTable::boundTexts(ZEQDeckStringTable::readFile(path), kind, path);
+}
+
 } // namespace
 
 using ZEQDeckStringTable::stringForKey;
@@ -125,8 +131,8 @@ void ZEQDeck::loadLocalizations()
     }
     if (auto userContents = userContentsURL()) {
         NSFileCoordinator::coordinateReadingItemAtURL(*userContents, 0, deck, nullptr, [&](const std::string& folder) {
-            setCustomDeckLocalizations(ZEQDeckStringTable::readFile(appendingPathComponent(folder, kDeckStrings)));
-            setCustomCardsLocalizations(ZEQDeckStringTable::readFile(appendingPathComponent(folder, kCardsStrings)));
+            setCustomDeckLocalizations(readBoundedTable(appendingPathComponent(folder, kDeckStrings), ZEQDeckStringTable::TableKind::Deck));
+            setCustomCardsLocalizations(readBoundedTable(appendingPathComponent(folder, kCardsStrings), ZEQDeckStringTable::TableKind::Cards));
         });
     }
 }
@@ -144,8 +150,8 @@ std::vector<std::string> ZEQDeck::localizationsAtURL(const std::string& folder) 
 
 bool ZEQDeck::loadLocalizationsAtURL(const std::string& folder)
 {
-    auto deckTable = ZEQDeckStringTable::readFile(ZEQDeckFolder::appendingPathComponent(folder, ZEQDeckFolder::kDeckStrings));
-    auto cardsTable = ZEQDeckStringTable::readFile(ZEQDeckFolder::appendingPathComponent(folder, ZEQDeckFolder::kCardsStrings));
+    auto deckTable = readBoundedTable(ZEQDeckFolder::appendingPathComponent(folder, ZEQDeckFolder::kDeckStrings), ZEQDeckStringTable::TableKind::Deck);
+    auto cardsTable = readBoundedTable(ZEQDeckFolder::appendingPathComponent(folder, ZEQDeckFolder::kCardsStrings), ZEQDeckStringTable::TableKind::Cards);
     bool found = deckTable || cardsTable;
     setDeckLocalizations(std::move(deckTable));
     setCardsLocalizations(std::move(cardsTable));

@@ -3,6 +3,8 @@
 
 #include "ZEQDeck.h"
 
+#include "ZEQDeckLibraryCalls.h"
+
 #include "NSError+ZEQAdditions.h"
 #include "NSFileCoordinator+NSQCoordinateItem.h"
 #include "NSURL+ZEQAdditions.h"
@@ -22,7 +24,7 @@ namespace {
 constexpr const char* kEnglishLocalization = "en";
 constexpr const char* kPlayableCustomDeckVersion = "1.0";
 
-bool isTamloEdition()
+bool inTamloEdition()
 {
     return ZEQAppEnvironment::shared().isTamloEdition();
 }
@@ -30,15 +32,6 @@ bool isTamloEdition()
 std::string functionAndLine(const std::string& function, int line)
 {
     return function + ":" + std::to_string(line);
-}
-
-void answerOnMainQueue(ZEQDeck::ZEQWordListCompletion completion, std::optional<std::vector<std::string>> unmatchedWords,
-                       std::optional<ZEQError> error)
-{
-    if (!completion)
-        return;
-    ZEQQueue::main().async([completion = std::move(completion), unmatchedWords = std::move(unmatchedWords),
-                            error = std::move(error)] { completion(unmatchedWords, error); });
 }
 
 // For every term, the identifiers of the cards that carry exactly that term, in identifier order.
@@ -74,7 +67,7 @@ void ZEQDeck::makeCustomDeckPlayable()
 
 void ZEQDeck::setBrovixOnAirEnglishWords(const std::vector<std::string>& words)
 {
-    if (isTamloEdition())
+    if (inTamloEdition())
         return;
     // The deck name becomes the file name; a name that is no plain file name would write beside
     // or over the folder of lists.
@@ -90,7 +83,7 @@ void ZEQDeck::setBrovixOnAirEnglishWords(const std::vector<std::string>& words)
 void ZEQDeck::updateTamloCustomWordListWithWords(const std::optional<std::vector<std::string>>& words,
                                                  ZEQWordListCompletion completion)
 {
-    if (!isTamloEdition()) {
+    if (!inTamloEdition()) {
         answerOnMainQueue(std::move(completion), std::nullopt,
                           NSError::errorWithZEQErrorCodeDeckIdentifier(ZEQDeckErrorCodeWrongAppError, deckIdentifier()));
         return;

@@ -14,7 +14,7 @@
 namespace {
 
 // Reads the property list under a coordinated read without a presenter; none when it is no dictionary.
-std::optional<ZEQValue> readDictionary(const std::string& path)
+std::optional<ZEQValue> readInfoDictionary(const std::string& path)
 {
     std::optional<ZEQValue> dictionary;
     NSFileCoordinator::coordinateReadingItemAtURL(path, 0, nullptr, [&](const std::string& readingPath) {
@@ -45,7 +45,7 @@ std::optional<std::string> optionalString(const ZEQValue& value)
 std::shared_ptr<ZEQDeckInfo> ZEQDeckInfo::initWithDeckPropertyListForDeckURL(const std::string& deckURL,
                                                                             const std::optional<std::string>& fallbackIdentifier)
 {
-    auto dictionary = readDictionary(ZEQDeckFolder::appendingPathComponent(deckURL, ZEQDeckFolder::kInfoPlist));
+    auto dictionary = readInfoDictionary(ZEQDeckFolder::appendingPathComponent(deckURL, ZEQDeckFolder::kInfoPlist));
     if (!dictionary)
         return nullptr;
     auto info = makeInfo(*dictionary, deckURL);
@@ -56,14 +56,14 @@ std::shared_ptr<ZEQDeckInfo> ZEQDeckInfo::initWithDeckPropertyListForDeckURL(con
 
 std::shared_ptr<ZEQDeckInfo> ZEQDeckInfo::initWithContentInfoPropertyListForDeckURL(const std::string& deckURL)
 {
-    return initWithDictionary(readDictionary(ZEQDeckFolder::appendingPathComponent(deckURL, ZEQDeckFolder::kContentInfoPlist)),
+    return initWithDictionary(readInfoDictionary(ZEQDeckFolder::appendingPathComponent(deckURL, ZEQDeckFolder::kContentInfoPlist)),
                               deckURL);
 }
 
 std::shared_ptr<ZEQDeckInfo> ZEQDeckInfo::initWithContentInfoPropertyListForDeckURL(const std::string& deckURL,
                                                                                    const std::string& deckIdentifier)
 {
-    auto dictionary = readDictionary(ZEQDeckFolder::appendingPathComponent(deckURL, ZEQDeckFolder::kContentInfoPlist));
+    auto dictionary = readInfoDictionary(ZEQDeckFolder::appendingPathComponent(deckURL, ZEQDeckFolder::kContentInfoPlist));
     if (!dictionary)
         return nullptr;
     auto info = makeInfo(*dictionary, deckURL);

@@ -10,6 +10,8 @@
 
 #include "ZEQDeckManager.h"
 
+#include "ZEQDeckLibraryCalls.h"
+
 #include "NSDate+ZEQAdditions.h"
 #include "NSString+ZEQAdditions.h"
 #include "ZEQAppEnvironment.h"
@@ -26,11 +28,6 @@ namespace {
 
 constexpr double kNextUpdateDelayAfterDisplayDateSeconds = 10;
 
-std::string lineTag(const std::string& function, int line)
-{
-    return function + ":" + std::to_string(line);
-}
-
 // A date as the log lines show it: "2016-03-01 18:00:10 +0000".
 std::string logDescription(ZEQDate date)
 {
@@ -46,7 +43,7 @@ std::string logDescription(ZEQDate date)
     return text;
 }
 
-bool hasPassed(const std::optional<ZEQDate>& date)
+bool hasDatePassed(const std::optional<ZEQDate>& date)
 {
     return date && NSDate::hasDatePassed(*date);
 }
@@ -171,8 +168,8 @@ void ZEQDeckManager::listCatalogueEntries(const std::shared_ptr<CatalogueUpdate>
     for (const auto& entry : update->entries) {
         const std::string identifier = entry->deckIdentifier();
         auto deck = deckWithIdentifier(identifier);
-        const bool installingOver = hasPassed(entry->allowInstallationUntilDate());
-        const bool playingOver = hasPassed(entry->allowPlayingUntilDate());
+        const bool installingOver = hasDatePassed(entry->allowInstallationUntilDate());
+        const bool playingOver = hasDatePassed(entry->allowPlayingUntilDate());
 
         if (entry->displayAfterDate() && !NSDate::hasDatePassed(*entry->displayAfterDate())) {
             ZEQLog(lineTag(function, __LINE__) + " - don't show deck with ID " + identifier + " yet");

@@ -6,6 +6,8 @@
 
 #include "ZEQDeckManager.h"
 
+#include "ZEQDeckLibraryCalls.h"
+
 #include "NSError+ZEQAdditions.h"
 #include "ZEQHTTPClient.h"
 #include "ZEQLog.h"
@@ -18,11 +20,6 @@ namespace {
 constexpr double kUpdatePollSeconds = 0.25;
 constexpr std::uint64_t kUpdatePollMicroseconds = 250'000;
 constexpr const char* kCustomDeckContentVersion = "1.0";
-
-std::string lineTag(const std::string& function, int line)
-{
-    return function + ":" + std::to_string(line);
-}
 
 // Takes an offered custom deck over: it becomes playable with the contents it has.
 void makeCustomDeckPlayable(const std::shared_ptr<ZEQDeck>& deck)

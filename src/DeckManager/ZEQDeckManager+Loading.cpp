@@ -8,6 +8,8 @@
 
 #include "ZEQDeckManager.h"
 
+#include "ZEQDeckLibraryCalls.h"
+
 #include "NSError+ZEQAdditions.h"
 #include "NSString+ZEQAdditions.h"
 #include "NSURL+ZEQAdditions.h"
@@ -69,11 +71,6 @@ bool isExpiryError(const ZEQError& error)
 {
     return error.domain == kZEQDeckErrorDomain
         && (error.code == ZEQDeckErrorCodeDeckPlayingExpiredIdentifier || error.code == ZEQDeckErrorCodeDeckInstallationExpiredIdentifier);
-}
-
-std::string lineTag(const std::string& function, int line)
-{
-    return function + ":" + std::to_string(line);
 }
 
 } // namespace

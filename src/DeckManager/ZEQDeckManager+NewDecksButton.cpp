@@ -4,6 +4,8 @@
 
 #include "ZEQDeckManager.h"
 
+#include "ZEQDeckLibraryCalls.h"
+
 #include "NSError+ZEQAdditions.h"
 #include "NSFileCoordinator+NSQCoordinateItem.h"
 #include "ZEQAppEnvironment.h"
@@ -25,11 +27,6 @@ namespace {
 
 constexpr const char* kArtworkSourceKey = "CurrentNewDecksButtonArtworkSourceURL";
 constexpr const char* kButtonImageFileName = "NewDecksButton.png";
-
-std::string lineTag(const std::string& function, int line)
-{
-    return function + ":" + std::to_string(line);
-}
 
 // The path part of an absolute URL: "/brovix/artwork/NewDecksButton.zip".
 std::string pathOfURL(const std::string& url)

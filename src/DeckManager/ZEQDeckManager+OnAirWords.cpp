@@ -6,6 +6,8 @@
 
 #include "ZEQDeckManager.h"
 
+#include "ZEQDeckLibraryCalls.h"
+
 #include "ZEQAppEnvironment.h"
 #include "ZEQGroup.h"
 #include "ZEQHTTPClient.h"
@@ -28,14 +30,9 @@ const std::map<std::string, std::string>& tamloShareEntries()
     return entries;
 }
 
-bool isTamloEdition()
+bool runsTamloEdition()
 {
     return ZEQAppEnvironment::shared().isTamloEdition();
-}
-
-std::string lineTag(const std::string& function, int line)
-{
-    return function + ":" + std::to_string(line);
 }
 
 // A host from the environment variable, else the content host; always ending in "/".
@@ -108,12 +105,6 @@ std::vector<std::string> nonEmptyLines(const std::string& text)
     return lines;
 }
 
-void answerOnMainQueue(const ZEQDeckManager::ZEQOnAirMessageCompletion& completion, std::optional<std::string> message)
-{
-    if (completion)
-        ZEQQueue::main().async([completion, message = std::move(message)] { completion(message); });
-}
-
 std::string quotedList(const std::vector<std::string>& words)
 {
     std::string list;
@@ -168,7 +159,7 @@ void ZEQDeckManager::updateOnAirDeck(const std::shared_ptr<ZEQDeck>& deck, ZEQOn
         answerOnMainQueue(completion, "Skipping deck " + deck->localizedTitle() + " cause it's not in the playable state");
         return;
     }
-    if (isTamloEdition() && deck->hasCustomWordOrder()) {
+    if (runsTamloEdition() && deck->hasCustomWordOrder()) {
         std::weak_ptr<ZEQDeckManager> weakManager = weak_from_this();
         showOnAirAlert("A list of custom words already exists", "Do you want to remove it to see the complete deck or download a new one?",
                        "Remove", {kDownloadAnswerTitle}, [weakManager, deck, completion](long buttonIndex) {
@@ -183,7 +174,7 @@ void ZEQDeckManager::updateOnAirDeck(const std::shared_ptr<ZEQDeck>& deck, ZEQOn
 void ZEQDeckManager::downloadAndProcessOnAirWordsForOnAirDeck(const std::shared_ptr<ZEQDeck>& deck, bool reset,
                                                               ZEQOnAirMessageCompletion completion)
 {
-    if (isTamloEdition() && reset) {
+    if (runsTamloEdition() && reset) {
         deck->updateTamloCustomWordListWithWords(std::nullopt, [completion](std::optional<std::vector<std::string>>,
                                                                             std::optional<ZEQError> error) {
             answerOnMainQueue(completion, error ? std::optional<std::string>(error->localizedDescription) : std::nullopt);
@@ -216,7 +207,7 @@ void ZEQDeckManager::processOnAirWords(const std::shared_ptr<ZEQDeck>& deck, std
         answerOnMainQueue(completion, std::nullopt);
         return;
     }
-    if (!isTamloEdition()) {
+    if (!runsTamloEdition()) {
         deck->setBrovixOnAirEnglishWords(*words);
         m_updatingOnAirResources.store(false);
         ZEQLog("saved deck " + deck->description());
@@ -269,7 +260,7 @@ void ZEQDeckManager::showOnAirAlert(std::string title, std::optional<std::string
 
 std::optional<std::vector<std::string>> ZEQDeckManager::downloadWordsForDeck(const std::shared_ptr<ZEQDeck>& deck)
 {
-    return isTamloEdition() ? downloadTamloWordsForDeck(deck) : downloadBrovixWordsForDeck(deck);
+    return runsTamloEdition() ? downloadTamloWordsForDeck(deck) : downloadBrovixWordsForDeck(deck);
 }
 
 std::optional<std::vector<std::string>> ZEQDeckManager::downloadBrovixWordsForDeck(const std::shared_ptr<ZEQDeck>& deck)
@@ -340,7 +331,7 @@ void ZEQDeckManager::updateOnAirDecksWithDownloadBeginHandler(std::function<void
                 decksWithoutWords.push_back(deck->deckName());
                 continue;
             }
-            if (!isTamloEdition()) {
+            if (!runsTamloEdition()) {
                 deck->setBrovixOnAirEnglishWords(*words);
                 ZEQLog("saved deck " + deck->description());
                 continue;

@@ -8,6 +8,8 @@
 
 #include "ZEQDeckManager.h"
 
+#include "ZEQDeckLibraryCalls.h"
+
 #include "NSString+ZEQAdditions.h"
 #include "NSURL+ZEQAdditions.h"
 #include "ZEQAppEnvironment.h"
@@ -21,11 +23,6 @@ namespace {
 constexpr const char* kPurchasedDecksKey = "ZEPurchasedDecksKey";
 constexpr const char* kInstallingDecksMessage = "Installing decks";
 constexpr double kRestoreProgressBase = 0.33;
-
-std::string lineTag(const std::string& function, int line)
-{
-    return function + ":" + std::to_string(line);
-}
 
 std::vector<std::string> purchasedDeckNames()
 {

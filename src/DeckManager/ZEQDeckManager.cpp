@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kNewlyAddedDeckIdentifiersKey = "OldObtainableDeckIdentifiers";
-constexpr int kPresenterQueueConcurrency = 1;
+constexpr int kManagerPresenterQueueConcurrency = 1;
 
 std::mutex& sharedManagerMutex()
 {
@@ -93,7 +93,7 @@ std::shared_ptr<ZEQDeckManager> ZEQDeckManager::init()
 
 ZEQDeckManager::ZEQDeckManager()
     : m_presentedItemURL(ZEQAppEnvironment::shared().applicationSupportPath())
-    , m_presentedItemOperationQueue(std::make_unique<ZEQOperationQueue>("ZEQDeckManager.PresenterQueue", kPresenterQueueConcurrency))
+    , m_presentedItemOperationQueue(std::make_unique<ZEQOperationQueue>("ZEQDeckManager.PresenterQueue", kManagerPresenterQueueConcurrency))
 {
 }
 

@@ -1,14 +1,88 @@
 #include "ZEQDeckStringTable.h"
 
+#include "ZEQDeckFolder.h"
+#include "ZEQLog.h"
+#include "ZEQPropertyList.h"
 #include "ZEQStringsFile.h"
 
 namespace ZEQDeckStringTable {
+
+namespace {
+
+// The user's tables are property lists. One that holds an entry whose text is not UTF-8 (a file
+// the game read in gave it) is refused whole by the strings reader; its other entries are still
+// the user's, so they are read without the bad ones.
+ZEQStringTable readPropertyListWithoutBrokenText(const std::string& path)
+{
+    auto list = ZEQPropertyList::readFile(path);
+    if (!list || !list.value().isDictionary())
+        return nullptr;
+    ZEQDictionary table;
+    for (const auto& [key, value] : list.value().asDictionary()) {
+        if (!ZEQDeckFolder::isValidUTF8(key) || (value.isString() && !ZEQDeckFolder::isValidUTF8(value.asString()))) {
+            ZEQLog("The table " + path + " has an entry that is not UTF-8 text: it is left out");
+            continue;
+        }
+        table.emplace(key, value);
+    }
+    return std::make_shared<const ZEQDictionary>(std::move(table));
+}
+
+// The byte length of the first `characters` characters of the UTF-8 text; the text's own length
+// when it has no more; the number of characters it has in `count`.
+std::size_t utf8PrefixLength(const std::string& text, std::size_t characters, std::size_t* count)
+{
+    std::size_t seen = 0;
+    std::size_t cut = text.size();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+            continue;
+        if (seen == characters)
+            cut = i;
+        ++seen;
+    }
+    *count = seen;
+    return seen > characters ? cut : text.size();
+}
+
+} // namespace
+
+ZEQStringTable boundTexts(ZEQStringTable table, TableKind kind, const std::string& path)
+{
+    if (!table)
+        return table;
+    std::shared_ptr<ZEQDictionary> bounded;
+    for (const auto& [key, value] : *table) {
+        if (!value.isString())
+            continue;
+        std::size_t maximum = kMaximumTitleLength;
+        if (kind == TableKind::Deck) {
+            if (key == ZEQDeckFolder::kDeckDescriptionKey)
+                maximum = kMaximumDescriptionLength;
+            else if (key != ZEQDeckFolder::kDeckTitleKey)
+                continue;
+        }
+        const std::string& text = value.asString();
+        if (text.size() <= maximum)
+            continue;
+        std::size_t characters = 0;
+        const std::size_t cut = utf8PrefixLength(text, maximum, &characters);
+        if (cut == text.size())
+            continue;
+        if (!bounded)
+            bounded = std::make_shared<ZEQDictionary>(*table);
+        (*bounded)[key] = ZEQValue(text.substr(0, cut));
+        ZEQLog("The text \"" + key + "\" in " + path + " has " + std::to_string(characters) + " characters; only the first "
+               + std::to_string(maximum) + " are kept.");
+    }
+    return bounded ? ZEQStringTable(std::move(bounded)) : table;
+}
 
 ZEQStringTable readFile(const std::string& path)
 {
     auto table = ZEQStringsFile::readDictionaryFile(path);
     if (!table)
-        return nullptr;
+        return readPropertyListWithoutBrokenText(path);
     return std::make_shared<const ZEQDictionary>(std::move(table.value()));
 }
 

@@ -1,5 +1,7 @@
 #include "ZEQImageCache.h"
 
+#include "ZEQDeckLibraryCalls.h"
+
 #include "NSError+ZEQAdditions.h"
 #include "NSString+ZEQAdditions.h"
 #include "NSURL+ZEQAdditions.h"
@@ -31,20 +33,6 @@ std::shared_ptr<ZEQImageCache>& sharedCacheSlot()
 {
     static std::shared_ptr<ZEQImageCache> cache;
     return cache;
-}
-
-void answerOnMainQueue(const ZEQImageCache::ErrorCompletion& completion, std::optional<ZEQError> error)
-{
-    if (!completion)
-        return;
-    ZEQQueue::main().async([completion, error = std::move(error)] { completion(error); });
-}
-
-void answerOnMainQueue(const ZEQImageCache::ImageCompletion& completion, ZEQImage image, std::optional<ZEQError> error)
-{
-    if (!completion)
-        return;
-    ZEQQueue::main().async([completion, image = std::move(image), error = std::move(error)] { completion(image, error); });
 }
 
 ZEQError cacheError()

@@ -3,6 +3,8 @@
 #include "UIButton.h"
 #include "UICollectionView.h"
 #include "UINavigationController.h"
+#include "ZEQCard.h"
+#include "ZEQCardResult.h"
 #include "ZEQDeck.h"
 #include "ZEQDeckCollectionSection.h"
 #include "ZEQDeckCollectionViewController.h"
@@ -10,10 +12,12 @@
 #include "ZEQDeckManager.h"
 #include "ZEQDeckViewController.h"
 #include "ZEQGameResults.h"
+#include "ZEQGameState.h"
 #include "ZEQGameViewController.h"
 #include "ZEQLog.h"
 #include "ZEQNavigationController.h"
 #include "ZEQPlayDeckOption.h"
+#include "ZEQResultCollectionViewCell.h"
 #include "ZEQResultCollectionViewController.h"
 #include "ZEQThreeButtons.h"
 #include "ZEQTimer.h"
@@ -24,6 +28,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -91,11 +96,25 @@ struct Step {
     std::function<void()> act;
 };
 
+// Where a view lies in a picture of the screen's widget, in its pixels: "x y width height".
+std::string placeInPicture(const ui::View& target)
+{
+    auto* view = screenView();
+    if (!view)
+        return "0 0 0 0";
+    ui::Rect rect = target.convertRect(target.bounds(), nullptr);
+    QRect shown = view->mapFromScene(QRectF(rect.origin.x, rect.origin.y, rect.size.width, rect.size.height)).boundingRect();
+    double ratio = view->devicePixelRatioF();
+    return std::to_string(std::lround(shown.x() * ratio)) + " " + std::to_string(std::lround(shown.y() * ratio)) + " "
+        + std::to_string(std::lround(shown.width() * ratio)) + " " + std::to_string(std::lround(shown.height() * ratio));
+}
+
 class Tour : public std::enable_shared_from_this<Tour> {
 public:
-    Tour(std::string deckName, std::string screenshots)
+    Tour(std::string deckName, std::string screenshots, std::vector<ZEQPlayDeckOption::KeyPress> keyPresses)
         : m_deckName(std::move(deckName))
         , m_screenshots(std::move(screenshots))
+        , m_keyPresses(std::move(keyPresses))
     {
     }
 
@@ -112,6 +131,8 @@ private:
     {
         if (m_next >= m_steps.size())
             return;
+        pictureOfANewCard();
+        pictureOfTheResultCards();
         auto& step = m_steps[m_next];
         if (!step.ready()) {
             if (ZEQClock::shared().monotonicSeconds() - m_stepStart > kStepTimeoutSeconds) {
@@ -128,24 +149,85 @@ private:
             step.act();
     }
 
-    void screenshot(const std::string& name)
+    // A card that has come to rest on the game screen, undecided, leaves a picture, and the log
+    // says where in it the card's face lies.
+    void pictureOfANewCard()
+    {
+        if (!m_game || !m_game->presentingViewController() || m_game->isDrawingCard() || !m_game->currentCard()
+            || m_game->currentCard() == m_pictured || m_game->currentCardView().isHidden() || !m_game->gameStateView().isHidden()
+            || !m_game->gameState() || !m_game->gameState()->isDisplayingWord())
+            return;
+        m_pictured = m_game->currentCard();
+        const std::string name = (m_round == 1 ? "3-round-card-" : "8-second-round-card-") + std::to_string(++m_cardsPictured);
+        if (!screenshot(name))
+            return;
+        ZEQLog("Tour: card " + m_pictured->cardIdentifier() + " at " + placeInPicture(m_game->currentCardImageView()) + " in " + name);
+    }
+
+    // Once every result of the first round is on the screen and has come to rest (before the
+    // summary and the movie paper follow), a picture of them, and where each card lies in it.
+    void pictureOfTheResultCards()
+    {
+        auto* screen = deckScreen();
+        if (m_round != 1 || m_resultsPictured || !screen || !m_game || screen->gameResults() != m_game->gameResults() || !m_game->gameResults())
+            return;
+        auto& results = *screen->resultCollectionViewController();
+        const std::size_t count = m_game->gameResults()->cardResults().size();
+        if (count == 0 || results.displayedResults().size() < count || results.showSummary()) {
+            m_resultsComplete = 0;
+            return;
+        }
+        double now = ZEQClock::shared().monotonicSeconds();
+        if (m_resultsComplete == 0)
+            m_resultsComplete = now;
+        if (now - m_resultsComplete < 0.6)
+            return;
+        m_resultsPictured = true;
+        if (screenshot("4-result-cards"))
+            logResultCards("4-result-cards");
+    }
+
+    // The cards of the results on the screen, where the picture of the results shows them.
+    void logResultCards(const std::string& name)
+    {
+        auto* screen = deckScreen();
+        if (!screen)
+            return;
+        for (const auto& cell : screen->resultCollectionViewController()->collectionView().visibleCells()) {
+            auto* result = dynamic_cast<ZEQResultCollectionViewCell*>(cell.get());
+            if (result && result->cardResult() && result->cardResult()->card())
+                ZEQLog("Tour: result " + result->cardResult()->card()->cardIdentifier() + " at " + placeInPicture(result->cardImageView())
+                       + " in " + name);
+        }
+    }
+
+    bool screenshot(const std::string& name)
     {
         auto* view = screenView();
         if (!view || m_screenshots.empty())
-            return;
+            return false;
         const std::string path = m_screenshots + "/" + name + ".png";
         std::error_code error;
         std::filesystem::create_directories(m_screenshots, error);
         if (!view->grab().save(QString::fromStdString(path), "PNG")) {
             ZEQLog("Tour: the picture could not be written to " + path);
-            return;
+            return false;
         }
         ZEQLog("Tour: picture " + path);
+        return true;
     }
 
-    // Forehead, the countdown, one card guessed, then the three-finger tap ends the round.
+    // By default: forehead, the countdown, one card guessed, then the three-finger tap ends the round.
     void playRoundKeys()
     {
+        m_cardsPictured = 0;
+        if (!m_keyPresses.empty()) {
+            for (const auto& press : m_keyPresses) {
+                std::string name = press.key;
+                QTimer::singleShot(static_cast<int>(press.seconds * 1000), qApp, [name] { ZEQPlayDeckOption::pressKeyNamed(name); });
+            }
+            return;
+        }
         for (auto [seconds, key] : {std::pair{0.5, "space"}, {5.6, "down"}, {6.4, "escape"}}) {
             std::string name = key;
             QTimer::singleShot(static_cast<int>(seconds * 1000), qApp, [name] { ZEQPlayDeckOption::pressKeyNamed(name); });
@@ -264,7 +346,12 @@ private:
     std::string m_screenshots;
     std::shared_ptr<ZEQDeck> m_deck;
     ui::IndexPath m_deckIndexPath;
+    std::vector<ZEQPlayDeckOption::KeyPress> m_keyPresses;
     std::shared_ptr<ZEQGameViewController> m_game;
+    std::shared_ptr<ZEQCard> m_pictured;
+    int m_cardsPictured = 0;
+    bool m_resultsPictured = false;
+    double m_resultsComplete = 0;
     std::string m_firstMovie;
     int m_round = 0;
     std::vector<Step> m_steps;
@@ -279,6 +366,7 @@ std::optional<ZEQDeckTourOption> ZEQDeckTourOption::fromArguments(int argc, char
 {
     std::optional<ZEQDeckTourOption> option;
     std::string screenshots;
+    std::string keys;
     for (int i = 1; i + 1 < argc; ++i) {
         std::string argument = argv[i];
         if (argument == "--tour-deck") {
@@ -286,10 +374,14 @@ std::optional<ZEQDeckTourOption> ZEQDeckTourOption::fromArguments(int argc, char
             option->m_deck = argv[i + 1];
         } else if (argument == "--screenshots") {
             screenshots = argv[i + 1];
+        } else if (argument == "--press-keys") {
+            keys = argv[i + 1];
         }
     }
-    if (option)
+    if (option) {
         option->m_screenshots = screenshots;
+        option->m_keyPresses = ZEQPlayDeckOption::parseKeyPresses(keys);
+    }
     return option;
 }
 
@@ -300,5 +392,5 @@ void ZEQDeckTourOption::prepare() const
 
 void ZEQDeckTourOption::start() const
 {
-    std::make_shared<Tour>(m_deck, m_screenshots)->run();
+    std::make_shared<Tour>(m_deck, m_screenshots, m_keyPresses)->run();
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "ZEQPlayDeckOption.h"
+
 #include <optional>
 #include <string>
+#include <vector>
 
 // The developer's walk through the screens of one deck, with nobody at the keyboard:
 //
@@ -12,6 +15,11 @@
 // three-finger tap), the results and the movie paper, "Save", a second round, the way back to the
 // shelf. Each step leaves a picture of the window in the folder and a line in the log ("Tour: ...");
 // the game quits after the last step, or with status 1 when a step does not come about in time.
+//
+// `--press-keys "1:space,12:down,..."` (as for --play-deck) replaces the keys of both rounds. Each card
+// that comes to rest on the game screen leaves a picture too, and the log names where the card lies
+// in that picture ("Tour: card <identifier> at <x> <y> <width> <height> in <picture>"), as it does for
+// the cards of the results ("Tour: result <identifier> at ... in <picture>").
 class ZEQDeckTourOption {
 public:
     // None without --tour-deck.
@@ -25,4 +33,5 @@ public:
 private:
     std::string m_deck;
     std::string m_screenshots;
+    std::vector<ZEQPlayDeckOption::KeyPress> m_keyPresses;
 };

@@ -3,6 +3,7 @@
 
 #include "UIApplication.h"
 #include "ZEQAppDelegate.h"
+#include "ZEQCaptureDevices.h"
 #include "ZEQAppEnvironment.h"
 #include "ZEQContainerCheck.h"
 #include "ZEQCreditsViewController.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv)
     if (tour)
         tour->prepare();
     ui::Application::shared().launch(std::make_shared<ZEQAppDelegate>(), ZEQMainStoryboardName);
+    ZEQCaptureDevices::checkMicrophone();
     if (playDeck)
         playDeck->start();
     if (tour)

@@ -6,7 +6,7 @@
 #include "UIImageView.h"
 #include "UIStoryboard.h"
 #include "UITapGestureRecognizer.h"
-#include "ZEQAppEnvironment.h"
+#include "ZEQAppDelegate.h"
 #include "ZEQCamCaptureSession.h"
 #include "ZEQCamPreviewView.h"
 #include "ZEQImageNamed.h"
@@ -19,16 +19,11 @@
 namespace {
 constexpr double kJPEGQuality = 0.9;
 
-std::string displayName()
-{
-    return ZEQAppEnvironment::shared().isTamloEdition() ? "Tamlo" : "Brovix!";
-}
-
 std::string withDisplayName(std::string text)
 {
     const std::string marker = "%1$@";
     for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at))
-        text.replace(at, marker.size(), displayName());
+        text.replace(at, marker.size(), ZEQAppDisplayName());
     return text;
 }
 
@@ -96,11 +91,16 @@ void ZEQCamViewController::loadView()
     m_cameraViewFinderImageView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     m_cameraViewFinderImageView->setContentMode(ui::ContentMode::ScaleAspectFit);
     m_cameraViewFinderImageView->setImage(ZEQImageNamed("CameraViewFinderCard"));
+    // The view is laid out at the screen's size and then given the size of wherever it is shown
+    // (the deck screen's content area): the buttons keep to their corners and edges of it.
     m_cameraButton = std::make_shared<ui::Button>(ui::Rect{bounds.width() - 64, 16, 48, 48});
     m_cameraButton->setImage(ZEQImageNamed("CameraIcon"));
+    m_cameraButton->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleBottomMargin);
     m_stillButton = std::make_shared<ui::Button>(ui::Rect{bounds.width() / 2 - 32, bounds.height() - 80, 64, 64});
     m_stillButton->setImage(ZEQImageNamed("CameraIcon"));
+    m_stillButton->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleRightMargin | ui::FlexibleTopMargin);
     m_recordButton = std::make_shared<ui::Button>(ui::Rect{16, bounds.height() - 64, 80, 40});
+    m_recordButton->setAutoresizingMask(ui::FlexibleRightMargin | ui::FlexibleTopMargin);
     m_recordButton->setTitle(ZEQLocalizedString("CameraSessionRecordButtonTitleRecord", "Record"));
     m_recordButton->setHidden(true);
     root.addSubview(m_previewView);

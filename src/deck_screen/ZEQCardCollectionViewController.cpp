@@ -82,8 +82,12 @@ void ZEQCardCollectionViewController::viewDidLoad()
 {
     auto& root = view();
     m_layout = std::make_shared<ZEQReorderableCardCollectionViewLayout>();
-    m_collectionView = std::make_shared<ui::CollectionView>(root.bounds(), m_layout);
-    m_collectionView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    // The layout's column is narrower than the details container: the grid stands in the middle
+    // of it, and keeps there as the container's size is given to the view.
+    const double columnWidth = ZEQCardCollectionViewLayout::kCanvasWidth;
+    m_collectionView = std::make_shared<ui::CollectionView>(
+        ui::Rect{(root.bounds().width() - columnWidth) / 2, 0, columnWidth, root.bounds().height()}, m_layout);
+    m_collectionView->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleRightMargin | ui::FlexibleHeight);
     m_collectionView->setBackgroundColor(std::nullopt);
     m_collectionView->registerCellClass<ZEQCustomDeckCoverCell>(UICollectionViewCell::defaultReuseIdentifier<ZEQCustomDeckCoverCell>());
     m_collectionView->registerCellClass<ZEQCardCell>(UICollectionViewCell::defaultReuseIdentifier<ZEQCardCell>());

@@ -101,10 +101,26 @@ bool ZEQCardViewController::stopEditingCardTerm()
     return true;
 }
 
+void ZEQCardViewController::textFieldDidBeginEditing(ui::TextField&)
+{
+    if (auto parent = m_delegate.lock())
+        parent->cardTermEditingDidBegin(m_card);
+}
+
+void ZEQCardViewController::abandonCardTermEditing()
+{
+    auto& field = cardTermTextField();
+    if (!field.isFirstResponder())
+        return;
+    m_abandoningTermEditing = true;
+    field.forceResignFirstResponder();
+    m_abandoningTermEditing = false;
+}
+
 void ZEQCardViewController::textFieldDidEndEditing(ui::TextField& textField)
 {
     auto card = m_card;
-    if (!card)
+    if (!card || m_abandoningTermEditing)
         return;
     std::weak_ptr<ZEQCardViewControllerDelegate> delegate = m_delegate;
     card->updateWithLocalizedTerm(textField.text(), [delegate, card](std::optional<ZEQError>) {
@@ -127,13 +143,19 @@ bool ZEQCardViewController::textFieldShouldChangeCharactersInRange(ui::TextField
         return false;
     }
     const bool hasLineBreak = replacement.find_first_of("\r\n") != std::string::npos;
-    std::string result = ui::replacingCharacters(textField.text(), range, replacement);
-    if (!hasLineBreak && ui::characterCount(result) <= kMaximumTermLength)
+    const std::string& current = textField.text();
+    const std::size_t length = ui::characterCount(current);
+    const std::size_t kept = length - std::min(range.length, length);
+    if (!hasLineBreak && kept + ui::characterCount(replacement) <= kMaximumTermLength)
         return true;
+    // Only what fits of the insertion is taken: the letters already there are never cut.
     std::string cleaned = replacement;
     cleaned.erase(std::remove_if(cleaned.begin(), cleaned.end(), [](char c) { return c == '\n' || c == '\r'; }), cleaned.end());
-    result = firstCharacters(ui::replacingCharacters(textField.text(), range, cleaned), kMaximumTermLength);
-    if (result != textField.text())
-        textField.setText(result);
+    const std::size_t room = kept >= kMaximumTermLength ? 0 : kMaximumTermLength - kept;
+    const std::string inserted = firstCharacters(cleaned, room);
+    if (inserted.empty() && range.length == 0)
+        return false;
+    textField.setText(ui::replacingCharacters(current, range, inserted));
+    textField.setSelectedRange({range.location + ui::characterCount(inserted), 0});
     return false;
 }

@@ -15,11 +15,13 @@ namespace ui {
 class ImageView;
 }
 
-// What the card paper asks of the deck screen: the paper goes once the term was saved.
+// What the card paper asks of the deck screen: the paper goes once the term was saved, and the
+// term must be in sight while it is typed.
 class ZEQCardViewControllerDelegate {
 public:
     virtual ~ZEQCardViewControllerDelegate() = default;
     virtual void closeCardSharing(const std::shared_ptr<ZEQCard>& card) = 0;
+    virtual void cardTermEditingDidBegin(const std::shared_ptr<ZEQCard>& card) {}
 };
 
 // The card paper: one card of a custom deck with its photo and its term, which the user may type
@@ -38,6 +40,9 @@ public:
     void configureWithCard(std::shared_ptr<ZEQCard> card);
     void editCardTerm();
     bool stopEditingCardTerm();
+    // Ends the term's editing without saving the term or closing the paper: the card goes away
+    // with its paper (the trash can), and the keyboard focus with them.
+    void abandonCardTermEditing();
 
     void setDelegate(std::weak_ptr<ZEQCardViewControllerDelegate> delegate) { m_delegate = std::move(delegate); }
     ui::ImageView& cardImageView();
@@ -49,10 +54,11 @@ public:
         return className == "ZEQCardViewController" || ZEQPrinterPaperViewController::isKindOfClass(className);
     }
 
+    void textFieldDidBeginEditing(ui::TextField& textField) override;
     void textFieldDidEndEditing(ui::TextField& textField) override;
     bool textFieldShouldReturn(ui::TextField& textField) override;
-    // A lone line feed (the return key) ends editing; any other text loses its line breaks and
-    // the result is cut to the longest term.
+    // A lone line feed (the return key) ends editing; any other text loses its line breaks, and of
+    // a change that would make the term longer than allowed only what fits is inserted.
     bool textFieldShouldChangeCharactersInRange(ui::TextField& textField, ui::TextRange range, const std::string& replacement) override;
 
 private:
@@ -60,4 +66,5 @@ private:
     std::shared_ptr<ui::ImageView> m_cardImageView;
     std::shared_ptr<ui::TextField> m_cardTermTextField;
     std::weak_ptr<ZEQCardViewControllerDelegate> m_delegate;
+    bool m_abandoningTermEditing = false;
 };

@@ -1,6 +1,7 @@
 #include "ZEQDeckSelectorViewController.h"
 
 #include "NSFileCoordinator+NSQCoordinateItem.h"
+#include "UIAlertView+UIQButtonContext.h"
 #include "UIButton.h"
 #include "UINavigationController.h"
 #include "UIScreen.h"
@@ -178,6 +179,19 @@ void ZEQDeckSelectorViewController::okButton()
         || !isDeckFolder(source->presentedItemURL(), decksFolder) || !isInside(target->userContentsURL(), targetFolder)) {
         ZEQ_LOG_ERROR("The look of " + source->deckIdentifier() + " is not copied into " + target->deckIdentifier()
                       + ": both must be deck folders in " + decksFolder + " and the target a custom deck.");
+        return;
+    }
+
+    // A deck that is only listed has none of its artwork on the device yet: copying from it would
+    // change nothing, and the picker would close as if it had.
+    std::error_code coverError;
+    const std::optional<std::string> sourceCover = source->coverImageURL();
+    if (!sourceCover || !fs::is_regular_file(*sourceCover, coverError)) {
+        UIAlertView::showAlertViewWithTitle("Not on this device yet",
+                                            "\u201c" + source->localizedTitle()
+                                                + "\u201d has not been downloaded, so there is no look to copy from it. "
+                                                  "Choose another deck.",
+                                            "OK");
         return;
     }
 

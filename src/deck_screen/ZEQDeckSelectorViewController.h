@@ -44,7 +44,8 @@ public:
 
     // Copies the artwork and look of the deck at the picker's row into the custom deck, then pops
     // the screen once the deck has dropped its cached artwork. Does nothing without a deck to copy
-    // from or when either deck's folder is not a deck folder of the decks folder.
+    // from or when either deck's folder is not a deck folder of the decks folder. A deck without
+    // its cover on the device (one only listed) is refused with an alert, and the picker stays.
     void okButton();
     void cancelButton();
 

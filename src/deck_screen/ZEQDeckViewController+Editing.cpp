@@ -8,6 +8,7 @@
 #include "UIImageView.h"
 #include "UIImagePickerController.h"
 #include "UINavigationController.h"
+#include "UIScreen.h"
 #include "UISegmentedControl.h"
 #include "UIStoryboard.h"
 #include "UITextInput.h"
@@ -15,6 +16,7 @@
 #include "ZEQCard.h"
 #include "ZEQCardCollectionViewController.h"
 #include "ZEQDeck.h"
+#include "ZEQDeckCustomCoverTemplateViewController.h"
 #include "ZEQDeckSelectorViewController.h"
 #include "ZEQLog.h"
 #include "ZEQOnAirHelper.h"
@@ -29,6 +31,10 @@ constexpr double kFadeSeconds = 0.3;
 constexpr double kFadePauseSeconds = 0.1;
 constexpr double kCardPaperOutSeconds = 0.4;
 constexpr std::size_t kMaximumTitleLength = 40;
+// The height the deck library stores a card's photo at (points): a picked photo needs no more.
+constexpr double kStoredCardPhotoHeight = 640;
+// How far above the bar the card's term field stays while it is typed.
+constexpr double kTermAboveBar = 8;
 
 void logFailure(const std::string& what, const std::optional<ZEQError>& error)
 {
@@ -67,6 +73,11 @@ std::string prefixOfCharacters(const std::string& text, std::size_t count)
 
 void ZEQDeckViewController::presentCameraWithViewFinderType(int viewFinderType, std::shared_ptr<ZEQThreeButtons> bar)
 {
+    // One camera at a time: a second request while it opens or is shown (a quick second tap on a
+    // cell of the grid) would stack a second capture bar over the first.
+    if (m_cameraShown)
+        return;
+    m_cameraShown = true;
     ui::View& content = *m_deckContentView;
     auto black = makeBlackView(content);
     content.addSubview(black);
@@ -99,6 +110,7 @@ void ZEQDeckViewController::presentCameraWithViewFinderType(int viewFinderType, 
 
 void ZEQDeckViewController::dismissCameraView()
 {
+    m_cameraShown = false;
     ui::View& content = *m_deckContentView;
     auto black = makeBlackView(content);
     content.addSubview(black);
@@ -106,7 +118,8 @@ void ZEQDeckViewController::dismissCameraView()
 
     auto weak = weakSelf();
     ui::View::animate(kFadeSeconds, 0, ui::CurveLinear, [black] { black->setAlpha(1); }, [weak, black](bool) {
-        if (auto self = weak.lock())
+        // A camera opened again while this one faded out stays.
+        if (auto self = weak.lock(); self && !self->m_cameraShown)
             self->m_camViewController->view().removeFromSuperview();
         ui::View::animate(kFadeSeconds, kFadePauseSeconds, ui::CurveLinear, [black] { black->setAlpha(0); },
                           [black](bool) { black->removeFromSuperview(); });
@@ -238,8 +251,6 @@ void ZEQDeckViewController::updateCoverWithImage(ZEQImage image, std::shared_ptr
         if (!self)
             return;
         self->dismissCameraView();
-        // The field hides behind a back image; while the user names the deck it is shown.
-        self->m_deckTitle->setHidden(false);
         self->m_deckTitle->becomeFirstResponder();
     });
 }
@@ -301,6 +312,14 @@ void ZEQDeckViewController::showImagePickerForCover()
 void ZEQDeckViewController::showImagePicker()
 {
     m_imagePickerController = ui::ImagePickerController::make();
+    // The photo is decoded at the size it is stored at: a card's photo at its stored height, the
+    // cover's to fill the photo's place in the cover.
+    const double scale = ui::Screen::main().scale();
+    if (m_imagePickerContext == ZEQImagePickerContextCover)
+        m_imagePickerController->setPictureSizeToFill(ZEQSize{ZEQDeckCustomCoverTemplateViewController::kPhotoWidth * scale,
+                                                              ZEQDeckCustomCoverTemplateViewController::kPhotoHeight * scale});
+    else
+        m_imagePickerController->setPictureSizeToFill(ZEQSize{0, kStoredCardPhotoHeight * scale});
     m_imagePickerController->setDelegate(std::weak_ptr<ui::ImagePickerControllerDelegate>(weakSelf().lock()));
     m_imagePickerController->setAllowsEditing(true);
     presentViewController(m_imagePickerController, true);
@@ -384,6 +403,18 @@ void ZEQDeckViewController::showCardOnPaper(const std::shared_ptr<ZEQCard>& card
     });
 }
 
+// The card paper out at its full length shows the photo above the bar, and the term under it
+// behind the bar; while the term is typed the paper rises until its field clears the bar.
+void ZEQDeckViewController::cardTermEditingDidBegin(const std::shared_ptr<ZEQCard>&)
+{
+    const ui::View& paper = m_cardViewController->view();
+    const ui::Rect field = m_cardViewController->cardTermTextField().frame();
+    const double paperBottom = m_paperSlot->slotTop() + m_paperSlot->paperMaxPosition() + ZEQPaperSlotOverlap;
+    const double fieldBottom = paperBottom - (paper.bounds().height() - field.maxY());
+    const double barTop = m_buttonsView->frame().minY();
+    m_paperSlot->setPaperLift(std::max(0.0, fieldBottom + kTermAboveBar - barTop), true);
+}
+
 void ZEQDeckViewController::closeCardSharing(const std::shared_ptr<ZEQCard>& card)
 {
     closeCardSharingWithSender(card);
@@ -448,6 +479,9 @@ void ZEQDeckViewController::saveDeckButton()
 void ZEQDeckViewController::removeCard()
 {
     std::shared_ptr<ZEQCard> card = m_cardViewController->card();
+    // A term being typed goes with the card: the hidden field must not keep the keys, whose
+    // return would close a paper that is already gone.
+    m_cardViewController->abandonCardTermEditing();
     auto weak = weakSelf();
     m_paperSlot->tugOffPaperWithCompletion([weak, card](bool) {
         auto self = weak.lock();
@@ -487,14 +521,16 @@ bool ZEQDeckViewController::textFieldShouldReturn(ui::TextField& textField)
 
 void ZEQDeckViewController::textFieldDidEndEditing(ui::TextField& textField)
 {
-    if (!m_descriptionBackgroundView->image().isNull())
-        textField.setHidden(true);
     const std::string title = textField.text();
     const std::string current = m_deck->localizedTitle();
-    if (title.empty() || title == current) {
+    // A title of spaces alone is no title: the deck keeps its own.
+    const bool blank = title.find_first_not_of(" \t") == std::string::npos;
+    if (blank || title == current) {
         textField.setText(current);
+        fitDeckTitleFont();
         return;
     }
+    fitDeckTitleFont();
     auto weak = weakSelf();
     m_deck->updateCustomCoverWithTitle(title, [weak](std::optional<ZEQError> error) {
         if (error)

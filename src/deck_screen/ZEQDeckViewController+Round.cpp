@@ -35,7 +35,7 @@ int ZEQAccessAlertContextPlay;
 
 // A message used as a format with one argument, the game's name; the text stays as it is
 // otherwise (no other directive of the text is read).
-std::string withDisplayName(const std::string& format)
+std::string alertTextWithDisplayName(const std::string& format)
 {
     std::string text = format;
     for (const char* placeholder : {"%1$@", "%@"}) {
@@ -76,6 +76,9 @@ void ZEQDeckViewController::playAction()
     if (m_recordedMovieViewController) {
         m_recordedMovieViewController->stopMoviePlayback();
         m_recordedMovieViewController->unloadRecordedMovie();
+        // An empty sheet does not stay peeking out of the slot.
+        if (m_paperSlot->isMoviePaperCurrent() && m_paperSlot->currentPaperPosition() != ZEQPaperPositionClosed)
+            m_paperSlot->movePaperToPosition(ZEQPaperPositionClosed, false, 0, ui::CurveEaseOut);
     }
     if (auto cleanUp = movieCleanUp())
         cleanUp();
@@ -87,7 +90,7 @@ void ZEQDeckViewController::playAction()
     auto self = std::static_pointer_cast<ZEQDeckViewController>(shared_from_this());
 
     auto showAccessAlert = [&](const std::string& title, const std::string& message) {
-        auto alert = ui::AlertView::make(title, withDisplayName(message), std::weak_ptr<ui::AlertViewDelegate>(self), std::nullopt);
+        auto alert = ui::AlertView::make(title, alertTextWithDisplayName(message), std::weak_ptr<ui::AlertViewDelegate>(self), std::nullopt);
         // A desktop has no settings location to send the user to: the alert offers "Cancel" and "Play".
         alert->setCancelButtonIndex(alert->addButtonWithTitle(cancelTitle));
         UIAlertView::addButtonWithTitle(*alert, playTitle, &ZEQAccessAlertContextPlay);
@@ -269,8 +272,9 @@ std::function<void()> ZEQDeckViewController::movieCleanUp()
 
 void ZEQDeckViewController::displayingResultsDidFinish(const ZEQNotification&)
 {
-    // The results shown are the last round's, the game screen's own.
-    const auto& results = m_gameResults;
+    // The movie is the last round's, read from its game screen: a round that ended in the
+    // background left no results, while the results screen may present the round before it again.
+    auto results = m_gameViewController ? m_gameViewController->gameResults() : nullptr;
     if (!results || !results->recordedMovieURL() || m_paperOutTimer)
         return;
     std::weak_ptr<ZEQDeckViewController> weak = weakSelf();

@@ -22,6 +22,7 @@
 #include "ZEQFullScreenMovieViewController.h"
 #include "ZEQGameResults.h"
 #include "ZEQGameViewController.h"
+#include "ZEQImageNamed.h"
 #include "ZEQLocalization.h"
 #include "ZEQLog.h"
 #include "ZEQNavigationController.h"
@@ -47,6 +48,17 @@ constexpr const char* kSavedText = "         Saved to Camera Roll!";
 // The screen's own layout (points of the portrait screen).
 constexpr double kBarHeight = 60;
 constexpr double kSegmentHeight = 29;
+
+// The deck title over the back panel. Every deck's back has its picture on the left and the room
+// for its title on the right, between these shares of its width; a custom deck's title is the
+// user's own and is shown there by the title field.
+constexpr double kBackTitleLeft = 0.42;
+constexpr double kBackTitleRight = 0.93;
+constexpr double kTitleHeight = 44;
+constexpr double kTitleFontSize = 26;
+constexpr double kTitleSmallestFontSize = 14;
+// The title field's text area is this much narrower than the field on each side.
+constexpr double kTitleTextInset = 4;
 
 // The screen's rows from the top of the canvas: the back image panel, the content area under it
 // and the slot the papers come out of; the bar sits at the bottom. The canvas is 320 points wide
@@ -156,16 +168,20 @@ void ZEQDeckViewController::loadView()
     m_descriptionBackgroundView = std::make_shared<ui::ImageView>(ui::Rect{0, 0, width, rows.panelHeight});
     m_descriptionBackgroundView->setContentMode(ui::ContentMode::ScaleAspectFill);
     m_descriptionBackgroundContainer->addSubview(m_descriptionBackgroundView);
-    m_deckTitle = std::make_shared<ui::TextField>(ui::Rect{50, rows.panelHeight / 2 - 22, width - 100, 44});
+    m_deckTitle = std::make_shared<ui::TextField>(ui::Rect{50, rows.panelHeight / 2 - kTitleHeight / 2, width - 100, kTitleHeight});
     m_deckTitle->setTextAlignment(ui::TextAlignment::Center);
-    m_deckTitle->setFont(ui::Font::named("AvenirNext-BoldItalic", 26));
+    m_deckTitle->setFont(ui::Font::named("AvenirNext-BoldItalic", kTitleFontSize));
     m_deckTitle->setTextColor(ZEQColor::white());
     m_descriptionBackgroundContainer->addSubview(m_deckTitle);
     root->addSubview(m_descriptionBackgroundContainer);
 
-    m_backgroundBackButton = std::make_shared<ui::Button>(ui::Rect{6, 6, 44, 44});
-    m_backgroundBackButton->setTitle(std::string("\u2039"));
-    m_backgroundBackButton->setTitleColor(ZEQColor::white());
+    // A dark disc with the bar's back arrow, so that the button stands out on any back image.
+    m_backgroundBackButton = std::make_shared<ui::Button>(ui::Rect{8, 8, 40, 40});
+    m_backgroundBackButton->setImage(ZEQImageNamed("ThreeButtonsBackArrow"));
+    m_backgroundBackButton->setBackgroundColor(ZEQColor::fromWhite(0, 0.5));
+    m_backgroundBackButton->layer().setCornerRadius(20);
+    m_backgroundBackButton->layer().setBorderWidth(1.5);
+    m_backgroundBackButton->layer().setBorderColor(ZEQColor::fromWhite(1, 0.8));
     root->addSubview(m_backgroundBackButton);
 
     m_deckContentView = ui::View::make({10, rows.contentTop, width - 20, height - kBarHeight - rows.contentTop - 6});
@@ -453,6 +469,7 @@ void ZEQDeckViewController::viewWillAppear(bool)
 {
     if (m_deck) {
         m_deckTitle->setText(m_deck->localizedTitle());
+        fitDeckTitleFont();
         if (auto color = m_deck->textColor())
             m_descriptionCardsSegmentedControl->setTintColor(*color);
     }
@@ -543,8 +560,7 @@ void ZEQDeckViewController::updatePlayButton()
     auto& bar = *m_playButtonsView;
     bar.setMiddleButtonTextFont(ZEQThreeButtonsMiddleTitleFont());
     // Photos make a custom or scavenger-hunt deck playable. An installed deck of the other kinds
-    // always has cards (installation refuses one without), and a word deck's cards are terms
-    // without any image, so its state alone decides.
+    // always has cards (installation refuses one without), so its state alone decides.
     const bool photoDeck = m_deck->deckType() == ZEQDeckTypeCustom || m_deck->deckType() == ZEQDeckTypeScavengerHunt;
     const bool playable = m_deck->deckState() == ZEQDeckStatePlayable && (!photoDeck || m_deck->hasAnyImage());
     const std::string playTitle = ZEQLocalizedString("DeckViewMittleButtonTitlePlay", "Play!");
@@ -751,7 +767,7 @@ void ZEQDeckViewController::updateBackImage()
     auto show = [weak](const ZEQImage& image) {
         if (auto self = weak.lock()) {
             self->m_descriptionBackgroundView->setImage(image);
-            self->m_deckTitle->setHidden(true);
+            self->placeDeckTitleOverBackImage();
         }
     };
     deck->loadCustomBackImageWithCompletionHandler([weak, deck, show](ZEQImage image, std::optional<ZEQError>) {
@@ -769,6 +785,31 @@ void ZEQDeckViewController::updateBackImage()
                         error ? error->description().c_str() : "(null)");
         });
     });
+}
+
+// A deck's back carries its title in its picture, except a custom deck's: its title is the
+// user's, so the title field shows it in the back's title room, where it can be renamed.
+void ZEQDeckViewController::placeDeckTitleOverBackImage()
+{
+    if (!m_deck || m_deck->deckType() != ZEQDeckTypeCustom) {
+        m_deckTitle->setHidden(true);
+        return;
+    }
+    const ui::Rect panel = m_descriptionBackgroundContainer->bounds();
+    m_deckTitle->setFrame({panel.width() * kBackTitleLeft, panel.height() / 2 - kTitleHeight / 2,
+                           panel.width() * (kBackTitleRight - kBackTitleLeft), kTitleHeight});
+    m_deckTitle->setHidden(false);
+    fitDeckTitleFont();
+}
+
+// The title keeps to one line: a long one is set smaller, down to a floor, rather than cut.
+void ZEQDeckViewController::fitDeckTitleFont()
+{
+    const double room = m_deckTitle->bounds().width() - 2 * kTitleTextInset;
+    ui::Font font = ui::Font::named("AvenirNext-BoldItalic", kTitleFontSize);
+    while (font.pointSize() > kTitleSmallestFontSize && font.sizeOfText(m_deckTitle->text()).width > room)
+        font = font.withSize(font.pointSize() - 1);
+    m_deckTitle->setFont(font);
 }
 
 // --- Downloading and buying ---

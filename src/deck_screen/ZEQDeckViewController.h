@@ -208,8 +208,9 @@ public:
     void captureCardAction(ZEQCardCollectionViewController& sender) override;
     void captureCoverAction(ZEQCardCollectionViewController& sender) override;
     void userDidSelectCard(const std::shared_ptr<ZEQCard>& card, ZEQImage image, std::function<void()> completion) override;
-    // The card paper's request.
+    // The card paper's requests.
     void closeCardSharing(const std::shared_ptr<ZEQCard>& card) override;
+    void cardTermEditingDidBegin(const std::shared_ptr<ZEQCard>& card) override;
     // The title field (editable for a custom deck that is not obtainable).
     void textFieldDidEndEditing(ui::TextField& textField) override;
     bool textFieldShouldReturn(ui::TextField& textField) override;
@@ -267,6 +268,8 @@ private:
     void cardImageDidChange(const ZEQNotification& notification);
     void downloadProgressDidChange(const ZEQNotification& notification);
     void replaceContentWith(const std::shared_ptr<ui::View>& view);
+    void placeDeckTitleOverBackImage();
+    void fitDeckTitleFont();
     // The return handling of appearing; false when appearing ends there (a cancelled round).
     bool returnFromRound();
     void revealRoundResults();
@@ -332,6 +335,8 @@ private:
     std::shared_ptr<ui::AlertView> m_lowDiskSpaceAlertView;
     std::function<void()> m_alertProceedHandler;
     std::shared_ptr<ZEQTimer> m_paperOutTimer;
+    // From the request to show the camera until the request to close it.
+    bool m_cameraShown = false;
     ZEQImagePickerContext m_imagePickerContext = ZEQImagePickerContextCard;
     std::shared_ptr<ui::ImagePickerController> m_imagePickerController;
     std::function<void(const std::string& key)> m_soundPlayer;

@@ -6,10 +6,15 @@
 #include "ZEQRecordedMovieViewController.h"
 #include "ZEQSoundManager.h"
 
+namespace {
+constexpr double kPaperLiftSeconds = 0.25;
+}
+
 std::shared_ptr<ZEQPaperSlot> ZEQPaperSlot::make(std::shared_ptr<ui::View> slotView, std::shared_ptr<ui::View> deckView,
                                                  std::shared_ptr<ui::View> backButton)
 {
     std::shared_ptr<ZEQPaperSlot> slot(new ZEQPaperSlot());
+    slot->m_slotTop = slotView->frame().minY();
     slot->m_slotView = std::move(slotView);
     slot->m_deckView = deckView;
     slot->m_backButton = std::move(backButton);
@@ -68,6 +73,7 @@ std::shared_ptr<ui::View> ZEQPaperSlot::currentPaperBottomView() const
 void ZEQPaperSlot::applyOffset(double slotHeight)
 {
     ui::Rect slot = m_slotView->frame();
+    slot.origin.y = m_slotTop - m_paperLift;
     slot.size.height = slotHeight;
     m_slotView->setFrame(slot);
     if (auto view = currentPaperView()) {
@@ -93,6 +99,8 @@ void ZEQPaperSlot::movePaperToPosition(ZEQPaperPosition position, bool animated,
         playSound("ShortcutsDown");
     m_slotView->setHidden(false);
     m_currentPaperPosition = position;
+    if (position == ZEQPaperPositionClosed)
+        m_paperLift = 0;
 
     std::weak_ptr<ZEQPaperSlot> weak = weak_from_this();
     auto end = [weak, position, completion = std::move(completion)](bool finished) {
@@ -118,7 +126,8 @@ void ZEQPaperSlot::showPaperWithPeeking()
 {
     std::weak_ptr<ZEQPaperSlot> weak = weak_from_this();
     movePaperToPosition(ZEQPaperPositionPeekHigh, true, 0.3, ui::CurveEaseOut, [weak](bool) {
-        if (auto self = weak.lock())
+        // A paper sent elsewhere meanwhile (closed by the next round) stays there.
+        if (auto self = weak.lock(); self && self->m_currentPaperPosition == ZEQPaperPositionPeekHigh)
             self->movePaperToPosition(ZEQPaperPositionPeekLow, true, 0.2, ui::CurveEaseInOut);
     });
 }
@@ -245,5 +254,20 @@ void ZEQPaperSlot::tugOffPaperWithCompletion(Completion completion)
                     completion(finished);
             });
         });
+    });
+}
+
+void ZEQPaperSlot::setPaperLift(double points, bool animated)
+{
+    m_paperLift = points;
+    const double slotHeight = m_slotView->frame().height();
+    if (!animated) {
+        applyOffset(slotHeight);
+        return;
+    }
+    std::weak_ptr<ZEQPaperSlot> weak = weak_from_this();
+    ui::View::animate(kPaperLiftSeconds, 0, ui::CurveEaseOut, [weak, slotHeight] {
+        if (auto self = weak.lock())
+            self->applyOffset(slotHeight);
     });
 }

@@ -56,6 +56,12 @@ public:
     // The pan's work, from its vertical translation in the deck screen's view.
     void panPaperWithTranslation(double translation, ui::GestureRecognizerState state);
     void tugOffPaperWithCompletion(Completion completion = {});
+    // Raises the slot region, and the sheet in it, this many points above its place (0: back to
+    // it). Closing the paper puts it back.
+    void setPaperLift(double points, bool animated);
+    double paperLift() const { return m_paperLift; }
+    // The top of the slot region in its place, in the deck screen's view.
+    double slotTop() const { return m_slotTop; }
 
 private:
     ZEQPaperSlot() = default;
@@ -72,5 +78,7 @@ private:
     ZEQPaperPosition m_currentPaperPosition = ZEQPaperPositionClosed;
     double m_paperMaxPosition = 0;
     double m_paperMaxPositionRecording = 146;
+    double m_slotTop = 0;
+    double m_paperLift = 0;
     bool m_tearingOff = false;
 };

@@ -9,13 +9,13 @@
 namespace {
 constexpr ui::Rect kCardFrame{10, 5, 64, 48};
 constexpr ui::Rect kIconFrame{54, 3, 24, 24};
-constexpr ui::Rect kTermFrame{86, 5, 200, 48};
+constexpr ui::Rect kResultTermFrame{86, 5, 200, 48};
 } // namespace
 
 ZEQResultCollectionViewCell::ZEQResultCollectionViewCell()
     : m_cardImageView(std::make_shared<ui::ImageView>(kCardFrame))
     , m_resultStateImageView(std::make_shared<ui::ImageView>(kIconFrame))
-    , m_termLabel(std::make_shared<ui::Label>(kTermFrame))
+    , m_termLabel(std::make_shared<ui::Label>(kResultTermFrame))
     , m_cardTintColorView(std::make_shared<ui::View>(kCardFrame))
 {
     m_cardImageView->setContentMode(ui::ContentMode::ScaleAspectFill);

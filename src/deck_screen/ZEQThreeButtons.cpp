@@ -3,8 +3,12 @@
 #include "ALAssetsLibrary+ALQLastAsset.h"
 #include "ThreeButtonsView.h"
 #include "UIImage+ZEQAdditions.h"
+#include "UIScreen.h"
+#include "ZEQFileIO.h"
+#include "ZEQImageDecoding.h"
 #include "ZEQImageNamed.h"
 #include "ZEQLog.h"
+#include "ZEQQueue.h"
 #include "ZEQSoundManager.h"
 
 #include "ZEQMediaAuthorization.h"
@@ -198,6 +202,7 @@ void ZEQThreeButtons::hideRightButton()
         right->setHidden(true);
     if (auto divider = buttonDeviderRight())
         divider->setHidden(true);
+    fitMiddleButton();
 }
 
 void ZEQThreeButtons::showRightButton()
@@ -206,6 +211,25 @@ void ZEQThreeButtons::showRightButton()
         right->setHidden(false);
     if (auto divider = buttonDeviderRight())
         divider->setHidden(false);
+    fitMiddleButton();
+}
+
+// Without its right button the bar would show a gap where that button and its divider were; the
+// middle button reaches over their place then and gives it back when they show again.
+void ZEQThreeButtons::fitMiddleButton()
+{
+    auto middle = middleButton();
+    auto right = rightButton();
+    if (!middle || !right)
+        return;
+    double end = right->frame().maxX();
+    if (!right->isHidden()) {
+        auto divider = buttonDeviderRight();
+        end = divider ? divider->frame().minX() : right->frame().minX();
+    }
+    ui::Rect frame = middle->frame();
+    frame.size.width = std::max(end - frame.minX(), 0.0);
+    middle->setFrame(frame);
 }
 
 void ZEQThreeButtons::updateRightButtonWithLastPhotorollImage()
@@ -214,23 +238,34 @@ void ZEQThreeButtons::updateRightButtonWithLastPhotorollImage()
         hideRightButton();
         return;
     }
+    // Finding the newest photo reads the whole album folder, and a camera's photo takes seconds
+    // to decode at full size: both happen on the background queue, which decodes the photo no
+    // larger than the button needs and hands the main queue only the button's small picture.
+    const double scale = ui::Screen::main().scale();
+    const ZEQSize thumbnailPixels{kPhotoThumbnailSize.width * scale, kPhotoThumbnailSize.height * scale};
     std::weak_ptr<ui::View> weakSelf = weak_from_this();
-    ALAssetsLibrary::lastAssetWithCompletionHandler([weakSelf](std::optional<ALAsset> asset, std::optional<ZEQError> error) {
-        auto self = std::static_pointer_cast<ZEQThreeButtons>(weakSelf.lock());
-        if (!self)
+    ZEQQueue::global().async([weakSelf, thumbnailPixels, scale] {
+        auto asset = ALAssetsLibrary::lastAsset();
+        if (asset && !asset.value())
             return;
-        if (error) {
-            self->hideRightButton();
-            return;
-        }
-        ZEQImage image;
+        ZEQImage thumbnail;
         if (asset) {
-            auto photo = ZEQImage::readFile(asset->path);
+            auto data = ZEQFileIO::readFile(asset.value()->path);
+            auto photo = data ? ZEQImageDecoding::decodeToFill(data.value(), thumbnailPixels, scale) : ZEQResult<ZEQImage>(data.error());
             if (photo)
-                image = UIImage::croppedAndScaledImageForSize(photo.value(), kPhotoThumbnailSize);
+                thumbnail = UIImage::croppedAndScaledImageForSize(photo.value(), kPhotoThumbnailSize);
         }
-        if (auto right = self->rightButton())
-            right->setImage(image);
+        ZEQQueue::main().async([weakSelf, thumbnail, unreadable = !asset] {
+            auto self = std::static_pointer_cast<ZEQThreeButtons>(weakSelf.lock());
+            if (!self)
+                return;
+            if (unreadable) {
+                self->hideRightButton();
+                return;
+            }
+            if (auto right = self->rightButton())
+                right->setImage(thumbnail);
+        });
     });
 }
 

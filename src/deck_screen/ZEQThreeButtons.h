@@ -118,6 +118,7 @@ private:
         Action action;
     };
     void loadInterfaceFile();
+    void fitMiddleButton();
     void connectButton(const std::shared_ptr<ui::Button>& button, std::vector<TargetAction>& actions);
     std::optional<ZEQColor> normalColorFor(const ui::Button& button) const;
     std::optional<ZEQColor> highlightedColorFor(const ui::Button& button) const;

@@ -17,6 +17,7 @@
 #include "ZEQDeck.h"
 #include "ZEQGameResults.h"
 #include "ZEQGameSounds.h"
+#include "ZEQGameState.h"
 #include "ZEQIdleTimer.h"
 #include "ZEQLog.h"
 #include "ZEQMovieWriter.h"
@@ -26,6 +27,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -104,9 +106,12 @@ void ZEQGameViewController::prepareNextCard()
 {
     if (m_cleanedUp)
         return;
-    // One draw at a time: a draw asked for while one waits or drops would show a blank card.
-    if (m_isDrawingCard)
+    // One draw at a time: a draw asked for while one waits or drops would show a blank card, so it
+    // waits for the card on its way to be in place.
+    if (m_isDrawingCard) {
+        m_drawAskedDuringDrop = true;
         return;
+    }
     if (m_isPreloadingImage) {
         ZEQLog("Waiting for image to be loaded.");
         m_isDrawingCard = true;
@@ -152,21 +157,31 @@ void ZEQGameViewController::prepareNextCard()
         auto self = weak.lock();
         if (!self || self->m_cleanedUp)
             return;
-        self->m_gameStateView->setHidden(true);
         self->m_currentCardImageView->setImage(self->m_nextCardImage);
         self->m_currentCardView->setHidden(false);
         self->m_nextCardView->setHidden(true);
         self->m_termLabel->setAlpha(1);
         self->m_termLabel->setText(self->m_nextCardTerm);
-        if (self->m_gameState)
+        // The first card can be decided while it drops in (the countdown's end shows it at once).
+        // When the device came back to the forehead too, the card it asked for follows now, and the
+        // state stays transitioning until that one is in place: the card decided never comes back.
+        const bool drawAsked = std::exchange(self->m_drawAskedDuringDrop, false);
+        if (self->m_gameState && !drawAsked)
             self->m_gameState = self->m_gameState->handleTransitioningWordFinishedForGameView(*self);
+        // A card decided during its drop keeps its colour and icon until the next one is drawn.
+        if (dynamic_cast<const ZEQGameStateDisplayingWord*>(self->m_gameState.get()))
+            self->m_gameStateView->setHidden(true);
         self->m_nextCardTerm.clear();
         self->m_nextCardImage = {};
         self->m_nextCard = nullptr;
         self->m_isDrawingCard = false;
-        ZEQQueue::main().async([weak] {
-            if (auto self = weak.lock())
-                self->preloadNextCard();
+        ZEQQueue::main().async([weak, drawAsked] {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            self->preloadNextCard();
+            if (drawAsked)
+                self->prepareNextCard();
         });
     });
 }
@@ -367,6 +382,7 @@ void ZEQGameViewController::gameCleanUp()
     if (m_gameCardsPanRecognizer)
         m_gameContainerView->removeGestureRecognizer(m_gameCardsPanRecognizer.get());
     m_isDrawingCard = false;
+    m_drawAskedDuringDrop = false;
     if (m_deck)
         m_deck->saveWithCompletionHandler([](std::optional<ZEQError>) {});
 }

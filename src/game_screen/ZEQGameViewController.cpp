@@ -401,15 +401,20 @@ void ZEQGameViewController::viewWillAppear(bool)
 {
     setCaptureWanted(true);
     ui::Rect bounds = view().bounds();
+    // The desktop's window turns with the screen, so the deck screen's picture is seen as it was,
+    // upright and filling the landscape screen (not turned a quarter, as for a device that the
+    // player still holds upright). It lies over the game, which stands in its place from the first
+    // frame: the hand-over is a cross-fade, with no frame of a game screen half in place.
     m_blurryBackgroundImageView->setImage(m_blurryBackgroundImage);
     m_blurryBackgroundImageView->setTransform(ui::AffineTransform::identity());
     m_blurryBackgroundImageView->setFrame(bounds);
-    // The deck screen's portrait picture stays upright on the landscape screen.
-    m_blurryBackgroundImageView->setTransform(ui::AffineTransform::makeScale(bounds.height() / bounds.width(), bounds.width() / bounds.height())
-                                                  .concat(ui::AffineTransform::makeRotation(-std::numbers::pi / 2)));
+    m_blurryBackgroundImageView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    m_blurryBackgroundImageView->setContentMode(ui::ContentMode::ScaleAspectFill);
+    m_blurryBackgroundImageView->setClipsToBounds(true);
     m_blurryBackgroundImageView->setAlpha(1);
     m_blurryBackgroundImageView->setHidden(false);
-    m_gameContainerView->setTransform(ui::AffineTransform::makeTranslation(0, -bounds.height()));
+    view().bringSubviewToFront(m_blurryBackgroundImageView.get());
+    m_gameContainerView->setTransform(ui::AffineTransform::identity());
     m_circularProgressView->setClockwise(true);
     m_circularProgressView->setThicknessRatio(1.0);
     m_circularProgressView->setHidden(true);
@@ -420,12 +425,13 @@ void ZEQGameViewController::viewWillAppear(bool)
 void ZEQGameViewController::viewDidAppear(bool)
 {
     auto weak = weakSelf();
-    ui::View::animate(0.5, 0, ui::CurveEaseOut, [this] {
-        m_blurryBackgroundImageView->setAlpha(0);
-        m_gameContainerView->setTransform(ui::AffineTransform::identity());
-    }, [weak](bool) {
-        if (auto self = weak.lock())
-            self->m_blurryBackgroundImageView->setHidden(true);
+    ui::View::animate(0.5, 0, ui::CurveEaseOut, [this] { m_blurryBackgroundImageView->setAlpha(0); }, [weak](bool) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        // Back under the game, where the swipe away shows it again.
+        self->m_blurryBackgroundImageView->setHidden(true);
+        self->view().sendSubviewToBack(self->m_blurryBackgroundImageView.get());
     });
     ZEQAudioSession::sharedInstance().setCategory(ZEQAudioSessionCategoryPlayAndRecord);
     view().becomeFirstResponder();

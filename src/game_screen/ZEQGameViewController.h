@@ -81,6 +81,8 @@ public:
     // --- What the deck screen reads after the screen went away ---
     bool gameCanceled() const { return m_gameCanceled; }
     const std::shared_ptr<ZEQGameResults>& gameResults() const { return m_gameResults; }
+    // Tests: the results of a round that this screen stands for.
+    void setGameResults(std::shared_ptr<ZEQGameResults> results) { m_gameResults = std::move(results); }
     // Deletes the recorded movie's file, if there is one.
     void cleanUpRecordedMovie();
 
@@ -221,6 +223,9 @@ private:
     bool m_isPreloadingImage = false;
     // A card is being drawn: waiting for its image or dropping in.
     bool m_isDrawingCard = false;
+    // A draw was asked for while another one waited or dropped (the first card decided while it
+    // dropped in, and the device back at the forehead): it runs when that card has dropped in.
+    bool m_drawAskedDuringDrop = false;
     ZEQPutAwayGesture::Axis m_lockedPutAwayDirection = ZEQPutAwayGesture::AxisNone;
     ZEQImage m_blurryBackgroundImage;
     bool m_cleanedUp = false;

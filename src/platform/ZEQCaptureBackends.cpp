@@ -143,7 +143,7 @@ private:
 };
 
 ZEQFFmpeg::InputContextPtr openDevice(const char* formatName, const std::string& url, AVDictionary** options,
-                                      bool nonBlocking)
+                                      bool nonBlocking, bool logFailure = true)
 {
     ZEQFFmpeg::initialize();
     const AVInputFormat* format = av_find_input_format(formatName);
@@ -154,9 +154,14 @@ ZEQFFmpeg::InputContextPtr openDevice(const char* formatName, const std::string&
         return nullptr;
     if (nonBlocking)
         raw->flags |= AVFMT_FLAG_NONBLOCK;
-    int code = avformat_open_input(&raw, url.c_str(), format, options);
+    int code = 0;
+    {
+        ZEQFFmpeg::QuietScope quiet;
+        code = avformat_open_input(&raw, url.c_str(), format, options);
+    }
     if (code < 0) {
-        ZEQLogf("Could not open %s capture device %s: %s", formatName, url.c_str(), ZEQFFmpeg::errorText(code).c_str());
+        if (logFailure)
+            ZEQLogf("Could not open %s capture device %s: %s", formatName, url.c_str(), ZEQFFmpeg::errorText(code).c_str());
         return nullptr;
     }
     return ZEQFFmpeg::InputContextPtr(raw);
@@ -341,7 +346,8 @@ std::unique_ptr<ZEQAudioCaptureBackend> openMicrophone(const char* formatName, c
     AVDictionary* options = nullptr;
     av_dict_set(&options, "sample_rate", std::to_string(ZEQAudioBuffer::kSampleRate).c_str(), 0);
     av_dict_set(&options, "channels", "1", 0);
-    std::optional<DeviceStream> stream = withDecoder(openDevice(formatName, url, &options, false));
+    // Which microphone there is, or that there is none, is said once (makeDeviceMicrophone).
+    std::optional<DeviceStream> stream = withDecoder(openDevice(formatName, url, &options, false, false));
     av_dict_free(&options);
     if (!stream)
         return nullptr;
@@ -397,7 +403,12 @@ std::unique_ptr<ZEQAudioCaptureBackend> makeDeviceMicrophone()
 {
     if (auto pulse = openMicrophone("pulse", "default"))
         return pulse;
-    return openMicrophone("alsa", "default");
+    auto alsa = openMicrophone("alsa", "default");
+    // A machine without a microphone is told once, in plain words, not at every round.
+    static std::once_flag toldMissing;
+    if (!alsa)
+        std::call_once(toldMissing, [] { ZEQLog("no microphone: rounds are recorded without sound"); });
+    return alsa;
 }
 
 } // namespace ZEQCaptureBackends

@@ -1,6 +1,8 @@
 #include "ZEQCaptureDevices.h"
 
+#include "ZEQCaptureBackends.h"
 #include "ZEQFFmpegInternal.h"
+#include "ZEQQueue.h"
 
 extern "C" {
 #include <libavdevice/avdevice.h>
@@ -170,4 +172,12 @@ bool ZEQCaptureDevices::hasVideoDevice()
 bool ZEQCaptureDevices::hasAudioDevice()
 {
     return mode() != Mode::None;
+}
+
+void ZEQCaptureDevices::checkMicrophone()
+{
+    if (mode() != Mode::Automatic)
+        return;
+    // Opening the microphone can take a moment; it is let go at once.
+    ZEQQueue::global().async([] { ZEQCaptureBackends::makeDeviceMicrophone(); });
 }

@@ -46,4 +46,8 @@ public:
     // Whether a camera or a microphone (real or synthetic) is there to capture from.
     static bool hasVideoDevice();
     static bool hasAudioDevice();
+
+    // At start, in automatic mode: opens the machine's microphone once, in the background, so that
+    // a machine without one is told so at once ("no microphone: ...") rather than at a round.
+    static void checkMicrophone();
 };

@@ -10,7 +10,10 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <cstdarg>
 #include <mutex>
+
+#include <dlfcn.h>
 
 namespace ZEQFFmpeg {
 
@@ -67,12 +70,53 @@ ZEQError makeError(const std::string& what, int code)
     return ZEQError::make(kErrorDomain, code, what);
 }
 
+namespace {
+
+// How many quiet scopes the calling thread is in.
+thread_local int t_quietDepth = 0;
+
+void forwardLibraryMessage(void* context, int level, const char* format, va_list arguments)
+{
+    // Probing a device that is not there makes FFmpeg and its device libraries complain; the
+    // caller reports what it means for the game.
+    if (t_quietDepth > 0)
+        return;
+    av_log_default_callback(context, level, format, arguments);
+}
+
+// ALSA prints every failure to open a device ("ALSA lib ...") unless a handler takes its
+// messages. libavdevice brings libasound into the process, so its handler is looked up there
+// rather than linked; without ALSA there is nothing to silence.
+extern "C" void ZEQFFmpegIgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+void silenceAlsaMessages()
+{
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler")))
+        set(&ZEQFFmpegIgnoreAlsaMessage);
+}
+
+} // namespace
+
+QuietScope::QuietScope()
+{
+    ++t_quietDepth;
+}
+
+QuietScope::~QuietScope()
+{
+    --t_quietDepth;
+}
+
 void initialize()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         avdevice_register_all();
         av_log_set_level(AV_LOG_ERROR);
+        av_log_set_callback(&forwardLibraryMessage);
+        silenceAlsaMessages();
     });
 }
 

@@ -67,8 +67,18 @@ std::string errorText(int code);
 inline constexpr const char* kErrorDomain = "ZEQMediaErrorDomain";
 ZEQError makeError(const std::string& what, int code);
 
-// Registers libavdevice's inputs and quietens FFmpeg's own log (errors only) once.
+// Registers libavdevice's inputs and quietens FFmpeg's own log (errors only) and ALSA's once.
 void initialize();
+
+// While one lives on a thread, FFmpeg's messages from that thread are dropped: probing devices
+// that may be missing, whose outcome the caller reports in its own words.
+class QuietScope {
+public:
+    QuietScope();
+    ~QuietScope();
+    QuietScope(const QuietScope&) = delete;
+    QuietScope& operator=(const QuietScope&) = delete;
+};
 
 // A chain "buffer -> <description> -> buffersink" for one video input. Rebuilt by its owner when the
 // input's size or format changes.

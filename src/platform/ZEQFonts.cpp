@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -79,6 +80,21 @@ bool hasFont(const std::string& name)
     return font.exactMatch();
 }
 
+std::vector<std::string> familiesWithFallback(const std::string& family)
+{
+    // Asked once the font database can answer: the system's fonts do not change while the game runs.
+    static std::atomic<int> known{-1};
+    int hasEmoji = known.load();
+    if (hasEmoji < 0 && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        hasEmoji = hasFont(kEmojiFontFamily) ? 1 : 0;
+        known.store(hasEmoji);
+    }
+    std::vector<std::string> families{family};
+    if (hasEmoji > 0 && family != kEmojiFontFamily)
+        families.emplace_back(kEmojiFontFamily);
+    return families;
+}
+
 bool registerApplicationFonts()
 {
     std::string folder = ZEQAppEnvironment::shared().resourcesPath() + "/Fonts";
@@ -93,8 +109,16 @@ bool registerApplicationFonts()
         ZEQLog("No font could be registered from " + folder + "; text falls back to the system's fonts.");
         return false;
     }
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        QGuiApplication::setFont(QFont(kApplicationFontFamily));
+    if (!hasFont(kEmojiFontFamily))
+        ZEQLog(std::string("The colour emoji font \"") + kEmojiFontFamily + "\" is not installed (fonts-noto-color-emoji); emoji draw as the system's fonts allow.");
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QFont font;
+        QStringList families;
+        for (const std::string& family : familiesWithFallback(kApplicationFontFamily))
+            families << QString::fromStdString(family);
+        font.setFamilies(families);
+        QGuiApplication::setFont(font);
+    }
     return true;
 }
 

@@ -3,9 +3,9 @@
 #include "ZEQImageQt.h"
 
 #include "ZEQFileIO.h"
+#include "ZEQImageDecoding.h"
 
 #include <QBuffer>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 
@@ -17,17 +17,6 @@ namespace {
 ZEQError imageError(ZEQImageErrorCode code, const std::string& description)
 {
     return ZEQError::make(ZEQImageErrorDomain, code, description);
-}
-
-// The format by the first bytes: PNG's eight-byte signature, or JPEG's start-of-image marker.
-const char* formatOf(const ZEQData& data)
-{
-    static const std::uint8_t png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (data.size() >= sizeof png && std::memcmp(data.data(), png, sizeof png) == 0)
-        return "png";
-    if (data.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
-        return "jpeg";
-    return nullptr;
 }
 
 ZEQResult<ZEQData> encode(const ZEQImage& image, const char* format, int quality)
@@ -72,27 +61,7 @@ ZEQImage ZEQImage::make(int pixelWidth, int pixelHeight, double scale, std::uint
 
 ZEQResult<ZEQImage> ZEQImage::decode(const ZEQData& data, double scale, std::uint64_t maximumPixels)
 {
-    const char* format = formatOf(data);
-    if (!format)
-        return imageError(ZEQImageErrorCodeUnknownFormat, "The data is neither a PNG nor a JPEG image.");
-    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    reader.setAutoTransform(true);
-    // The header tells the size; the pixels are only allocated after it passed the limit.
-    QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty())
-        return imageError(ZEQImageErrorCodeDamaged, "The image data is damaged: it declares no size.");
-    std::uint64_t pixels = static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height());
-    if (pixels > maximumPixels)
-        return imageError(ZEQImageErrorCodeTooLarge, "The image is too large: " + std::to_string(size.width()) + " x "
-                                                         + std::to_string(size.height()) + " pixels.");
-    QImage image = reader.read();
-    if (image.isNull())
-        return imageError(ZEQImageErrorCodeDamaged,
-                          "The image data is damaged: " + reader.errorString().toStdString() + ".");
-    return ZEQImageQt::fromQImage(std::move(image), scale);
+    return ZEQImageDecoding::decode(data, std::nullopt, scale, maximumPixels);
 }
 
 ZEQResult<ZEQImage> ZEQImage::readFile(const std::string& path, double scale, std::uint64_t maximumPixels)

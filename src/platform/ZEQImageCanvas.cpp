@@ -3,6 +3,8 @@
 #include "ZEQFonts.h"
 #include "ZEQImageQt.h"
 
+#include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -41,7 +43,8 @@ QFont toQFont(const ZEQFont& font)
     QStringList families;
     if (!font.name.empty())
         families << QString::fromStdString(font.name);
-    families << QString::fromLatin1(ZEQFonts::kApplicationFontFamily);
+    for (const std::string& family : ZEQFonts::familiesWithFallback(ZEQFonts::kApplicationFontFamily))
+        families << QString::fromStdString(family);
     qfont.setFamilies(families);
     qfont.setPointSizeF(std::max(font.pointSize, 0.5));
     // Unhinted outlines scale linearly, so that a fitted size measures the same at every scale.
@@ -90,6 +93,35 @@ LaidOutText layOut(const QString& text, const QFont& font, const ZEQAttributedTe
     result.height = y;
     result.fits = widthFits && y <= rect.height + 0.01;
     return result;
+}
+
+// The start of the text that the rectangle can show at the point size: lines never hold more
+// than the rectangle's width once words longer than a line are broken, so text past as many
+// widths as lines fit is never drawn. Fitting a card's term of millions of characters would
+// otherwise lay all of it out several times over. The characters' advances are summed without
+// shaping, with room to spare for what shaping changes.
+QString showableText(const QString& text, QFont font, double pointSize, ZEQRect rect, QPaintDevice* device)
+{
+    if (text.size() < 512)
+        return text;
+    font.setPointSizeF(std::max(pointSize, 0.5));
+    const QFontMetricsF metrics(font, device);
+    const double lines = std::ceil(rect.height / std::max(metrics.lineSpacing(), 0.1)) + 2;
+    const double limit = lines * rect.width * 1.5 + 100;
+    QHash<QString, double> advances;
+    double width = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+        const QString character = text.mid(i, length);
+        auto found = advances.constFind(character);
+        if (found == advances.constEnd())
+            found = advances.insert(character, metrics.horizontalAdvance(character));
+        width += *found;
+        i += length;
+        if (width > limit)
+            return text.left(i);
+    }
+    return text;
 }
 
 } // namespace
@@ -188,6 +220,7 @@ double ZEQImageCanvas::drawText(const ZEQAttributedText& text, ZEQRect rect, con
     string.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QFont font = toQFont(text.font);
     double requested = font.pointSizeF();
+    string = showableText(string, font, options.shrinkToFit ? std::min(options.minimumPointSize, requested) : requested, rect, &m_impl->image);
     auto laidOut = layOut(string, font, text, &m_impl->image, rect, QTextOption::WordWrap);
     if (!laidOut.fits && options.shrinkToFit) {
         // The largest size that fits, found to a hundredth of the requested size.

@@ -85,7 +85,7 @@ ZEQVideoFrameScaler::ZEQVideoFrameScaler()
 
 ZEQVideoFrameScaler::~ZEQVideoFrameScaler() = default;
 
-ZEQImage ZEQVideoFrameScaler::scale(const ZEQVideoFrame& frame, ZEQPixelRect source, int pixelWidth, int pixelHeight,
+ZEQImage ZEQVideoFrameScaler::scale(const ZEQVideoFrame& frame, ZEQPixelRegion source, int pixelWidth, int pixelHeight,
                                     bool mirrored)
 {
     if (frame.isNull() || pixelWidth <= 0 || pixelHeight <= 0)
@@ -118,7 +118,7 @@ ZEQImage ZEQVideoFrameScaler::scale(const ZEQVideoFrame& frame, ZEQPixelRect sou
     return m_impl->run(planes, strides, format, width, height, pixelWidth, pixelHeight, mirrored);
 }
 
-ZEQImage ZEQVideoFrameScaler::scale(const ZEQImage& image, ZEQPixelRect source, int pixelWidth, int pixelHeight,
+ZEQImage ZEQVideoFrameScaler::scale(const ZEQImage& image, ZEQPixelRegion source, int pixelWidth, int pixelHeight,
                                     bool mirrored)
 {
     if (image.isNull() || pixelWidth <= 0 || pixelHeight <= 0)

@@ -6,13 +6,13 @@
 #include <memory>
 
 // A part of a picture, in its pixels.
-struct ZEQPixelRect {
+struct ZEQPixelRegion {
     int x = 0;
     int y = 0;
     int width = 0;
     int height = 0;
     bool isEmpty() const { return width <= 0 || height <= 0; }
-    bool operator==(const ZEQPixelRect&) const = default;
+    bool operator==(const ZEQPixelRegion&) const = default;
 };
 
 // Turns video frames (YUV) and movie images into opaque images of the size they are shown at, in
@@ -31,8 +31,8 @@ public:
     // The `source` part of the frame (clamped to it; subsampled formats round it to their chroma
     // grid) scaled to pixelWidth x pixelHeight, left and right swapped when `mirrored`. The result
     // has one pixel per point. The null image for a null frame, an empty size or a failed scale.
-    ZEQImage scale(const ZEQVideoFrame& frame, ZEQPixelRect source, int pixelWidth, int pixelHeight, bool mirrored);
-    ZEQImage scale(const ZEQImage& image, ZEQPixelRect source, int pixelWidth, int pixelHeight, bool mirrored);
+    ZEQImage scale(const ZEQVideoFrame& frame, ZEQPixelRegion source, int pixelWidth, int pixelHeight, bool mirrored);
+    ZEQImage scale(const ZEQImage& image, ZEQPixelRegion source, int pixelWidth, int pixelHeight, bool mirrored);
 
 private:
     struct Impl;

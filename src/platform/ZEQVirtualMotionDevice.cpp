@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr double kRadiansPerDegree = M_PI / 180.0;
+constexpr double kVirtualRadiansPerDegree = M_PI / 180.0;
 
 // Each position is held the way a hand holds it: a little off the ideal angle, with the slight
 // pitch and yaw that a real attitude always has, and gravity to match the roll.
@@ -35,12 +35,12 @@ std::shared_ptr<ZEQVirtualMotionDevice> ZEQVirtualMotionDevice::shared()
 
 ZEQAttitude ZEQVirtualMotionDevice::attitudeForPosition(ZEQVirtualPosition position)
 {
-    return {rollDegreesForPosition(position) * kRadiansPerDegree, 1.5 * kRadiansPerDegree, 0.5 * kRadiansPerDegree};
+    return {rollDegreesForPosition(position) * kVirtualRadiansPerDegree, 1.5 * kVirtualRadiansPerDegree, 0.5 * kVirtualRadiansPerDegree};
 }
 
 ZEQAcceleration ZEQVirtualMotionDevice::accelerationForPosition(ZEQVirtualPosition position)
 {
-    double roll = rollDegreesForPosition(position) * kRadiansPerDegree;
+    double roll = rollDegreesForPosition(position) * kVirtualRadiansPerDegree;
     return {std::sin(roll), 0, -std::cos(roll)};
 }
 

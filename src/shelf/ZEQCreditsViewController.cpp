@@ -9,7 +9,6 @@
 #include "ZEQImageNamed.h"
 #include "ZEQLegalsViewController.h"
 #include "ZEQLocalization.h"
-#include "ZEQLog.h"
 #include "ZEQParentalGateViewController.h"
 #include "UIPasteboard.h"
 #include "ZEQShellScreens.h"
@@ -67,10 +66,13 @@ void ZEQCreditsViewController::exitProcess(int status)
 void ZEQCreditsViewController::loadView()
 {
     const ui::Rect screen = ui::Screen::main().canvasBounds();
+    // The root is clear: while the screen comes and goes, the shelf stays in sight under the
+    // backdrop fading in and out. The backdrop is dark red until the blurred shelf arrives.
     auto root = std::make_shared<ui::View>(screen);
-    root->setBackgroundColor(ZEQColor::fromRGBA255(60, 14, 12));
+    root->setBackgroundColor(ZEQColor::clear());
     m_blurredBackgroundView = std::make_shared<ui::ImageView>(root->bounds());
     m_blurredBackgroundView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    m_blurredBackgroundView->setBackgroundColor(ZEQColor::fromRGBA255(60, 14, 12));
     root->addSubview(m_blurredBackgroundView);
 
     // The big card, upright in the middle of the screen; on a canvas shorter than a phone's (a
@@ -83,18 +85,19 @@ void ZEQCreditsViewController::loadView()
     m_flyingCardView->layer().setShadowRadius(6);
     root->addSubview(m_flyingCardView);
 
+    // The small card the big one grows out of, under it: the big card fades in over it as the
+    // pair flies in from the shelf's strip (which then hides it), and fades out over it on the
+    // way back.
+    m_smallCardView = std::make_shared<ui::ImageView>(ui::Rect{0, 0, width, height});
+    m_smallCardView->setImage(ZEQImageNamed(isKindOfClass("ZEQLegalsViewController") ? "LegalsCard" : "CreditsCard"));
+    m_flyingCardView->addSubview(m_smallCardView);
+
     m_creditsCardView = std::make_shared<ui::View>(ui::Rect{0, 0, width, height});
     m_creditsCardView->setBackgroundColor(kCardColour);
     m_creditsCardView->layer().setCornerRadius(10);
     m_creditsCardView->layer().setBorderWidth(3);
     m_creditsCardView->layer().setBorderColor(kLinkColour);
     m_flyingCardView->addSubview(m_creditsCardView);
-
-    // The small card the big one grows out of; only the transitions show it.
-    m_smallCardView = std::make_shared<ui::ImageView>(ui::Rect{0, 0, width, height});
-    m_smallCardView->setImage(ZEQImageNamed(isKindOfClass("ZEQLegalsViewController") ? "LegalsCard" : "CreditsCard"));
-    m_smallCardView->setAlpha(0);
-    m_flyingCardView->addSubview(m_smallCardView);
 
     buildScene(*m_creditsCardView);
     setView(root);
@@ -250,8 +253,8 @@ void ZEQCreditsViewController::openURLWithString(const std::string& address, boo
         ZEQParentalGateViewController::openURLBehindGate(address, *this);
         return;
     }
-    if (!ui::Application::shared().openURL(address))
-        ZEQLog("The page \"" + address + "\" was not opened (only http and https addresses are).");
+    // The application logs why a page was not opened.
+    ui::Application::shared().openURL(address);
 }
 
 // --- The hidden staging switch ---

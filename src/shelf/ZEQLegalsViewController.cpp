@@ -5,24 +5,27 @@
 #include "ZEQAppEnvironment.h"
 #include "ZEQDeckManager.h"
 #include "ZEQLocalization.h"
+#include "ZEQLog.h"
 #include "ZEQNotificationCenter.h"
 #include "ZEQOnAirHelper.h"
 #include "ZEQSoundManager.h"
 #include "ZEQUserDefaults.h"
 
-#include <set>
+#include <map>
 
 namespace {
 
 // What the Da Rud switch waits for before the process ends: the cleanup's completion and the
-// removal of every deck folder it started.
+// removal of every deck folder it started (the identifier of each deck still to go).
 struct DeckRemoval {
-    std::set<const ZEQDeck*> pending;
+    std::map<const ZEQDeck*, std::string> pending;
     bool cleanupDone = false;
     bool exiting = false;
     ZEQObserverToken deletions;
 
     void exitWhenDone();
+    void exitAfterDeadline();
+    void endGame();
 };
 
 // The removal under way; it lasts until the process ends.
@@ -36,9 +39,32 @@ void DeckRemoval::exitWhenDone()
 {
     if (!cleanupDone || !pending.empty() || exiting)
         return;
+    endGame();
+}
+
+// A removal whose report never comes (a deck replaced in the registry while the switch waited, a
+// folder another reader holds) must not keep the game from ending for ever: past the deadline it
+// ends all the same, and the log names what it still waited for.
+void DeckRemoval::exitAfterDeadline()
+{
+    if (exiting)
+        return;
+    std::string waitedFor;
+    for (const auto& [deck, identifier] : pending)
+        waitedFor += (waitedFor.empty() ? "" : ", ") + identifier;
+    if (!cleanupDone)
+        waitedFor += std::string(waitedFor.empty() ? "" : ", ") + "the cleanup of the decks folder";
+    ZEQLog("Da Rud switch: the game ends without waiting longer for the removal of " + waitedFor);
+    endGame();
+}
+
+void DeckRemoval::endGame()
+{
     exiting = true;
+    deletions.reset();
     NSThread::runInMainAfterDelay(ZEQLegalsViewController::kExitDelaySeconds, [] {
         activeRemoval().reset();
+        ZEQUserDefaults::standardUserDefaults().synchronize();
         ZEQCreditsViewController::exitProcess(0);
     });
 }
@@ -178,7 +204,7 @@ void ZEQLegalsViewController::removeDecksAndExit()
     manager->getOwnedDecks(&owned, &obtainable);
     for (const auto& list : {owned, obtainable})
         for (const auto& deck : list)
-            removal->pending.insert(deck.get());
+            removal->pending.emplace(deck.get(), deck->deckIdentifier());
     // The cleanup reports before the folders are gone; the process ends only once each removal
     // has been reported, so that no deck is left half deleted.
     std::weak_ptr<DeckRemoval> weakRemoval = removal;
@@ -196,5 +222,9 @@ void ZEQLegalsViewController::removeDecksAndExit()
             state->cleanupDone = true;
             state->exitWhenDone();
         }
+    });
+    NSThread::runInMainAfterDelay(kDeckRemovalDeadlineSeconds, [weakRemoval] {
+        if (auto state = weakRemoval.lock())
+            state->exitAfterDeadline();
     });
 }

@@ -14,9 +14,10 @@ public:
     static constexpr const char* kOnAirBuildYourOwnFullscreenKey = "OnAirBuildYourOwnFullscreen";
     static constexpr const char* kTermsURLKey = "ZEQTermsURL";
     static constexpr const char* kPrivacyPolicyURLKey = "ZEQPrivacyPolicyURL";
-    // How long the switch waits for a running catalogue update, and how long after the decks are
-    // gone the process ends.
+    // How long the switch waits for a running catalogue update, how long at most for the decks'
+    // removal to be reported, and how long after the decks are gone the process ends.
     static constexpr double kUpdateWaitSeconds = 10;
+    static constexpr double kDeckRemovalDeadlineSeconds = 10;
     static constexpr double kExitDelaySeconds = 1;
 
     double startAngle() const override { return -7; }

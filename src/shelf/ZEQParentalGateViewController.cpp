@@ -122,12 +122,8 @@ void ZEQParentalGateViewController::guardAction(std::function<void()> action, ui
 
 void ZEQParentalGateViewController::openURLBehindGate(const std::string& address, ui::ViewController& from)
 {
-    guardAction(
-        [address] {
-            if (!ui::Application::shared().openURL(address))
-                ZEQLog("The page \"" + address + "\" was not opened (only http and https addresses are).");
-        },
-        from);
+    // The application logs why a page was not opened.
+    guardAction([address] { ui::Application::shared().openURL(address); }, from);
 }
 
 // --- The screen ---
@@ -189,10 +185,15 @@ void ZEQParentalGateViewController::loadView()
 
 void ZEQParentalGateViewController::viewDidLoad()
 {
+    // Each picture is named by the everyday English words for what it shows (a name of two words
+    // also counts written as one), after the gate's own words of old.
     m_questions = {
-        {"parental-gate-quibam", {"quibam", "gomb", "mulo", "varnotel", "quibamgomb", "quibammulo"}},
-        {"parental-gate-yuq", {"yuq", "wimb", "sorna", "sornawimb", "glendrum", "sornaglendrum", "glenrum", "sornaglenrum"}},
-        {"parental-gate-tarlo", {"tarlo", "bixotarlo", "nembic"}},
+        {"parental-gate-quibam",
+         {"quibam", "gomb", "mulo", "varnotel", "quibamgomb", "quibammulo", "globe", "earth", "world", "planet", "worldglobe",
+          "earthglobe"}},
+        {"parental-gate-yuq",
+         {"yuq", "wimb", "sorna", "sornawimb", "glendrum", "sornaglendrum", "glenrum", "sornaglenrum", "tree", "oak", "oaktree"}},
+        {"parental-gate-tarlo", {"tarlo", "bixotarlo", "nembic", "bus", "minibus", "schoolbus", "van", "minivan", "campervan"}},
     };
     m_contentView->layer().setCornerRadius(5);
     m_contentView->setClipsToBounds(true);

@@ -30,12 +30,12 @@ ZEQDate dateOf(fs::file_time_type time)
 
 } // namespace
 
-void lastAssetWithCompletionHandler(std::function<void(std::optional<ALAsset>, std::optional<ZEQError>)> completion)
+ZEQResult<std::optional<ALAsset>> lastAsset()
 {
     const std::string album = ZEQAppEnvironment::shared().albumPath();
     std::error_code error;
     if (!fs::exists(album, error))
-        return;
+        return std::optional<ALAsset>();
     fs::directory_iterator entries(album, error);
     std::optional<ALAsset> newest;
     fs::file_time_type newestTime;
@@ -52,15 +52,22 @@ void lastAssetWithCompletionHandler(std::function<void(std::optional<ALAsset>, s
             newestTime = time;
         }
     }
-    if (error) {
+    if (error)
+        return ZEQError::make("ALAssetsLibraryErrorDomain", error.value(), "The photo album " + album + " cannot be read: " + error.message());
+    return newest;
+}
+
+void lastAssetWithCompletionHandler(std::function<void(std::optional<ALAsset>, std::optional<ZEQError>)> completion)
+{
+    auto newest = lastAsset();
+    if (!newest) {
         if (completion)
-            completion(std::nullopt, ZEQError::make("ALAssetsLibraryErrorDomain", error.value(),
-                                                   "The photo album " + album + " cannot be read: " + error.message()));
+            completion(std::nullopt, newest.error());
         return;
     }
-    if (!newest || !completion)
+    if (!newest.value() || !completion)
         return;
-    ZEQQueue::main().async([completion = std::move(completion), asset = *newest] { completion(asset, std::nullopt); });
+    ZEQQueue::main().async([completion = std::move(completion), asset = *newest.value()] { completion(asset, std::nullopt); });
 }
 
 } // namespace ALAssetsLibrary

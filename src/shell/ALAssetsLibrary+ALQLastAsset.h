@@ -20,4 +20,8 @@ namespace ALAssetsLibrary {
 // the completion gets (none, error) at once.
 void lastAssetWithCompletionHandler(std::function<void(std::optional<ALAsset> asset, std::optional<ZEQError> error)> completion);
 
+// The same search on the calling thread (any thread): the newest photo, none for an album without
+// photos, or the error when the album cannot be read. It reads the whole album folder.
+ZEQResult<std::optional<ALAsset>> lastAsset();
+
 } // namespace ALAssetsLibrary

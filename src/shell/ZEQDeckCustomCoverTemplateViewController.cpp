@@ -25,7 +25,7 @@ void ZEQDeckCustomCoverTemplateViewController::loadView()
     frame->layer().setCornerRadius(6);
     root->addSubview(frame);
 
-    auto photo = std::make_shared<ui::ImageView>(ui::Rect{20, 20, kWidth - 40, kHeight - 116});
+    auto photo = std::make_shared<ui::ImageView>(ui::Rect{20, 20, kPhotoWidth, kPhotoHeight});
     photo->setContentMode(ui::ContentMode::ScaleAspectFill);
     photo->setClipsToBounds(true);
     photo->setBackgroundColor(ZEQColor::fromWhite(0.85));

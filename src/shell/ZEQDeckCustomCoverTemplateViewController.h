@@ -15,6 +15,9 @@ public:
     // The template's size in points: a cover as the shelf shows it.
     static constexpr double kWidth = 238;
     static constexpr double kHeight = 368;
+    // The size of the photo's place in the template (points); the photo fills it.
+    static constexpr double kPhotoWidth = kWidth - 40;
+    static constexpr double kPhotoHeight = kHeight - 116;
 
     // Registers the interface file with the screen factory.
     static void registerInterfaceFile();

@@ -8,7 +8,7 @@
 namespace ui {
 
 namespace {
-std::vector<std::shared_ptr<ActionSheet>>& g_shown = *new std::vector<std::shared_ptr<ActionSheet>>();
+std::vector<std::shared_ptr<ActionSheet>>& g_shownSheets = *new std::vector<std::shared_ptr<ActionSheet>>();
 }
 
 ActionSheet::~ActionSheet() = default;
@@ -31,7 +31,7 @@ void ActionSheet::showInView(View&)
     if (m_visible)
         return;
     m_visible = true;
-    g_shown.push_back(shared_from_this());
+    g_shownSheets.push_back(shared_from_this());
     std::weak_ptr<ActionSheet> weak = weak_from_this();
     detail::showAlertPanel({this, m_title, {}, m_buttons, m_cancelIndex, m_destructiveIndex, true, [weak](long index) {
                                 if (auto sheet = weak.lock())
@@ -61,7 +61,7 @@ void ActionSheet::dismiss(long buttonIndex, bool clicked)
         delegate->actionSheetWillDismissWithButtonIndex(*this, buttonIndex);
     m_visible = false;
     detail::hideAlertPanel(this);
-    std::erase(g_shown, keep);
+    std::erase(g_shownSheets, keep);
     if (delegate)
         delegate->actionSheetDidDismissWithButtonIndex(*this, buttonIndex);
 }

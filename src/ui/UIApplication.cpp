@@ -100,12 +100,13 @@ bool Application::openURL(const std::string& url)
 {
     QUrl address(QString::fromStdString(url));
     if (!address.isValid() || (address.scheme() != "http" && address.scheme() != "https")) {
-        ZEQLog("Not opening " + url + ": only web addresses are opened.");
+        ZEQLog("Not opening " + url + ": only http and https addresses are opened.");
         return false;
     }
-    if (m_urlOpener)
-        return m_urlOpener(url);
-    return QDesktopServices::openUrl(address);
+    const bool opened = m_urlOpener ? m_urlOpener(url) : QDesktopServices::openUrl(address);
+    if (!opened)
+        ZEQLog("The page " + url + " was not opened: the desktop has no program to show web pages, or it did not start.");
+    return opened;
 }
 
 namespace detail {

@@ -295,7 +295,8 @@ void CollectionView::updateVisibleElements()
             continue;
         }
         auto view = makeView(*attributes);
-        View::performWithoutAnimation([&] { applyAttributes(*view, *attributes); });
+        const auto& wanted = *attributes;  // a structured binding cannot be captured by every compiler
+        View::performWithoutAnimation([&] { applyAttributes(*view, wanted); });
         m_visible.emplace(key, Element{view, *attributes});
     }
     orderElementViews();

@@ -161,7 +161,7 @@ void CollectionView::animateUpdate(const CollectionViewUpdatePlan& plan, std::fu
                 for (const auto& [view, key] : toRecycle) {
                     // A view that a later pass took back into use stays.
                     bool inUse = std::any_of(self->m_visible.begin(), self->m_visible.end(),
-                                             [&](const auto& entry) { return entry.second.view == view; });
+                                             [&, recycled = view](const auto& entry) { return entry.second.view == recycled; });
                     if (inUse)
                         continue;
                     view->removeFromSuperview();

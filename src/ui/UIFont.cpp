@@ -2,6 +2,7 @@
 
 #include "ZEQFonts.h"
 #include "private/UIQt.h"
+#include "private/UITextLayout.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -110,25 +111,27 @@ double Font::lineHeight() const
 
 Size Font::sizeOfText(const std::string& text, double maxWidth, int maxLines) const
 {
-    QImage canvas = detail::makeCanvas(1, 1);
-    QTextLayout layout(QString::fromStdString(text), detail::toQFont(*this), &canvas);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
+    detail::TextMeasurer measurer(detail::toQFont(*this), nullptr);
+    const double lineHeight = std::ceil(measurer.metrics().height());
+    const QString all = QString::fromStdString(text);
     double width = 0;
     double height = 0;
     int lines = 0;
+    qsizetype from = 0;
     while (maxLines == 0 || lines < maxLines) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
+        const qsizetype feed = all.indexOf(QLatin1Char('\n'), from);
+        const QString paragraph = all.mid(from, feed < 0 ? -1 : feed - from);
+        for (const detail::BrokenLine& line : detail::breakParagraph(paragraph, measurer, maxWidth, true)) {
+            if (maxLines != 0 && lines >= maxLines)
+                break;
+            width = std::max(width, line.width);
+            height += lineHeight;
+            ++lines;
+        }
+        if (feed < 0)
             break;
-        line.setLineWidth(maxWidth);
-        width = std::max(width, line.naturalTextWidth());
-        height += line.height();
-        ++lines;
+        from = feed + 1;
     }
-    layout.endLayout();
     return {std::ceil(width), std::ceil(height)};
 }
 
@@ -137,7 +140,11 @@ namespace detail {
 QFont toQFont(const Font& font)
 {
     ParsedName parsed = parse(font.name());
-    QFont qfont(parsed.family.isEmpty() ? QString(ZEQFonts::kApplicationFontFamily) : parsed.family);
+    QFont qfont;
+    QStringList families;
+    for (const std::string& family : ZEQFonts::familiesWithFallback(parsed.family.isEmpty() ? ZEQFonts::kApplicationFontFamily : parsed.family.toStdString()))
+        families << QString::fromStdString(family);
+    qfont.setFamilies(families);
     qfont.setPointSizeF(std::max(font.pointSize(), 0.5));
     const QString& style = parsed.style;
     if (style.contains("UltraLight") || style.contains("Thin"))

@@ -2,9 +2,12 @@
 
 #include "ZEQImageQt.h"
 #include "private/UIQt.h"
+#include "private/UITextLayout.h"
 
 #include <QFontMetricsF>
 #include <QTextLayout>
+
+#include <optional>
 
 namespace ui {
 
@@ -89,45 +92,46 @@ void GraphicsContext::drawImage(const ZEQImage& image, const Rect& rect)
 
 namespace {
 
-// The lines of the text as they fit the width: wrapped as asked, the last line shortened with an
-// ellipsis when text is left over.
-std::vector<QString> layoutLines(const QString& text, const QFont& font, double width, const TextStyle& style, const QPaintDevice* device)
+// A line to draw: its text and its width, measured as it was laid out.
+struct UIGraphicsDrawnLine {
+    QString text;
+    double width = 0;
+};
+
+// How far past the visible width a line cut short for drawing still reaches, so that measuring
+// without kerning never shows its cut end.
+constexpr double kTextCutMargin = 64;
+
+// The part of a line too long to show whole that can be seen in [left, right) when it starts at
+// x: its text and where it starts.
+std::pair<QString, double> visiblePartOfLine(const QString& line, double x, double left, double right, detail::TextMeasurer& measurer)
 {
-    QFontMetricsF metrics(font, device);
-    std::vector<QString> lines;
-    bool truncates = style.lineBreakMode == LineBreakMode::TruncateHead || style.lineBreakMode == LineBreakMode::TruncateTail ||
-                     style.lineBreakMode == LineBreakMode::TruncateMiddle;
-    if (style.numberOfLines == 1) {
-        QString line = text.section('\n', 0, 0);
-        if (truncates) {
-            Qt::TextElideMode mode = style.lineBreakMode == LineBreakMode::TruncateHead ? Qt::ElideLeft
-                                     : style.lineBreakMode == LineBreakMode::TruncateMiddle ? Qt::ElideMiddle
-                                                                                             : Qt::ElideRight;
-            line = metrics.elidedText(line, mode, width);
-        }
-        lines.push_back(line);
-        return lines;
+    int start = 0;
+    double startX = x;
+    if (left - x > kTextCutMargin) {
+        start = measurer.endPastWidth(line, 0, left - x - kTextCutMargin);
+        startX = x + measurer.width(line, 0, start);
     }
-    QTextLayout layout(text, font, const_cast<QPaintDevice*>(device));
-    QTextOption option;
-    option.setWrapMode(style.lineBreakMode == LineBreakMode::CharWrap ? QTextOption::WrapAnywhere : QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (style.numberOfLines > 0 && static_cast<int>(lines.size()) == style.numberOfLines - 1) {
-            QString rest = text.mid(line.textStart());
-            rest.replace('\n', ' ');
-            lines.push_back(truncates ? metrics.elidedText(rest, Qt::ElideRight, width) : text.mid(line.textStart(), line.textLength()));
-            break;
-        }
-        lines.push_back(text.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
-    return lines;
+    const int end = measurer.endPastWidth(line, start, right - startX + kTextCutMargin);
+    return {line.mid(start, end - start), startX};
+}
+
+// The text cut to what eliding it to the width can keep: a few times the width from the end or
+// ends that stay (eliding a text of millions of characters shapes all of them).
+QString cutForEliding(const QString& line, Qt::TextElideMode mode, double width, detail::TextMeasurer& measurer)
+{
+    const double keep = width * 2 + kTextCutMargin;
+    if (line.size() < 256)
+        return line;
+    const int headEnd = measurer.endPastWidth(line, 0, keep);
+    const int tailStart = measurer.startPastWidth(line, static_cast<int>(line.size()), keep);
+    if (headEnd >= tailStart)
+        return line;
+    if (mode == Qt::ElideRight)
+        return line.left(headEnd);
+    if (mode == Qt::ElideLeft)
+        return line.mid(tailStart);
+    return line.left(headEnd) + line.mid(tailStart);
 }
 
 } // namespace
@@ -139,12 +143,75 @@ void GraphicsContext::drawText(const std::string& text, const Rect& rect, const 
     QPainter& painter = *m_impl.painter;
     QFont font = detail::toQFont(style.font);
     font.setStrikeOut(style.strikethrough);
-    QImage metricsCanvas = detail::makeCanvas(1, 1);
-    QFontMetricsF metrics(font, &metricsCanvas);
-    auto lines = layoutLines(QString::fromStdString(text), font, rect.width(), style, &metricsCanvas);
-    double lineHeight = metrics.lineSpacing();
-    double totalHeight = lineHeight * static_cast<double>(lines.size());
-    double top = rect.minY() + (rect.height() - totalHeight) / 2;
+    detail::TextMeasurer measurer(font, nullptr);
+    const QFontMetricsF& metrics = measurer.metrics();
+    const QString all = QString::fromStdString(text);
+    const double lineHeight = metrics.lineSpacing();
+    const bool truncates = style.lineBreakMode == LineBreakMode::TruncateHead || style.lineBreakMode == LineBreakMode::TruncateTail ||
+                           style.lineBreakMode == LineBreakMode::TruncateMiddle;
+    // Only what can be seen is drawn: the text's rectangle within the painter's clip.
+    QRectF visible = detail::toQRectF(rect);
+    if (painter.hasClipping())
+        visible &= painter.clipBoundingRect();
+
+    // The lines as they fit the width: wrapped as asked, the last line shortened with an
+    // ellipsis when text is left over. Lines are kept as places in the text; only the ones in
+    // view are drawn.
+    struct Placed {
+        const QString* paragraph;
+        detail::BrokenLine range;
+    };
+    std::vector<QString> paragraphs;
+    std::vector<Placed> placed;
+    std::optional<UIGraphicsDrawnLine> last;  // the line that ends the text early, drawn instead of the rest
+    if (style.numberOfLines == 1) {
+        const qsizetype feed = all.indexOf(QLatin1Char('\n'));
+        QString line = feed < 0 ? all : all.left(feed);
+        if (truncates) {
+            Qt::TextElideMode mode = style.lineBreakMode == LineBreakMode::TruncateHead ? Qt::ElideLeft
+                                     : style.lineBreakMode == LineBreakMode::TruncateMiddle ? Qt::ElideMiddle
+                                                                                             : Qt::ElideRight;
+            line = metrics.elidedText(cutForEliding(line, mode, rect.width(), measurer), mode, rect.width());
+        }
+        const double width = measurer.width(line, 0, static_cast<int>(line.size()));
+        last = UIGraphicsDrawnLine{std::move(line), width};
+    } else {
+        qsizetype from = 0;
+        while (true) {
+            const qsizetype feed = all.indexOf(QLatin1Char('\n'), from);
+            paragraphs.push_back(all.mid(from, feed < 0 ? -1 : feed - from));
+            if (feed < 0)
+                break;
+            from = feed + 1;
+        }
+        qsizetype paragraphStart = 0;
+        for (const QString& paragraph : paragraphs) {
+            for (const detail::BrokenLine& range :
+                 detail::breakParagraph(paragraph, measurer, rect.width(), true, style.lineBreakMode == LineBreakMode::CharWrap)) {
+                if (style.numberOfLines > 0 && static_cast<int>(placed.size()) == style.numberOfLines - 1) {
+                    QString rest;
+                    if (truncates) {
+                        rest = cutForEliding(all.mid(paragraphStart + range.from), Qt::ElideRight, rect.width(), measurer);
+                        rest.replace(QLatin1Char('\n'), QLatin1Char(' '));
+                        rest = metrics.elidedText(rest, Qt::ElideRight, rect.width());
+                    } else {
+                        rest = paragraph.mid(range.from, range.to - range.from);
+                    }
+                    const double width = measurer.width(rest, 0, static_cast<int>(rest.size()));
+                    last = UIGraphicsDrawnLine{std::move(rest), width};
+                    break;
+                }
+                placed.push_back({&paragraph, range});
+            }
+            if (last)
+                break;
+            paragraphStart += paragraph.size() + 1;
+        }
+    }
+    const std::size_t count = placed.size() + (last ? 1 : 0);
+    const double top = rect.minY() + (rect.height() - lineHeight * static_cast<double>(count)) / 2;
+    const auto firstVisible = static_cast<std::size_t>(std::clamp(std::floor((visible.top() - top) / lineHeight), 0.0, static_cast<double>(count)));
+    const auto endVisible = static_cast<std::size_t>(std::clamp(std::ceil((visible.bottom() - top) / lineHeight), 0.0, static_cast<double>(count)));
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -152,16 +219,22 @@ void GraphicsContext::drawText(const std::string& text, const Rect& rect, const 
     painter.setFont(font);
     auto drawLines = [&](double dx, double dy, const QColor& color) {
         painter.setPen(color);
-        double y = top + metrics.ascent();
-        for (const QString& line : lines) {
-            double lineWidth = metrics.horizontalAdvance(line);
+        for (std::size_t i = firstVisible; i < endVisible; ++i) {
+            const bool isLast = i == placed.size();
+            const QString text = isLast ? last->text : placed[i].paragraph->mid(placed[i].range.from, placed[i].range.contentEnd - placed[i].range.from);
+            const double lineWidth = isLast ? last->width : placed[i].range.width;
             double x = rect.minX();
             if (style.alignment == TextAlignment::Center)
                 x += (rect.width() - lineWidth) / 2;
             else if (style.alignment == TextAlignment::Right)
                 x += rect.width() - lineWidth;
-            painter.drawText(QPointF(x + dx, y + dy), line);
-            y += lineHeight;
+            const double y = top + lineHeight * static_cast<double>(i) + metrics.ascent();
+            if (text.size() > 256 && lineWidth > visible.width() * 2) {
+                const auto [part, partX] = visiblePartOfLine(text, x, visible.left(), visible.right(), measurer);
+                painter.drawText(QPointF(partX + dx, y + dy), part);
+            } else {
+                painter.drawText(QPointF(x + dx, y + dy), text);
+            }
         }
     };
     if (style.shadowColor)

@@ -4,6 +4,7 @@
 #include "UIScreen.h"
 #include "ZEQAppEnvironment.h"
 #include "ZEQFileIO.h"
+#include "ZEQImageDecoding.h"
 #include "ZEQLog.h"
 #include "ZEQQueue.h"
 #include "private/UIScreenHost.h"
@@ -64,14 +65,23 @@ bool isCutOffJPEG(const ZEQData& data)
     return true;
 }
 
+// The largest picture a pick reads: decoded at the size it is used at, a picture may be larger
+// than one decoded whole.
+std::uint64_t pickedPictureMaximumPixels(const std::optional<ZEQSize>& sizeToFill)
+{
+    return sizeToFill ? ZEQImageDecoding::kMaximumScaledDecodePixels : ZEQImage::kDefaultMaximumPixels;
+}
+
 // The picked file's picture, within the image layer's size limit and turned upright.
-ZEQResult<ZEQImage> readPickedFile(const std::string& path)
+ZEQResult<ZEQImage> readPickedFile(const std::string& path, const std::optional<ZEQSize>& sizeToFill)
 {
     ZEQResult<ZEQData> data = ZEQFileIO::readFile(path);
     if (!data)
         return data.error();
     if (isCutOffJPEG(data.value()))
         return ZEQError::make(ZEQImageErrorDomain, ZEQImageErrorCodeDamaged, "The JPEG data ends before its picture does.");
+    if (sizeToFill)
+        return ZEQImageDecoding::decodeToFill(data.value(), *sizeToFill, 1.0, pickedPictureMaximumPixels(sizeToFill));
     return ZEQImage::decode(data.value());
 }
 
@@ -129,7 +139,7 @@ void ImagePickerController::chooseFile()
     });
 }
 
-std::string ImagePickerController::messageForRefusedFile(const std::string& path, const ZEQError& error)
+std::string ImagePickerController::messageForRefusedFile(const std::string& path, const ZEQError& error, std::uint64_t maximumPixels)
 {
     const std::string name = "\u201c" + std::filesystem::path(path).filename().string() + "\u201d";
     if (error.domain == ZEQImageErrorDomain) {
@@ -138,7 +148,7 @@ std::string ImagePickerController::messageForRefusedFile(const std::string& path
             return name + " is not a photo: only PNG and JPEG pictures can be used.";
         case ZEQImageErrorCodeTooLarge:
             return name + " is too large to use: pick a picture of at most "
-                 + std::to_string(ZEQImage::kDefaultMaximumPixels / 1'000'000) + " megapixels.";
+                 + std::to_string(maximumPixels / 1'000'000) + " megapixels.";
         case ZEQImageErrorCodeDamaged:
             return name + " is damaged or incomplete and cannot be read.";
         default:
@@ -158,8 +168,8 @@ void ImagePickerController::fileChosen(std::optional<std::string> path)
     }
     // A big photo takes a while to decode: the main thread goes on drawing meanwhile.
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    ZEQQueue::global().async([weakSelf, path = *path] {
-        ZEQResult<ZEQImage> image = readPickedFile(path);
+    ZEQQueue::global().async([weakSelf, path = *path, sizeToFill = m_pictureSizeToFill] {
+        ZEQResult<ZEQImage> image = readPickedFile(path, sizeToFill);
         std::optional<ZEQError> failure;
         std::string message;
         ImagePickerInfo info;
@@ -167,7 +177,7 @@ void ImagePickerController::fileChosen(std::optional<std::string> path)
             info.originalImage = image.value();
         } else {
             failure = image.error();
-            message = messageForRefusedFile(path, image.error());
+            message = messageForRefusedFile(path, image.error(), pickedPictureMaximumPixels(sizeToFill));
         }
         ZEQQueue::main().async([weakSelf, info, failure, message] {
             auto self = std::static_pointer_cast<ImagePickerController>(weakSelf.lock());

@@ -30,7 +30,7 @@ public:
 // The picker of a photo from the saved-photos album: once presented, it asks for a PNG or JPEG
 // file in the album folder (a file dialog on the desktop). The chosen file is outside input: it is
 // decoded with the image layer's size limit and turned by its orientation tag, off the main
-// thread; a file that is no usable picture is refused with an alert that says why, and the pick
+// thread (at the size it is used at, when one is set); a file that is no usable picture is refused with an alert that says why, and the pick
 // counts as cancelled. Only the decoded picture is handed on, never the file's path. The delegate
 // (held weakly) hears on the main queue; it dismisses the picker itself.
 class ImagePickerController : public ViewController {
@@ -51,9 +51,16 @@ public:
     void setAllowsEditing(bool allowsEditing) { m_allowsEditing = allowsEditing; }
     // Whether the file question is open (or its picture is being decoded).
     bool isChoosing() const { return m_choosing; }
+    // The pixels the picture is used at: when set, it is decoded no larger than needed to cover
+    // them (a side of 0 does not bound; see ZEQImageDecoding::decodeToFill), which takes photos far larger
+    // than a full-size decode does.
+    const std::optional<ZEQSize>& pictureSizeToFill() const { return m_pictureSizeToFill; }
+    void setPictureSizeToFill(std::optional<ZEQSize> pixels) { m_pictureSizeToFill = pixels; }
 
     // The user's text for a picked file that is no usable picture: names the file, not its folder.
-    static std::string messageForRefusedFile(const std::string& path, const ZEQError& error);
+    // `maximumPixels` is the size limit the picture was read with.
+    static std::string messageForRefusedFile(const std::string& path, const ZEQError& error,
+                                             std::uint64_t maximumPixels = ZEQImage::kDefaultMaximumPixels);
 
     void loadView() override;
     void viewDidAppear(bool animated) override;
@@ -70,6 +77,7 @@ private:
     bool m_allowsEditing = false;
     bool m_asked = false;
     bool m_choosing = false;
+    std::optional<ZEQSize> m_pictureSizeToFill;
 };
 
 } // namespace ui

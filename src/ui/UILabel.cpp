@@ -1,5 +1,8 @@
 #include "UILabel.h"
 
+#include "private/UIQt.h"
+#include "private/UITextLayout.h"
+
 #include <cmath>
 
 namespace ui {
@@ -66,12 +69,15 @@ TextStyle Label::effectiveStyle() const
         style.color = style.color.withAlphaComponent(style.color.alpha * 0.5);
     if (m_adjustsFontSize && m_style.numberOfLines == 1 && !m_text.empty()) {
         double width = bounds().width();
-        double natural = m_style.font.sizeOfText(m_text).width;
+        // A text wider than the smallest size can make fit is measured only that far: the size is
+        // the smallest then, however long the text.
+        const double enough = m_minimumScaleFactor > 0 ? width / m_minimumScaleFactor * 1.1 + 1 : 1e300;
+        double natural = detail::textWidthUpTo(m_text, m_style.font, enough);
         if (natural > width && natural > 0) {
             double factor = std::max(width / natural, m_minimumScaleFactor > 0 ? m_minimumScaleFactor : 0.0);
             // Shrinking the size by the ratio of widths is close; one more step makes sure it fits.
             Font font = m_style.font.withSize(std::floor(m_style.font.pointSize() * factor * 10) / 10);
-            if (font.sizeOfText(m_text).width > width && font.pointSize() * 0.95 >= m_style.font.pointSize() * m_minimumScaleFactor)
+            if (detail::textWidthUpTo(m_text, font, width * 1.1 + 1) > width && font.pointSize() * 0.95 >= m_style.font.pointSize() * m_minimumScaleFactor)
                 font = font.withSize(font.pointSize() * 0.95);
             style.font = font;
         }

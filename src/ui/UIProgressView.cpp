@@ -5,7 +5,7 @@
 namespace ui {
 
 namespace {
-constexpr double kFillSeconds = 0.25;
+constexpr double kBarFillSeconds = 0.25;
 constexpr double kBarHeight = 2;
 }
 
@@ -27,7 +27,7 @@ void ProgressView::setProgress(double progress, bool animated)
 {
     m_progress = std::clamp(progress, 0.0, 1.0);
     if (animated)
-        View::animate(kFillSeconds, 0, AllowUserInteraction | BeginFromCurrentState, [this] { m_fill->setFrame(fillFrame()); }, nullptr);
+        View::animate(kBarFillSeconds, 0, AllowUserInteraction | BeginFromCurrentState, [this] { m_fill->setFrame(fillFrame()); }, nullptr);
     else
         setNeedsLayout();
 }

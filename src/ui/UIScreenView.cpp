@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace ui::detail {
 
@@ -91,12 +92,15 @@ public:
         Rect b = Screen::main().bounds();
         m_scene.setSceneRect(b.origin.x, b.origin.y, b.size.width, b.size.height);
         if (resizeWidget) {
+            // One zoom for both orientations, with which either fits the screen: a turn only
+            // swaps the window's sides.
             double zoom = 1;
             if (QScreen* screen = QGuiApplication::primaryScreen()) {
-                double available = screen->availableGeometry().height() * 0.9;
-                zoom = std::clamp(std::floor(available / b.size.height * 4) / 4, 0.5, 2.0);
+                const QRect free = screen->availableGeometry();
+                const double available = std::min(free.width(), free.height()) * 0.9;
+                zoom = std::clamp(std::floor(available / std::max(b.size.width, b.size.height) * 4) / 4, 0.5, 2.0);
             }
-            resize(static_cast<int>(b.size.width * zoom), static_cast<int>(b.size.height * zoom));
+            turnTo(QSize(static_cast<int>(b.size.width * zoom), static_cast<int>(b.size.height * zoom)));
         }
         fitInView(m_scene.sceneRect(), Qt::KeepAspectRatio);
     }
@@ -159,6 +163,36 @@ protected:
     }
 
 private:
+    // The window takes the screen's new shape turning about its centre (kept within the screen's
+    // free area), and a window turned back stands where it stood before, unless it was moved in
+    // between: the window manager's placement is kept, not left to chance.
+    void turnTo(QSize size)
+    {
+        if (!isVisible() || size == this->size()) {
+            resize(size);
+            return;
+        }
+        const QPoint before = pos();
+        QPoint target = before + QPoint(width() / 2, height() / 2) - QPoint(size.width() / 2, size.height() / 2);
+        if (m_turnedFrom && m_turnedFrom->placed == before && m_turnedFrom->size == size)
+            target = m_turnedFrom->position;
+        else if (QScreen* screen = this->screen()) {
+            const QRect free = screen->availableGeometry();
+            target.setX(std::clamp(target.x(), free.left(), std::max(free.left(), free.right() + 1 - size.width())));
+            target.setY(std::clamp(target.y(), free.top(), std::max(free.top(), free.bottom() + 1 - size.height())));
+        }
+        const QSize sizeBefore = this->size();
+        setGeometry(QRect(target + (geometry().topLeft() - before), size));
+        m_turnedFrom = Turn{before, sizeBefore, pos()};
+    }
+
+    struct Turn {
+        QPoint position;  // where the window stood before it turned
+        QSize size;       // and its size then
+        QPoint placed;    // where the turn put it
+    };
+    std::optional<Turn> m_turnedFrom;
+
     Point scenePoint(QPointF widgetPoint) const
     {
         QPointF p = mapToScene(widgetPoint.toPoint());

@@ -1,7 +1,6 @@
 #include "UITextView.h"
 
 #include "UIKeyboard.h"
-#include "UILabel.h"
 #include "UIPanGestureRecognizer.h"
 #include "UIWindow.h"
 #include "private/UITextLayout.h"
@@ -10,11 +9,66 @@
 
 namespace ui {
 
+namespace detail {
+
+// A band of lines of a text view's laid-out text, drawing them from the layout it was given.
+class TextViewLineBlock final : public View {
+public:
+    TextViewLineBlock() { setUserInteractionEnabled(false); }
+
+    // Shows the lines [first, end) of the layout in the colour; redrawn only when that changed.
+    void show(const std::shared_ptr<const TextLines>& lines, std::size_t first, std::size_t end, ZEQColor color, double width)
+    {
+        const double top = lines->lineTop(first);
+        setHidden(false);
+        setFrame({0, top, width, lines->lineBottom(end - 1) - top});
+        if (lines == m_lines && first == m_first && end == m_end && color == m_color)
+            return;
+        m_lines = lines;
+        m_first = first;
+        m_end = end;
+        m_color = color;
+        setNeedsDisplay();
+    }
+    // Hidden, and the layout let go.
+    void release()
+    {
+        setHidden(true);
+        m_lines.reset();
+    }
+    std::size_t firstLine() const { return m_lines ? m_first : static_cast<std::size_t>(-1); }
+
+    void draw(GraphicsContext& context, const Rect& rect) override
+    {
+        if (m_lines)
+            m_lines->drawLines(context, m_first, m_end, {0, -m_lines->lineTop(m_first)}, m_color);
+    }
+
+private:
+    std::shared_ptr<const TextLines> m_lines;
+    std::size_t m_first = 0;
+    std::size_t m_end = 0;
+    ZEQColor m_color;
+};
+
+} // namespace detail
+
+namespace {
+
+// Lines drawn by one block, and how far beyond the visible area blocks are kept ready.
+constexpr std::size_t kTextViewLinesPerBlock = 24;
+constexpr double kTextViewReadyMargin = 160;
+
+} // namespace
+
 TextView::TextView(const Rect& frame)
     : ScrollView(frame)
     , m_caret(detail::textDecorationView(detail::kCaretColor))
     , m_marked(detail::textDecorationView(detail::kCaretColor))
+    , m_textContainer(View::make())
 {
+    m_textContainer->setUserInteractionEnabled(false);
+    addSubview(m_textContainer);
     addSubview(m_marked);
     addSubview(m_caret);
     updateParagraphs();
@@ -73,34 +127,6 @@ void TextView::textInputNeedsDisplay()
 void TextView::updateParagraphs()
 {
     m_lines.reset();
-    const std::string shown = displayText();
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t end = shown.find('\n', start);
-        parts.push_back(shown.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    while (m_paragraphs.size() > parts.size()) {
-        m_paragraphs.back()->removeFromSuperview();
-        m_paragraphs.pop_back();
-    }
-    while (m_paragraphs.size() < parts.size()) {
-        auto label = std::make_shared<Label>();
-        label->setNumberOfLines(0);
-        label->setLineBreakMode(LineBreakMode::WordWrap);
-        label->setUserInteractionEnabled(false);
-        insertSubviewBelow(label, m_marked.get());
-        m_paragraphs.push_back(label);
-    }
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        m_paragraphs[i]->setText(parts[i]);
-        m_paragraphs[i]->setFont(m_font);
-        m_paragraphs[i]->setTextColor(m_textColor);
-        m_paragraphs[i]->setTextAlignment(m_alignment);
-    }
     setNeedsLayout();
 }
 
@@ -108,7 +134,7 @@ const detail::TextLines& TextView::lines() const
 {
     const double width = std::max(0.0, bounds().width() - m_textInset.left - m_textInset.right);
     if (!m_lines || width != m_linesWidth) {
-        m_lines = std::make_unique<detail::TextLines>(displayText(), m_font, width, true, m_alignment);
+        m_lines = std::make_shared<const detail::TextLines>(displayText(), m_font, width, true, m_alignment);
         m_linesWidth = width;
     }
     return *m_lines;
@@ -139,13 +165,9 @@ void TextView::layoutSubviews()
     ScrollView::layoutSubviews();
     const detail::TextLines& laidOut = lines();
     const Point origin{m_textInset.left, m_textInset.top};
-    // Each paragraph is exactly as tall as its wrapped lines (an empty one a line), so the text
-    // starts at the top.
-    const auto& frames = laidOut.paragraphFrames();
-    for (std::size_t i = 0; i < m_paragraphs.size() && i < frames.size(); ++i)
-        m_paragraphs[i]->setFrame(frames[i].offsetBy(origin.x, origin.y));
     const double textHeight = displayText().empty() ? 0 : laidOut.height();
     setContentSize({bounds().width(), textHeight + m_textInset.top + m_textInset.bottom});
+    layoutLineBlocks();
 
     const bool editing = isFirstResponder();
     const TextRange selection = selectedRange();
@@ -156,7 +178,7 @@ void TextView::layoutSubviews()
     const auto selected = editing ? laidOut.selectionRects(selection) : std::vector<Rect>();
     while (m_selectionViews.size() < selected.size()) {
         auto view = detail::textDecorationView(detail::kSelectionColor);
-        insertSubviewBelow(view, m_paragraphs.front().get());
+        insertSubviewBelow(view, m_textContainer.get());
         m_selectionViews.push_back(view);
     }
     for (std::size_t i = 0; i < m_selectionViews.size(); ++i) {
@@ -174,6 +196,45 @@ void TextView::layoutSubviews()
         m_revealCaret = false;
         scrollRectToVisible(caret.insetBy(-detail::kCaretWidth, -m_textInset.top / 2), false);
     }
+}
+
+void TextView::layoutLineBlocks()
+{
+    const double width = std::max(0.0, bounds().width() - m_textInset.left - m_textInset.right);
+    m_textContainer->setFrame({m_textInset.left, m_textInset.top, width, std::max(0.0, contentSize().height - m_textInset.top - m_textInset.bottom)});
+    // The blocks that reach into the visible area and a margin around it.
+    const auto& laidOut = lines();
+    const auto [firstLine, endLine] = laidOut.linesBetween(bounds().minY() - m_textInset.top - kTextViewReadyMargin,
+                                                           bounds().maxY() - m_textInset.top + kTextViewReadyMargin);
+    std::vector<std::size_t> wanted;
+    if (!displayText().empty() && firstLine < endLine)
+        for (std::size_t block = firstLine / kTextViewLinesPerBlock; block <= (endLine - 1) / kTextViewLinesPerBlock; ++block)
+            wanted.push_back(block * kTextViewLinesPerBlock);
+    // A block that shows a wanted band of this layout keeps it; the others are given the rest.
+    std::vector<std::shared_ptr<detail::TextViewLineBlock>> free;
+    std::vector<std::size_t> missing;
+    for (auto& block : m_blocks) {
+        const bool keeps = block->firstLine() != static_cast<std::size_t>(-1) && std::find(wanted.begin(), wanted.end(), block->firstLine()) != wanted.end();
+        if (!keeps)
+            free.push_back(block);
+    }
+    for (std::size_t first : wanted) {
+        auto keeper = std::find_if(m_blocks.begin(), m_blocks.end(), [&](const auto& block) { return block->firstLine() == first; });
+        std::shared_ptr<detail::TextViewLineBlock> block;
+        if (keeper != m_blocks.end() && std::find(free.begin(), free.end(), *keeper) == free.end()) {
+            block = *keeper;
+        } else if (!free.empty()) {
+            block = free.back();
+            free.pop_back();
+        } else {
+            block = std::make_shared<detail::TextViewLineBlock>();
+            m_textContainer->addSubview(block);
+            m_blocks.push_back(block);
+        }
+        block->show(m_lines, first, std::min(first + kTextViewLinesPerBlock, laidOut.lineCount()), m_textColor, width);
+    }
+    for (auto& block : free)
+        block->release();
 }
 
 Rect TextView::caretRect() const

@@ -10,10 +10,10 @@
 
 namespace ui {
 
-class Label;
 class TextView;
 namespace detail {
 class TextLines;
+class TextViewLineBlock;
 }
 
 // What a text view asks and tells its delegate. Every operation is optional.
@@ -78,6 +78,7 @@ protected:
 
 private:
     void updateParagraphs();
+    void layoutLineBlocks();
     // The shown text laid out in the text area (made again when the text or the width changed).
     const detail::TextLines& lines() const;
     std::size_t positionAt(const Touch& touch) const;
@@ -85,12 +86,15 @@ private:
     std::shared_ptr<View> m_caret;
     std::shared_ptr<View> m_marked;
     std::vector<std::shared_ptr<View>> m_selectionViews;
-    mutable std::unique_ptr<detail::TextLines> m_lines;
+    // Shared with the blocks that draw it, which may draw after the text changed.
+    mutable std::shared_ptr<const detail::TextLines> m_lines;
     mutable double m_linesWidth = -1;
     bool m_revealCaret = false;
     bool m_clickStarted = false;
-    // One label per paragraph (the text's parts between line feeds), stacked from the top.
-    std::vector<std::shared_ptr<Label>> m_paragraphs;
+    // The text is drawn by blocks of lines, only those near the visible area, in a view that is
+    // as tall as the text: a long text costs a few blocks, not a picture of all its lines.
+    std::shared_ptr<View> m_textContainer;
+    std::vector<std::shared_ptr<detail::TextViewLineBlock>> m_blocks;
     Font m_font = Font::systemFont(17);
     ZEQColor m_textColor = ZEQColor::black();
     TextAlignment m_alignment = TextAlignment::Left;

@@ -109,7 +109,7 @@ public:
             std::tie(left, right) = std::pair(sourceWidth - right, sourceWidth - left);
         const int x = static_cast<int>(std::floor(left + 1e-6));
         const int y = static_cast<int>(std::floor((visible.top() - content.top()) * ky + 1e-6));
-        const ZEQPixelRect source{x, y, static_cast<int>(std::ceil(right - 1e-6)) - x,
+        const ZEQPixelRegion source{x, y, static_cast<int>(std::ceil(right - 1e-6)) - x,
                                   static_cast<int>(std::ceil((visible.bottom() - content.top()) * ky - 1e-6)) - y};
 
         // Moved and scaled only: converted to exactly the device pixels covered, and copied. Turned
@@ -160,7 +160,7 @@ private:
     ZEQVideoFrameScaler m_scaler;
     ZEQImage m_scaled;
     std::uint64_t m_scaledGeneration = ~0ull;
-    ZEQPixelRect m_scaledSource;
+    ZEQPixelRegion m_scaledSource;
     QSize m_scaledSize;
     bool m_scaledMirrored = false;
 };

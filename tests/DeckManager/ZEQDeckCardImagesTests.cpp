@@ -230,6 +230,29 @@ TEST(ZEQDeckCardImages, TermUpdatesOfOtherDecksAreRefusedAtOnce)
     }
 }
 
+TEST(ZEQDeckCardImages, ATermThatIsNotUTF8TextIsRefusedAndNothingChanges)
+{
+    ZEQTest::TemporaryContainer container(ZEQEdition::Word, scaleOneProfile());
+    auto cards = makeCardDeck("Bytes", ZEQDeckTypeCustom);
+    auto cat = cards.card("A1", "jpg", "Cat");
+    cards.deck->setCustomCardsLocalizations(std::make_shared<const ZEQDictionary>(ZEQDictionary{{"A1", "Cat"}}));
+    for (const std::string& term : {std::string("Ti\xFF\xFEger"), std::string("\xC3\x28"), std::string("Tig\xE2\x82")}) {
+        SCOPED_TRACE(::testing::PrintToString(term));
+        std::optional<ZEQError> answer;
+        int calls = 0;
+        cat->updateWithLocalizedTerm(term, [&](std::optional<ZEQError> error) {
+            ++calls;
+            answer = std::move(error);
+        });
+        ZEQ_WAIT_UNTIL(calls > 0);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->code, ZEQDeckErrorCodeWrongParameterSet);
+        EXPECT_EQ(cat->localizedTerm(), "Cat");
+        EXPECT_EQ(*cards.deck->customCardsLocalizations(), (ZEQDictionary{{"A1", "Cat"}}));
+        EXPECT_FALSE(fs::exists(*cards.deck->userContentsURL() + "/Cards.strings")) << "nothing is saved";
+    }
+}
+
 TEST(ZEQDeckCardImages, ScalingTellsWhetherTheImageChanged)
 {
     ZEQTest::TemporaryContainer container(ZEQEdition::Word, scaleOneProfile());

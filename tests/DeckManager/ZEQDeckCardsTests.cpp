@@ -33,6 +33,30 @@ TEST(ZEQDeckCards, ACustomDeckTakesItsTermsFromTheUsersTableAndItsImagesFromUser
     EXPECT_EQ(identifiers(deck->cardsWithoutImage()), (Strings{"A1"}));
 }
 
+TEST(ZEQDeckCards, AUsersTableWithAnEntryThatIsNotUTF8TextKeepsItsOtherCards)
+{
+    ZEQTest::TemporaryContainer container;
+    DeckBuilder builder(ZEQDeckTypeCustom, ZEQCardsTest::customDeckName());
+    builder.customTerms({{"A1", "Cat"}, {"B2", "Dog"}, {"C3", "Owl"}});
+    // The table as the game writes it, with one term that a file brought in as bytes that are no
+    // UTF-8 text.
+    ZEQDeckTest::writeText(builder.path() + "/UserContents/Cards.strings",
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                           "<plist version=\"1.0\">\n<dict>\n"
+                           "\t<key>A1</key>\n\t<string>Cat</string>\n"
+                           "\t<key>B2</key>\n\t<string>D\xFF\xFEog</string>\n"
+                           "\t<key>C3</key>\n\t<string>Owl</string>\n"
+                           "</dict>\n</plist>\n");
+    ZEQTest::LogCapture log;
+    auto deck = builder.makeLoadedDeck();
+    auto cards = loadCards(deck);
+
+    EXPECT_EQ(identifiers(cards), (Strings{"A1", "C3"}));
+    EXPECT_EQ(terms(cards), (Strings{"Cat", "Owl"}));
+    EXPECT_TRUE(log.contains("not UTF-8 text"));
+}
+
 TEST(ZEQDeckCards, TheUsersTermsReplaceTheContentsTermsAndImagesFallBackToPNG)
 {
     ZEQTest::TemporaryContainer container;

@@ -16,8 +16,6 @@
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 using ZEQCardsTest::identifiers;
 using ZEQCardsTest::loadCards;

@@ -1,6 +1,7 @@
 #include "NSDate+ZEQAdditions.h"
 #include "UIColor+ZEQColor.h"
 #include "ZEQDeckLanguage.h"
+#include "ZEQDeckStringTable.h"
 #include "ZEQDeckTestAccess.h"
 #include "ZEQUserDefaults.h"
 
@@ -140,6 +141,52 @@ TEST(ZEQDeckLocalization, ChoosesTitleAndDescriptionByTheTableRules)
         EXPECT_EQ(deck->localizedTitle(), c.title);
         EXPECT_EQ(deck->localizedDescription(), c.description);
         EXPECT_EQ(deck->customDescription(), c.customDescription);
+    }
+}
+
+TEST(ZEQDeckLocalization, CutsTitlesDescriptionsAndTermsLongerThanAnyDeckShows)
+{
+    ZEQTest::TemporaryContainer container;
+    using ZEQDeckStringTable::kMaximumDescriptionLength;
+    using ZEQDeckStringTable::kMaximumTitleLength;
+    // "é" is two bytes and "🙂" four: the cut falls between characters, never inside one.
+    const std::string longTitle = std::string(kMaximumTitleLength - 1, 'a') + "\u00e9\U0001F642tail";
+    const std::string longDescription = std::string(500000, 'd');
+    const std::string longTerm = std::string(2000000, 't');
+    const std::string fitting = std::string(kMaximumTitleLength, 'f');
+    struct Case {
+        const char* name;
+        const char* file;  // below Contents, or UserContents for a custom deck
+        bool custom;
+        std::string key;
+        std::string value;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"title", "en.lproj/Deck.strings", false, "DeckTitle", longTitle, longTitle.substr(0, kMaximumTitleLength - 1 + 2)},
+        {"description", "en.lproj/Deck.strings", false, "DeckDescription", longDescription, longDescription.substr(0, kMaximumDescriptionLength)},
+        {"term", "en.lproj/Cards.strings", false, "A1", longTerm, longTerm.substr(0, kMaximumTitleLength)},
+        {"custom description", "Deck.strings", true, "DeckDescription", longDescription, longDescription.substr(0, kMaximumDescriptionLength)},
+        {"custom term", "Cards.strings", true, "A1", longTerm, longTerm.substr(0, kMaximumTitleLength)},
+        {"a title of the longest length stays whole", "en.lproj/Deck.strings", false, "DeckTitle", fitting, fitting},
+        {"other keys are not texts shown", "en.lproj/Deck.strings", false, "DeckOther", longDescription, longDescription},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeckFolder folder;
+        const std::string path = (c.custom ? folder.userContents : folder.contents) + "/" + c.file;
+        ZEQDeckTest::writeText(path, table({{c.key.c_str(), c.value.c_str()}}));
+        if (c.custom)
+            ZEQDeckTest::writeText(folder.contents + "/en.lproj/Deck.strings", table({{"DeckTitle", "Animals"}}));
+        auto deck = ZEQDeckTestAccess::makeDeck(folder.path, "en");
+        ZEQTest::LogCapture log;
+        deck->loadLocalizations();
+        const bool isDeckTable = std::string(c.file).find("Deck.strings") != std::string::npos;
+        const ZEQStringTable strings = c.custom ? (isDeckTable ? deck->customDeckLocalizations() : deck->customCardsLocalizations())
+                                                : (isDeckTable ? deck->deckLocalizations() : deck->cardsLocalizations());
+        EXPECT_EQ(entry(strings, c.key), c.kept);
+        const bool cut = c.kept.size() != c.value.size();
+        EXPECT_EQ(log.contains("\"" + c.key + "\" in " + path), cut) << "a cut is logged with its key and file";
     }
 }
 

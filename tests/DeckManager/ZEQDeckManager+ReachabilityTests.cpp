@@ -15,8 +15,6 @@
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
-
 using namespace ZEQContentHostTest;
 
 namespace {

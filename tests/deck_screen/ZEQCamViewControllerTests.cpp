@@ -225,7 +225,9 @@ TEST(ZEQCamViewController, TheDeniedAlertIsShownOnceEver)
         stage.show();
         ZEQ_WAIT_UNTIL(!ui::AlertView::visibleAlerts().empty());
         auto alert = ui::AlertView::visibleAlerts().back();
-        EXPECT_EQ(alert->title(), "Brovix! doesn't have permission to access the camera.");
+        // The game's one display name, as the deck screen's own access alert gives it.
+        EXPECT_EQ(alert->title(), "Tamlo doesn't have permission to access the camera.");
+        EXPECT_EQ(alert->message().rfind("Tamlo needs permission to access you camera", 0), 0u) << alert->message();
         EXPECT_TRUE(ZEQCamViewController::alreadyShowedCameraPermissionsAlertAfterDenial());
         alert->dismissWithClickedButtonIndex(0, false);
 

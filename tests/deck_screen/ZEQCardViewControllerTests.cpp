@@ -1,4 +1,6 @@
 #include "UIImageView.h"
+#include "UIPasteboard.h"
+#include "UITesting.h"
 #include "UITextField.h"
 #include "UIWindow.h"
 #include "ZEQCard.h"
@@ -80,4 +82,47 @@ TEST(ZEQCardViewController, TheCardsTermAndImageAreShownAndTheCompletionComesLat
     ZEQ_WAIT_UNTIL(called);
     EXPECT_EQ(paper->cardImageView().image().pixelWidth(), 20);
     EXPECT_FALSE(paper->stopEditingCardTerm()) << "nothing was being edited";
+}
+
+TEST(ZEQCardViewController, KeysThatWouldPassTheLimitTakeOnlyWhatFitsAndNeverCutTheTerm)
+{
+    ZEQTest::TemporaryContainer container;
+    const std::string full = "Abcdefghij" + std::string(29, '-') + "Z";  // 40 letters, the last one "Z"
+    struct Case {
+        const char* name;
+        std::string before;
+        std::size_t caret;
+        std::string pasted;  // empty: the key "x" is typed
+        std::string after;
+        std::size_t caretAfter;
+    };
+    const Case cases[] = {
+        {"typed at the start of a full term", full, 0, "", full, 0},
+        {"typed in the middle of a full term", full, 10, "", full, 10},
+        {"typed in the middle of a term of 39", full.substr(1), 9, "", full.substr(1, 9) + "x" + full.substr(10), 10},
+        {"pasted at the start with room for two", full.substr(2), 0, "KLM", "KL" + full.substr(2), 2},
+        {"pasted into a full term", full, 5, "KLM", full, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = std::make_shared<ui::Window>();
+        auto paper = ZEQCardViewController::make();
+        window->setRootViewController(paper);
+        window->makeKeyAndVisible();
+        auto& field = paper->cardTermTextField();
+        field.setText(c.before);
+        paper->editCardTerm();
+        ASSERT_TRUE(field.isFirstResponder());
+        field.setSelectedRange({c.caret, 0});
+        if (c.pasted.empty()) {
+            ui::Testing::pressKey(ui::Key::Other, "x");
+        } else {
+            ui::Pasteboard::general().setString(c.pasted);
+            ui::Testing::pressKey(ui::Key::Paste);
+        }
+        EXPECT_EQ(field.text(), c.after);
+        EXPECT_EQ(field.selectedRange().location, c.caretAfter);
+        EXPECT_EQ(field.selectedRange().length, 0u);
+        window->setHidden(true);
+    }
 }

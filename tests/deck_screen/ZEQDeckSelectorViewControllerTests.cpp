@@ -1,4 +1,5 @@
 #include "../shelf/ZEQShelfDeckFixtures.h"
+#include "UIAlertView.h"
 #include "UIButton.h"
 #include "UINavigationController.h"
 #include "UITesting.h"
@@ -210,6 +211,61 @@ TEST(ZEQDeckSelectorViewController, MissingSourceFilesKeepTheCustomDecksOwn)
     EXPECT_EQ(bytesOf(target.folder + "/UserContents/Back.png"), ownBack);
     EXPECT_EQ(bytesOf(target.folder + "/UserContents/Cover.png"), bytesOf(source.folder + "/Contents/Cover.png"));
     EXPECT_TRUE(log.contains("Back.png")) << "the missing file is logged";
+}
+
+TEST(ZEQDeckSelectorViewController, ADeckOnlyListedIsRefusedAndTheCustomDeckKeepsEveryByte)
+{
+    PickerStage stage;
+    // Listed by the catalogue, its preview still on the way: a saved state and nothing else.
+    const std::string listedFolder = writeDeckFolder(stage.decks(), ZEQManagerTest::identifierFor("Listed"), "Listed", std::nullopt);
+    fs::remove_all(listedFolder + "/Contents");
+    auto listed = stage.addDeck(listedFolder, ZEQDeckStateDownloadingStoreContent);
+    DeckFiles target = writeCustomDeck(stage.decks());
+    auto custom = stage.addDeck(target.folder);
+    stage.show(custom);
+    ASSERT_NE(std::find(stage.picker->decks().begin(), stage.picker->decks().end(), listed), stage.picker->decks().end())
+        << "an offered deck is listed in the picker";
+    const Snapshot before = ZEQTest::snapshotOfFolder(target.folder);
+    const auto colourBefore = custom->textColor();
+
+    stage.choose(listed, stage.picker->okButtonView());
+    stage.settle();
+
+    EXPECT_EQ(ZEQTest::snapshotOfFolder(target.folder), before);
+    EXPECT_TRUE(stage.notifications.empty());
+    EXPECT_EQ(custom->textColor().has_value(), colourBefore.has_value());
+    // The picker says why and stays, so another deck can be chosen.
+    auto alerts = ui::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts.front()->message().find(listed->localizedTitle()), std::string::npos) << alerts.front()->message();
+    Testing::writePNG(Testing::renderScreen(), ZEQTest::makeTemporaryFolder("deck-picker") + "/listed-refused.png");
+    alerts.front()->dismissWithClickedButtonIndex(alerts.front()->cancelButtonIndex(), false);
+    EXPECT_TRUE(stage.pickerIsShown());
+}
+
+TEST(ZEQDeckSelectorViewController, ChoosingTheCustomDeckItselfBringsBackItsTemplateLook)
+{
+    PickerStage stage;
+    DeckFiles target = writeCustomDeck(stage.decks());
+    writeCover(target.folder + "/Contents/Cover.png", 0xFF336699);
+    writeCover(target.folder + "/Contents/Back.png", 0xFF996633);
+    auto custom = stage.addDeck(target.folder);
+    stage.show(custom);
+    const std::string thumbnail = bytesOf(target.folder + "/CoverThumbnail.png");
+
+    stage.choose(custom, stage.picker->okButtonView());
+    ZEQ_WAIT_UNTIL(stage.notifications.size() >= 2);
+    stage.settle();
+
+    const std::string templateCover = bytesOf(target.folder + "/Contents/Cover.png");
+    EXPECT_EQ(bytesOf(target.folder + "/UserContents/Cover.png"), templateCover);
+    EXPECT_EQ(bytesOf(target.folder + "/UserContents/CoverBase.png"), templateCover);
+    EXPECT_EQ(bytesOf(target.folder + "/UserContents/Back.png"), bytesOf(target.folder + "/Contents/Back.png"));
+    EXPECT_EQ(bytesOf(target.folder + "/UserContents/Deck.plist"), bytesOf(target.folder + "/Contents/Deck.plist"));
+    EXPECT_EQ(bytesOf(target.folder + "/CoverThumbnail.png"), thumbnail) << "its own thumbnail, copied onto itself, stays whole";
+    EXPECT_FALSE(stage.pickerIsShown());
+    for (const auto& [name, bytes] : ZEQTest::snapshotOfFolder(target.folder))
+        EXPECT_EQ(name.find(".part"), std::string::npos) << name;
 }
 
 TEST(ZEQDeckSelectorViewController, OkDoesNothingWithoutAChoiceOrOutsideTheDecksFolder)

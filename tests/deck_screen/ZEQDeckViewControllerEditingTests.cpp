@@ -5,12 +5,14 @@
 #include "UIButton.h"
 #include "UICollectionView.h"
 #include "UIImagePickerController.h"
+#include "UIScreen.h"
 #include "UITesting.h"
 #include "UITextField.h"
 #include "UIWindow.h"
 #include "ZEQCamCaptureSession.h"
 #include "ZEQCamPreviewView.h"
 #include "ZEQCamViewController.h"
+#include "ZEQAppEnvironment.h"
 #include "ZEQCaptureDevices.h"
 #include "ZEQCard.h"
 #include "ZEQCardCollectionViewController.h"
@@ -23,12 +25,18 @@
 #include "ZEQMediaAuthorization.h"
 #include "ZEQMovieScreens.h"
 #include "ZEQNavigationController.h"
+#include "ZEQPaperSlot.h"
 #include "ZEQTestSupport.h"
 #include "ZEQThreeButtons.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
 #include <filesystem>
+#include <thread>
 
 namespace fs = std::filesystem;
 using ZEQCardsTest::DeckBuilder;
@@ -89,8 +97,12 @@ struct EditingStage {
     std::shared_ptr<ZEQDeck> deck;
     std::vector<std::string> sounds;
 
-    EditingStage()
+    explicit EditingStage(ZEQDeviceProfile profile = {})
+        : container(ZEQEdition::Word, std::move(profile))
     {
+        // The 320-point canvas fills the screen's width, as the game shows it.
+        const double scale = ui::Screen::main().bounds().width() / 320;
+        window->setTransform(ui::AffineTransform::makeScale(scale, scale));
         ZEQCaptureDevices::setMode(ZEQCaptureDevices::Mode::Synthetic);
         ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Video, ZEQAuthorizationStatusAuthorized);
         ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Photos, ZEQAuthorizationStatusAuthorized);
@@ -155,11 +167,24 @@ struct EditingStage {
     bool paperOut() const { return screen->cardViewController()->card() && topBar() == screen->shareDeckButtonsView(); }
     void shoot(const std::shared_ptr<ZEQThreeButtons>& bar) { Testing::tap(*bar->middleButton()); }
     std::size_t cardCount() const { return deck->cards().value_or(ZEQCardSet()).size(); }
-    void screenshot(const std::string& name)
+    // Keeps what the screen shows (in a folder named in the test's output) and hands it back.
+    ZEQImage screenshot(const std::string& name)
     {
-        Testing::writePNG(Testing::renderScreen(1), ZEQTest::makeTemporaryFolder("deck-editing") + "/" + name + ".png");
+        static const std::string folder = ZEQTest::makeTemporaryFolder("deck-editing");
+        ZEQImage image = Testing::renderScreen(1);
+        Testing::writePNG(image, folder + "/" + name + ".png");
+        return image;
     }
+    // A view's frame in the deck screen's coordinates (the 320-point canvas).
+    ui::Rect onScreen(const ui::View& view) const { return view.convertRect(view.bounds(), &screen->view()); }
 };
+
+// The share of the pixels of a rectangle of the canvas that differ between two screenshots.
+double differingShare(const ZEQImage& a, const ZEQImage& b, const ui::Rect& rect)
+{
+    const double scale = a.pixelWidth() / 320.0;
+    return Testing::differingShare(a, b, {rect.origin.x * scale, rect.origin.y * scale, rect.size.width * scale, rect.size.height * scale}, 24);
+}
 
 } // namespace
 
@@ -238,8 +263,9 @@ TEST(ZEQDeckViewControllerEditing, TheTitleTakesFortyCharactersAndPastedTextWith
         field->setText(c.before);
         const ui::TextRange end{ui::characterCount(c.before), 0};
         EXPECT_EQ(stage.screen->textFieldShouldChangeCharactersInRange(*field, end, c.typed), c.accepted);
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_EQ(field->text(), c.after);
+        }
     }
 
     // A line feed alone and the return key end the editing.
@@ -469,4 +495,292 @@ TEST(ZEQDeckViewControllerEditing, ACoverTakenOverOnAirIsDrawnAgainWithTheNewTit
     EXPECT_NEAR(cover.value().width() / cover.value().height(), ZEQDeckCustomCoverTemplateViewController::kWidth / ZEQDeckCustomCoverTemplateViewController::kHeight,
                 0.02);
     stage.screenshot("taken-over-cover");
+}
+
+TEST(ZEQDeckViewControllerEditing, TheNewCardsTermIsTypedInSightAboveTheBarAtPhoneAndTabletSizes)
+{
+    for (const auto& [name, profile] : {std::pair{"phone", ZEQDeviceProfile::phone()}, std::pair{"tablet", ZEQDeviceProfile::tablet()}}) {
+        SCOPED_TRACE(name);
+        EditingStage stage(profile);
+        stage.show(customDeck(1));
+        const double slotTop = stage.screen->recordedMovieView()->frame().minY();
+        stage.openCamera(&ZEQDeckViewController::captureNewCardAction);
+        stage.shoot(stage.screen->captureNewCardButtonsView());
+        auto& field = stage.screen->cardViewController()->cardTermTextField();
+        ASSERT_TRUE(stepUntil([&] { return stage.paperOut() && field.isEditing(); }));
+        step(1.0);
+        const ZEQImage empty = stage.screenshot(std::string("term-empty-") + name);
+        Testing::inputMethod("", "a dog");
+        step(0.2);
+        const ZEQImage typed = stage.screenshot(std::string("term-typed-") + name);
+
+        // The field lies above the bar, inside the slot the paper hangs out of, and what was typed
+        // shows in it.
+        const ui::Rect term = stage.onScreen(field);
+        EXPECT_LE(term.maxY(), stage.screen->buttonsView()->frame().minY());
+        EXPECT_GE(term.minY(), stage.onScreen(*stage.screen->recordedMovieView()).minY());
+        EXPECT_GE(term.minY(), 0);
+        EXPECT_GT(differingShare(empty, typed, term), 0.03) << "the typed term is drawn where the field is";
+
+        // The paper goes back to its place when it closes.
+        Testing::pressKey(ui::Key::Return);
+        ASSERT_TRUE(stepUntil([&] { return stage.cameraGone() && stage.topBar() == stage.screen->playButtonsView(); }));
+        step(1.0);
+        EXPECT_EQ(stage.screen->paperSlot()->currentPaperPosition(), ZEQPaperPositionClosed);
+        EXPECT_EQ(stage.screen->recordedMovieView()->frame().minY(), slotTop);
+        EXPECT_EQ(stage.screen->cardViewController()->card()->localizedTerm(), "a dog");
+    }
+}
+
+TEST(ZEQDeckViewControllerEditing, TheTrashCanTakesTheKeyboardAwayWithThePaper)
+{
+    EditingStage stage;
+    stage.show(customDeck(1));
+    stage.openCamera(&ZEQDeckViewController::captureNewCardAction);
+    stage.shoot(stage.screen->captureNewCardButtonsView());
+    auto& field = stage.screen->cardViewController()->cardTermTextField();
+    ASSERT_TRUE(stepUntil([&] { return stage.paperOut() && field.isEditing(); }));
+    step(1.0);
+    Testing::inputMethod("", "a c");
+
+    Testing::tap(*stage.screen->shareDeckButtonsView()->rightButton());
+    ASSERT_TRUE(stepUntil([&] { return stage.cardCount() == 1 && stage.topBar() == stage.screen->captureNewCardButtonsView(); }));
+    step(1.0);
+    EXPECT_FALSE(field.isFirstResponder());
+
+    // Keys typed now reach no hidden field: the camera stays with its bar.
+    Testing::inputMethod("", "at");
+    Testing::pressKey(ui::Key::Return);
+    step(1.0);
+    EXPECT_EQ(stage.topBar(), stage.screen->captureNewCardButtonsView());
+    EXPECT_EQ(stage.screen->threeButtonsStack().size(), 2u);
+    EXPECT_TRUE(stage.cameraShown());
+    EXPECT_EQ(stage.cardCount(), 1u);
+}
+
+TEST(ZEQDeckViewControllerEditing, OpeningTheCameraTwiceQuicklyShowsOneCameraWithOneBar)
+{
+    EditingStage stage;
+    stage.show(customDeck(1));
+    stage.screen->captureNewCardAction(*stage.screen->cardsViewController());
+    step(0.1);
+    stage.screen->captureNewCardAction(*stage.screen->cardsViewController());
+    stage.screen->captureCoverAction(*stage.screen->cardsViewController());
+    ASSERT_TRUE(stepUntil([&] { return stage.cameraShown(); }));
+    step(0.5);
+    EXPECT_EQ(stage.screen->threeButtonsStack().size(), 2u);
+    EXPECT_EQ(stage.topBar(), stage.screen->captureNewCardButtonsView());
+
+    // One close takes the camera and its bar away together.
+    Testing::tap(*stage.screen->captureNewCardButtonsView()->leftButton());
+    ASSERT_TRUE(stepUntil([&] { return stage.cameraGone(); }));
+    step(1.0);
+    EXPECT_EQ(stage.screen->threeButtonsStack().size(), 1u);
+    EXPECT_EQ(stage.topBar(), stage.screen->playButtonsView());
+
+    // A camera opened again while the last one fades out stays.
+    stage.openCamera(&ZEQDeckViewController::captureNewCardAction);
+    stage.screen->closeCardCapturing();
+    step(0.1);
+    stage.screen->captureNewCardAction(*stage.screen->cardsViewController());
+    step(2.0);
+    EXPECT_TRUE(stage.cameraShown());
+    EXPECT_EQ(stage.topBar(), stage.screen->captureNewCardButtonsView());
+    EXPECT_EQ(stage.screen->threeButtonsStack().size(), 2u);
+}
+
+TEST(ZEQDeckViewControllerEditing, TheCameraButtonsLieWholeInsideTheCameraAtPhoneAndTabletSizes)
+{
+    for (const auto& [name, profile] : {std::pair{"phone", ZEQDeviceProfile::phone()}, std::pair{"tablet", ZEQDeviceProfile::tablet()}}) {
+        SCOPED_TRACE(name);
+        EditingStage stage(profile);
+        stage.show(customDeck(1));
+        stage.openCamera(&ZEQDeckViewController::captureNewCardAction);
+        step(1.0);
+        stage.screenshot(std::string("camera-") + name);
+        auto camera = stage.screen->camViewController();
+        const ui::Rect shown = stage.onScreen(*stage.screen->deckContentView());
+        EXPECT_EQ(stage.onScreen(camera->view()), shown);
+        for (ui::Button* button : {&camera->cameraButton(), &camera->stillButton()}) {
+            const ui::Rect frame = stage.onScreen(*button);
+            EXPECT_FALSE(button->isHidden());
+            EXPECT_GE(frame.minX(), shown.minX());
+            EXPECT_GE(frame.minY(), shown.minY());
+            EXPECT_LE(frame.maxX(), shown.maxX());
+            EXPECT_LE(frame.maxY(), shown.maxY());
+        }
+    }
+}
+
+TEST(ZEQDeckViewControllerEditing, ATitleOfSpacesAloneKeepsTheDecksTitle)
+{
+    EditingStage stage;
+    stage.show(customDeck(1));
+    auto field = stage.screen->deckTitle();
+    for (const std::string blank : {"   ", " \t "}) {
+        field->setText(blank);
+        stage.screen->textFieldDidEndEditing(*field);
+        step(0.5);
+        EXPECT_EQ(field->text(), "My deck");
+        EXPECT_EQ(stage.deck->localizedTitle(), "My deck");
+        EXPECT_FALSE(fs::exists(*stage.deck->customCoverImageURL())) << "nothing is saved";
+    }
+}
+
+namespace {
+
+// The processor time the calling thread has used, in milliseconds: what a job costs the main
+// thread however busy the machine is.
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// A photo of a camera of this size, as a JPEG file.
+void writeCameraPhoto(const std::string& path, int width, int height)
+{
+    auto jpeg = ZEQImage::make(width, height, 1.0, 0xFF5088C0).jpegData(0.9);
+    ASSERT_TRUE(jpeg.ok());
+    fs::create_directories(fs::path(path).parent_path());
+    ZEQTest::writeBytes(path, std::string(jpeg.value().begin(), jpeg.value().end()));
+}
+
+} // namespace
+
+TEST(ZEQDeckViewControllerEditing, TheCaptureBarTakesTheNewestPhotoOfTheAlbumWithoutHoldingUpTheMainQueue)
+{
+    EditingStage stage;
+    writeCameraPhoto(ZEQAppEnvironment::shared().albumPath() + "/IMG_0001.jpg", 4000, 3000);
+    stage.show(customDeck(1));
+    auto bar = stage.screen->captureNewCardButtonsView();
+    bar->rightButton()->setImage(ZEQImage());
+    auto photoShown = [&] { return bar->rightButton()->imageForState(ui::ControlStateNormal); };
+
+    // The push, then every turn of the main queue (and of the toolkit's events) for a second.
+    std::vector<double> jobs;
+    double started = threadMilliseconds();
+    stage.screen->pushThreeButtonView(bar);
+    jobs.push_back(threadMilliseconds() - started);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < end) {
+        started = threadMilliseconds();
+        ZEQQueue::runMainUntil([] { return true; }, 0);
+        jobs.push_back(threadMilliseconds() - started);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // Instrumented by the sanitizers, the same work takes about three times as long (whole-size
+    // decoding on the main thread took 569 ms).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const double limit = 15.0;
+#else
+    const double limit = 5.0;
+#endif
+    EXPECT_LT(*std::max_element(jobs.begin(), jobs.end()), limit) << "the longest piece of the main thread's work, in ms";
+
+    // The button shows the photo, made small on the way.
+    ASSERT_TRUE(stepUntil([&] { return !photoShown().isNull(); }));
+    EXPECT_EQ(photoShown().size(), (ZEQSize{75, 75}));
+}
+
+TEST(ZEQDeckViewControllerEditing, AFortyEightMegapixelPhotoBecomesACardAndTheCoverWithinSeconds)
+{
+    const std::string photo = ZEQTest::makeTemporaryFolder("big-photo") + "/IMG_4800.jpg";
+    writeCameraPhoto(photo, 8000, 6000);
+    for (bool cover : {false, true}) {
+        SCOPED_TRACE(cover ? "the cover" : "a card");
+        EditingStage stage;
+        stage.show(customDeck(1));
+        using Action = void (ZEQDeckViewController::*)(ZEQCardCollectionViewController&);
+        stage.openCamera(cover ? Action(&ZEQDeckViewController::captureCoverAction) : Action(&ZEQDeckViewController::captureNewCardAction));
+        const std::string album = ZEQAppEnvironment::shared().albumPath();
+        fs::create_directories(album);
+        fs::copy_file(photo, album + "/IMG_4800.jpg", fs::copy_options::overwrite_existing);
+        ui::ImagePickerController::setFileChooser([](const std::string& folder, auto answer) { answer(folder + "/IMG_4800.jpg"); });
+        const double scale = ui::Screen::main().scale();
+
+        const auto started = std::chrono::steady_clock::now();
+        if (cover) {
+            stage.screen->showImagePickerForCover();
+            ASSERT_TRUE(stepUntil([&] { return fs::exists(*stage.deck->customCoverImageURL()) && stage.cameraGone(); }))
+                << (ui::AlertView::visibleAlerts().empty() ? "" : ui::AlertView::visibleAlerts().front()->message());
+        } else {
+            stage.screen->showImagePickerForCard();
+            ASSERT_TRUE(stepUntil([&] {
+                auto card = stage.screen->cardViewController()->card();
+                return stage.paperOut() && card && card->imageURL() && fs::exists(*card->imageURL());
+            })) << (ui::AlertView::visibleAlerts().empty() ? "" : ui::AlertView::visibleAlerts().front()->message());
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_LT(seconds, 5.0);
+        EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+
+        if (cover) {
+            // The photo is kept at the size that fills its place in the cover.
+            auto base = ZEQImage::readFile(*stage.deck->customBaseImageURL());
+            ASSERT_TRUE(base.ok());
+            EXPECT_EQ(base.value().pixelHeight(), static_cast<int>(ZEQDeckCustomCoverTemplateViewController::kPhotoHeight * scale));
+            EXPECT_LE(base.value().pixelWidth(), static_cast<int>(std::ceil(8000.0 * base.value().pixelHeight() / 6000)));
+            auto drawn = ZEQImage::readFile(*stage.deck->customCoverImageURL());
+            ASSERT_TRUE(drawn.ok());
+            EXPECT_EQ(drawn.value().pixelWidth(), static_cast<int>(ZEQDeckCustomCoverTemplateViewController::kWidth * scale));
+        } else {
+            auto stored = ZEQImage::readFile(*stage.screen->cardViewController()->card()->imageURL());
+            ASSERT_TRUE(stored.ok());
+            EXPECT_EQ(stored.value().pixelHeight(), static_cast<int>(640 * scale));
+            EXPECT_NEAR(stored.value().pixelWidth(), 640 * scale * 8000 / 6000, 2.0);
+        }
+    }
+}
+
+TEST(ZEQDeckViewControllerEditing, ACustomDecksOwnTitleShowsOverItsBackWhereAClickRenamesIt)
+{
+    // The custom-deck template's back, as the game ships it, leaves its title room free: the
+    // deck screen writes the deck's own title there.
+    const std::string templateBack = ZEQTest::resourcesPath() + "/DeckTemplates/BuildYourOwn/Contents/Back.png";
+    auto back = ZEQImage::readFile(templateBack);
+    ASSERT_TRUE(back.ok());
+    int white = 0;
+    int all = 0;
+    const int width = back.value().pixelWidth();
+    const int height = back.value().pixelHeight();
+    for (int y = height * 14 / 100; y < height * 86 / 100; ++y) {
+        for (int x = width * 42 / 100; x < width * 93 / 100; ++x, ++all) {
+            const std::uint32_t p = back.value().pixel(x, y);
+            if ((p & 0xFF) >= 245 && ((p >> 8) & 0xFF) >= 245 && ((p >> 16) & 0xFF) >= 245)
+                ++white;
+        }
+    }
+    EXPECT_LT(white, all / 100) << "no white letters in the back's title room";
+
+    EditingStage stage;
+    DeckBuilder builder = customDeck(1);
+    fs::copy_file(templateBack, builder.path() + "/Contents/Back.png", fs::copy_options::overwrite_existing);
+    stage.show(builder);
+    auto title = stage.screen->deckTitle();
+    ASSERT_TRUE(stepUntil([&] { return !stage.screen->descriptionBackgroundView()->image().isNull(); }));
+    step(0.2);
+    EXPECT_FALSE(title->isHidden());
+    EXPECT_EQ(title->text(), "My deck");
+    const ui::Rect panel = stage.onScreen(*stage.screen->descriptionBackgroundContainer());
+    const ui::Rect shown = stage.onScreen(*title);
+    EXPECT_GE(shown.minX(), panel.minX() + panel.width() * 0.4) << "beside the back's picture";
+    EXPECT_LE(shown.maxX(), panel.maxX());
+    EXPECT_GE(shown.minY(), panel.minY());
+    EXPECT_LE(shown.maxY(), panel.maxY());
+    const ZEQImage before = stage.screenshot("title-over-back");
+
+    // A click on the title renames the deck there, and the header shows the new title.
+    Testing::tap(*title);
+    ASSERT_TRUE(title->isEditing());
+    Testing::pressKey(ui::Key::SelectAll);
+    Testing::inputMethod("", "Office Party");
+    Testing::pressKey(ui::Key::Return);
+    ASSERT_TRUE(stepUntil([&] { return stage.deck->localizedTitle() == "Office Party" && fs::exists(*stage.deck->customCoverImageURL()); }));
+    step(0.5);
+    const ZEQImage after = stage.screenshot("title-renamed");
+    EXPECT_FALSE(title->isHidden());
+    EXPECT_EQ(title->text(), "Office Party");
+    EXPECT_GT(differingShare(before, after, shown), 0.03) << "the header shows the new title";
 }

@@ -4,6 +4,7 @@
 
 #include "../DeckManager/ZEQDeckCardsTestSupport.h"
 #include "UIAlertView.h"
+#include "UIApplication.h"
 #include "UIButton.h"
 #include "UIImageView.h"
 #include "UILabel.h"
@@ -40,6 +41,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using ZEQCardsTest::DeckBuilder;
@@ -433,6 +435,142 @@ TEST(ZEQDeckViewController, TheScreenFillsTheCanvasWithItsBarAndPaperInSightAtPh
     }
 }
 
+namespace {
+
+// How many pixels of the rectangle (canvas points) show the colour, within a small tolerance.
+int pixelsOfColourIn(const ZEQImage& image, double scale, const ui::Rect& rect, std::uint32_t rgb)
+{
+    int count = 0;
+    for (int y = static_cast<int>(rect.minY() * scale); y < static_cast<int>(rect.maxY() * scale); ++y) {
+        for (int x = static_cast<int>(rect.minX() * scale); x < static_cast<int>(rect.maxX() * scale); ++x) {
+            const std::uint32_t pixel = image.pixel(x, y);
+            bool near = true;
+            for (int shift : {0, 8, 16})
+                near = near && std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((rgb >> shift) & 0xFF)) <= 12;
+            count += near;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(ZEQDeckViewController, EveryBarIsWholeAndTheMiddleGivesBackTheRightButtonsPlace)
+{
+    // A magenta backdrop right behind the bars: any hole in a bar shows it.
+    constexpr std::uint32_t kBackdrop = 0xFF00FF;
+    const std::string folder = ZEQTest::makeTemporaryFolder("deck-bars");
+    using Screen = ZEQDeckViewController;
+    const std::vector<std::pair<const char*, std::function<std::shared_ptr<ZEQThreeButtons>(Screen&)>>> twoButtonBars{
+        {"play", [](Screen& s) { return s.playButtonsView(); }},
+        {"download", [](Screen& s) { return s.downloadButtonsView(); }},
+        {"buy", [](Screen& s) { return s.learnMoreButtonsView(); }},
+        {"save-movie", [](Screen& s) { return s.shareMovieButtonsView(); }},
+        {"saved-movie", [](Screen& s) { return s.sharedMovieButtonsView(); }},
+        {"saved-deck", [](Screen& s) { return s.sharedDeckButtonsView(); }},
+    };
+    auto check = [&](DeckStage& stage, ZEQThreeButtons& shown, const std::string& name, bool rightShown) {
+        SCOPED_TRACE(name);
+        auto screen = stage.screen;
+        screen->buttonsView()->setBackgroundColor(ZEQColor::fromRGBA255(255, 0, 255));
+        screen->exchangeThreeButtonsViewWith(std::static_pointer_cast<ZEQThreeButtons>(shown.shared_from_this()));
+        stage.step(0.4);
+        ASSERT_EQ(&stage.frontBar(), &shown);
+        ZEQImage image = Testing::renderScreen(1);
+        Testing::writePNG(image, folder + "/bar-" + name + ".png");
+        const double scale = image.pixelWidth() / stage.navigation->view().bounds().width();
+        const ui::Rect area = screen->buttonsView()->frame();
+        EXPECT_EQ(pixelsOfColourIn(image, scale, area, kBackdrop), 0) << "the backdrop shows through the bar";
+        EXPECT_EQ(shown.rightButton()->isHidden(), !rightShown);
+        if (rightShown) {
+            // The right button is back in its own place, beside the middle one, in its colour.
+            EXPECT_LE(shown.middleButton()->frame().maxX(), shown.rightButton()->frame().minX());
+            const ui::Rect right = shown.rightButton()->convertRect(shown.rightButton()->bounds(), &stage.navigation->view());
+            EXPECT_GT(pixelsOfColourIn(image, scale, right, 0x0689D3), right.width() * right.height() * scale * scale / 4);
+        }
+    };
+    {
+        DeckStage stage;
+        stage.open(makeDeck(ZEQDeckTypeDefault, ZEQDeckStatePlayable, true));
+        for (const auto& [name, barOf] : twoButtonBars)
+            check(stage, *barOf(*stage.screen), name, false);
+    }
+    {
+        // A custom deck's play bar: the camera on the right once the deck can be played, none before.
+        DeckStage stage;
+        auto deck = makeDeck(ZEQDeckTypeCustom, ZEQDeckStatePlayable, false);
+        stage.open(deck);
+        check(stage, *stage.screen->playButtonsView(), "custom-unplayable", false);
+        fs::create_directories(deck->cardsDirectoryURL().value());
+        ZEQDeckTest::writeText(deck->cardsDirectoryURL().value() + "/c00.png", "image");
+        ZEQNotificationCenter::defaultCenter().postNotificationName(ZECardImageDidChangeNotification, deck->cardSet()->front());
+        check(stage, *stage.screen->playButtonsView(), "custom-playable", true);
+        stage.screen->playButtonsView()->hideRightButton();
+        check(stage, *stage.screen->playButtonsView(), "custom-hidden-again", false);
+    }
+}
+
+TEST(ZEQDeckViewController, TheCardGridStandsInTheMiddleOfTheScreen)
+{
+    const std::string folder = ZEQTest::makeTemporaryFolder("deck-grid");
+    for (const auto& [name, profile] : {std::pair{"phone", ZEQDeviceProfile::phone()}, std::pair{"tablet", ZEQDeviceProfile::tablet()}}) {
+        SCOPED_TRACE(name);
+        DeckStage stage(profile);
+        auto screen = stage.open(makeDeck(ZEQDeckTypeCustom, ZEQDeckStatePlayable, true));
+        screen->descriptionCardsSegmentedControl()->setSelectedSegmentIndex(1);
+        screen->segmentSwitch();
+        auto& grid = screen->cardsViewController()->collectionView();
+        stage.waitUntil([&] { return grid.numberOfItemsInSection(3) == 1; });
+        stage.step(0.2);
+        ASSERT_FALSE(grid.visibleCells().empty());
+        ZEQImage image = Testing::renderScreen(1);
+        Testing::writePNG(image, folder + "/grid-" + name + ".png");
+
+        // Every tile (the cover, the card, the add-card tile) has as much room on its left as on
+        // its right, in the content area and on the screen.
+        ui::View& canvas = stage.navigation->view();
+        const ui::Rect content = screen->deckContentView()->frame();
+        for (const auto& cell : grid.visibleCells()) {
+            const ui::Rect tile = cell->convertRect(cell->bounds(), &canvas);
+            EXPECT_NEAR(tile.minX() - content.minX(), content.maxX() - tile.maxX(), 0.5) << tile.minX() << " .. " << tile.maxX();
+            EXPECT_NEAR(tile.midX(), canvas.bounds().midX(), 0.5);
+        }
+    }
+}
+
+TEST(ZEQDeckViewController, TheBackButtonInTheHeaderStandsOutAndGoesBack)
+{
+    const std::string folder = ZEQTest::makeTemporaryFolder("deck-back-button");
+    // A white back image and a black one: the button shows on either.
+    for (const auto& [name, argb] : {std::pair{"white", 0xFFFFFFFFu}, std::pair{"black", 0xFF000000u}}) {
+        SCOPED_TRACE(name);
+        DeckStage stage(ZEQDeviceProfile::phone());
+        auto screen = stage.open(makeDeck(ZEQDeckTypeDefault, ZEQDeckStatePlayable, true));
+        screen->descriptionBackgroundView()->setImage(ZEQImage::make(320, 180, 1.0, argb));
+        stage.step(0.1);
+        auto button = screen->backgroundBackButton();
+        ASSERT_FALSE(button->isHidden());
+        ZEQImage image = Testing::renderScreen(1);
+        Testing::writePNG(image, folder + "/header-" + name + ".png");
+
+        // Within the button, a good share of the pixels is far from the panel's own colour: the
+        // arrow and the disc under it, not a lone small glyph.
+        ui::View& canvas = stage.navigation->view();
+        const double scale = image.pixelWidth() / canvas.bounds().width();
+        const ui::Rect place = button->convertRect(button->bounds(), &canvas);
+        EXPECT_GE(place.width(), 36);
+        EXPECT_GE(place.height(), 36);
+        const int all = static_cast<int>(place.width() * scale) * static_cast<int>(place.height() * scale);
+        const int likeThePanel = pixelsOfColourIn(image, scale, place, argb & 0xFFFFFF);
+        EXPECT_GT(all - likeThePanel, all / 5) << likeThePanel << " of " << all << " pixels look like the panel";
+
+        // A click on it, through the screen, goes back to the shelf.
+        Testing::tap(*button);
+        stage.step(1.0);
+        EXPECT_EQ(stage.navigation->viewControllers().size(), 1u);
+    }
+}
+
 TEST(ZEQDeckViewController, AMissingOrBrokenBackImageLeavesTheTitleOverTheEmptyPanel)
 {
     for (bool corrupt : {false, true}) {
@@ -512,6 +650,9 @@ TEST(ZEQDeckViewController, PlayCancelsThePendingPaperAndUnloadsTheOldMovie)
     ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Audio, ZEQAuthorizationStatusAuthorized);
     auto screen = stage.open(makeDeck(ZEQDeckTypeDefault, ZEQDeckStatePlayable, true));
     auto results = resultsWithMovie(movie);
+    auto game = std::make_shared<ZEQGameViewController>();
+    game->setGameResults(results);
+    screen->setGameViewController(game);
     screen->setGameResults(results);
     screen->recordedMovieViewController()->playRecordedMovieWithGameResults(results);
     screen->paperSlot()->setCurrentPaper(screen->recordedMovieViewController());
@@ -527,6 +668,66 @@ TEST(ZEQDeckViewController, PlayCancelsThePendingPaperAndUnloadsTheOldMovie)
     stage.step(2.5);
     EXPECT_NE(screen->paperSlot()->currentPaperPosition(), ZEQPaperPositionMax);
     EXPECT_EQ(screen->threeButtonsStack().size(), 1u) << "no share bar for a movie that is gone";
+}
+
+TEST(ZEQDeckViewController, TheMoviePaperIsPulledOutAndTornOffWithTheMouse)
+{
+    const std::string folder = ZEQTest::makeTemporaryFolder("deck-movie-paper");
+    DeckStage stage(ZEQDeviceProfile::phone());
+    std::string movie = folder + "/round.mov";
+    ASSERT_TRUE(ZEQTest::writeRecordedMovie(stage.clock.clock(), movie, 1.0));
+    auto screen = stage.open(makeDeck(ZEQDeckTypeDefault, ZEQDeckStatePlayable, true));
+
+    // The paper as a round leaves it once its bar has closed it: the movie on it, peeking out.
+    auto results = resultsWithMovie(movie);
+    screen->setGameResults(results);
+    auto& paper = *screen->recordedMovieViewController();
+    auto& slot = *screen->paperSlot();
+    paper.playRecordedMovieWithGameResults(results);
+    slot.setCurrentPaper(screen->recordedMovieViewController());
+    const double full = paper.adoptViewToMovie() + ZEQDeckViewController::kPaperMaxPositionRecording;
+    slot.setPaperMaxPositionRecording(full);
+    slot.setPaperMaxPosition(full);
+    slot.movePaperToPosition(ZEQPaperPositionClosed, false, 0, ui::CurveEaseOut);
+    slot.showPaperWithPeeking();
+    stage.step(0.6);
+    ASSERT_EQ(slot.currentPaperPosition(), ZEQPaperPositionPeekLow);
+
+    // Where the paper shows on the screen: the part of it inside the slot.
+    ui::View& canvas = stage.navigation->view();
+    auto shownPaper = [&] {
+        const ui::Rect sheet = paper.view().convertRect(paper.view().bounds(), &canvas);
+        const ui::Rect region = screen->recordedMovieView()->frame();
+        return ui::Rect{sheet.minX(), region.minY(), sheet.width(), sheet.maxY() - region.minY()};
+    };
+    // On the phone the canvas is the screen itself: a point dragged is a point of the screen.
+    EXPECT_DOUBLE_EQ(ui::Screen::main().bounds().width(), canvas.bounds().width());
+
+    // 250 points down from the peeking strip: the paper comes fully out, the share bar in front.
+    ui::Rect shown = shownPaper();
+    ui::Point from{shown.midX(), shown.maxY() - 15};
+    Testing::drag(canvas, from, {from.x, from.y + 250}, 12);
+    stage.step(0.5);
+    EXPECT_EQ(slot.currentPaperPosition(), ZEQPaperPositionMax);
+    EXPECT_NEAR(screen->recordedMovieView()->frame().height(), full + 35, 0.5);
+    EXPECT_EQ(&stage.frontBar(), screen->shareMovieButtonsView().get());
+    EXPECT_TRUE(paper.enableSharingInteraction());
+    Testing::writePNG(Testing::renderScreen(), folder + "/paper-out.png");
+
+    // A second drag, past the threshold (half of the 35 points beyond the full position): the
+    // strip is torn off, the paper peeks out again and the play bar is back in front.
+    shown = shownPaper();
+    from = {shown.midX(), shown.maxY() - 40};
+    stage.sounds.clear();
+    Testing::drag(canvas, from, {from.x, from.y + 40}, 8);
+    EXPECT_TRUE(slot.isTearingOff());
+    Testing::writePNG(Testing::renderScreen(), folder + "/paper-tearing.png");
+    stage.step(2.0);
+    EXPECT_EQ(std::count(stage.sounds.begin(), stage.sounds.end(), "TearOff"), 1);
+    EXPECT_EQ(slot.currentPaperPosition(), ZEQPaperPositionPeekLow);
+    EXPECT_EQ(&stage.frontBar(), screen->playButtonsView().get());
+    EXPECT_EQ(screen->threeButtonsStack().size(), 1u);
+    Testing::writePNG(Testing::renderScreen(), folder + "/paper-torn-off.png");
 }
 
 TEST(ZEQDeckViewController, TheLastMovieIsDeletedOnlyOnceASaveInProgressHasCopiedIt)
@@ -682,6 +883,87 @@ TEST(ZEQDeckViewController, ARoundWithResultsShowsThemSlidesThePaperOutAndAutoSa
     ZEQCaptureDevices::setMode(ZEQCaptureDevices::Mode::Automatic);
 }
 
+// After a round with a movie, "Play Again!" starts a round that brings no movie back: one ended
+// by going to the background (no results), or one recorded without the camera (results without a
+// movie). The sheet of the round before does not come out again, empty, and does not peek.
+TEST(ZEQDeckViewController, ARoundThatBringsNoMovieBackBringsNoSheetOut)
+{
+    enum class End { Background, WithoutCamera };
+    for (End end : {End::Background, End::WithoutCamera}) {
+        SCOPED_TRACE(end == End::Background ? "ended in the background" : "recorded without the camera");
+        DeckStage stage;
+        ZEQCaptureDevices::setMode(ZEQCaptureDevices::Mode::Synthetic);
+        for (auto type : {ZEQMediaType::Video, ZEQMediaType::Audio})
+            ZEQMediaAuthorization::setAuthorizationStatus(type, ZEQAuthorizationStatusAuthorized);
+        auto screen = stage.open(makeDeck(ZEQDeckTypeDefault, ZEQDeckStatePlayable, true));
+        // A real-time pause each frame lets the camera and the writer keep up.
+        auto run = [&](double seconds) {
+            for (double t = 0; t < seconds; t += 0.05) {
+                stage.step(0.05);
+                ZEQQueue::runMainUntil([] { return false; }, 0.004);
+            }
+        };
+        auto startRound = [&] {
+            Testing::tap(*screen->playButtonsView()->middleButton());
+            stage.step(0.6);
+            auto game = screen->gameViewController();
+            EXPECT_TRUE(game && stage.waitUntil([&] { return game->gameState() != nullptr; }));
+            run(1.0);
+            game->flipDetector(*game->flipDetector(), ZEFlipStateNone, ZEFlipStateForehead);
+            run(5.0);
+            return game;
+        };
+        auto waitForReturn = [&] {
+            for (int i = 0; i < 400 && screen->presentedViewController(); ++i)
+                run(0.05);
+            ASSERT_FALSE(screen->presentedViewController());
+        };
+
+        // The first round: its results, its movie out on the sheet, then the sheet put back so
+        // that it peeks and "Play Again!" is in front.
+        auto first = startRound();
+        first->handleKey(static_cast<int>(ui::Key::Escape));
+        waitForReturn();
+        ASSERT_TRUE(first->gameResults() && first->gameResults()->recordedMovieURL());
+        for (int i = 0; i < 200 && screen->paperSlot()->currentPaperPosition() != ZEQPaperPositionMax; ++i)
+            run(0.1);
+        ASSERT_EQ(screen->paperSlot()->currentPaperPosition(), ZEQPaperPositionMax);
+        screen->closeRecordedMovieSharing();
+        run(1.0);
+        ASSERT_EQ(middleTitle(stage.frontBar()), "Play Again!");
+        ASSERT_NE(screen->paperSlot()->currentPaperPosition(), ZEQPaperPositionClosed) << "the sheet peeks";
+
+        // The second round.
+        if (end == End::WithoutCamera) {
+            ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Video, ZEQAuthorizationStatusDenied);
+            ZEQCamViewController::setAlreadyShowedCameraPermissionsAlertAfterDenial(true);
+        }
+        auto second = startRound();
+        ASSERT_NE(second, first);
+        if (end == End::Background) {
+            ui::Application::shared().enterBackground();
+            ui::Application::shared().enterForeground();
+        } else {
+            second->handleKey(static_cast<int>(ui::Key::Escape));
+        }
+        waitForReturn();
+        if (end == End::Background)
+            EXPECT_FALSE(second->gameResults());
+        else
+            EXPECT_TRUE(second->gameResults() && !second->gameResults()->recordedMovieURL());
+
+        // Whatever the results screen shows again, no sheet comes out and none peeks.
+        run(8.0);
+        ui::Testing::writePNG(Testing::renderScreen(1), ZEQTest::makeTemporaryFolder("deck-no-movie") + "/back.png");
+        EXPECT_FALSE(screen->hasPaperOutTimer());
+        EXPECT_EQ(screen->paperSlot()->currentPaperPosition(), ZEQPaperPositionClosed);
+        const auto& bars = screen->threeButtonsStack();
+        EXPECT_EQ(std::count(bars.begin(), bars.end(), screen->shareMovieButtonsView()), 0) << "no share bar";
+        EXPECT_EQ(&stage.frontBar(), screen->playButtonsView().get());
+        ZEQCaptureDevices::setMode(ZEQCaptureDevices::Mode::Automatic);
+    }
+}
+
 TEST(ZEQDeckViewController, DaRudLongPressAsksAndShowsTheErrorAsPlainText)
 {
     DeckStage stage;
@@ -740,3 +1022,89 @@ TEST(ZEQDeckViewController, OutsideDaRudModeThereIsNoLongPress)
 }
 
 } // namespace
+
+// The hand-over from the deck screen to the game screen and back, frame by frame, at the phone's
+// and the tablet's sizes: the game stands in its place from its first frame while the deck
+// screen's blurred picture, upright, fades away over it; the desktop window turns about its centre
+// and comes back where it stood.
+TEST(ZEQDeckViewController, TheHandOverToTheGameScreenFrameByFrame)
+{
+    constexpr std::uint32_t kOrange = 0xFFE08020;
+    constexpr std::uint32_t kBlue = 0xFF2040C0;
+    auto channel = [](std::uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); };
+    auto near = [&](std::uint32_t a, std::uint32_t b, int tolerance) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(channel(a, shift) - channel(b, shift)) > tolerance)
+                return false;
+        return true;
+    };
+    for (const auto& [name, profile] : {std::pair{"phone", ZEQDeviceProfile::phone()}, std::pair{"tablet", ZEQDeviceProfile::tablet()}}) {
+        SCOPED_TRACE(name);
+        DeckStage stage(profile);
+        ZEQCaptureDevices::setMode(ZEQCaptureDevices::Mode::Synthetic);
+        for (auto type : {ZEQMediaType::Video, ZEQMediaType::Audio})
+            ZEQMediaAuthorization::setAuthorizationStatus(type, ZEQAuthorizationStatusAuthorized);
+        auto screen = stage.open(makeDeck(ZEQDeckTypeDefault, ZEQDeckStatePlayable, true));
+        // The blurred shelf of the deck screen: orange above, blue below, so that a turn shows.
+        ZEQImage blurred = ZEQImage::make(320, 568, 1.0, kBlue);
+        for (int y = 0; y < 284; ++y)
+            for (int x = 0; x < 320; ++x)
+                blurred.setPixel(x, y, kOrange);
+        screen->blurredBackgroundView()->setImage(blurred);
+        // The desktop window stands where a window manager put it.
+        Testing::placeScreenWindow({200, 40});
+        stage.step(0.1);
+        const ui::Rect portraitWindow = Testing::screenWindowFrame();
+        ASSERT_GT(portraitWindow.width(), 0);
+
+        const std::string folder = ZEQTest::makeTemporaryFolder(std::string("hand-over-") + name);
+        Testing::tap(*screen->playButtonsView()->middleButton());
+        int landscapeFrames = 0;
+        for (int i = 0; i < 70; ++i) {
+            stage.step(1.0 / 60);
+            ZEQQueue::runMainUntil([] { return false; }, 0.002);
+            ZEQImage frame = Testing::renderScreen(1);
+            char file[32];
+            std::snprintf(file, sizeof file, "/frame-%02d.png", i);
+            Testing::writePNG(frame, folder + file);
+            auto game = screen->gameViewController();
+            if (!game || screen->presentedViewController() != game.get())
+                continue;
+            SCOPED_TRACE(file);
+            ASSERT_GT(frame.pixelWidth(), frame.pixelHeight()) << "the screen turned";
+            ++landscapeFrames;
+            EXPECT_TRUE(game->gameContainerView().layer().presentation().transform.isIdentity()) << "the game is in its place";
+            if (landscapeFrames == 1) {
+                // The first frame of the game: the deck screen's picture, upright.
+                const int mid = frame.pixelWidth() / 2;
+                EXPECT_TRUE(near(frame.pixel(mid, 4), kOrange, 40)) << std::hex << frame.pixel(mid, 4);
+                EXPECT_TRUE(near(frame.pixel(mid, frame.pixelHeight() - 5), kBlue, 40)) << std::hex << frame.pixel(mid, frame.pixelHeight() - 5);
+                EXPECT_TRUE(near(frame.pixel(4, 4), frame.pixel(frame.pixelWidth() - 5, 4), 40)) << "not turned sideways";
+            }
+        }
+        EXPECT_GT(landscapeFrames, 30);
+
+        // At rest: the game's start screen from edge to edge, nothing of the deck screen beside it.
+        ZEQImage rest = Testing::renderScreen(1);
+        const std::uint32_t start = rest.pixel(rest.pixelWidth() / 8, rest.pixelHeight() / 2);
+        for (int x : {0, 1, rest.pixelWidth() - 2, rest.pixelWidth() - 1})
+            for (int y : {2, rest.pixelHeight() / 2, rest.pixelHeight() - 3})
+                EXPECT_TRUE(near(rest.pixel(x, y), start, 12)) << x << "," << y << " " << std::hex << rest.pixel(x, y);
+
+        // The window turned about its centre, and comes back where it stood. (The desktop window
+        // is made once a process, at the size of the first profile shown: the phone's.)
+        const ui::Rect landscapeWindow = Testing::screenWindowFrame();
+        EXPECT_GT(landscapeWindow.width(), landscapeWindow.height());
+        if (std::string(name) == "phone") {
+            EXPECT_NEAR(landscapeWindow.width(), portraitWindow.height(), 1) << "the window only turned";
+            EXPECT_NEAR(landscapeWindow.midX(), portraitWindow.midX(), 1);
+            EXPECT_NEAR(landscapeWindow.midY(), portraitWindow.midY(), 1);
+        }
+        screen->dismissViewControllerAnimated(false);
+        stage.step(0.1);
+        if (std::string(name) == "phone") {
+            EXPECT_EQ(Testing::screenWindowFrame(), portraitWindow);
+        }
+        ZEQCaptureDevices::setMode(ZEQCaptureDevices::Mode::Automatic);
+    }
+}

@@ -256,13 +256,17 @@ TEST(ZEQThreeButtons, DrawnBarShowsItsColoursPressedAndDisabled)
     stage.bar->setEnabledForMiddleButton(true);
     expectPixel(Testing::renderScreen(2), {80, 8}, kBlueMiddle);
 
+    // Without the right button the middle one reaches over its place: no gap to the ground.
     stage.bar->hideRightButton();
     ZEQImage twoButtons = Testing::renderScreen(2);
     keep(twoButtons, "two-buttons.png");
-    expectPixel(twoButtons, {316, 8}, ZEQColor::black());
-    expectPixel(twoButtons, {255.5, 34}, ZEQColor::black());
+    expectPixel(twoButtons, {316, 8}, kBlueMiddle);
+    expectPixel(twoButtons, {255.5, 34}, kBlueMiddle);
     stage.bar->showRightButton();
-    expectPixel(Testing::renderScreen(2), {316, 8}, kTrash);
+    ZEQImage threeAgain = Testing::renderScreen(2);
+    expectPixel(threeAgain, {316, 8}, kTrash);
+    expectPixel(threeAgain, {80, 8}, kBlueMiddle);
+    EXPECT_GT(pixelAt(threeAgain, {255.5, 34}).red, 0.3) << "the divider is back";
 }
 
 TEST(ZEQThreeButtons, MiddleTitleFontsIconAndStrikethrough)

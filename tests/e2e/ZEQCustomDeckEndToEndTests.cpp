@@ -140,13 +140,31 @@ struct World {
         ZEQCaptureDevices::setMode(previousMode);
         UIDevice::setFreeDiskSpaceOverride(std::nullopt);
     }
-    void screenshot(const std::string& name)
+    // Keeps what the screen shows and hands it back.
+    ZEQImage screenshot(const std::string& name)
     {
-        char number[8];
+        char number[16];
         std::snprintf(number, sizeof number, "%02d-", ++shotNumber);
-        Testing::writePNG(Testing::renderScreen(1), shots + "/" + number + name + ".png");
+        ZEQImage image = Testing::renderScreen(1);
+        Testing::writePNG(image, shots + "/" + number + name + ".png");
+        return image;
     }
 };
+
+// Where a view of the deck screen is shown, in the screen's points.
+ui::Rect onScreen(const ui::View& view, ZEQDeckViewController& screen)
+{
+    return view.convertRect(view.bounds(), &screen.view());
+}
+
+// The share of the pixels of a rectangle of the deck screen that differ between two screenshots:
+// what changed there in between, as the player sees it.
+double differingShare(const ZEQImage& a, const ZEQImage& b, const ui::Rect& rect, ZEQDeckViewController& screen)
+{
+    const double scale = a.pixelWidth() / screen.view().bounds().width();
+    return ui::Testing::differingShare(a, b, {rect.origin.x * scale, rect.origin.y * scale, rect.size.width * scale, rect.size.height * scale},
+                                       24);
+}
 
 std::shared_ptr<ZEQThreeButtons> topBar(const ZEQDeckViewController& screen)
 {
@@ -189,6 +207,8 @@ void nameNewCard(World& world, ZEQDeckViewController& screen, const std::string&
     auto card = screen.cardViewController()->card();
     ASSERT_TRUE(card);
     ASSERT_TRUE(stepUntil([&] { return card->imageURL() && fs::exists(*card->imageURL()); }));
+    step(0.5);
+    const ZEQImage empty = world.screenshot(shot + "-asked");
     if (pasted) {
         // A one-line field takes a pasted line break as a space.
         ui::Pasteboard::general().setString(std::regex_replace(term, std::regex(" "), "\n"));
@@ -197,7 +217,11 @@ void nameNewCard(World& world, ZEQDeckViewController& screen, const std::string&
         Testing::inputMethod("", term);
     }
     step(0.2);
-    world.screenshot(shot);
+    const ZEQImage typed = world.screenshot(shot);
+    // The term is seen while it is typed: its field lies above the bar and shows the letters.
+    const ui::Rect termField = onScreen(field, screen);
+    EXPECT_LE(termField.maxY(), screen.buttonsView()->frame().minY());
+    EXPECT_GT(differingShare(empty, typed, termField, screen), 0.03) << "the typed term shows in the shot " << shot;
     Testing::tap(*screen.shareDeckButtonsView()->leftButton());
     ASSERT_TRUE(stepUntil([&] {
         return !screen.camViewController()->view().superview() && topBar(screen) == screen.playButtonsView() && !field.isEditing();
@@ -217,6 +241,8 @@ TEST(ZEQCustomDeckEndToEnd, ACustomDeckMadeOnTheShelfSurvivesARestartAndPlays)
     World world;
     std::string identifier;
     Strings expectedTerms;
+    ZEQImage takenOverShot;
+    ZEQImage titled;
     {
         GameRun run;
         ASSERT_TRUE(run.shelf);
@@ -250,7 +276,7 @@ TEST(ZEQCustomDeckEndToEnd, ACustomDeckMadeOnTheShelfSurvivesARestartAndPlays)
         ASSERT_EQ(topBar(*screen), screen->playButtonsView());
         screen->switchToCardCollectionAction();
         step(0.5);
-        world.screenshot("taken-over");
+        const ZEQImage takenOver = world.screenshot("taken-over");
 
         // Three cards from the camera, the second one's term pasted with a line feed in it.
         const Strings cameraTerms = {"apple", "green pear", "plum"};
@@ -292,15 +318,22 @@ TEST(ZEQCustomDeckEndToEnd, ACustomDeckMadeOnTheShelfSurvivesARestartAndPlays)
         auto title = screen->deckTitle();
         ASSERT_TRUE(stepUntil([&] { return title->isEditing() && !camera->view().superview(); }));
         ASSERT_FALSE(title->isHidden());
+        step(0.5);
+        const ZEQImage asked = world.screenshot("naming-asked");
         Testing::pressKey(ui::Key::SelectAll);
         Testing::inputMethod("", "Fruit");
         step(0.2);
-        world.screenshot("naming");
+        const ZEQImage naming = world.screenshot("naming");
+        // The title is seen while it is typed, in the header.
+        const ui::Rect titleField = onScreen(*title, *screen);
+        EXPECT_LE(titleField.maxY(), screen->descriptionBackgroundContainer()->frame().maxY());
+        EXPECT_GT(differingShare(asked, naming, titleField, *screen), 0.03) << "the typed title shows";
         Testing::pressKey(ui::Key::Return);
         ASSERT_FALSE(title->isEditing());
         ASSERT_TRUE(stepUntil([&] { return deck->localizedTitle() == "Fruit" && fs::exists(*deck->customCoverImageURL()); }));
         step(0.5);
-        world.screenshot("titled");
+        titled = world.screenshot("titled");
+        takenOverShot = takenOver;
 
         // Back on the shelf, on-air mode goes on, and the deck opens again to play in order.
         Testing::tap(*screen->backgroundBackButton());
@@ -377,7 +410,14 @@ TEST(ZEQCustomDeckEndToEnd, ACustomDeckMadeOnTheShelfSurvivesARestartAndPlays)
         ASSERT_TRUE(deck->customCoverImageURL());
         EXPECT_TRUE(fs::exists(*deck->customCoverImageURL()));
         step(0.5);
-        world.screenshot("restarted-deck");
+        const ZEQImage restarted = world.screenshot("restarted-deck");
+        // The header shows the deck's own title, as it did once the deck was named, and no
+        // longer the template's.
+        const ui::Rect header = onScreen(*screen->descriptionBackgroundContainer(), *screen);
+        EXPECT_FALSE(screen->deckTitle()->isHidden());
+        EXPECT_LT(differingShare(titled, restarted, header, *screen), 0.02) << "the header as it was named";
+        EXPECT_GT(differingShare(takenOverShot, restarted, onScreen(*screen->deckTitle(), *screen), *screen), 0.03)
+            << "the header before the deck was named";
 
         ASSERT_EQ(topBar(*screen), screen->playButtonsView());
         Testing::tap(*screen->playButtonsView()->middleButton());

@@ -11,6 +11,7 @@
 #include "ZEQVideoOverlayViewController.h"
 #include "UIVideoView.h"
 
+#include <cmath>
 #include <filesystem>
 
 using ZEQGameScreenTest::Stage;
@@ -76,8 +77,9 @@ TEST(ZEQGameViewControllerEnd, EachEndKeepsOrDropsResultsAndMovie)
             stage.game->cleanUpRecordedMovie();
             EXPECT_FALSE(std::filesystem::exists(movie));
         }
-        if (c.sound)
+        if (c.sound) {
             EXPECT_TRUE(stage.played(c.sound));
+        }
         EXPECT_TRUE(stage.game->isCleanedUp());
         EXPECT_TRUE(stage.game->gameContainerView().gestureRecognizers().empty()) << "the pan is gone";
     }
@@ -134,7 +136,17 @@ TEST(ZEQGameViewControllerEnd, PreviewShowsTheCameraMirroredAndTheOverlayFollows
     EXPECT_TRUE(stage.waitUntil([&] { return stage.game->camera()->isRunning(); }, 10));
     stage.step(1);
     EXPECT_GT(stage.game->cameraView().framesShown(), 0u);
-    EXPECT_EQ(stage.game->cameraView().layer().transform().m34 != 0 || true, true);
+    // The preview is turned half round the vertical axis, in perspective: the players see
+    // themselves as in a mirror, left and right swapped and nothing upside down.
+    const ui::Transform3D mirror = stage.game->cameraView().layer().transform();
+    EXPECT_FALSE(mirror.isAffine()) << "drawn in perspective";
+    EXPECT_NEAR(std::abs(mirror.m34), 0.002, 1e-9);
+    for (ui::Point point : {ui::Point{-120, 0}, ui::Point{80, -60}, ui::Point{200, 90}}) {
+        ui::Point shown;
+        ASSERT_TRUE(mirror.projectPoint(point, &shown));
+        EXPECT_NEAR(shown.x, -point.x, 1e-6) << "left and right swap";
+        EXPECT_NEAR(shown.y, point.y, 1e-6) << "up stays up";
+    }
     auto overlay = stage.game->videoOverlayViewController();
     ASSERT_TRUE(overlay);
     EXPECT_EQ(overlay->view().frame().size, ui::Size(192, 192)) << "0.4 of the synthetic camera's 480 rows";

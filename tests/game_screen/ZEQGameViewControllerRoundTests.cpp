@@ -9,6 +9,7 @@
 #include "ZEQGameScreenStage.h"
 #include "ZEQGameState.h"
 #include "ZEQLog.h"
+#include "private/UIRendering.h"
 
 #include <cmath>
 
@@ -54,7 +55,20 @@ TEST(ZEQGameViewControllerRound, ScheduleFromTheForeheadStartToTheEnd)
     stage.step(0.5);
     EXPECT_FALSE(stage.game->currentCardView().isHidden());
     EXPECT_FALSE(stage.game->currentCardImageView().image().isNull());
-    EXPECT_FALSE(stage.game->circularProgressView().isHidden() && false);
+
+    // The clock ring: hidden until the round's first tick, then shown with the share of the minute
+    // left, and hidden again, empty, when the time is up.
+    const auto& ring = stage.game->circularProgressView();
+    EXPECT_TRUE(ring.isHidden()) << "no tick yet";
+    for (double t : {5.4, 34.4, 63.4}) {
+        SCOPED_TRACE(t);
+        stage.step(t + kFrame - (stage.clock->monotonicSeconds() - start));
+        EXPECT_FALSE(ring.isHidden());
+        EXPECT_NEAR(ring.progress(), (64.4 - t) / 60, 1e-6);
+    }
+    stage.step(64.4 + kFrame - (stage.clock->monotonicSeconds() - start));
+    EXPECT_TRUE(ring.isHidden());
+    EXPECT_EQ(ring.progress(), 0);
 
     stage.step(70 - (stage.clock->monotonicSeconds() - start));
 
@@ -194,6 +208,49 @@ TEST(ZEQGameViewControllerRound, TermsOnABannerOrNotAtAll)
     }
 }
 
+TEST(ZEQGameViewControllerRound, ATermOfMillionsOfCharactersIsFittedAndDrawnAndTheRoundGoesOn)
+{
+    Stage::Options options;
+    options.showTerms = true;
+    Stage stage(options);
+    auto deck = ZEQGameScreenTest::makeColourDeck(4);
+    stage.present(deck);
+    // Set on the round's cards themselves: deck files cannot bring a term this long. The first
+    // card may already be held ahead with its own term; the ones after it show the long one.
+    const std::string term = "Wordy " + std::string(2'000'000, 'w');
+    for (const auto& card : deck->cardsShuffled().value_or(ZEQCardSet{}))
+        card->setLocalizedTerm(term);
+    stage.tilt(ZEFlipStateForehead);
+    // Every frame of the countdown and the cards is drawn, as on the screen.
+    auto play = [&](double seconds) {
+        for (int frame = 0; frame < seconds * 60; ++frame) {
+            stage.step(kFrame);
+            if (frame % 20 == 0)
+                ui::Testing::renderScreen(1);
+        }
+    };
+    play(5);
+    ASSERT_TRUE(stage.game->currentCard()) << "the countdown ended and a card is shown";
+    stage.tilt(ZEFlipStateFaceDown);
+    play(0.5);
+    stage.tilt(ZEFlipStateForehead);
+    play(1);
+    ASSERT_EQ(stage.game->termLabel().text().size(), term.size()) << "the next card shows the long term";
+    const ui::Label& label = stage.game->termLabel();
+    EXPECT_NEAR(label.effectiveStyle().font.pointSize(), label.font().pointSize() * label.minimumScaleFactor(), 0.1)
+        << "shrunk as far as it may go, and no further";
+    auto picture = ui::detail::renderLayerImage(label.layer(), false, 1);
+    int inked = 0;
+    for (int y = 0; y < picture.pixelHeight(); ++y)
+        for (int x = 0; x < picture.pixelWidth(); ++x)
+            inked += (picture.pixel(x, y) >> 24) > 0x80;
+    EXPECT_GT(inked, 20) << "the term's visible part is drawn";
+    stage.game->handleKey(static_cast<int>(ui::Key::Escape));
+    EXPECT_TRUE(stage.game->gameState()->isGameFinished()) << "the round ends";
+    ASSERT_TRUE(stage.game->gameResults());
+    EXPECT_EQ(stage.game->gameResults()->cardResults().size(), 2u);
+}
+
 // --- Mends ---
 
 TEST(ZEQGameViewControllerRound, NoCountdownStartsOnAScreenCleanedUpWithinTheFirstMoment)
@@ -231,13 +288,16 @@ TEST(ZEQGameViewControllerRound, OneDrawAtATimeAndOneCardHeldAhead)
     stage.present(ZEQGameScreenTest::makeColourDeck());
     stage.tilt(ZEFlipStateForehead);
     stage.step(4.45);
-    // The first card is dropping in: another draw and another preload change nothing.
+    // The first card is dropping in: another preload changes nothing, and another draw waits
+    // until the card has dropped in.
     ASSERT_TRUE(stage.game->isDrawingCard());
     auto dropping = stage.game->currentCard();
     stage.game->prepareNextCard();
     stage.game->preloadNextCard();
     EXPECT_EQ(stage.game->currentCard(), dropping);
     EXPECT_EQ(stage.timesOf("DrawNewCard", 0).size(), 1u);
+    EXPECT_TRUE(stage.stepUntil([&] { return stage.timesOf("DrawNewCard", 0).size() == 2; }, 1)) << "the draw asked for followed the drop";
+    EXPECT_NE(stage.game->currentCard(), dropping);
     stage.step(0.5);
     ASSERT_TRUE(stage.game->nextCard()) << "the next card is held ready";
     auto held = stage.game->nextCard();
@@ -245,6 +305,53 @@ TEST(ZEQGameViewControllerRound, OneDrawAtATimeAndOneCardHeldAhead)
     stage.game->preloadNextCard();
     EXPECT_EQ(stage.game->nextCard(), held);
     EXPECT_EQ(stage.deck->cardLastIndex(), position) << "no card is skipped";
+}
+
+// The countdown's end shows the first card at once, while it still drops in: a decision then
+// counts for that card, and the forehead's draw follows the drop, in either order of the drop's
+// end and the forehead; no card gets a second result.
+TEST(ZEQGameViewControllerRound, AFirstCardDecidedWhileItDropsInGetsOneResult)
+{
+    struct Case {
+        const char* name;
+        double foreheadAfter;  // seconds after the decision
+    };
+    const Case cases[] = {{"back at the forehead during the drop", 0.05}, {"back at the forehead after the drop", 0.6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stage stage;
+        stage.present(ZEQGameScreenTest::makeColourDeck());
+        stage.tilt(ZEFlipStateForehead);
+        stage.step(4.45);
+        ASSERT_TRUE(stage.game->isDrawingCard()) << "the first card drops in";
+        auto first = stage.game->currentCard();
+        ASSERT_TRUE(first);
+
+        stage.tilt(ZEFlipStateFaceDown);
+        stage.step(c.foreheadAfter);
+        EXPECT_EQ(stage.game->currentCard(), first);
+        EXPECT_FALSE(stage.game->gameStateView().isHidden()) << "the decision shows until the next card";
+        stage.tilt(ZEFlipStateFaceUp);
+        stage.tilt(ZEFlipStateForehead);
+        ASSERT_TRUE(stage.stepUntil([&] { return stage.game->currentCard() != first && !stage.game->isDrawingCard(); }, 2))
+            << "the card asked for was drawn";
+        EXPECT_EQ(stage.timesOf("DrawNewCard", 0).size(), 2u);
+        EXPECT_TRUE(dynamic_cast<const ZEQGameStateDisplayingWord*>(stage.game->gameState().get()));
+        EXPECT_TRUE(stage.game->gameStateView().isHidden());
+        auto second = stage.game->currentCard();
+
+        // The first card is not shown again: the next decision is the second card's.
+        stage.tilt(ZEFlipStateFaceUp);
+        stage.step(0.2);
+        stage.game->handleKey(static_cast<int>(ui::Key::Escape));
+        ASSERT_TRUE(stage.game->gameResults());
+        const auto& results = stage.game->gameResults()->cardResults();
+        ASSERT_EQ(results.size(), 2u);
+        EXPECT_EQ(results[0]->card(), first);
+        EXPECT_EQ(results[0]->state(), ZEQGuessedStateCorrect);
+        EXPECT_EQ(results[1]->card(), second);
+        EXPECT_EQ(results[1]->state(), ZEQGuessedStatePass);
+    }
 }
 
 TEST(ZEQGameViewControllerRound, AnEmptyStackRunsOnTheClockAlone)

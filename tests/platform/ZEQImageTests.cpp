@@ -2,6 +2,7 @@
 #include "ZEQImage.h"
 #include "ZEQImageBlur.h"
 #include "ZEQImageCanvas.h"
+#include "ZEQImageDecoding.h"
 #include "ZEQTestSupport.h"
 
 #include <array>
@@ -93,6 +94,41 @@ TEST(ZEQImage, RefusesBombsUnknownFormatsAndDamagedData)
     auto missing = ZEQImage::readFile("/nonexistent/brovix/card.png");
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().code, ZEQFileReadNoSuchFileError);
+}
+
+TEST(ZEQImageDecoding, APictureIsDecodedJustLargeEnoughToCoverItsUse)
+{
+    const ZEQImage picture = ZEQImage::make(400, 300, 1.0, 0xFF2060A0);
+    const ZEQData jpeg = picture.jpegData(0.9).value();
+    const ZEQData png = picture.pngData().value();
+    // Stored 40 x 20 with a tag that turns it upright to 20 x 40.
+    const ZEQData turned = ZEQTest::readBytes(ZEQTest::fixturesPath() + "/ui/fixtures/picked-photos/turned.jpg");
+    struct Case {
+        const char* name;
+        ZEQData data;
+        ZEQSize fill;
+        int width;
+        int height;
+    };
+    const Case cases[] = {
+        {"a JPEG to a height", jpeg, {0, 150}, 200, 150},
+        {"a PNG to a height", png, {0, 150}, 200, 150},
+        {"a JPEG to cover a square", jpeg, {100, 100}, 134, 100},
+        {"never enlarged", jpeg, {800, 0}, 400, 300},
+        {"a width of the upright picture", turned, {10, 0}, 10, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = ZEQImageDecoding::decodeToFill(c.data, c.fill, 2.0);
+        ASSERT_TRUE(image.ok()) << image.error().description();
+        EXPECT_EQ(image.value().pixelWidth(), c.width);
+        EXPECT_EQ(image.value().pixelHeight(), c.height);
+        EXPECT_DOUBLE_EQ(image.value().scale(), 2.0);
+    }
+
+    auto bomb = ZEQImageDecoding::decodeToFill(fixtureData("bomb-60000x60000.png"), {0, 100});
+    ASSERT_FALSE(bomb.ok());
+    EXPECT_EQ(bomb.error().code, ZEQImageErrorCodeTooLarge);
 }
 
 TEST(ZEQImage, PNGKeepsPixelsAndAlphaAndJPEGDropsAlpha)
@@ -207,6 +243,25 @@ TEST(ZEQImageCanvas, TextShrinksToFitItsRectangleAndStaysInside)
     ZEQImageCanvas empty({10, 10}, 1);
     EXPECT_EQ(empty.drawText({"", {"", 12}}, {0, 0, 10, 10}), 0.0);
     EXPECT_EQ(empty.drawText(text, {0, 0, 0, 10}), 0.0);
+}
+
+TEST(ZEQImageCanvas, ATermOfMillionsOfCharactersIsFittedAsTheStartThatCanShow)
+{
+    // Only the start of such a text can be seen: it is drawn exactly as a text of that start
+    // alone, at the same size.
+    const std::string start = "Words that go on " + std::string(3000, 'o') + " and on";
+    const std::string endless = start + std::string(2'000'000, 'n');
+    for (bool shrink : {true, false}) {
+        SCOPED_TRACE(shrink);
+        ZEQImageCanvas::TextOptions options;
+        options.shrinkToFit = shrink;
+        ZEQImageCanvas whole({200, 120}, 2);
+        ZEQImageCanvas part({200, 120}, 2);
+        const double wholeSize = whole.drawText({endless, {"", 30}, ZEQColor::black(), ZEQTextAlignment::Left}, {10, 10, 180, 100}, options);
+        const double partSize = part.drawText({start + std::string(6000, 'n'), {"", 30}, ZEQColor::black(), ZEQTextAlignment::Left}, {10, 10, 180, 100}, options);
+        EXPECT_DOUBLE_EQ(wholeSize, partSize);
+        EXPECT_EQ(whole.image().pngData().value(), part.image().pngData().value()) << "the same pixels";
+    }
 }
 
 TEST(ZEQFonts, RegistersFilesOnceAndRefusesFilesWithoutFonts)

@@ -239,7 +239,8 @@ TEST(ZEQMoviePlayer, MoviesThatCannotBePlayedShowNothingAndNeverEnd)
             ZEQQueue::drainMain();
         }
         EXPECT_TRUE(stage.ends.ends.empty()) << "no end notice, so nobody restarts it in a loop";
-        if (player->currentItem()->status() == ZEQMoviePlayerItem::StatusFailed)
+        if (player->currentItem()->status() == ZEQMoviePlayerItem::StatusFailed) {
             EXPECT_TRUE(stage.output->shown.empty());
+        }
     }
 }

@@ -41,6 +41,8 @@ public:
         : container(ZEQEdition::Word, std::move(profile))
     {
         ZEQCreditsViewController::registerScreens();
+        // The gate comes with a plain push here, whatever transitions an earlier test installed.
+        ZEQNavigationController::unregisterAnimator("ZEQParentalGateTransition");
         ZEQCreditsViewController::setProcessExitHandler([this](int status) { exits.push_back(status); });
         // The window scales a canvas 320 points wide onto the screen, as the game's does.
         const double scale = ui::Screen::main().bounds().width() / 320;

@@ -6,6 +6,7 @@
 #include "ZEQCardScreenTestSupport.h"
 #include "ZEQCreditsViewController.h"
 #include "ZEQDecorationInfoCreditsLegalView.h"
+#include "ZEQFileCoordinator.h"
 #include "ZEQLegalsViewController.h"
 #include "ZEQOnAirHelper.h"
 #include "ZEQParentalGateViewController.h"
@@ -13,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 using namespace ZEQShelfScreenTest;
 using namespace ZEQCardScreenTest;
@@ -145,6 +149,73 @@ TEST(ZEQLegalsViewController, DaRudOffRemovesEveryDeckAndOurPreferencesAndTheNex
     EXPECT_GE(app.shelf->ownedDeckItems().size(), 4u);
     EXPECT_TRUE(stepUntil([&] { return entriesIn(decks) == firstDecks; }, 30)) << entriesIn(decks) << " of " << firstDecks;
     EXPECT_FALSE(ZEQOnAirHelper::isOnAirVersion());
+}
+
+TEST(ZEQLegalsViewController, DaRudOffEndsTheGameAfterADeadlineWhenADecksRemovalIsNeverReported)
+{
+    ShelfApp app;
+    ZEQCreditsViewController::registerScreens();
+    auto& defaults = ZEQUserDefaults::standardUserDefaults();
+    defaults.setBool(true, ZEQDeckCollectionViewController::kDidAutoShowIntroViewKey);
+    defaults.setBool(true, ZEQOnAirHelper::kIsOnAirDeviceKey);
+    struct AtExit {
+        int status = -1;
+        double atSeconds = 0;
+        ZEQDictionary preferences;
+    };
+    std::vector<AtExit> exits;
+    ScopedExitHandler handler([&](int status) {
+        exits.push_back({status, ZEQClock::shared().monotonicSeconds(), ZEQUserDefaults(defaults.path()).persistentDomain()});
+    });
+    app.launchAndLoad();
+    ASSERT_TRUE(stepUntil([] { return !ZEQDefaultImageWindow::currentWindow(); }, 3));
+    ZEQShelfStepping::stepSettled(0.1);
+    auto legals = openLegalsFromTheShelf(app);
+    ASSERT_TRUE(legals);
+
+    // Another reader holds one deck's folder for as long as the test likes: that deck's removal
+    // cannot finish, so its notice does not come.
+    const auto owned = app.manager->ownedDecks();
+    ASSERT_FALSE(owned.empty());
+    const std::string heldIdentifier = owned.front()->deckIdentifier();
+    const std::string heldFolder = owned.front()->presentedItemURL();
+    std::promise<void> holding;
+    std::promise<void> letGo;
+    std::thread holder([&, release = letGo.get_future().share()] {
+        ZEQFileCoordinator coordinator;
+        coordinator.coordinateReadingItemAtPath(heldFolder, 0, [&](const std::string&) {
+            holding.set_value();
+            release.wait();
+        });
+    });
+    holding.get_future().wait();
+
+    ZEQTest::LogCapture log;
+    holdTwoFingers(*legals->onAirLabel(), 5.05);
+    auto alert = alertTitled("Da Rud!");
+    ASSERT_TRUE(alert);
+    alert->tapButtonAtIndex(alert->firstOtherButtonIndex());
+    const double closedAt = ZEQClock::shared().monotonicSeconds();
+    const bool ended = stepUntil([&] { return !exits.empty(); }, 40);
+    letGo.set_value();
+    holder.join();
+    ASSERT_TRUE(ended) << "the game waited for ever";
+
+    // It gave up at the deadline, said what it had waited for, and its settings were written.
+    EXPECT_EQ(exits[0].status, 0);
+    EXPECT_LE(exits[0].atSeconds - closedAt,
+              ZEQLegalsViewController::kUpdateWaitSeconds + ZEQLegalsViewController::kDeckRemovalDeadlineSeconds
+                  + ZEQLegalsViewController::kExitDelaySeconds + 1);
+    const auto lines = log.lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find("without waiting longer") != std::string::npos && line.find(heldIdentifier) != std::string::npos;
+    })) << "the log names the deck it waited for";
+    EXPECT_TRUE(exits[0].preferences.empty());
+    EXPECT_FALSE(ZEQOnAirHelper::isOnAirVersion());
+    step(2);
+    EXPECT_EQ(exits.size(), 1u);
+    // The held deck goes once its reader lets go.
+    EXPECT_TRUE(stepUntil([&] { return !std::filesystem::exists(heldFolder); }, 10));
 }
 
 TEST(ZEQLegalsViewController, ShowsTheFullScreenSettingWhileDaRudIsOnAndOpensItsLinksBehindTheGate)

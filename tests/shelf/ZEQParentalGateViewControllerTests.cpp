@@ -129,6 +129,88 @@ TEST(ZEQParentalGateViewController, TakesAnyWordThatNamesTheObjectInAnyCase)
     }
 }
 
+// What a parent sees in each picture names it, under the gate's rules for capitals, extra words
+// and a name of two words written as one.
+TEST(ZEQParentalGateViewController, EachPictureTakesTheEverydayNameOfWhatItShows)
+{
+    struct Case {
+        const char* image;
+        std::vector<const char*> right;
+        std::vector<const char*> wrong;
+    };
+    const Case cases[] = {
+        {"parental-gate-yuq", {"tree", "a big TREE", "Oak tree", "oaktree", "yuq"}, {"trees", "bush", "bus", ""}},
+        {"parental-gate-tarlo", {"bus", "School Bus", "schoolbus", "a VAN", "minibus", "tarlo"}, {"buses", "bu s", "tree"}},
+        {"parental-gate-quibam", {"globe", "the Earth", "World globe", "worldglobe", "planet", "quibam"}, {"globes", "ball", "bus"}},
+    };
+    GateStage stage;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.image);
+        stage.openGate();
+        auto gate = stage.gate();
+        ASSERT_EQ(gate->questions()[static_cast<std::size_t>(gate->currentQuestion())].image, c.image);
+        for (const char* answer : c.right) {
+            gate->answerField().setText(answer);
+            EXPECT_TRUE(gate->isAnswerCorrect()) << answer;
+        }
+        for (const char* answer : c.wrong) {
+            gate->answerField().setText(answer);
+            EXPECT_FALSE(gate->isAnswerCorrect()) << answer;
+        }
+        gate->xButtonTap(gate->closeButton());
+        ASSERT_TRUE(stepUntil([&] { return stage.navigation->topViewController() == stage.below.get(); }, 2));
+    }
+}
+
+// A parent types the picture's name on the keyboard, a key at a time, and the page opens.
+TEST(ZEQParentalGateViewController, APageOpensAfterThePicturesNameIsTypedKeyByKey)
+{
+    GateStage stage;
+    for (const char* name : {"tree", "school bus", "Globe"}) {
+        SCOPED_TRACE(name);
+        const std::string address = std::string("http://127.0.0.1:8765/") + name[0];
+        ZEQParentalGateViewController::openURLBehindGate(address, *stage.below);
+        ASSERT_TRUE(stepUntil([&] { return stage.navigation->topViewController() == stage.gate().get() && !stage.navigation->isTransitioning(); }, 2));
+        for (const char* key = name; *key; ++key)
+            ui::Testing::pressKey(*key == ' ' ? ui::Key::Space : ui::Key::Other, std::string(1, *key));
+        EXPECT_EQ(stage.gate()->answerField().text(), name);
+        ui::Testing::pressKey(ui::Key::Return);
+        ASSERT_TRUE(stepUntil([&] { return !stage.pages.addresses.empty(); }, 3));
+        EXPECT_EQ(stage.pages.addresses, (std::vector<std::string>{address}));
+        EXPECT_EQ(stage.navigation->topViewController(), stage.below.get());
+        stage.pages.addresses.clear();
+        step(0.5);
+    }
+}
+
+// A page the desktop cannot open is logged with its reason.
+TEST(ZEQParentalGateViewController, APageThatCannotBeOpenedIsLoggedWithItsReason)
+{
+    GateStage stage;
+    struct Case {
+        const char* address;
+        bool opens;
+        const char* logged;
+        const char* notLogged;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:8765/", false, "no program to show web pages", "only http and https"},
+        {"ftp://127.0.0.1/", true, "only http and https", "no program to show web pages"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        ui::Application::shared().setURLOpener([&](const std::string&) { return c.opens; });
+        ZEQTest::LogCapture log;
+        ZEQParentalGateViewController::openURLBehindGate(c.address, *stage.below);
+        ASSERT_TRUE(stepUntil([&] { return stage.navigation->topViewController() == stage.gate().get() && !stage.navigation->isTransitioning(); }, 2));
+        stage.answer(stage.gate()->questions()[static_cast<std::size_t>(stage.gate()->currentQuestion())].answers.front());
+        ASSERT_TRUE(stepUntil([&] { return stage.navigation->topViewController() == stage.below.get(); }, 3));
+        step(0.5);
+        EXPECT_TRUE(log.contains(c.logged));
+        EXPECT_FALSE(log.contains(c.notLogged));
+    }
+}
+
 TEST(ZEQParentalGateViewController, RunsTheActionOnlyAfterItsOwnPopAndOnlyForARightAnswer)
 {
     GateStage stage;

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace ZEQDeckShelfTest;
@@ -237,4 +238,100 @@ TEST_F(ZEQShelfTransitions, AnInterruptedCreditsCardStillArrivesAndLeavesOnce)
     EXPECT_FALSE(strip->creditsButton()->isHidden());
     EXPECT_EQ(strayViews(container(), *navigation), 0);
     EXPECT_TRUE(container().isUserInteractionEnabled());
+}
+
+namespace {
+
+struct MeanColour {
+    double red = 0, green = 0, blue = 0;
+    double distanceTo(const MeanColour& other) const
+    {
+        return std::max({std::abs(red - other.red), std::abs(green - other.green), std::abs(blue - other.blue)});
+    }
+};
+
+// The mean colour of a square of the picture around a point of the canvas (320 points wide).
+MeanColour meanAround(const ZEQImage& picture, ui::Point centre, double halfPoints)
+{
+    const double scale = picture.pixelWidth() / 320.0;
+    MeanColour mean;
+    int count = 0;
+    for (double y = centre.y - halfPoints; y <= centre.y + halfPoints; y += 1)
+        for (double x = centre.x - halfPoints; x <= centre.x + halfPoints; x += 1) {
+            const std::uint32_t pixel = picture.pixel(static_cast<int>(x * scale), static_cast<int>(y * scale));
+            mean.red += (pixel >> 16) & 0xFF;
+            mean.green += (pixel >> 8) & 0xFF;
+            mean.blue += pixel & 0xFF;
+            ++count;
+        }
+    mean.red /= count;
+    mean.green /= count;
+    mean.blue /= count;
+    return mean;
+}
+
+} // namespace
+
+// Frames of the card screens coming and going: the shelf stays in sight under the backdrop that
+// fades in and out, and the card grows out of the strip's card and goes back into it.
+TEST_F(ZEQShelfTransitions, TheCardScreensGrowOutOfTheStripsCardOverTheShelf)
+{
+    ZEQCreditsViewController::registerScreens();
+    collection().setContentOffset({0, collection().contentSize().height - collection().bounds().height()});
+    collection().layoutIfNeeded();
+    auto* strip = findStrip(collection());
+    ASSERT_TRUE(strip);
+    const std::string folder = ZEQTest::makeTemporaryFolder("card-screen-frames");
+    // Beside the card at every moment: the shelf's top corners.
+    const ui::Point corners[] = {{20, 20}, {300, 20}};
+    for (const auto& [name, button] : {std::pair{"credits", strip->creditsButton()}, std::pair{"legals", strip->legalButton()}}) {
+        SCOPED_TRACE(name);
+        step(0.5);
+        const ZEQImage shelfAlone = ui::Testing::renderScreen(1);
+        const ui::Point p = button->superview()->convertPoint(button->center(), &container());
+        auto frame = [&](const std::string& moment) {
+            ZEQImage picture = ui::Testing::renderScreen(1);
+            ui::Testing::writePNG(picture, folder + "/" + name + "-" + moment + ".png");
+            return picture;
+        };
+        auto cornersDistance = [&](const ZEQImage& picture) {
+            double distance = 0;
+            for (ui::Point corner : corners)
+                distance = std::max(distance, meanAround(picture, corner, 6).distanceTo(meanAround(shelfAlone, corner, 6)));
+            return distance;
+        };
+        const MeanColour cardOnStrip = meanAround(shelfAlone, p, 3);
+
+        button->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+        ASSERT_TRUE(stepUntil([&] { return navigation->viewControllers().size() == 2; }, 1));
+        const ZEQImage pushFirst = frame("push-first");
+        step(0.3);
+        const ZEQImage pushMiddle = frame("push-middle");
+        step(0.28);
+        const ZEQImage pushLast = frame("push-last");
+        ASSERT_TRUE(stepUntil([&] { return !navigation->isTransitioning(); }, 0.4));
+
+        // The push: the sharp shelf with the small card where the strip's card was; the blurred
+        // shelf half faded in over it; the blurred shelf.
+        EXPECT_LT(cornersDistance(pushFirst), 8) << "the shelf is in sight at the start";
+        EXPECT_LT(meanAround(pushFirst, p, 3).distanceTo(cardOnStrip), 40) << "the card starts as the strip's card";
+        EXPECT_GT(cornersDistance(pushMiddle), 8) << "the backdrop fades in";
+        EXPECT_GT(cornersDistance(pushLast), 8);
+
+        bool back = false;
+        navigation->popViewControllerAnimated(true, [&] { back = true; });
+        const ZEQImage popFirst = frame("pop-first");
+        step(0.2);
+        const ZEQImage popMiddle = frame("pop-middle");
+        step(0.17);
+        const ZEQImage popLast = frame("pop-last");
+        ASSERT_TRUE(stepUntil([&] { return back; }, 0.2));
+
+        // The pop: the screen as it was; the shelf half in sight again; the sharp shelf with the
+        // card almost back on the strip.
+        EXPECT_LT(meanAround(popFirst, {160, 284}, 10).distanceTo(meanAround(pushLast, {160, 284}, 10)), 8);
+        EXPECT_GT(cornersDistance(popMiddle), 8) << "the backdrop fades out over the shelf";
+        EXPECT_LT(cornersDistance(popLast), 12) << "the shelf is in sight at the end";
+        EXPECT_LT(meanAround(popLast, p, 3).distanceTo(cardOnStrip), 40) << "the card ends as the strip's card";
+    }
 }

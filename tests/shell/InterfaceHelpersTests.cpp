@@ -201,8 +201,9 @@ TEST(InterfaceHelpers, BatchUpdateOnTheRealCollectionViewAnimatesOrFallsBackToAR
         EXPECT_EQ(completion, c.completion);
         EXPECT_EQ(view->visibleCells().size(), c.dataSourceNames.size()) << "the view shows what the data source holds";
         EXPECT_EQ(log.contains("UICollectionView::performBatchUpdatesWithNewItems:"), c.logged);
-        if (c.logged)
+        if (c.logged) {
             EXPECT_TRUE(log.contains("- Error: Invalid update: invalid number of items in section 0"));
+        }
     }
     window->setHidden(true);
 }

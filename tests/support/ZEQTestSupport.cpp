@@ -17,11 +17,20 @@ namespace ZEQTest {
 
 std::string fixturesPath()
 {
-#ifdef BROVIX_TEST_FIXTURES
-    return BROVIX_TEST_FIXTURES;
+#ifdef BROVIX_TEST_FIXTURES_FOLDER
+    return BROVIX_TEST_FIXTURES_FOLDER;
 #else
     const char* value = std::getenv("BROVIX_TEST_FIXTURES");
     return value ? value : ".";
+#endif
+}
+
+std::string appPath()
+{
+#ifdef BROVIX_TEST_APP_FILE
+    return BROVIX_TEST_APP_FILE;
+#else
+    return {};
 #endif
 }
 

@@ -16,10 +16,19 @@
 #define ZEQ_WAIT_UNTIL_TIMEOUT(condition, seconds) \
     ASSERT_TRUE(ZEQQueue::runMainUntil([&] { return static_cast<bool>(condition); }, (seconds))) << "timed out waiting for " #condition
 
+// The test programs name the checkout's and the build's own paths through these calls, which the
+// support library alone compiles in: every other object is then the same in any clone of the commit.
+#define BROVIX_TEST_FIXTURES ZEQTest::fixturesPath()
+#ifdef BROVIX_TEST_HAS_APP
+#define BROVIX_APP_PATH ZEQTest::appPath()
+#endif
+
 namespace ZEQTest {
 
 // The folder of the test sources (fixtures live under it).
 std::string fixturesPath();
+// The built game that the end-to-end tests start (empty when this build has none).
+std::string appPath();
 // The application's resources as the build copied them.
 std::string resourcesPath();
 // A fresh folder below the suite's temporary root.

@@ -3,8 +3,9 @@ button strip and the card backgrounds of a deck's look.
 
 A cover or back is drawn without words; its title lives in the overlay of the language folder, which the
 game lays over the cover, its thumbnail and the back. The template is the exception: the game lays the
-template's overlay over the players' own covers too, so the template carries its title in the picture and
-has no overlay.
+template's overlay over the players' own covers too, so the template carries its title in the picture of its
+cover and has no overlay. Its back has no title at all: the deck screen writes each custom deck's own title in
+the back's title room.
 """
 
 import math
@@ -294,9 +295,7 @@ def template_cover(deck):
 
 
 def template_back(deck):
-    canvas = draw_back(deck)
-    _back_title(canvas, deck)
-    return canvas.result()
+    return draw_back(deck).result()
 
 
 def new_decks_button(caption, colors):

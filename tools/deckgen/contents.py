@@ -76,7 +76,8 @@ def write_contents(deck, folder, preview=False):
                   "Title and description of %s" % deck.name, deck.strings_encoding)
 
     if deck.deck_type == 2:
-        # The template's overlays would be laid over the players' own covers too, so its title is painted in.
+        # The template's overlays would be laid over the players' own covers too, so its title is painted into
+        # its cover; its back stays without one, for the deck screen shows each custom deck's own title there.
         jobs.append(("template-cover", deck.name, os.path.join(folder, "Cover.png")))
         jobs.append(("template-back", deck.name, os.path.join(folder, "Back.png")))
         return jobs
@@ -90,12 +91,17 @@ def write_contents(deck, folder, preview=False):
 
     write_strings(os.path.join(language, "Cards.strings"), deck.cards, "Card terms of %s" % deck.name,
                   deck.strings_encoding)
+    cards = os.path.join(folder, "Cards")
     if deck.has_pictures:
-        cards = os.path.join(folder, "Cards")
-        drawings = pictures.PICTURE_SETS[deck.picture_set]()
-        for (identifier, _), (_, drawing) in zip(deck.cards, drawings):
-            jobs.append(("card", drawing, os.path.join(cards, card_image_name(identifier)),
-                         os.path.join(cards, "Thumbnails", identifier + "-thumb.png")))
+        drawings = [drawing for _, drawing in pictures.PICTURE_SETS[deck.picture_set]()]
+    else:
+        # A word card's picture is its word: the game shows a card's picture wherever it shows the card.
+        wide = deck.card_aspect_ratio == 1
+        colors = (deck.colors["top"], deck.colors["bottom"], deck.colors["accent"])
+        drawings = [("word", term, colors, wide) for _, term in deck.cards]
+    for (identifier, _), drawing in zip(deck.cards, drawings):
+        jobs.append(("card", drawing, os.path.join(cards, card_image_name(identifier)),
+                     os.path.join(cards, "Thumbnails", identifier + "-thumb.png")))
     if deck.additions:
         jobs += write_additions(deck, os.path.join(folder, "Additions"))
     return jobs

@@ -11,7 +11,7 @@ from concurrent.futures import ProcessPoolExecutor
 
 from PIL import Image
 
-from . import art, pictures, sources
+from . import art, pictures, sources, wordcards
 
 _catalogue = None
 
@@ -33,10 +33,19 @@ def _save(image, path):
 def draw(job):
     kind = job[0]
     if kind == "card":
-        image = pictures.draw_card(job[1])
+        word = job[1][0] == "word"
+        if word:
+            image = wordcards.draw_word_card(job[1])
+            size = wordcards.thumbnail_size(job[1][3])
+        else:
+            image = pictures.draw_card(job[1])
+            size = (pictures.THUMBNAIL_PIXELS, pictures.THUMBNAIL_PIXELS)
+        thumbnail = image.resize(size, Image.BICUBIC, reducing_gap=2.0)
+        if word:
+            # A word card holds a few flat colours and their edges: a small palette keeps every deck's
+            # cards a third of their size.
+            image, thumbnail = wordcards.with_palette(image), wordcards.with_palette(thumbnail)
         _save(image, job[2])
-        thumbnail = image.resize((pictures.THUMBNAIL_PIXELS, pictures.THUMBNAIL_PIXELS), Image.BICUBIC,
-                                 reducing_gap=2.0)
         _save(thumbnail, job[3])
         return
     if kind == "card-background":

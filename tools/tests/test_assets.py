@@ -29,6 +29,8 @@ EDITIONS = {"net.brovix.Brovix": {"folder": "brovix", "cover": (476, 736), "owne
             "net.brovix.BrovixTamlo": {"folder": "tamlo", "cover": (496, 692), "owned_at_least": 3}}
 BACK_SIZE = (600, 360)
 CARD_SIZE, THUMBNAIL_SIZE = (640, 640), (180, 180)
+# Word cards of decks with full-screen cards ("ZEQCardAspectRatio" 1) are as wide as a phone held sideways.
+WIDE_CARD_SIZE, WIDE_THUMBNAIL_SIZE = (1136, 640), (319, 180)
 DECK_NAME = re.compile(r"^[A-Za-z0-9]+$")
 CARD_IDENTIFIER = re.compile(r"^[a-z0-9]+(-[a-z0-9]+)*$")
 VERSION = re.compile(r"^[0-9]+(\.[0-9]+)*$")
@@ -214,6 +216,40 @@ class ContentsChecks:
         self.assertEqual(read_size("en.lproj/CoverOverlay.png"), cover_size)
         self.assertEqual(read_size("en.lproj/BackOverlay.png"), BACK_SIZE)
 
+    def check_card_pictures(self, read, cards, tamlo, wide):
+        """Every card has its picture and a thumbnail 180 pixels high; a word card's picture carries its word.
+
+        The game crops a card's picture to the frame it shows it in: to 4:3 in the results and, for wide cards,
+        on a tablet. The word must lie inside what that crop keeps, and each card's picture is its own.
+        """
+        card_size, thumbnail_size = (WIDE_CARD_SIZE, WIDE_THUMBNAIL_SIZE) if wide else (CARD_SIZE, THUMBNAIL_SIZE)
+        seen = {}
+        for identifier in cards:
+            data = read("Cards/%s.png" % identifier)
+            self.assertEqual(image_size(data), card_size, identifier)
+            self.assertEqual(image_size(read("Cards/Thumbnails/%s-thumb.png" % identifier)), thumbnail_size, identifier)
+            self.assertNotIn(data, seen, "%s has the picture of %s" % (identifier, seen.get(data)))
+            seen[data] = identifier
+            if tamlo:
+                continue
+            with Image.open(io.BytesIO(data)) as opened:
+                grey = opened.convert("L")
+            width, height = grey.size
+            kept = min(width, height * 4 // 3)
+            box = ((width - kept) // 2, (height - kept * 3 // 4) // 2, (width + kept) // 2, (height + kept * 3 // 4) // 2)
+            # Dark pixels between the bands of the deck's colour at the top and the bottom (a dark deck has dark
+            # bands) are the word's ink.
+            band = height * 8 // 100
+            ink = grey.point(lambda value: 255 if value < 100 else 0)
+            ink.paste(0, (0, 0, width, band))
+            ink.paste(0, (0, height - band, width, height))
+            inked = ink.getbbox()
+            self.assertIsNotNone(inked, "the card %s shows no word" % identifier)
+            self.assertTrue(box[0] <= inked[0] and box[1] <= inked[1] and inked[2] <= box[2] and inked[3] <= box[3],
+                            "the word of %s (%s) reaches out of the part a 4:3 frame keeps (%s)" % (identifier, inked, box))
+            share = sum(ink.crop(inked).histogram()[255:]) / float(width * height)
+            self.assertGreater(share, 0.01, "the word of %s is hardly there" % identifier)
+
     def check_title_leaves_badge_corner(self, read, tamlo):
         inked = inked_points_under_badge(read("en.lproj/CoverOverlay.png"), tamlo)
         self.assertEqual(len(inked), 0, "the title reaches under the NEW badge, e.g. at %s" % (inked[:3],))
@@ -271,14 +307,9 @@ class ResourcesTests(unittest.TestCase, ContentsChecks):
         self.check_card_strings(cards, 60)
         self.check_artwork(lambda name: image_size(os.path.join(folder, name)), edition["cover"])
         self.check_title_leaves_badge_corner(read, tamlo)
-        if tamlo:
-            for identifier in cards:
-                self.assertEqual(image_size(os.path.join(folder, "Cards", identifier + ".png")), CARD_SIZE)
-                self.assertEqual(image_size(os.path.join(folder, "Cards", "Thumbnails", identifier + "-thumb.png")),
-                                 THUMBNAIL_SIZE)
-            self.assertEqual(len(os.listdir(os.path.join(folder, "Cards"))), len(cards) + 1)
-        else:
-            self.assertFalse(os.path.exists(os.path.join(folder, "Cards")), "word decks have no card pictures")
+        wide = read_plist(os.path.join(folder, "Deck.plist")).get("ZEQCardAspectRatio") == 1
+        self.check_card_pictures(read, cards, tamlo, wide)
+        self.assertEqual(len(os.listdir(os.path.join(folder, "Cards"))), len(cards) + 1)
         if os.path.isdir(os.path.join(folder, "Additions")):
             self.check_additions(os.path.join(folder, "Additions"), cards)
 
@@ -376,9 +407,8 @@ class ContentHostTests(unittest.TestCase, ContentsChecks):
                     self.check_title_leaves_badge_corner(archive.read, "Tamlo" in bundle_identifier)
                     cards = parse_strings(archive.read("en.lproj/Cards.strings"))
                     self.check_card_strings(cards, 10)
-                    if "Tamlo" in bundle_identifier:
-                        for identifier in cards:
-                            self.assertIn("Cards/%s.png" % identifier, names)
+                    wide = plistlib.loads(archive.read("Deck.plist")).get("ZEQCardAspectRatio") == 1
+                    self.check_card_pictures(archive.read, cards, "Tamlo" in bundle_identifier, wide)
                     # Folders come before what they hold, for extractors that do not make parent folders.
                     for index, name in enumerate(names):
                         if "/" in name.rstrip("/"):

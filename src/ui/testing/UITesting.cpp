@@ -98,6 +98,28 @@ ImageDifference compare(const ZEQImage& a, const ZEQImage& b, int tolerance)
     return result;
 }
 
+double differingShare(const ZEQImage& a, const ZEQImage& b, Rect pixels, int tolerance)
+{
+    int differing = 0;
+    int all = 0;
+    for (int y = static_cast<int>(pixels.minY()); y < static_cast<int>(pixels.maxY()); ++y) {
+        for (int x = static_cast<int>(pixels.minX()); x < static_cast<int>(pixels.maxX()); ++x) {
+            if (x < 0 || y < 0 || x >= a.pixelWidth() || y >= a.pixelHeight() || x >= b.pixelWidth() || y >= b.pixelHeight())
+                continue;
+            ++all;
+            const std::uint32_t p = a.pixel(x, y);
+            const std::uint32_t q = b.pixel(x, y);
+            for (int shift : {0, 8, 16}) {
+                if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF)) > tolerance) {
+                    ++differing;
+                    break;
+                }
+            }
+        }
+    }
+    return all ? static_cast<double>(differing) / all : 0;
+}
+
 namespace {
 
 Qt::KeyboardModifiers qtModifiers(unsigned modifiers)
@@ -226,6 +248,21 @@ std::pair<int, Qt::KeyboardModifiers> qtKeyFor(Key key)
 }
 
 } // namespace
+
+Rect screenWindowFrame()
+{
+    QWidget* view = detail::screenWidget(false);
+    if (!view)
+        return {};
+    return {static_cast<double>(view->pos().x()), static_cast<double>(view->pos().y()), static_cast<double>(view->width()),
+            static_cast<double>(view->height())};
+}
+
+void placeScreenWindow(Point topLeft)
+{
+    if (QWidget* view = detail::screenWidget(false))
+        view->move(static_cast<int>(topLeft.x), static_cast<int>(topLeft.y));
+}
 
 void pressKey(Key key, const std::string& text, unsigned modifiers)
 {

@@ -25,6 +25,11 @@ void tick();
 // screen's).
 ZEQImage renderScreen(double scale = 0);
 
+// The screen's desktop window in the desktop's pixels (its frame's top-left and its inner size),
+// and placing it as a window manager would.
+Rect screenWindowFrame();
+void placeScreenWindow(Point topLeft);
+
 bool writePNG(const ZEQImage& image, const std::string& path);
 ZEQImage readPNG(const std::string& path);
 
@@ -34,6 +39,9 @@ struct ImageDifference {
     int largestChannelDifference = 255;
 };
 ImageDifference compare(const ZEQImage& a, const ZEQImage& b, int channelTolerance);
+// The share of the pixels of a rectangle (in `a`'s pixels; what lies outside either image does not
+// count) whose red, green or blue differ by more than the tolerance between two pictures.
+double differingShare(const ZEQImage& a, const ZEQImage& b, Rect pixels, int channelTolerance);
 
 // A click at a point of a visible window (window coordinates), or of a view in one.
 void click(Window& window, Point location, unsigned modifiers = ModifierNone);

@@ -1,0 +1,96 @@
+// How long laying out one long paragraph takes, as a text view lays out a deck's description: a
+// paragraph of a million characters of words broken into lines 300 points wide in the shipped
+// font at 17 points, then ten times that text, on one core, the median of several runs each. The
+// first must take at most 100 ms, and the second about ten times as long (at most 13 times): the
+// layout is linear in the text's length. The first run of each, which maps fresh memory, is
+// printed beside them. A caret place and the position under a point on the paragraph's last line
+// are asked for too (each shapes one line only).
+//   UITextLayoutBench [runs]
+
+#include "ZEQBenchScreen.h"
+#include "private/UITextLayout.h"
+
+#include <malloc.h>
+#include <random>
+
+namespace {
+
+constexpr double kBudgetMs = 100;
+constexpr double kAllowedGrowth = 13;
+
+// Words of two to four syllables with some punctuation, from a fixed seed: text that looks like a
+// description, in one paragraph.
+std::string makeParagraph(std::size_t length)
+{
+    static const char* const syllables[] = {"ka", "lo", "mi", "ten", "ra", "vos", "qui", "del", "an", "tur", "pe", "shi", "go", "ber", "nu"};
+    std::mt19937 random(7);
+    std::string text;
+    text.reserve(length + 16);
+    while (text.size() < length) {
+        const int count = 2 + static_cast<int>(random() % 3);
+        for (int i = 0; i < count; ++i)
+            text += syllables[random() % std::size(syllables)];
+        const auto mark = random() % 12;
+        text += mark == 0 ? ", " : mark == 1 ? ". " : " ";
+    }
+    text.resize(length);
+    return text;
+}
+
+// The median time of the runs; the first run's, which maps the memory, in `first`.
+double layOutMs(const std::string& text, int runs, double* first = nullptr)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        ui::detail::TextLines lines(text, ui::Font::systemFont(17), 300, true, ui::TextAlignment::Left);
+        times.push_back(ZEQBench::milliseconds(std::chrono::steady_clock::now() - start));
+        if (lines.lineCount() < text.size() / 100) {
+            std::printf("too few lines: %zu\n", lines.lineCount());
+            std::exit(2);
+        }
+    }
+    if (first)
+        *first = times.front();
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Freed memory stays with the process, so that each run after the first measures the layout and
+    // not the system mapping fresh pages (which costs more than the layout on a virtual machine and
+    // happens at different sizes for texts of different lengths).
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    ZEQBench::Screen screen(argc, argv);
+    const int runs = argc > 1 ? std::max(2, std::atoi(argv[1])) : 5;
+    const std::string million = makeParagraph(1'000'000);
+    const std::string tenMillion = makeParagraph(10'000'000);
+    layOutMs(makeParagraph(10'000), 1);
+
+    double oneFirstMs = 0;
+    double tenFirstMs = 0;
+    const double oneMs = layOutMs(million, runs, &oneFirstMs);
+    const double tenMs = layOutMs(tenMillion, runs, &tenFirstMs);
+    const double growth = tenMs / oneMs;
+
+    ui::detail::TextLines lines(million, ui::Font::systemFont(17), 300, true, ui::TextAlignment::Left);
+    const auto start = std::chrono::steady_clock::now();
+    const ui::Rect caret = lines.caretRect(999'990);
+    const std::size_t under = lines.positionAt({150, caret.midY()});
+    const double queryMs = ZEQBench::milliseconds(std::chrono::steady_clock::now() - start);
+
+    std::printf("text layout of one paragraph, 300 points wide, 17 points, one core\n");
+    std::printf("1,000,000 characters:  %.1f ms  (ratio to the budget of %.0f ms: %.3f)\n", oneMs, kBudgetMs, oneMs / kBudgetMs);
+    std::printf("10,000,000 characters: %.1f ms  (ratio to the million: %.2f, allowed %.0f)\n", tenMs, growth, kAllowedGrowth);
+    std::printf("first runs, in fresh memory: %.1f ms and %.1f ms\n", oneFirstMs, tenFirstMs);
+    std::printf("caret place and position under a point on line %zu of %zu: %.3f ms (position %zu)\n", lines.lineCount() - 1, lines.lineCount(),
+                queryMs, under);
+    const bool ok = oneMs <= kBudgetMs && growth <= kAllowedGrowth;
+    std::printf("%s: a million characters in at most %.0f ms, ten times the text at most %.0f times as long\n", ok ? "OK" : "TOO SLOW", kBudgetMs,
+                kAllowedGrowth);
+    return ok ? 0 : 1;
+}
