@@ -7,6 +7,8 @@
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
+#include <initializer_list>
 
 namespace {
 
@@ -18,6 +20,81 @@ std::string fixture(const std::string& name)
 ZEQData fixtureData(const std::string& name)
 {
     return ZEQTest::readBytes(fixture(name));
+}
+
+// A baseline JPEG of one flat colour (given as Y, Cb and Cr), written directly: after the first
+// 8 x 8 block every block says "no change, no detail" in nine zero bits (three components, each a
+// DC difference of 0 and an end of block), so a camera photo of hundreds of megapixels takes a
+// few megabytes and no time to make. The DC coefficients are quantised by 8, which makes a
+// block's quantised DC value its level-shifted sample.
+ZEQData flatColourCameraJPEG(int width, int height, std::array<int, 3> ycbcr)
+{
+    ZEQData out;
+    auto append = [&](std::initializer_list<int> bytes) {
+        for (int value : bytes)
+            out.push_back(static_cast<std::uint8_t>(value));
+    };
+    append({0xFF, 0xD8});
+    append({0xFF, 0xDB, 0, 67, 0});  // quantisation table 0, every entry 8
+    out.insert(out.end(), 64, 8);
+    append({0xFF, 0xC0, 0, 17, 8, height >> 8, height & 0xFF, width >> 8, width & 0xFF, 3});  // frame
+    append({1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0});  // Y, Cb, Cr at full resolution
+    // DC codes (table 0): the usual luminance code lengths for the categories 0 to 11.
+    const int dcLengthCounts[16] = {0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0};
+    append({0xFF, 0xC4, 0, 31, 0x00});
+    for (int count : dcLengthCounts)
+        append({count});
+    append({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+    // AC codes (table 0): the end of block alone, coded as one 0 bit.
+    append({0xFF, 0xC4, 0, 20, 0x10, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00});
+    append({0xFF, 0xDA, 0, 12, 3, 1, 0x00, 2, 0x00, 3, 0x00, 0, 63, 0});  // the scan
+
+    // The DC codes in canonical order: each length's codes follow the shorter ones'.
+    std::uint32_t dcCodes[12];
+    int dcLengths[12];
+    std::uint32_t code = 0;
+    int category = 0;
+    for (int length = 1; length <= 16; ++length) {
+        for (int n = 0; n < dcLengthCounts[length - 1]; ++n) {
+            dcCodes[category] = code++;
+            dcLengths[category++] = length;
+        }
+        code <<= 1;
+    }
+    unsigned pending = 0;
+    int pendingBits = 0;
+    auto put = [&](std::uint32_t bits, int count) {
+        for (int i = count - 1; i >= 0; --i) {
+            pending = (pending << 1) | ((bits >> i) & 1);
+            if (++pendingBits == 8) {
+                out.push_back(static_cast<std::uint8_t>(pending));
+                if (pending == 0xFF)
+                    out.push_back(0);  // stuffed, as everywhere in a scan
+                pending = 0;
+                pendingBits = 0;
+            }
+        }
+    };
+    // The first block of each component: its DC difference from 0, then the end of block.
+    for (int sample : ycbcr) {
+        const int value = sample - 128;
+        int size = 0;
+        while ((std::abs(value) >> size) != 0)
+            ++size;
+        put(dcCodes[size], dcLengths[size]);
+        put(static_cast<std::uint32_t>(value >= 0 ? value : value + (1 << size) - 1), size);
+        put(0, 1);
+    }
+    const std::uint64_t blocks = static_cast<std::uint64_t>((width + 7) / 8) * static_cast<std::uint64_t>((height + 7) / 8);
+    std::uint64_t zeroBits = (blocks - 1) * 9;
+    for (; zeroBits > 0 && pendingBits > 0; --zeroBits)
+        put(0, 1);
+    out.insert(out.end(), zeroBits / 8, 0);
+    put(0, static_cast<int>(zeroBits % 8));
+    while (pendingBits > 0)
+        put(1, 1);  // the last byte padded with ones
+    append({0xFF, 0xD9});
+    return out;
 }
 
 int alphaOf(std::uint32_t argb) { return static_cast<int>(argb >> 24); }
@@ -103,12 +180,18 @@ TEST(ZEQImageDecoding, APictureIsDecodedJustLargeEnoughToCoverItsUse)
     const ZEQData png = picture.pngData().value();
     // Stored 40 x 20 with a tag that turns it upright to 20 x 40.
     const ZEQData turned = ZEQTest::readBytes(ZEQTest::fixturesPath() + "/ui/fixtures/picked-photos/turned.jpg");
+    // Camera photos of 61 and 200 megapixels (more than a picture decoded whole may have), of an
+    // orange-brown that comes out as RGB (185, 127, 90).
+    const std::array<int, 3> brown{140, 100, 160};
+    const ZEQData sixtyMegapixels = flatColourCameraJPEG(9504, 6336, brown);
+    const ZEQData twoHundredMegapixels = flatColourCameraJPEG(16320, 12240, brown);
     struct Case {
         const char* name;
         ZEQData data;
         ZEQSize fill;
         int width;
         int height;
+        std::uint32_t middle = 0;  // the colour in the middle of the picture, when checked
     };
     const Case cases[] = {
         {"a JPEG to a height", jpeg, {0, 150}, 200, 150},
@@ -116,6 +199,8 @@ TEST(ZEQImageDecoding, APictureIsDecodedJustLargeEnoughToCoverItsUse)
         {"a JPEG to cover a square", jpeg, {100, 100}, 134, 100},
         {"never enlarged", jpeg, {800, 0}, 400, 300},
         {"a width of the upright picture", turned, {10, 0}, 10, 20},
+        {"a photo of 61 megapixels", sixtyMegapixels, {0, 150}, 225, 150, 0xFFB97F5A},
+        {"a photo of 200 megapixels", twoHundredMegapixels, {0, 150}, 200, 150, 0xFFB97F5A},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,7 +209,16 @@ TEST(ZEQImageDecoding, APictureIsDecodedJustLargeEnoughToCoverItsUse)
         EXPECT_EQ(image.value().pixelWidth(), c.width);
         EXPECT_EQ(image.value().pixelHeight(), c.height);
         EXPECT_DOUBLE_EQ(image.value().scale(), 2.0);
+        if (c.middle != 0) {
+            const std::uint32_t middle = image.value().pixel(c.width / 2, c.height / 2);
+            for (int shift : {16, 8, 0})
+                EXPECT_NEAR(static_cast<int>((middle >> shift) & 0xFF), static_cast<int>((c.middle >> shift) & 0xFF), 3) << std::hex << middle;
+        }
     }
+    // Whole, the photo of 61 megapixels is more than a picture may hold.
+    auto whole = ZEQImage::decode(sixtyMegapixels);
+    ASSERT_FALSE(whole.ok());
+    EXPECT_EQ(whole.error().code, ZEQImageErrorCodeTooLarge);
 
     auto bomb = ZEQImageDecoding::decodeToFill(fixtureData("bomb-60000x60000.png"), {0, 100});
     ASSERT_FALSE(bomb.ok());

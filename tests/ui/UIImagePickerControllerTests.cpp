@@ -119,22 +119,28 @@ TEST(UIImagePickerController, RefusesFilesThatAreNoUsablePictureWithAClearMessag
     const Case cases[] = {
         {"notes.jpg", "is not a photo"},
         {"cut.jpg", "damaged or incomplete"},
+        // Cut inside its pixel data: the decoder itself finds it incomplete.
+        {"cut.png", "damaged or incomplete"},
         {"huge.png", "too large"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        PickStage stage;
-        ZEQTest::LogCapture log;
-        stage.pick(c.file);
-        EXPECT_FALSE(stage.delegate->picked);
-        EXPECT_EQ(stage.delegate->cancels, 1);
-        auto alerts = ui::AlertView::visibleAlerts();
-        ASSERT_EQ(alerts.size(), 1u);
-        EXPECT_NE(alerts[0]->message().find(c.file), std::string::npos) << alerts[0]->message();
-        EXPECT_NE(alerts[0]->message().find(c.says), std::string::npos) << alerts[0]->message();
-        EXPECT_EQ(alerts[0]->message().find(stage.album()), std::string::npos) << "the folder is not shown";
-        for (const auto& line : log.lines())
-            EXPECT_EQ(line.find(stage.album()), std::string::npos) << line;
+    // Decoded whole, and at a size to fill that makes the reader scale every fixture down.
+    for (const std::optional<ZEQSize>& fill : {std::optional<ZEQSize>(), std::optional<ZEQSize>(ZEQSize{0, 16})}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.file) + (fill ? ", decoded to fill" : ", decoded whole"));
+            PickStage stage;
+            stage.picker->setPictureSizeToFill(fill);
+            ZEQTest::LogCapture log;
+            stage.pick(c.file);
+            EXPECT_FALSE(stage.delegate->picked);
+            EXPECT_EQ(stage.delegate->cancels, 1);
+            auto alerts = ui::AlertView::visibleAlerts();
+            ASSERT_EQ(alerts.size(), 1u);
+            EXPECT_NE(alerts[0]->message().find(c.file), std::string::npos) << alerts[0]->message();
+            EXPECT_NE(alerts[0]->message().find(c.says), std::string::npos) << alerts[0]->message();
+            EXPECT_EQ(alerts[0]->message().find(stage.album()), std::string::npos) << "the folder is not shown";
+            for (const auto& line : log.lines())
+                EXPECT_EQ(line.find(stage.album()), std::string::npos) << line;
+        }
     }
 }
 
