@@ -114,6 +114,9 @@ void ZEQGameViewController::prepareNextCard()
     }
     if (m_isPreloadingImage) {
         ZEQLog("Waiting for image to be loaded.");
+        // The card waited for is the one on its way: a decision meanwhile (possible only for the
+        // first card, which the countdown's end draws at once) counts for it.
+        m_currentCard = m_nextCard;
         m_isDrawingCard = true;
         auto weak = weakSelf();
         m_demoSteps.push_back(ZEQQueue::main().after(kImageRetrySeconds, [weak] {

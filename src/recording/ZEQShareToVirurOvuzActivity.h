@@ -26,6 +26,8 @@ public:
 
     Category activityCategory() const override { return Category::Share; }
     std::string activityTitle() const override;
+    // The icon a share sheet would show beside the title. No screen of the game presents a share
+    // sheet (the movie paper's "Save" writes to the album folder), so no picture of this name is drawn.
     std::string activityImageName() const override { return "SharingIconZelvi"; }
     // The first item is the title, the second the video's file location.
     void prepareWithActivityItems(const std::vector<ZEQValue>& items) override;

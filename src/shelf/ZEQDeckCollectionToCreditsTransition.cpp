@@ -70,8 +70,14 @@ void ZEQDeckCollectionToCreditsTransition::animateTransition(const std::shared_p
     ZEQQueue::main().async([weakShelfView, weakBackdrop] {
         auto view = weakShelfView.lock();
         auto target = weakBackdrop.lock();
-        if (view && target)
-            target->setImage(ZEQTransitionSupport::blurredBackdrop(*view, false));
+        if (!view || !target)
+            return;
+        ZEQImage blurred = ZEQTransitionSupport::blurredBackdrop(*view, false);
+        // The backdrop's dark red only stands in until the picture comes: left under it, it would
+        // tint the shelf while the pair fades.
+        if (!blurred.isNull())
+            target->setBackgroundColor(ZEQColor::clear());
+        target->setImage(std::move(blurred));
     });
 
     auto arrive = [flyingCard, bigCard, backdrop, c0] {

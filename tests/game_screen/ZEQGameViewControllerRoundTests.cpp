@@ -9,9 +9,13 @@
 #include "ZEQGameScreenStage.h"
 #include "ZEQGameState.h"
 #include "ZEQLog.h"
+#include "NSFileCoordinator+NSQCoordinateItem.h"
 #include "private/UIRendering.h"
 
+#include <atomic>
 #include <cmath>
+#include <future>
+#include <thread>
 
 using ZEQGameScreenTest::Stage;
 
@@ -307,32 +311,92 @@ TEST(ZEQGameViewControllerRound, OneDrawAtATimeAndOneCardHeldAhead)
     EXPECT_EQ(stage.deck->cardLastIndex(), position) << "no card is skipped";
 }
 
-// The countdown's end shows the first card at once, while it still drops in: a decision then
-// counts for that card, and the forehead's draw follows the drop, in either order of the drop's
-// end and the forehead; no card gets a second result.
+// A file held by a coordinated writer on a thread of its own until released (or the holder goes):
+// whoever reads it meanwhile waits.
+class HeldFile {
+public:
+    ~HeldFile() { release(); }
+    void hold(const std::string& path)
+    {
+        m_writer = std::thread([this, path, letGo = m_letGo.get_future()] {
+            NSFileCoordinator::coordinateWritingItemAtURL(path, 0, nullptr, [&](const std::string&) {
+                m_held = true;
+                letGo.wait();
+            });
+        });
+    }
+    bool isHeld() const { return m_held; }
+    void release()
+    {
+        if (!m_writer.joinable())
+            return;
+        m_letGo.set_value();
+        m_writer.join();
+    }
+
+private:
+    std::promise<void> m_letGo;
+    std::atomic<bool> m_held{false};
+    std::thread m_writer;
+};
+
+// The countdown's end shows the first card at once, while it still drops in (and longer while its
+// picture loads): a decision then counts for that card, and the forehead's draw follows the drop,
+// in either order of the drop's end and the forehead; no card gets a second result.
 TEST(ZEQGameViewControllerRound, AFirstCardDecidedWhileItDropsInGetsOneResult)
 {
     struct Case {
         const char* name;
         double foreheadAfter;  // seconds after the decision
+        double pictureAfter;   // seconds after the decision that the first card's picture loads; < 0: loaded before
     };
-    const Case cases[] = {{"back at the forehead during the drop", 0.05}, {"back at the forehead after the drop", 0.6}};
+    const Case cases[] = {
+        {"back at the forehead during the drop", 0.05, -1},
+        {"back at the forehead after the drop", 0.6, -1},
+        {"slow picture, back at the forehead before it loads", 0.05, 0.3},
+        {"slow picture, back at the forehead after its drop", 1.0, 0.3},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const bool slow = c.pictureAfter >= 0;
         Stage stage;
         stage.present(ZEQGameScreenTest::makeColourDeck());
+        // A slow picture: the first card's file is held by a writer until the test lets it go.
+        HeldFile slowPicture;
+        if (slow) {
+            const auto stack = stage.deck->cardsShuffled().value();
+            ASSERT_LT(stage.deck->cardLastIndex(), stack.size());
+            slowPicture.hold(stack[stage.deck->cardLastIndex()]->imageURL().value());
+            ASSERT_TRUE(stage.waitUntil([&] { return slowPicture.isHeld(); }, 10));
+        }
         stage.tilt(ZEFlipStateForehead);
-        stage.step(4.45);
-        ASSERT_TRUE(stage.game->isDrawingCard()) << "the first card drops in";
-        auto first = stage.game->currentCard();
+        stage.step(4.3);
+        if (slow)
+            EXPECT_TRUE(stage.game->isPreloadingImage());
+        else
+            ASSERT_TRUE(stage.waitUntil([&] { return !stage.game->isPreloadingImage(); }, 10)) << "the picture is in";
+        stage.step(0.15);
+        ASSERT_TRUE(stage.game->isDrawingCard()) << "the first card is on its way";
+        auto first = stage.game->nextCard();
         ASSERT_TRUE(first);
+        EXPECT_EQ(stage.timesOf("DrawNewCard", 0).size(), slow ? 0u : 1u) << (slow ? "its picture loads" : "it drops in");
 
         stage.tilt(ZEFlipStateFaceDown);
-        stage.step(c.foreheadAfter);
+        const double decided = stage.clock->monotonicSeconds();
+        auto stepTo = [&](double after) { stage.step(decided + after - stage.clock->monotonicSeconds()); };
+        if (slow && c.pictureAfter < c.foreheadAfter) {
+            stepTo(c.pictureAfter);
+            slowPicture.release();
+        }
+        stepTo(c.foreheadAfter);
         EXPECT_EQ(stage.game->currentCard(), first);
         EXPECT_FALSE(stage.game->gameStateView().isHidden()) << "the decision shows until the next card";
         stage.tilt(ZEFlipStateFaceUp);
         stage.tilt(ZEFlipStateForehead);
+        if (slow && c.pictureAfter >= c.foreheadAfter) {
+            stepTo(c.pictureAfter);
+            slowPicture.release();
+        }
         ASSERT_TRUE(stage.stepUntil([&] { return stage.game->currentCard() != first && !stage.game->isDrawingCard(); }, 2))
             << "the card asked for was drawn";
         EXPECT_EQ(stage.timesOf("DrawNewCard", 0).size(), 2u);

@@ -1,6 +1,7 @@
-// The images that the round's screens, the gate and the credits ask for by name are all in the
-// built resources, for a screen of scale 1 and one of scale 2: each name found in the file made for
-// that scale ("<name>@2x.png" on a scale-2 screen), never a stand-in of the other scale or nothing.
+// The images that the round's screens, the movie paper's share bar, the gate and the credits ask for
+// by name are all in the built resources, for a screen of scale 1 and one of scale 2: each name found
+// in the file made for that scale ("<name>@2x.png" on a scale-2 screen), never a stand-in of the
+// other scale or nothing.
 
 #include "ZEQAppEnvironment.h"
 #include "ZEQCardResult.h"
@@ -48,6 +49,9 @@ std::vector<NamedImage> imagesOfTheScreens()
         images.push_back(byName("parental gate", name));
     for (const char* name : {"CreditsCard", "LegalsCard", "CopyrightText"})
         images.push_back(byName("credits and legal", name));
+    // The movie paper's share bar: its left button's arrow and its divider.
+    for (const char* name : {"ThreeButtonsBackArrow", "ThreeButtonsDivider"})
+        images.push_back(byName("sharing", name));
     return images;
 }
 

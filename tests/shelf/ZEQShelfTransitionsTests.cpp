@@ -250,6 +250,9 @@ struct MeanColour {
     }
 };
 
+// The card screens' backdrop before the blurred shelf comes (once the whole root's colour).
+constexpr MeanColour kBackdropRed{60, 14, 12};
+
 // The mean colour of a square of the picture around a point of the canvas (320 points wide).
 MeanColour meanAround(const ZEQImage& picture, ui::Point centre, double halfPoints)
 {
@@ -301,6 +304,22 @@ TEST_F(ZEQShelfTransitions, TheCardScreensGrowOutOfTheStripsCardOverTheShelf)
             return distance;
         };
         const MeanColour cardOnStrip = meanAround(shelfAlone, p, 3);
+        // A frame halfway through the backdrop's fade shows, at each corner, a mix of the sharp shelf
+        // and the blurred one with both in sight, and nothing else under them (such as the backdrop's
+        // dark red, which stands in only until the blurred shelf comes).
+        auto expectHalfFaded = [&](const ZEQImage& middle, const ZEQImage& blurred) {
+            for (ui::Point corner : corners) {
+                SCOPED_TRACE(testing::Message() << "corner " << corner.x << "," << corner.y);
+                const MeanColour sharpColour = meanAround(shelfAlone, corner, 6);
+                const MeanColour blurredColour = meanAround(blurred, corner, 6);
+                const MeanColour mixed = meanAround(middle, corner, 6);
+                const double span = sharpColour.distanceTo(blurredColour);
+                ASSERT_GT(span, 8) << "the blurred shelf differs from the sharp one here";
+                EXPECT_LE(mixed.distanceTo(sharpColour) + mixed.distanceTo(blurredColour), span + 4) << "on the way from one to the other";
+                EXPECT_GT(std::min(mixed.distanceTo(sharpColour), mixed.distanceTo(blurredColour)), span / 4) << "both in sight";
+                EXPECT_GT(mixed.distanceTo(kBackdropRed), blurredColour.distanceTo(kBackdropRed)) << "no nearer the dark red";
+            }
+        };
 
         button->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
         ASSERT_TRUE(stepUntil([&] { return navigation->viewControllers().size() == 2; }, 1));
@@ -315,7 +334,7 @@ TEST_F(ZEQShelfTransitions, TheCardScreensGrowOutOfTheStripsCardOverTheShelf)
         // shelf half faded in over it; the blurred shelf.
         EXPECT_LT(cornersDistance(pushFirst), 8) << "the shelf is in sight at the start";
         EXPECT_LT(meanAround(pushFirst, p, 3).distanceTo(cardOnStrip), 40) << "the card starts as the strip's card";
-        EXPECT_GT(cornersDistance(pushMiddle), 8) << "the backdrop fades in";
+        expectHalfFaded(pushMiddle, pushLast);
         EXPECT_GT(cornersDistance(pushLast), 8);
 
         bool back = false;
@@ -330,7 +349,7 @@ TEST_F(ZEQShelfTransitions, TheCardScreensGrowOutOfTheStripsCardOverTheShelf)
         // The pop: the screen as it was; the shelf half in sight again; the sharp shelf with the
         // card almost back on the strip.
         EXPECT_LT(meanAround(popFirst, {160, 284}, 10).distanceTo(meanAround(pushLast, {160, 284}, 10)), 8);
-        EXPECT_GT(cornersDistance(popMiddle), 8) << "the backdrop fades out over the shelf";
+        expectHalfFaded(popMiddle, popFirst);
         EXPECT_LT(cornersDistance(popLast), 12) << "the shelf is in sight at the end";
         EXPECT_LT(meanAround(popLast, p, 3).distanceTo(cardOnStrip), 40) << "the card ends as the strip's card";
     }
