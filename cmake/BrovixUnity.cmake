@@ -28,34 +28,22 @@ function(brovix_unity_tests target)
     return()
   endif()
   get_target_property(sources ${target} SOURCES)
-  set(lines "")
+  set(absolute "")
   foreach(source ${sources})
-    get_filename_component(folder ${source} DIRECTORY)
-    file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
-    foreach(include ${includes})
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]+)[>\"].*$" "\\1;\\2" parts "${include}")
-      list(GET parts 0 kind)
-      list(GET parts 1 name)
-      if(name MATCHES "\\.(cpp|moc)$")
-        continue()
-      endif()
-      if(kind STREQUAL "\"" AND EXISTS ${folder}/${name})
-        get_filename_component(name ${folder}/${name} ABSOLUTE)
-        set(line "#include \"${name}\"")
-      elseif(kind STREQUAL "\"")
-        set(line "#include \"${name}\"")
-      else()
-        set(line "#include <${name}>")
-      endif()
-      list(APPEND lines "${line}")
-    endforeach()
+    get_filename_component(source ${source} ABSOLUTE)
+    list(APPEND absolute ${source})
   endforeach()
-  list(REMOVE_DUPLICATES lines)
-  list(JOIN lines "\n" content)
   set(prelude ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity_prelude.h)
-  file(CONFIGURE OUTPUT ${prelude} CONTENT "#pragma once\n${content}\n
-#define BROVIX_UNITY_JOIN2(a, b) a##b
-#define BROVIX_UNITY_JOIN(a, b) BROVIX_UNITY_JOIN2(a, b)\n" @ONLY)
+  set(script ${PROJECT_SOURCE_DIR}/cmake/BrovixUnityPrelude.cmake)
+  set(listing ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity_sources.txt)
+  file(CONFIGURE OUTPUT ${listing} CONTENT "${absolute}" @ONLY)
+  # Written now, so that the first build finds it, and again whenever a source changes.
+  execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCES_FILE=${listing} -DOUTPUT=${prelude} -P ${script})
+  add_custom_command(OUTPUT ${prelude}
+    COMMAND ${CMAKE_COMMAND} -DSOURCES_FILE=${listing} -DOUTPUT=${prelude} -P ${script}
+    DEPENDS ${absolute} ${listing} ${script}
+    COMMENT "Listing the headers of ${target}" VERBATIM)
+  target_sources(${target} PRIVATE ${prelude})
   set_target_properties(${target} PROPERTIES
     UNITY_BUILD ON
     UNITY_BUILD_BATCH_SIZE 8
