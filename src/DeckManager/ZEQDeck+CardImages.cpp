@@ -103,10 +103,8 @@ void ZEQDeck::saveImageAtURLCompletionHandler(const ZEQImage& image, const std::
             }
             std::string file = ZEQDeckFolder::appendingPathComponent(path, fileName);
             std::error_code failure;
-            if (NSURL::quicklyCheckResourceIsReachableAndReturnError(file, nullptr) && !fs::remove(file, failure) && failure) {
-                error = ZEQPOSIXError(failure.value(), file);
-                return;
-            }
+            // The new file takes the old one's place in the rename that ends the atomic write, so
+            // a write that fails (a full disk) leaves the card's old photo as it was.
             if (!NSURL::quicklyCheckResourceIsReachableAndReturnError(path, nullptr)
                 && !fs::create_directories(path, failure) && failure) {
                 error = ZEQPOSIXError(failure.value(), path);

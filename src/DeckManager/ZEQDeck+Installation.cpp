@@ -60,7 +60,7 @@ void answer(ZEQDeck::ZEQContentInstallCompletion completion, bool success, std::
 // A hidden folder beside `target` for putting new contents together; none when it cannot be made.
 std::optional<std::string> makeStagingFolder(const fs::path& target)
 {
-    std::string staging = (target.parent_path() / ".install-XXXXXX").string();
+    std::string staging = (target.parent_path() / (std::string(ZEQDeck::kInstallationStagingFolderPrefix) + "XXXXXX")).string();
     if (!::mkdtemp(staging.data()))
         return std::nullopt;
     return staging;

@@ -341,6 +341,9 @@ public:
     void updateContentWithURL(const std::optional<std::string>& contentURL, const std::optional<std::string>& version,
                               ZEQDeckContentType contentType, bool excludeCards, ZEQDeckContentSource contentSource,
                               ZEQContentInstallCompletion completion);
+    // New contents are put together in a hidden folder "<prefix>XXXXXX" inside the deck folder,
+    // beside "Contents"; a process killed meanwhile leaves it there.
+    static constexpr const char* kInstallationStagingFolderPrefix = ".install-";
 
     // ==== Custom-deck editing (ZEQDeck+Editing.cpp) ====
     // Completions run on the main queue. The card operations first load the card set when it is

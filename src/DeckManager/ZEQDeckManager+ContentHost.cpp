@@ -28,7 +28,9 @@ void ZEQDeckManager::setupContentHostClient()
 {
     // No download of this process has begun before its client exists: what lies in the
     // temporary folder under a download's name was left by a process that was killed.
-    ZEQHTTPClient::removeUnfinishedDownloads(ZEQAppEnvironment::shared().temporaryPath());
+    const std::string temporaryFolder = ZEQAppEnvironment::shared().temporaryPath();
+    ZEQHTTPClient::removeUnfinishedDownloads(temporaryFolder);
+    ZEQWebManager::removeUnfinishedDownloads(temporaryFolder);
     const char* editionFolder = ZEQAppEnvironment::shared().isTamloEdition() ? "tamlo/" : "brovix/";
     m_webManager.set(ZEQWebManager::initWithBaseURL(contentHostURL() + editionFolder));
 }

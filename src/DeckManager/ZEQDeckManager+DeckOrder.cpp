@@ -312,6 +312,18 @@ void ZEQDeckManager::updateOwnedDecksOrder(const ZEQDeckOrder& order)
     saveOwnedDeckOrder(order, nullptr);
 }
 
+void ZEQDeckManager::removeFromOwnedDecksOrderUnlessOwned(const std::shared_ptr<ZEQDeck>& deck)
+{
+    auto order = ownedSortKeys();
+    if (!deck || !order)
+        return;
+    const auto owned = ownedDecks();
+    if (std::find(owned.begin(), owned.end(), deck) != owned.end())
+        return;
+    if (std::erase(*order, deck->deckIdentifier()) > 0)
+        updateOwnedDecksOrder(*order);
+}
+
 void ZEQDeckManager::removeSavedDeckOrders()
 {
     std::error_code ignored;

@@ -94,14 +94,21 @@ void ZEQDeckManager::downloadDeck(const std::shared_ptr<ZEQDeck>& deck, ZEQVoidC
     deck->setDeckState(ZEQDeckStateDownloadingContent);
     begin();
     auto manager = shared_from_this();
+    // While it downloads the deck counts as owned, and the owned order lists it; when it does not
+    // become owned after all, it gives that place up before the caller hears of the failure.
+    auto finishDownload = [manager, deck, finish](bool updated, std::optional<ZEQError> error) {
+        if (!updated)
+            ZEQQueue::main().async([manager, deck] { manager->removeFromOwnedDecksOrderUnlessOwned(deck); });
+        finish(updated, std::move(error));
+    };
     client->loadResourceWithURL(
         *url, [deck](float fraction) { deck->setDownloadProgress(fraction); },
-        [manager, deck, previousState, function, finish](std::optional<std::string> location, std::optional<ZEQError> error) {
+        [manager, deck, previousState, function, finishDownload](std::optional<std::string> location, std::optional<ZEQError> error) {
             if (!location) {
                 deck->setDeckState(previousState);
                 ZEQError failure = error.value_or(ZEQURLError(ZEQURLErrorCancelled, {}));
                 ZEQLog(lineTag(function, __LINE__) + " - Error downloading deck content: " + failure.description());
-                finish(false, failure);
+                finishDownload(false, failure);
                 return;
             }
             // The installation, the card loading after it and the completion follow each other
@@ -109,9 +116,9 @@ void ZEQDeckManager::downloadDeck(const std::shared_ptr<ZEQDeck>& deck, ZEQVoidC
             auto ended = std::make_shared<std::promise<void>>();
             deck->updateContentWithURL(
                 location, deck->remoteContentVersion(), ZEQDeckContentTypeContent, false, ZEQDeckContentSourceDownloadedArchive,
-                [manager, deck, function, finish, ended](bool success, std::optional<ZEQError> installationError) {
-                    auto end = [finish, ended, success, installationError] {
-                        finish(success, installationError);
+                [manager, deck, function, finishDownload, ended](bool success, std::optional<ZEQError> installationError) {
+                    auto end = [finishDownload, ended, success, installationError] {
+                        finishDownload(success, installationError);
                         ended->set_value();
                     };
                     if (success) {

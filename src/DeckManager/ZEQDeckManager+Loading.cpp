@@ -15,10 +15,12 @@
 #include "NSURL+ZEQAdditions.h"
 #include "ZEQAppEnvironment.h"
 #include "ZEQDeckFolder.h"
+#include "ZEQFileIO.h"
 #include "ZEQGroup.h"
 #include "ZEQHTTPClient.h"
 #include "ZEQLog.h"
 #include "ZEQPropertyList.h"
+#include "ZEQZipArchive.h"
 
 #include <filesystem>
 
@@ -216,6 +218,8 @@ void ZEQDeckManager::loadDecksWithCompletionHandler(ZEQVoidCompletion completion
             bool changed = false;  // main queue only
             ZEQGroup group;
         };
+        // Nothing of this process installs before its installed decks are read.
+        manager->removeUnfinishedInstallations();
         auto loads = std::make_shared<Loads>();
         for (const auto& item : itemsOfFolder(manager->decksDirectoryURL())) {
             // An item whose name cannot be an identifier gives no deck and is left alone.
@@ -248,6 +252,27 @@ void ZEQDeckManager::loadDecksWithCompletionHandler(ZEQVoidCompletion completion
                 (*startNext)();
         });
     });
+}
+
+void ZEQDeckManager::removeUnfinishedInstallations()
+{
+    using Pattern = ZEQFileIO::LeftoverPattern;
+    const Pattern stagingFolders[] = {
+        {ZEQDeck::kInstallationStagingFolderPrefix, "", Pattern::Kind::Folder, "unfinished installation"},
+        {ZEQZipStagingFolderPrefix, "", Pattern::Kind::Folder, "unfinished unpacking"},
+    };
+    const std::string tag = ZEQ_FUNCTION_NAME;
+    const std::string decks = decksDirectoryURL();
+    for (const auto& pattern : stagingFolders)
+        ZEQFileIO::removeLeftovers(decks, pattern, tag);
+    for (const auto& item : itemsOfFolder(decks)) {
+        std::error_code error;
+        // A deck folder itself, never what a link leads to.
+        if (fs::symlink_status(item, error).type() != fs::file_type::directory)
+            continue;
+        for (const auto& pattern : stagingFolders)
+            ZEQFileIO::removeLeftovers(item, pattern, tag);
+    }
 }
 
 void ZEQDeckManager::handleLoadedDeck(const std::shared_ptr<ZEQDeck>& deck, const std::optional<ZEQError>& error, bool& changed)

@@ -234,6 +234,9 @@ public:
     void saveDeckOrder(const ZEQDeckOrder& order, const std::string& url, ZEQDeckCompletion completion);
     // Makes the order the owned sort keys at once and saves it.
     void updateOwnedDecksOrder(const ZEQDeckOrder& order);
+    // Takes the deck out of the owned order, and saves it, unless the deck is owned: a deck being
+    // fetched is listed as owned, and one whose download failed is offered again. Main thread.
+    void removeFromOwnedDecksOrderUnlessOwned(const std::shared_ptr<ZEQDeck>& deck);
     // Without spaces, and without a final ".x" priority mark.
     static std::string cleanDeckIdentifier(const std::string& entry);
     void removeSavedDeckOrders();
@@ -303,6 +306,9 @@ private:
     void finishLoadingDecks();
     void finishAllInitialDeckUpdates();
     void handleLoadedDeck(const std::shared_ptr<ZEQDeck>& deck, const std::optional<ZEQError>& error, bool& changed);
+    // Removes the staging folders that installations of a killed process left in the deck
+    // folders and beside them. Only before any installation of this process has begun.
+    void removeUnfinishedInstallations();
     struct BundledStep;
     void processBundledOwnedDeck(const std::string& packageURL, const std::shared_ptr<BundledStep>& step);
     void processBundledObtainableDeck(const std::string& deckIdentifier, const std::shared_ptr<ZEQDeckWebInfo>& entry,

@@ -4,6 +4,7 @@
 #include "ZEQAppEnvironment.h"
 #include "ZEQDeck.h"
 #include "ZEQDeckFolder.h"
+#include "ZEQFileIO.h"
 #include "ZEQHTTPClient.h"
 #include "ZEQLog.h"
 #include "ZEQPropertyList.h"
@@ -53,6 +54,7 @@ ZEQWebManager::ZEQWebManager(std::string baseURL)
     : m_baseURL(std::move(baseURL))
     , m_delegateQueue(std::make_unique<ZEQOperationQueue>("ZEQWebManager.delegateQueue"))
     , m_session(std::make_unique<ZEQHTTPClient>())
+    , m_idleTimeoutSeconds(ZEQHTTPClient::kDefaultTimeoutSeconds)
 {
 }
 
@@ -168,8 +170,9 @@ std::uint64_t ZEQWebManager::loadResourceWithURL(const std::string& url, ZEQWebM
         m_tasks[identifier] = ZEQWebManagerTask{0, std::move(progressHandler), std::move(completionHandler)};
     }
     const std::string temporaryFolder = ZEQAppEnvironment::shared().temporaryPath();
+    const double idleTimeout = idleTimeoutSeconds();
     auto self = shared_from_this();
-    m_delegateQueue->addOperation([self, identifier, url, temporaryFolder] {
+    m_delegateQueue->addOperation([self, identifier, url, temporaryFolder, idleTimeout] {
         std::weak_ptr<ZEQWebManager> weak = self;
         auto progress = [weak, identifier](std::uint64_t written, std::optional<std::uint64_t> total) {
             auto manager = weak.lock();
@@ -193,7 +196,7 @@ std::uint64_t ZEQWebManager::loadResourceWithURL(const std::string& url, ZEQWebM
             // outlives the hand-over to the delegate queue.
             std::optional<std::string> kept;
             if (location) {
-                std::string target = temporaryFolder + "/ZEQWebManager-" + ZEQUUIDString() + ".tmp";
+                std::string target = temporaryFolder + "/" + kHandOverFilePrefix + ZEQUUIDString() + kHandOverFileExtension;
                 if (std::rename(location->c_str(), target.c_str()) == 0)
                     kept = std::move(target);
                 else
@@ -206,7 +209,7 @@ std::uint64_t ZEQWebManager::loadResourceWithURL(const std::string& url, ZEQWebM
             }
         };
         const std::uint64_t request =
-            self->m_session->downloadTask({url, ZEQHTTPClient::kDefaultTimeoutSeconds, false}, temporaryFolder, progress, completion);
+            self->m_session->downloadTask({url, idleTimeout, false}, temporaryFolder, progress, completion);
         std::lock_guard lock(self->m_tasksMutex);
         auto found = self->m_tasks.find(identifier);
         if (found != self->m_tasks.end())
@@ -237,7 +240,7 @@ void ZEQWebManager::finishTask(std::uint64_t identifier, std::optional<std::stri
 
 std::optional<std::string> ZEQWebManager::loadTextSynchronouslyWithURL(const std::string& url)
 {
-    auto data = m_session->loadDataSynchronously({url, ZEQHTTPClient::kDefaultTimeoutSeconds, false});
+    auto data = m_session->loadDataSynchronously({url, idleTimeoutSeconds(), false});
     if (!data) {
         ZEQLog("ZEQWebManager - Error loading " + url + ": " + data.error().description());
         return std::nullopt;
@@ -252,4 +255,11 @@ std::size_t ZEQWebManager::runningTaskCount() const
 {
     std::lock_guard lock(m_tasksMutex);
     return m_tasks.size();
+}
+
+std::size_t ZEQWebManager::removeUnfinishedDownloads(const std::string& temporaryFolder)
+{
+    const ZEQFileIO::LeftoverPattern handOvers{kHandOverFilePrefix, kHandOverFileExtension, ZEQFileIO::LeftoverPattern::Kind::File,
+                                               "unfinished download"};
+    return ZEQFileIO::removeLeftovers(temporaryFolder, handOvers, ZEQ_FUNCTION_NAME);
 }

@@ -6,6 +6,7 @@
 #include "ZEQValue.h"
 #include "ZEQWebGlobalSettingsInfo.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -38,6 +39,10 @@ class ZEQWebManager : public std::enable_shared_from_this<ZEQWebManager> {
 public:
     // The time-out of the catalogue request, in seconds.
     static constexpr double ZEQDeckListRequestTimeout = 20;
+    // The files of downloads handed to the delegate queue: "ZEQWebManager-<UUID>.tmp" in the
+    // container's temporary folder.
+    static constexpr const char* kHandOverFilePrefix = "ZEQWebManager-";
+    static constexpr const char* kHandOverFileExtension = ".tmp";
 
     using ZEQPlistCompletion = std::function<void(std::optional<ZEQValue> propertyList, std::optional<ZEQError> error)>;
     using ZEQDecksPlistCompletion = std::function<void(std::shared_ptr<ZEQWebGlobalSettingsInfo> settings,
@@ -50,6 +55,10 @@ public:
     ZEQWebManager& operator=(const ZEQWebManager&) = delete;
 
     const std::string& baseURL() const { return m_baseURL; }
+    // How long a download, or a text loaded with loadTextSynchronouslyWithURL, may stay silent
+    // before it ends with ZEQURLErrorTimedOut. Applies to the transfers started afterwards.
+    double idleTimeoutSeconds() const { return m_idleTimeoutSeconds.load(); }
+    void setIdleTimeoutSeconds(double seconds) { m_idleTimeoutSeconds.store(seconds); }
     // Runs the registration of downloads and every download completion. Its operations may run
     // side by side, and a completion may block its operation.
     ZEQOperationQueue& delegateQueue() const { return *m_delegateQueue; }
@@ -88,6 +97,11 @@ public:
     // The downloads that have not been handed over yet.
     std::size_t runningTaskCount() const;
 
+    // Removes the files that downloads of an earlier process left in `temporaryFolder` when it
+    // was killed before they were handed over or used, and nothing else there. For the start-up,
+    // before the first download of this process begins. Answers how many files it removed.
+    static std::size_t removeUnfinishedDownloads(const std::string& temporaryFolder);
+
 private:
     explicit ZEQWebManager(std::string baseURL);
     void finishTask(std::uint64_t identifier, std::optional<std::string> location, std::optional<ZEQError> error);
@@ -95,6 +109,7 @@ private:
     std::string m_baseURL;
     std::unique_ptr<ZEQOperationQueue> m_delegateQueue;
     std::unique_ptr<ZEQHTTPClient> m_session;
+    std::atomic<double> m_idleTimeoutSeconds;
     mutable std::mutex m_tasksMutex;
     std::map<std::uint64_t, ZEQWebManagerTask> m_tasks;
     std::uint64_t m_nextTaskIdentifier = 1;  // under m_tasksMutex

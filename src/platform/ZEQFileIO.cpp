@@ -1,9 +1,13 @@
 #include "ZEQFileIO.h"
 
+#include "ZEQLog.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,6 +99,43 @@ ZEQStatus writeFileAtomically(const std::string& path, const ZEQData& data)
 ZEQStatus writeFileAtomically(const std::string& path, const std::string& text)
 {
     return writeFileAtomically(path, ZEQData(text.begin(), text.end()));
+}
+
+bool LeftoverPattern::matchesName(const std::string& name) const
+{
+    return name.size() > prefix.size() + suffix.size() && name.starts_with(prefix) && name.ends_with(suffix);
+}
+
+std::size_t removeLeftovers(const std::string& folder, const LeftoverPattern& pattern, const std::string& logTag)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::directory_iterator entries(folder, error);
+    if (error) {
+        // A folder that is not there holds nothing to remove.
+        if (error != std::errc::no_such_file_or_directory)
+            ZEQLog(logTag + " - Error: cannot list " + folder + ": " + error.message());
+        return 0;
+    }
+    const fs::file_type wanted = pattern.kind == LeftoverPattern::Kind::Folder ? fs::file_type::directory : fs::file_type::regular;
+    std::vector<fs::path> leftovers;
+    for (const auto& entry : entries) {
+        std::error_code statusError;
+        // The item's own type: a link is not followed.
+        if (pattern.matchesName(entry.path().filename().string()) && entry.symlink_status(statusError).type() == wanted)
+            leftovers.push_back(entry.path());
+    }
+    std::size_t removed = 0;
+    for (const auto& path : leftovers) {
+        std::error_code removal;
+        if (fs::remove_all(path, removal) > 0 && !removal) {
+            ++removed;
+            ZEQLog(logTag + " - removed the " + pattern.description + " " + path.string());
+        } else if (removal) {
+            ZEQLog(logTag + " - Error: cannot remove the " + pattern.description + " " + path.string() + ": " + removal.message());
+        }
+    }
+    return removed;
 }
 
 } // namespace ZEQFileIO

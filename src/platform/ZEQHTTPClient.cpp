@@ -1,6 +1,7 @@
 #include "ZEQHTTPClient.h"
 
 #include "ZEQClock.h"
+#include "ZEQFileIO.h"
 #include "ZEQLog.h"
 #include "ZEQQueue.h"
 #include "ZEQShutdown.h"
@@ -16,7 +17,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <future>
 #include <map>
 #include <mutex>
@@ -559,34 +559,7 @@ std::size_t ZEQHTTPClient::runningTaskCount() const
 
 std::size_t ZEQHTTPClient::removeUnfinishedDownloads(const std::string& temporaryFolder)
 {
-    namespace fs = std::filesystem;
-    const std::string prefix = kDownloadFilePrefix;
-    const std::string extension = kDownloadFileExtension;
-    std::error_code error;
-    fs::directory_iterator entries(temporaryFolder, error);
-    if (error) {
-        ZEQLog(ZEQ_FUNCTION_NAME + " - Error: cannot list " + temporaryFolder + ": " + error.message());
-        return 0;
-    }
-    std::vector<fs::path> leftovers;
-    for (const auto& entry : entries) {
-        const std::string name = entry.path().filename().string();
-        std::error_code statusError;
-        // Only the files themselves: a folder or a link that happens to bear the name stays.
-        if (name.size() > prefix.size() + extension.size() && name.rfind(prefix, 0) == 0 &&
-            name.compare(name.size() - extension.size(), extension.size(), extension) == 0 && entry.is_regular_file(statusError) &&
-            !entry.is_symlink(statusError))
-            leftovers.push_back(entry.path());
-    }
-    std::size_t removed = 0;
-    for (const auto& path : leftovers) {
-        std::error_code removal;
-        if (fs::remove(path, removal)) {
-            ++removed;
-            ZEQLog(ZEQ_FUNCTION_NAME + " - removed the unfinished download " + path.string());
-        } else if (removal) {
-            ZEQLog(ZEQ_FUNCTION_NAME + " - Error: cannot remove the unfinished download " + path.string() + ": " + removal.message());
-        }
-    }
-    return removed;
+    const ZEQFileIO::LeftoverPattern downloads{kDownloadFilePrefix, kDownloadFileExtension, ZEQFileIO::LeftoverPattern::Kind::File,
+                                               "unfinished download"};
+    return ZEQFileIO::removeLeftovers(temporaryFolder, downloads, ZEQ_FUNCTION_NAME);
 }

@@ -96,3 +96,6 @@ struct ZEQZipExtractionOptions {
 // is removed and the target stays as it was.
 ZEQStatus extractArchiveSafely(const std::string& archivePath, const std::string& targetFolder,
                                const ZEQZipExtractionOptions& options = {});
+// The staging folder's name: this prefix and six more characters (a process killed while it
+// unpacks leaves the folder behind).
+inline constexpr const char* ZEQZipStagingFolderPrefix = ".unpack-";

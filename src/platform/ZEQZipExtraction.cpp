@@ -112,7 +112,7 @@ ZEQStatus extractArchiveSafely(const std::string& archivePath, const std::string
     if (fsError)
         return writeFailure(fsError.value(), parent.string());
     // Hidden and without an extension, so that no listing of the parent takes it for one of its items.
-    std::string staging = (parent / ".unpack-XXXXXX").string();
+    std::string staging = (parent / (std::string(ZEQZipStagingFolderPrefix) + "XXXXXX")).string();
     if (!::mkdtemp(staging.data()))
         return writeFailure(errno, parent.string());
 

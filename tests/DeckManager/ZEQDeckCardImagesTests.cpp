@@ -2,8 +2,10 @@
 #include "ZEQArtworkTestSupport.h"
 #include "ZEQStringsFile.h"
 
+#include <csignal>
 #include <filesystem>
 #include <set>
+#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 using namespace ZEQArtworkTest;
@@ -52,6 +54,32 @@ bool holdsJPEG(const std::string& path)
     auto bytes = ZEQTest::readBytes(path);
     return bytes.size() > 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
 }
+
+// A disk that is full for every file written from now on, as far as this process can tell: no
+// file grows past a few hundred bytes (the write fails with EFBIG instead of the signal) until the
+// object goes.
+class ScopedFullDisk {
+public:
+    ScopedFullDisk()
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_previousLimit);
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit tiny = m_previousLimit;
+        tiny.rlim_cur = 256;
+        ::setrlimit(RLIMIT_FSIZE, &tiny);
+    }
+    ~ScopedFullDisk()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_previousLimit);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+    ScopedFullDisk(const ScopedFullDisk&) = delete;
+    ScopedFullDisk& operator=(const ScopedFullDisk&) = delete;
+
+private:
+    rlimit m_previousLimit{};
+    void (*m_previousHandler)(int) = SIG_DFL;
+};
 
 } // namespace
 
@@ -188,6 +216,34 @@ TEST(ZEQDeckCardImages, PhotoUpdatesWithoutAnImageOrWhoseSaveFailsAreReported)
     });
     ASSERT_TRUE(failed);
     EXPECT_EQ(ZEQImage::readFile(*card->thumbnailImageURL())->pixelHeight(), 20) << "the old thumbnail stays";
+}
+
+// A new photo that cannot be written (a full disk) is reported, and the card keeps its old photo
+// and thumbnail, with no part of the new file left beside them.
+TEST(ZEQDeckCardImages, APhotoThatCannotBeWrittenKeepsTheOldOne)
+{
+    ZEQTest::TemporaryContainer container(ZEQEdition::Word, scaleOneProfile());
+    auto cards = makeCardDeck("FullDisk", ZEQDeckTypeCustom);
+    auto card = cards.card("A1");
+    writeJPEG(*card->imageURL(), 320, 640);
+    writeJPEG(*card->thumbnailImageURL(), 90, 180);
+    const auto oldPhoto = ZEQTest::readBytes(*card->imageURL());
+    const auto oldThumbnail = ZEQTest::readBytes(*card->thumbnailImageURL());
+
+    std::optional<ZEQError> error;
+    {
+        ScopedFullDisk fullDisk;
+        error = waitForError([&](auto done) {
+            cards.deck->cardUpdateWithImageCompletionHandler(card, ZEQImage::make(1000, 2000, 1.0, 0xFF102030), done);
+        });
+    }
+    ASSERT_TRUE(error) << "a photo that was not stored is no success";
+    EXPECT_EQ(ZEQTest::readBytes(*card->imageURL()), oldPhoto);
+    EXPECT_EQ(ZEQTest::readBytes(*card->thumbnailImageURL()), oldThumbnail);
+    std::set<std::string> left;
+    for (const auto& item : fs::directory_iterator(cards.cards))
+        left.insert(item.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"A1.jpg", "Thumbnails"}));
 }
 
 TEST(ZEQDeckCardImages, TermUpdatesChangeTheCustomTableAndAreSaved)

@@ -151,6 +151,65 @@ TEST_F(ZEQDeckManagerDownloads, FailedDownloadsEndInAClearErrorAndKeepDecksPlaya
     EXPECT_FALSE(fs::exists(fs::path(decks()) / "escaped.txt"));
 }
 
+// A host that sends the headers and the first 1,000 bytes of the archive and then nothing, keeping
+// the connection open. The download ends at the idle limit: the caller hears of the time-out once,
+// the failure is logged, the deck is offered again, and the owned order that listed it while it
+// downloaded lets it go, also across a restart.
+TEST_F(ZEQDeckManagerDownloads, StalledDownloadEndsAtTheIdleLimitAndTheDeckIsOfferedAgain)
+{
+    startUp();
+    auto deck = offer("Animals", 4);
+    ASSERT_TRUE(deck);
+    ZEQTest::writeBytes(hostFolder() + "/brovix/decks/Stalled.zip", std::string(2000, 'z'));  // half of it is sent
+    deck->setDownloadContentsURL(server().url("__stall-body/brovix/decks/Stalled.zip"));
+    manager->webManager()->setIdleTimeoutSeconds(0.5);
+    ZEQTest::LogCapture log;
+
+    int completions = 0;
+    DownloadOutcome outcome;
+    manager->downloadDeck(
+        deck,
+        [&] {
+            // As the shelf does when the deck joins the owned decks.
+            EXPECT_EQ(identifiersOf(manager->ownedDecks()), std::vector<std::string>{identifierFor("Animals")});
+            manager->updateOwnedDecksOrder({identifierFor("Animals")});
+        },
+        [&](bool updated, std::optional<ZEQError> error) {
+            ++completions;
+            outcome = {true, updated, error};
+        });
+    ZEQ_WAIT_UNTIL_TIMEOUT(outcome.done, 30.0);
+    EXPECT_FALSE(outcome.updated);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->domain, ZEQURLErrorDomain);
+    EXPECT_EQ(outcome.error->code, ZEQURLErrorTimedOut);
+    EXPECT_TRUE(log.contains("ZEQDeckManager::downloadDeck:")) << ::testing::PrintToString(log.lines());
+    EXPECT_TRUE(log.contains(" - Error downloading deck content: ")) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(deck->deckState(), ZEQDeckStateObtainable);
+    EXPECT_EQ(deck->storeContentVersion(), "1.0");
+    EXPECT_TRUE(manager->ownedDecks().empty());
+    EXPECT_EQ(identifiersOf(manager->obtainableDecks()), std::vector<std::string>{identifierFor("Animals")});
+    EXPECT_EQ(manager->ownedSortKeys(), ZEQDeckOrder{});
+    ZEQ_WAIT_UNTIL(ZEQManagerTest::readText(manager->ownedDeckOrderURL()).empty());
+    ZEQQueue::runMainUntil([] { return false; }, 0.3);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(manager->webManager()->runningTaskCount(), 0u);
+    EXPECT_TRUE(fs::is_empty(ZEQAppEnvironment::shared().temporaryPath()));
+
+    // The next start offers the deck with its preview, as before the download.
+    deck.reset();
+    recorder.reset();
+    manager.reset();
+    manager = ZEQDeckManager::init();
+    recorder = std::make_unique<ZEQManagerTest::NotificationRecorder>(manager);
+    startUp();
+    auto again = manager->deckWithIdentifier(identifierFor("Animals"));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->deckState(), ZEQDeckStateObtainable);
+    EXPECT_EQ(again->storeContentVersion(), "1.0");
+    EXPECT_TRUE(manager->ownedDecks().empty());
+}
+
 TEST_F(ZEQDeckManagerDownloads, DownloadCutOffByTheServerInstallsWhenTriedAgain)
 {
     startUp();

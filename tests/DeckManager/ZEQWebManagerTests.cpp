@@ -37,6 +37,7 @@ struct CatalogueOutcome {
 
 struct DownloadOutcome {
     std::atomic<bool> done{false};
+    std::atomic<int> completions{0};
     std::optional<std::string> location;
     bool fileExistedInCompletion = false;
     std::string queueName;
@@ -88,6 +89,7 @@ protected:
                 outcome->location = location;
                 outcome->fileExistedInCompletion = location && fs::exists(*location);
                 outcome->error = error;
+                outcome->completions.fetch_add(1);
                 outcome->done = true;
             });
         return outcome;
@@ -254,6 +256,39 @@ TEST_F(ZEQWebManagerTest, DownloadsCompleteOnTheDelegateQueueWithAFileThatThenGo
     ZEQ_WAIT_UNTIL(unknownLength->done);
     EXPECT_FALSE(unknownLength->error);
     EXPECT_TRUE(unknownLength->progress.empty());
+}
+
+// A host that sends the headers and the first 1,000 bytes and then nothing, keeping the
+// connection open: a download and a text load each end once, at the idle limit, with a time-out.
+TEST_F(ZEQWebManagerTest, StalledTransfersEndOnceAtTheIdleLimit)
+{
+    ZEQTest::TemporaryContainer container;
+    ZEQTest::writeBytes(m_host + "/brovix/stalled.zip", std::string(2000, 's'));  // half of it is sent
+    const std::string stalled = m_server->url("__stall-body/brovix/stalled.zip");
+    auto manager = ZEQWebManager::initWithBaseURL(m_server->url("brovix/"));
+    EXPECT_EQ(manager->idleTimeoutSeconds(), ZEQHTTPClient::kDefaultTimeoutSeconds);
+    manager->setIdleTimeoutSeconds(0.5);
+
+    auto file = download(*manager, stalled);
+    std::optional<std::string> text;
+    std::atomic<bool> textEnded{false};
+    ZEQQueue::global().async([&] {
+        text = manager->loadTextSynchronouslyWithURL(stalled);
+        textEnded = true;
+    });
+    // Far less than the default limit.
+    ZEQ_WAIT_UNTIL_TIMEOUT(file->done && textEnded, 30.0);
+    ASSERT_TRUE(file->error);
+    EXPECT_EQ(file->error->domain, ZEQURLErrorDomain);
+    EXPECT_EQ(file->error->code, ZEQURLErrorTimedOut);
+    EXPECT_EQ(file->queueName, "ZEQWebManager.delegateQueue");
+    EXPECT_FALSE(file->location);
+    EXPECT_FALSE(text);
+
+    ZEQQueue::runMainUntil([] { return false; }, 0.3);
+    EXPECT_EQ(file->completions.load(), 1);
+    EXPECT_EQ(manager->runningTaskCount(), 0u);
+    EXPECT_TRUE(fs::is_empty(container.environment().temporaryPath()));
 }
 
 TEST_F(ZEQWebManagerTest, LocalFileIsHandedBackAtOnceOnTheMainQueue)

@@ -21,6 +21,7 @@ namespace {
 
 struct DataOutcome {
     bool done = false;
+    int completions = 0;
     std::optional<ZEQHTTPResponse> response;
     std::string body;
     std::optional<ZEQError> error;
@@ -28,6 +29,7 @@ struct DataOutcome {
 
 struct DownloadOutcome {
     std::atomic<bool> done{false};
+    std::atomic<int> completions{0};
     std::mutex mutex;
     std::optional<ZEQHTTPResponse> response;
     std::optional<std::string> location;
@@ -61,6 +63,7 @@ protected:
                 outcome->response = response;
                 outcome->body.assign(body.begin(), body.end());
                 outcome->error = error;
+                ++outcome->completions;
                 outcome->done = true;
             });
         });
@@ -87,6 +90,7 @@ protected:
                     auto bytes = ZEQTest::readBytes(*location);
                     outcome->bodyAtCompletion.assign(bytes.begin(), bytes.end());
                 }
+                outcome->completions.fetch_add(1);
                 outcome->done = true;
             });
         return outcome;
@@ -189,23 +193,54 @@ TEST_F(ZEQHTTPClientTest, StatusErrorCarriesThePlatformTextAndTheResponse)
     EXPECT_EQ(typed->response->expectedContentLength, 22u);
 }
 
+// A server that never answers, and one that sends the headers and half the body and then nothing
+// with the connection left open: loads into memory and downloads into files alike end once, with
+// a time-out, and a download leaves no file behind.
 TEST_F(ZEQHTTPClientTest, SilentServerTimesOutByTheSharedClock)
 {
-    const char* paths[] = {"__stall/files/blob.bin", "__stall-body/files/blob.bin"};
-    for (const char* path : paths) {
-        SCOPED_TRACE(path);
+    struct Case {
+        const char* path;
+        bool toFile;
+    };
+    const Case cases[] = {
+        {"__stall/files/blob.bin", false},
+        {"__stall-body/files/blob.bin", false},
+        {"__stall/files/blob.bin", true},
+        {"__stall-body/files/blob.bin", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.toFile ? " into a file" : " into memory"));
         ZEQScopedVirtualClock clock;
         ZEQHTTPClient client;
-        auto outcome = load(client, {m_server->url(path), 20});
-        ZEQ_WAIT_UNTIL(m_server->requestCount("/" + std::string(path)) == 1);
-        double waited = advanceUntil(clock.clock(), 19.5, [&] { return outcome->done; });
-        EXPECT_FALSE(outcome->done) << "ended after " << waited << " virtual seconds";
+        const int requestsBefore = m_server->requestCount("/" + std::string(c.path));
+        std::shared_ptr<DataOutcome> loaded;
+        std::shared_ptr<DownloadOutcome> downloaded;
+        if (c.toFile)
+            downloaded = download(client, {m_server->url(c.path), 20});
+        else
+            loaded = load(client, {m_server->url(c.path), 20});
+        auto ended = [&] { return c.toFile ? downloaded->done.load() : loaded->done; };
+        ZEQ_WAIT_UNTIL(m_server->requestCount("/" + std::string(c.path)) == requestsBefore + 1);
+        double waited = advanceUntil(clock.clock(), 19.5, ended);
+        EXPECT_FALSE(ended()) << "ended after " << waited << " virtual seconds";
         // The first bytes of a stalled body may reach the client late on a busy machine and
         // start its idle time again, so the clock goes on until the time-out has been seen.
-        advanceUntil(clock.clock(), 60, [&] { return outcome->done; });
-        ASSERT_TRUE(outcome->done);
-        ASSERT_TRUE(outcome->error);
-        EXPECT_EQ(outcome->error->code, ZEQURLErrorTimedOut);
+        advanceUntil(clock.clock(), 60, ended);
+        ASSERT_TRUE(ended());
+        const std::optional<ZEQError>& error = c.toFile ? downloaded->error : loaded->error;
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->domain, ZEQURLErrorDomain);
+        EXPECT_EQ(error->code, ZEQURLErrorTimedOut);
+
+        // Nothing more comes, however long the clock goes on.
+        clock->advance(60);
+        ZEQQueue::runMainUntil([] { return false; }, 0.2);
+        EXPECT_EQ(c.toFile ? downloaded->completions.load() : loaded->completions, 1);
+        EXPECT_EQ(client.runningTaskCount(), 0u);
+        if (c.toFile) {
+            EXPECT_FALSE(downloaded->location);
+            EXPECT_TRUE(fs::is_empty(m_downloads));
+        }
     }
 }
 
