@@ -23,7 +23,6 @@ namespace {
 
 constexpr double kThumbnailHeight = 64;
 constexpr double kResultImageHeight = 180;
-constexpr double kStoredPhotoHeight = 640;
 constexpr double kJPEGQuality = 1.0;
 // The thumbnail and result-image requests that are kept; older ones still waiting are dropped,
 // so that a scrolling card grid gets the cells it shows now.
@@ -235,7 +234,7 @@ void ZEQDeck::cardUpdateWithImageCompletionHandler(const std::shared_ptr<ZEQCard
         return;
     }
     auto deck = shared_from_this();
-    scaleImage(image, kStoredPhotoHeight, [deck, card, completion = std::move(completion)](ZEQImage photo, bool) {
+    scaleImage(image, ZEQDeckStoredCardPhotoHeight, [deck, card, completion = std::move(completion)](ZEQImage photo, bool) {
         deck->saveImageAtURLCompletionHandler(photo, card->imageURL(), [deck, card, photo, completion](std::optional<ZEQError> error) {
             if (error) {
                 if (completion)

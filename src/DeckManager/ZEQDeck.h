@@ -38,6 +38,8 @@ inline constexpr const char* ZEQDeckContentDidUpdateNotification = "ZEQDeckConte
 inline constexpr const char* ZEQDeckCardsDidChangeNotification = "ZEQDeckCardsDidChangeNotification";
 inline constexpr const char* ZEQDeckCustomCoverImageDidChangeNotification = "ZEQDeckCustomCoverImageDidChangeNotification";
 inline constexpr const char* ZEQDeckCustomBackImageDidChangeNotification = "ZEQDeckCustomBackImageDidChangeNotification";
+// The height (points) a card's photo is stored at: a picked photo needs no more pixels than that.
+inline constexpr double ZEQDeckStoredCardPhotoHeight = 640;
 
 // Renders a custom deck's cover or back from the user's photo and the title; the completion
 // takes the rendered image.

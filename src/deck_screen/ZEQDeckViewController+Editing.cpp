@@ -31,8 +31,6 @@ constexpr double kFadeSeconds = 0.3;
 constexpr double kFadePauseSeconds = 0.1;
 constexpr double kCardPaperOutSeconds = 0.4;
 constexpr std::size_t kMaximumTitleLength = 40;
-// The height the deck library stores a card's photo at (points): a picked photo needs no more.
-constexpr double kStoredCardPhotoHeight = 640;
 // How far above the bar the card's term field stays while it is typed.
 constexpr double kTermAboveBar = 8;
 
@@ -319,7 +317,7 @@ void ZEQDeckViewController::showImagePicker()
         m_imagePickerController->setPictureSizeToFill(ZEQSize{ZEQDeckCustomCoverTemplateViewController::kPhotoWidth * scale,
                                                               ZEQDeckCustomCoverTemplateViewController::kPhotoHeight * scale});
     else
-        m_imagePickerController->setPictureSizeToFill(ZEQSize{0, kStoredCardPhotoHeight * scale});
+        m_imagePickerController->setPictureSizeToFill(ZEQSize{0, ZEQDeckStoredCardPhotoHeight * scale});
     m_imagePickerController->setDelegate(std::weak_ptr<ui::ImagePickerControllerDelegate>(weakSelf().lock()));
     m_imagePickerController->setAllowsEditing(true);
     presentViewController(m_imagePickerController, true);

@@ -549,6 +549,9 @@ void ZEQDeckViewController::installFirstButtonForObtainableDeck()
     m_threeButtonsStack.clear();
     const bool downloadable = m_deck && (m_deck->downloadContentsURL() || m_deck->isCustomDeck());
     auto bar = downloadable ? m_downloadButtonsView : m_learnMoreButtonsView;
+    // A download that failed while this screen showed its progress gives the button back.
+    if (downloadable && !m_deck->isUpdating())
+        m_downloadButtonsView->setEnabledForMiddleButton(true);
     m_buttonsView->addSubview(bar);
     pushThreeButtonView(bar);
 }
