@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <mutex>
 
 namespace {
 
@@ -36,6 +38,21 @@ std::atomic<int>& outputState()
     return state;
 }
 
+QtMessageHandler g_previousMessageHandler = nullptr;
+
+// Qt's sound back end reports in its own words that it could not reach the sound server
+// ("PulseAudioService: ..."); the game says once what that means for the player, so those lines
+// are dropped and every other message goes where it went before.
+void dropSoundServerMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QLatin1String("PulseAudioService:")))
+        return;
+    if (g_previousMessageHandler)
+        g_previousMessageHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
 void turnOutputOff(const std::string& why)
 {
     if (outputState().exchange(0) != 0)
@@ -51,6 +68,8 @@ bool outputAvailable()
         turnOutputOff("there is no application to play them");
         return false;
     }
+    static std::once_flag quietened;
+    std::call_once(quietened, [] { g_previousMessageHandler = qInstallMessageHandler(dropSoundServerMessages); });
     QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull()) {
         turnOutputOff("there is no sound device");

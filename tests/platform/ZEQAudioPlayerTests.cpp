@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -126,4 +128,26 @@ TEST(ZEQAudioPlayer, NeverBlocksAndIsSilentWithoutADevice)
         // The machine's lack of a sound device was reported once, before this test.
         EXPECT_TRUE(log.lines().empty());
     }
+}
+
+// On a machine without sound, Qt's sound back end would print its own complaint about the sound
+// server; the game says once, in plain words, that sounds are silent.
+TEST(ZEQAudioPlayer, AMachineWithoutSoundIsToldOnceWithoutTheLibrariesNoise)
+{
+    // In a fresh process, where the output has not been looked for yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            bool available = false;
+            const std::string said = ZEQTest::standardErrorOf([&] {
+                available = ZEQAudioPlayer::isOutputAvailable();
+                available = ZEQAudioPlayer::isOutputAvailable() || available;
+            });
+            const bool quiet = ZEQTest::occurrences(said, "PulseAudioService") == 0 &&
+                               (available || (ZEQTest::occurrences(said, "Sounds are silent: ") == 1 &&
+                                              ZEQTest::occurrences(said, "\n") == 1));
+            std::fprintf(stderr, "%s%s", quiet ? "quiet\n" : "said:\n", said.c_str());
+            std::exit(quiet ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "quiet");
 }

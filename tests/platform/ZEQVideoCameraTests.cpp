@@ -5,9 +5,6 @@
 #include "ZEQVideoCamera.h"
 #include "ZEQQueue.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -292,34 +289,6 @@ TEST_F(ZEQVideoCameraTest, ACameraThatGoesAwayReportsARuntimeErrorAndCannotStart
     EXPECT_EQ(errors, 1);
 }
 
-namespace {
-
-// Runs `work` with the process's standard error going to a file, and answers what was written.
-std::string standardErrorOf(const std::function<void()>& work)
-{
-    const std::string path = ZEQTest::makeTemporaryFolder("stderr") + "/stderr.txt";
-    std::fflush(stderr);
-    const int saved = ::dup(2);
-    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(file, 2);
-    ::close(file);
-    work();
-    std::fflush(stderr);
-    ::dup2(saved, 2);
-    ::close(saved);
-    const auto bytes = ZEQTest::readBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-std::size_t occurrences(const std::string& text, const std::string& part)
-{
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
-} // namespace
 
 // On a machine without a microphone the libraries' complaints about the missing devices stay
 // out of the terminal; the game says once, in plain words, what it lacks.
@@ -331,15 +300,15 @@ TEST_F(ZEQVideoCameraTest, AMachineWithoutAMicrophoneIsToldOnceWithoutTheLibrari
         {
             ZEQCaptureDevices::setMode(ZEQCaptureDevices::Mode::Automatic);
             bool found = false;
-            const std::string said = standardErrorOf([&] {
+            const std::string said = ZEQTest::standardErrorOf([&] {
                 ZEQCaptureDevices::checkMicrophone();
                 ZEQQueue::runMainUntil([] { return false; }, 1.0);
                 found = ZEQCaptureBackends::makeDeviceMicrophone() != nullptr;
                 found = ZEQCaptureBackends::makeDeviceMicrophone() != nullptr || found;
             });
-            const bool quiet = occurrences(said, "no microphone: rounds are recorded without sound") == 1 &&
-                               occurrences(said, "ALSA lib") == 0 && occurrences(said, "capture device") == 0 &&
-                               occurrences(said, " @ 0x") == 0 && occurrences(said, "\n") == 1;
+            const bool quiet = ZEQTest::occurrences(said, "no microphone: rounds are recorded without sound") == 1 &&
+                               ZEQTest::occurrences(said, "ALSA lib") == 0 && ZEQTest::occurrences(said, "capture device") == 0 &&
+                               ZEQTest::occurrences(said, " @ 0x") == 0 && ZEQTest::occurrences(said, "\n") == 1;
             // A machine with a microphone has nothing to tell.
             std::fprintf(stderr, "%s%s", found ? "has a microphone\n" : quiet ? "quiet\n" : "said:\n", said.c_str());
             std::exit(found || quiet ? 0 : 1);

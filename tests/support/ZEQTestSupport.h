@@ -68,4 +68,9 @@ private:
 std::vector<std::uint8_t> readBytes(const std::string& path);
 void writeBytes(const std::string& path, const std::string& bytes);
 
+// Runs `work` with the process's standard error going to a file, and answers what was written:
+// for what libraries print on their own, past the game's log.
+std::string standardErrorOf(const std::function<void()>& work);
+std::size_t occurrences(const std::string& text, const std::string& part);
+
 } // namespace ZEQTest
