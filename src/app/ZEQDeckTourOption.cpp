@@ -5,6 +5,7 @@
 #include "UINavigationController.h"
 #include "ZEQCard.h"
 #include "ZEQCardResult.h"
+#include "ZEQClock.h"
 #include "ZEQDeck.h"
 #include "ZEQDeckCollectionSection.h"
 #include "ZEQDeckCollectionViewController.h"
@@ -17,6 +18,7 @@
 #include "ZEQLog.h"
 #include "ZEQNavigationController.h"
 #include "ZEQPlayDeckOption.h"
+#include "ZEQProcessMemory.h"
 #include "ZEQResultCollectionViewCell.h"
 #include "ZEQResultCollectionViewController.h"
 #include "ZEQThreeButtons.h"
@@ -25,10 +27,11 @@
 #include <QApplication>
 #include <QGraphicsView>
 #include <QMouseEvent>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -39,6 +42,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kStepTimeoutSeconds = 40;
+// The step that every round after the first starts from.
+constexpr const char* kNextRoundStep = "the next round is on";
 
 QGraphicsView* screenView()
 {
@@ -90,6 +95,27 @@ bool isFront(const std::shared_ptr<ZEQThreeButtons>& bar)
     return screen && frontBar(*screen) == bar.get();
 }
 
+// The real clock, run faster: everything the game times by its clock (the rounds, animations,
+// timers, the camera's frames and the movies' pictures) happens `rate` times as fast. Dates stay
+// those of the wall clock.
+class FasterClock final : public ZEQClock {
+public:
+    FasterClock(std::shared_ptr<ZEQClock> real, double rate)
+        : m_real(std::move(real))
+        , m_rate(rate)
+        , m_start(m_real->monotonicSeconds())
+    {
+    }
+    double monotonicSeconds() const override { return m_start + (m_real->monotonicSeconds() - m_start) * m_rate; }
+    ZEQDate currentDate() const override { return m_real->currentDate(); }
+    void schedule(double delaySeconds, std::function<void()> fire) override { m_real->schedule(delaySeconds / m_rate, std::move(fire)); }
+
+private:
+    std::shared_ptr<ZEQClock> m_real;
+    double m_rate;
+    double m_start;
+};
+
 struct Step {
     std::string name;
     std::function<bool()> ready;
@@ -111,10 +137,12 @@ std::string placeInPicture(const ui::View& target)
 
 class Tour : public std::enable_shared_from_this<Tour> {
 public:
-    Tour(std::string deckName, std::string screenshots, std::vector<ZEQPlayDeckOption::KeyPress> keyPresses)
+    Tour(std::string deckName, std::string screenshots, std::vector<ZEQPlayDeckOption::KeyPress> keyPresses, int rounds, double timeRate)
         : m_deckName(std::move(deckName))
         , m_screenshots(std::move(screenshots))
         , m_keyPresses(std::move(keyPresses))
+        , m_rounds(rounds)
+        , m_timeRate(timeRate)
     {
     }
 
@@ -135,7 +163,7 @@ private:
         pictureOfTheResultCards();
         auto& step = m_steps[m_next];
         if (!step.ready()) {
-            if (ZEQClock::shared().monotonicSeconds() - m_stepStart > kStepTimeoutSeconds) {
+            if (ZEQClock::shared().monotonicSeconds() - m_stepStart > kStepTimeoutSeconds * m_timeRate) {
                 ZEQLog("Tour: the step \"" + step.name + "\" did not come about");
                 m_timer->invalidate();
                 QApplication::exit(1);
@@ -153,7 +181,7 @@ private:
     // says where in it the card's face lies.
     void pictureOfANewCard()
     {
-        if (!m_game || !m_game->presentingViewController() || m_game->isDrawingCard() || !m_game->currentCard()
+        if (m_round > 2 || !m_game || !m_game->presentingViewController() || m_game->isDrawingCard() || !m_game->currentCard()
             || m_game->currentCard() == m_pictured || m_game->currentCardView().isHidden() || !m_game->gameStateView().isHidden()
             || !m_game->gameState() || !m_game->gameState()->isDisplayingWord())
             return;
@@ -204,7 +232,7 @@ private:
     bool screenshot(const std::string& name)
     {
         auto* view = screenView();
-        if (!view || m_screenshots.empty())
+        if (!view || m_screenshots.empty() || m_round > 2)
             return false;
         const std::string path = m_screenshots + "/" + name + ".png";
         std::error_code error;
@@ -224,16 +252,23 @@ private:
         if (!m_keyPresses.empty()) {
             for (const auto& press : m_keyPresses) {
                 std::string name = press.key;
-                QTimer::singleShot(static_cast<int>(press.seconds * 1000), qApp, [name] { ZEQPlayDeckOption::pressKeyNamed(name); });
+                ZEQTimer::scheduled(press.seconds, false, ZEQQueue::main(), [name] { ZEQPlayDeckOption::pressKeyNamed(name); });
             }
             return;
         }
         for (auto [seconds, key] : {std::pair{0.5, "space"}, {5.6, "down"}, {6.4, "escape"}}) {
             std::string name = key;
-            QTimer::singleShot(static_cast<int>(seconds * 1000), qApp, [name] { ZEQPlayDeckOption::pressKeyNamed(name); });
+            ZEQTimer::scheduled(seconds, false, ZEQQueue::main(), [name] { ZEQPlayDeckOption::pressKeyNamed(name); });
         }
         auto self = shared_from_this();
-        QTimer::singleShot(5900, qApp, [self] { self->screenshot(self->m_round == 1 ? "3-round" : "8-second-round"); });
+        ZEQTimer::scheduled(5.9, false, ZEQQueue::main(), [self] { self->screenshot(self->m_round == 1 ? "3-round" : "8-second-round"); });
+    }
+
+    void logMemory()
+    {
+        char figure[32];
+        std::snprintf(figure, sizeof figure, "%.1f", static_cast<double>(ZEQProcessMemory::residentBytes().value_or(0)) / (1 << 20));
+        ZEQLog("Tour: round " + std::to_string(m_round) + " over, resident memory " + figure + " MB");
     }
 
     bool roundIsOver() const
@@ -241,6 +276,14 @@ private:
         auto* screen = deckScreen();
         return screen && m_game && !m_game->presentingViewController() && screen->gameResults() == m_game->gameResults()
             && m_game->gameResults() && screen->resultCollectionViewController()->showSummary();
+    }
+
+    std::size_t stepNamed(const std::string& name) const
+    {
+        for (std::size_t i = 0; i < m_steps.size(); ++i)
+            if (m_steps[i].name == name)
+                return i;
+        return m_steps.size();
     }
 
     void buildSteps()
@@ -306,10 +349,11 @@ private:
             {"the play bar is back", [] { return deckScreen() && isFront(deckScreen()->playButtonsView()); },
              [self] {
                  self->screenshot("7-play-again");
+                 self->logMemory();
                  self->m_round = 2;
                  click(*deckScreen()->playButtonsView()->middleButton());
              }},
-            {"the second round is on",
+            {kNextRoundStep,
              [self] {
                  auto* screen = dynamic_cast<ZEQDeckViewController*>(topScreen());
                  return screen && screen->gameViewController() && screen->gameViewController() != self->m_game
@@ -317,17 +361,28 @@ private:
              },
              [self] {
                  self->m_game = dynamic_cast<ZEQDeckViewController*>(topScreen())->gameViewController();
-                 ZEQLog(std::string("Tour: first movie deleted: ") + (fs::exists(self->m_firstMovie) ? "no" : "yes"));
+                 if (self->m_round == 2)
+                     ZEQLog(std::string("Tour: first movie deleted: ") + (fs::exists(self->m_firstMovie) ? "no" : "yes"));
                  self->playRoundKeys();
              }},
-            {"the second round's results are shown", [self] { return self->roundIsOver(); }, {}},
-            {"the second movie paper is out", [] { return deckScreen() && isFront(deckScreen()->shareMovieButtonsView()); },
+            {"the round's results are shown", [self] { return self->roundIsOver(); }, {}},
+            {"the movie paper is out again", [] { return deckScreen() && isFront(deckScreen()->shareMovieButtonsView()); },
              [self] {
                  self->screenshot("9-second-paper");
                  click(*deckScreen()->shareMovieButtonsView()->leftButton());
              }},
             {"the paper is put away", [] { return deckScreen() && isFront(deckScreen()->playButtonsView()); },
-             [] { click(*deckScreen()->playButtonsView()->leftButton()); }},
+             [self] {
+                 self->logMemory();
+                 if (self->m_round >= self->m_rounds) {
+                     click(*deckScreen()->playButtonsView()->leftButton());
+                     return;
+                 }
+                 // Another round, from the same deck screen.
+                 ++self->m_round;
+                 click(*deckScreen()->playButtonsView()->middleButton());
+                 self->m_next = self->stepNamed(kNextRoundStep);
+             }},
             {"back on the shelf",
              [] {
                  auto* shelf = dynamic_cast<ZEQDeckCollectionViewController*>(topScreen());
@@ -354,6 +409,8 @@ private:
     double m_resultsComplete = 0;
     std::string m_firstMovie;
     int m_round = 0;
+    int m_rounds = 2;
+    double m_timeRate = 1;
     std::vector<Step> m_steps;
     std::size_t m_next = 0;
     double m_stepStart = 0;
@@ -367,6 +424,8 @@ std::optional<ZEQDeckTourOption> ZEQDeckTourOption::fromArguments(int argc, char
     std::optional<ZEQDeckTourOption> option;
     std::string screenshots;
     std::string keys;
+    int rounds = 2;
+    double timeRate = 1;
     for (int i = 1; i + 1 < argc; ++i) {
         std::string argument = argv[i];
         if (argument == "--tour-deck") {
@@ -376,9 +435,15 @@ std::optional<ZEQDeckTourOption> ZEQDeckTourOption::fromArguments(int argc, char
             screenshots = argv[i + 1];
         } else if (argument == "--press-keys") {
             keys = argv[i + 1];
+        } else if (argument == "--rounds") {
+            rounds = std::max(2, std::atoi(argv[i + 1]));
+        } else if (argument == "--time-rate") {
+            timeRate = std::clamp(std::atof(argv[i + 1]), 1.0, 10.0);
         }
     }
     if (option) {
+        option->m_rounds = rounds;
+        option->m_timeRate = timeRate;
         option->m_screenshots = screenshots;
         option->m_keyPresses = ZEQPlayDeckOption::parseKeyPresses(keys);
     }
@@ -388,9 +453,11 @@ std::optional<ZEQDeckTourOption> ZEQDeckTourOption::fromArguments(int argc, char
 void ZEQDeckTourOption::prepare() const
 {
     ZEQPlayDeckOption().prepare();
+    if (m_timeRate != 1)
+        ZEQClock::setShared(std::make_shared<FasterClock>(ZEQClock::sharedPointer(), m_timeRate));
 }
 
 void ZEQDeckTourOption::start() const
 {
-    std::make_shared<Tour>(m_deck, m_screenshots, m_keyPresses)->run();
+    std::make_shared<Tour>(m_deck, m_screenshots, m_keyPresses, m_rounds, m_timeRate)->run();
 }

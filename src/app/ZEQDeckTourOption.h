@@ -16,7 +16,13 @@
 // shelf. Each step leaves a picture of the window in the folder and a line in the log ("Tour: ...");
 // the game quits after the last step, or with status 1 when a step does not come about in time.
 //
-// `--press-keys "1:space,12:down,..."` (as for --play-deck) replaces the keys of both rounds. Each card
+// `--rounds N` plays N rounds in place of two: each one after the second as the second is played
+// (the paper is put away and "Play Again!" clicked), without pictures. After each round the log
+// gives the process's resident memory ("Tour: round <n> over, resident memory <megabytes> MB").
+// `--time-rate R` (1 to 10) runs the game's clock R times as fast as the wall clock, rounds and
+// all, so that many rounds take little time; the keys' seconds are the game's.
+//
+// `--press-keys "1:space,12:down,..."` (as for --play-deck) replaces the keys of every round. Each card
 // that comes to rest on the game screen leaves a picture too, and the log names where the card lies
 // in that picture ("Tour: card <identifier> at <x> <y> <width> <height> in <picture>"), as it does for
 // the cards of the results ("Tour: result <identifier> at ... in <picture>").
@@ -34,4 +40,6 @@ private:
     std::string m_deck;
     std::string m_screenshots;
     std::vector<ZEQPlayDeckOption::KeyPress> m_keyPresses;
+    int m_rounds = 2;
+    double m_timeRate = 1;
 };

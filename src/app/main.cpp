@@ -13,6 +13,7 @@
 #include "ZEQGameViewController.h"
 #include "ZEQLog.h"
 #include "ZEQPlayDeckOption.h"
+#include "ZEQProcessMemory.h"
 #include "ZEQQuitSignals.h"
 #include "ZEQScreenAlertPresenters.h"
 #include "ZEQShellScreens.h"
@@ -30,6 +31,7 @@
 
 int main(int argc, char** argv)
 {
+    ZEQProcessMemory::limitAllocatorArenas();
     ZEQQuitSignals::install();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Brovix");

@@ -19,6 +19,7 @@
 #include "ZEQOnAirHelper.h"
 #include "ZEQPaperSlot.h"
 #include "ZEQPhotoLibrary.h"
+#include "ZEQProcessMemory.h"
 #include "ZEQQueue.h"
 #include "ZEQResultCollectionViewController.h"
 #include "ZEQShellScreens.h"
@@ -272,6 +273,9 @@ std::function<void()> ZEQDeckViewController::movieCleanUp()
 
 void ZEQDeckViewController::displayingResultsDidFinish(const ZEQNotification&)
 {
+    // The round is over and shown: what its camera, its encoder and the round before it used has
+    // been let go of, and goes back to the system while nothing moves on the screen.
+    ZEQQueue::global().async([] { ZEQProcessMemory::releaseFreeMemory(); });
     // The movie is the last round's, read from its game screen: a round that ended in the
     // background left no results, while the results screen may present the round before it again.
     auto results = m_gameViewController ? m_gameViewController->gameResults() : nullptr;

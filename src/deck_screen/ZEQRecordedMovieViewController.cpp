@@ -5,9 +5,11 @@
 #include "UITapGestureRecognizer.h"
 #include "UITransaction.h"
 #include "ZEQGameResults.h"
+#include "ZEQLocalization.h"
 #include "ZEQLog.h"
 #include "ZEQMovieReader.h"
 #include "ZEQPhotoLibrary.h"
+#include "ZEQQueue.h"
 
 #include <numbers>
 
@@ -207,19 +209,54 @@ void ZEQRecordedMovieViewController::saveMovie(SaveCompletion completion)
     if (!m_recordedMovieURL)
         return;
     m_lastSaveSucceeded.reset();
-    std::weak_ptr<ui::ViewController> weak = shared_from_this();
-    std::weak_ptr<ZEQGameResults> weakResults = m_gameResults;
-    ZEQPhotoLibrary::saveVideoAtPathToSavedPhotosAlbum(
-        *m_recordedMovieURL, [weak, weakResults, completion = std::move(completion)](std::optional<std::string>, std::optional<ZEQError> error) {
-            if (error)
-                ZEQLogError("ZEQRecordedMovieViewController::saveMovie", *error);
-            else if (auto results = weakResults.lock())
-                results->setWasShared(true);
-            if (auto self = std::static_pointer_cast<ZEQRecordedMovieViewController>(weak.lock()))
-                self->m_lastSaveSucceeded = !error;
-            if (completion)
-                completion(error);
+    const std::string url = *m_recordedMovieURL;
+    // The sheet's player has read (or is reading) the movie: one that it could not open (damaged
+    // or gone) is not copied into the album as if it were a movie.
+    auto player = this->player();
+    auto item = player ? player->currentItem() : nullptr;
+    if (item && item->url() != url)
+        item = nullptr;
+    auto weak = std::static_pointer_cast<ZEQRecordedMovieViewController>(shared_from_this());
+    std::weak_ptr<ZEQGameResults> results = m_gameResults;
+    if (item && item->status() == ZEQMoviePlayerItem::StatusUnknown) {
+        // The item reports once, even after the sheet has let go of it: it is held until then.
+        auto observer = std::make_shared<int>(0);
+        *observer = item->addStatusObserver([weak = std::weak_ptr(weak), results, item, observer, url,
+                                             completion = std::move(completion)](ZEQMoviePlayerItem::Status) {
+            item->removeStatusObserver(*observer);
+            copyMovieIntoAlbum(weak, results, url, item, completion);
         });
+        return;
+    }
+    copyMovieIntoAlbum(weak, results, url, item, std::move(completion));
+}
+
+void ZEQRecordedMovieViewController::copyMovieIntoAlbum(const std::weak_ptr<ZEQRecordedMovieViewController>& sheet,
+                                                        const std::weak_ptr<ZEQGameResults>& gameResults, const std::string& url,
+                                                        const std::shared_ptr<ZEQMoviePlayerItem>& item, SaveCompletion completion)
+{
+    auto finished = [sheet, gameResults, completion = std::move(completion)](std::optional<ZEQError> error) {
+        if (error)
+            ZEQLogError("ZEQRecordedMovieViewController::saveMovie", *error);
+        else if (auto results = gameResults.lock())
+            results->setWasShared(true);
+        if (auto self = sheet.lock())
+            self->m_lastSaveSucceeded = !error;
+        if (completion)
+            completion(error);
+    };
+    if (item && item->status() == ZEQMoviePlayerItem::StatusFailed) {
+        ZEQError unplayable = ZEQError::make(kErrorDomain, ErrorCodeUnplayableMovie,
+                                          ZEQLocalizedString("MovieUnplayableMessage", "The movie could not be played."),
+                                          ZEQDictionary{{"path", ZEQValue(url)}});
+        if (item->error())
+            unplayable = unplayable.withUnderlyingError(*item->error());
+        // As the album answers: on the main queue, after the caller has gone on.
+        ZEQQueue::main().async([finished, unplayable] { finished(unplayable); });
+        return;
+    }
+    ZEQPhotoLibrary::saveVideoAtPathToSavedPhotosAlbum(
+        url, [finished](std::optional<std::string>, std::optional<ZEQError> error) { finished(std::move(error)); });
 }
 
 std::shared_ptr<ZEQPlayerLayer> ZEQRecordedMovieViewController::takePlayerLayer()

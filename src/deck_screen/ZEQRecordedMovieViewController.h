@@ -36,6 +36,9 @@ public:
     static constexpr double kMovieAreaBaseHeight = 129;
     static constexpr double kZoomInSeconds = 0.45;
     static constexpr double kZoomOutSeconds = 0.35;
+    // Saving's own error (the album's come from the photo library).
+    static constexpr const char* kErrorDomain = "ZEQRecordedMovieErrorDomain";
+    enum ErrorCode : int { ErrorCodeUnplayableMovie = 1 };
 
     // Made as the storyboard makes it (observers registered), with the sheet's base size.
     static std::shared_ptr<ZEQRecordedMovieViewController> make();
@@ -65,8 +68,11 @@ public:
     void restartMoviePlayback();
     void stopMoviePlayback();
     void setMoviePlayerVolume(float volume);
-    // Copies the movie into the photo album; on success the results are marked as shared. The
-    // completion runs on the main queue once the album has answered (not at all without a movie).
+    // Copies the movie into the photo album; on success the results are marked as shared. A movie
+    // that the sheet's player could not open is not copied: the save fails with
+    // ErrorCodeUnplayableMovie (a save asked for while the player is still reading the movie waits
+    // for its verdict). The completion runs on the main queue once the album has answered (not at
+    // all without a movie).
     using SaveCompletion = std::function<void(std::optional<ZEQError> error)>;
     void saveRecordedMovieButton(SaveCompletion completion = {});
     // Stops the movie and lets go of it (its file is no longer read).
@@ -94,6 +100,9 @@ private:
     void zoomIn();
     void zoomOut();
     void saveMovie(SaveCompletion completion = {});
+    static void copyMovieIntoAlbum(const std::weak_ptr<ZEQRecordedMovieViewController>& sheet,
+                                   const std::weak_ptr<ZEQGameResults>& gameResults, const std::string& url,
+                                   const std::shared_ptr<ZEQMoviePlayerItem>& item, SaveCompletion completion);
 
     std::shared_ptr<ZEQGameResults> m_gameResults;
     std::optional<std::string> m_recordedMovieURL;

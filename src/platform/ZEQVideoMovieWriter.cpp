@@ -160,6 +160,16 @@ struct ZEQVideoMovieWriter::Impl {
     void drainEncoder(AVCodecContext* encoder, AVStream* stream, bool video);
     void sendPacket(ZEQFFmpeg::PacketPtr packet, AVCodecContext* encoder, AVStream* stream);
     void finish();
+    // The encoders and their buffers (the largest part of a recording's memory) go as soon as the
+    // movie is complete, not when the writer does: a finished writer may be kept for a long time.
+    void releaseEncoders()
+    {
+        heldVideoPacket.reset();
+        videoEncoder.reset();
+        audioEncoder.reset();
+        resampler.reset();
+        audioFifo.reset();
+    }
     std::int64_t endSample() const { return std::llround((endTime - startTime) * kInputSampleRate); }
     // Whether a frame of this capture time lies at or after the end (in the movie's time base,
     // as the encoder compares them).
@@ -499,6 +509,7 @@ void ZEQVideoMovieWriter::Impl::run()
         if (muxThread.joinable())
             muxThread.join();
         output.reset();
+        releaseEncoders();
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
         return;
@@ -560,6 +571,7 @@ void ZEQVideoMovieWriter::Impl::finish()
             fail(ZEQFFmpeg::makeError("Could not complete " + path, code));
     }
     output.reset();
+    releaseEncoders();
     if (error) {
         std::error_code ignored;
         std::filesystem::remove(path, ignored);

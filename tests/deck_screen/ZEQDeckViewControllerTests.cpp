@@ -598,32 +598,66 @@ TEST(ZEQDeckViewController, AMissingOrBrokenBackImageLeavesTheTitleOverTheEmptyP
 TEST(ZEQDeckViewController, SavingTheMovieShowsTheSavedBarOnlyAfterTheAlbumHasIt)
 {
     DeckStage stage;
-    std::string movie = ZEQTest::makeTemporaryFolder("deck-movie") + "/round.mov";
+    const std::string folder = ZEQTest::makeTemporaryFolder("deck-movie");
+    const std::string movie = folder + "/round.mov";
     ASSERT_TRUE(ZEQTest::writeRecordedMovie(stage.clock.clock(), movie, 1.0));
+    // Movies damaged after the round: cut off half way, or overwritten with other bytes.
+    const std::string cut = folder + "/cut/round.mov";
+    const std::string garbage = folder + "/garbage/round.mov";
+    fs::create_directories(fs::path(cut).parent_path());
+    ZEQTest::writeTruncatedCopy(movie, cut, 0.5);
+    ZEQTest::writeBytes(garbage, std::string(20000, '\x5a'));
     ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Photos, ZEQAuthorizationStatusAuthorized);
-    for (bool fails : {true, false}) {
-        SCOPED_TRACE(fails ? "the album refuses" : "the album takes it");
+    const std::string album = ZEQAppEnvironment::shared().albumPath();
+
+    struct Case {
+        const char* name;
+        std::string path;
+        // "Save" at once, while the paper's player is still reading the movie.
+        bool beforeThePlayerHasReadIt;
+        // The alert's message for a movie that is not saved; none when it is saved.
+        std::optional<std::string> refusal;
+    };
+    const std::string unplayable = "The movie could not be played.";
+    const Case cases[] = {
+        {"a movie that has gone", "/nonexistent/round.mov", false, unplayable},
+        {"a movie cut off half way", cut, false, unplayable},
+        {"a movie overwritten with other bytes", garbage, false, unplayable},
+        {"a damaged movie saved before the player has read it", garbage, true, unplayable},
+        {"a movie saved before the player has read it", movie, true, std::nullopt},
+        {"the album takes the movie", movie, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(album);
         auto screen = stage.open(makeDeck(ZEQDeckTypeDefault, ZEQDeckStatePlayable, true));
-        auto results = resultsWithMovie(fails ? std::string("/nonexistent/round.mov") : movie);
+        auto results = resultsWithMovie(c.path);
         screen->setGameResults(results);
         screen->recordedMovieViewController()->playRecordedMovieWithGameResults(results);
         screen->paperSlot()->setCurrentPaper(screen->recordedMovieViewController());
         screen->presentMovieOnPaper();
-        stage.step(0.5);
-        ASSERT_EQ(&stage.frontBar(), screen->shareMovieButtonsView().get());
+        if (!c.beforeThePlayerHasReadIt) {
+            auto item = screen->recordedMovieViewController()->playerLayer()->player()->currentItem();
+            ASSERT_TRUE(stage.waitUntil([&] { return item->status() != ZEQMoviePlayerItem::StatusUnknown; }));
+            stage.step(0.5);
+            ASSERT_EQ(&stage.frontBar(), screen->shareMovieButtonsView().get());
+        }
         stage.sounds.clear();
         // The album answers on the main queue, which does not run before the check.
         screen->saveRecordedMovieButton();
         EXPECT_EQ(&stage.frontBar(), screen->shareMovieButtonsView().get()) << "nothing is claimed before the album answers";
         ASSERT_TRUE(stage.waitUntil([&] { return screen->recordedMovieViewController()->lastSaveSucceeded().has_value(); }));
-        stage.step(0.3);
-        if (fails) {
+        stage.step(0.5);
+        if (c.refusal) {
+            EXPECT_EQ(screen->recordedMovieViewController()->lastSaveSucceeded(), std::optional<bool>(false));
             EXPECT_EQ(&stage.frontBar(), screen->shareMovieButtonsView().get());
             auto alerts = ui::AlertView::visibleAlerts();
             ASSERT_EQ(alerts.size(), 1u);
             EXPECT_EQ(alerts[0]->title(), "The video could not be saved.");
+            EXPECT_EQ(alerts[0]->message(), *c.refusal);
             EXPECT_EQ(std::count(stage.sounds.begin(), stage.sounds.end(), "IAPComplete"), 0);
             EXPECT_FALSE(results->wasShared());
+            EXPECT_FALSE(fs::exists(album) && !fs::is_empty(album)) << "nothing is put into the album";
             alerts[0]->tapButtonAtIndex(0);
         } else {
             EXPECT_EQ(&stage.frontBar(), screen->sharedMovieButtonsView().get());
@@ -633,7 +667,6 @@ TEST(ZEQDeckViewController, SavingTheMovieShowsTheSavedBarOnlyAfterTheAlbumHasIt
             stage.step(1.5);
             EXPECT_EQ(&stage.frontBar(), screen->playButtonsView().get());
             EXPECT_EQ(screen->threeButtonsStack().size(), 1u);
-            auto album = ZEQAppEnvironment::shared().albumPath();
             EXPECT_TRUE(fs::exists(album + "/round.mov")) << album;
         }
         stage.navigation->popViewControllerAnimated(false);
