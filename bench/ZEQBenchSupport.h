@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <time.h>
+#include <unistd.h>
 
 // The key that only the deck manager may make; a benchmark stands in for it.
 class ZEQDeckTestAccess {
@@ -27,6 +28,25 @@ public:
 };
 
 namespace ZEQBench {
+
+// For a benchmark that makes its own application: the offscreen Qt platform, the build's resources
+// beside the program's folder, and a work folder of this run (answered), which also serves as the
+// runtime folder when the session has none.
+inline std::string prepareOffscreenWork(const std::string& name)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::error_code error;
+    auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error && !std::getenv("BROVIX_RESOURCES"))
+        ::setenv("BROVIX_RESOURCES", (executable.parent_path().parent_path() / "resources").c_str(), 1);
+    const std::string work = std::filesystem::temp_directory_path().string() + "/brovix-" + name + "-" + std::to_string(::getpid());
+    std::filesystem::create_directories(work);
+    if (!std::getenv("XDG_RUNTIME_DIR")) {
+        std::filesystem::permissions(work, std::filesystem::perms::owner_all, error);
+        ::setenv("XDG_RUNTIME_DIR", work.c_str(), 1);
+    }
+    return work;
+}
 
 inline void writeText(const std::string& path, const std::string& text)
 {

@@ -161,17 +161,7 @@ Piece timePiece(Work&& work)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::error_code error;
-    auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error && !std::getenv("BROVIX_RESOURCES"))
-        ::setenv("BROVIX_RESOURCES", (executable.parent_path().parent_path() / "resources").c_str(), 1);
-    const std::string work = std::filesystem::temp_directory_path().string() + "/brovix-capture-bar-bench-" + std::to_string(::getpid());
-    std::filesystem::create_directories(work);
-    if (!std::getenv("XDG_RUNTIME_DIR")) {
-        std::filesystem::permissions(work, std::filesystem::perms::owner_all, error);
-        ::setenv("XDG_RUNTIME_DIR", work.c_str(), 1);
-    }
+    const std::string work = ZEQBench::prepareOffscreenWork("capture-bar-bench");
     QApplication app(argc, argv);
     auto options = ZEQAppEnvironment::optionsFromProcess(argc, argv);
     options.containerPath = work + "/home";
@@ -268,6 +258,7 @@ int main(int argc, char** argv)
     screen.reset();
     navigation.reset();
     window.reset();
+    std::error_code error;
     std::filesystem::remove_all(work, error);
     return ok ? 0 : 1;
 }

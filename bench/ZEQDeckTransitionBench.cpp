@@ -12,6 +12,7 @@
 #include "UIWindow.h"
 #include "ZEQBackgroundJobs.h"
 #include "ZEQBenchScreen.h"
+#include "ZEQBenchShelf.h"
 #include "ZEQBenchSupport.h"
 #include "ZEQClock.h"
 #include "ZEQDeckCollectionViewController.h"
@@ -24,65 +25,27 @@
 
 #include <thread>
 
-namespace {
-
-// Lets the background work started so far (the cover's loading, pictures made ready) finish in
-// real time, between frames, as it does while the screen waits for the next one. Answers how long
-// the main thread spent on the main-queue jobs that came back from it (completions, results put
-// in place) and on Qt's events: that work delays the next frame if it is long.
-double settleBackgroundWork()
-{
-    double mainMs = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-        const auto start = std::chrono::steady_clock::now();
-        ZEQQueue::drainMain();
-        mainMs += ZEQBench::milliseconds(std::chrono::steady_clock::now() - start);
-        if ((ZEQBackgroundJobs::busyQueues().empty() && !ZEQBackgroundJobs::hasPendingMainJobs()) || std::chrono::steady_clock::now() >= deadline)
-            return mainMs;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
-    const std::string container = std::filesystem::temp_directory_path().string() + "/brovix-bench-transition-" + std::to_string(::getpid());
-    ::setenv("BROVIX_HOME", container.c_str(), 1);
-    ::setenv("BROVIX_CONTENT_HOST", "http://127.0.0.1:9/", 1);
+    const std::string container = ZEQBench::useOwnContainer("transition");
     ZEQBench::Screen screen(argc, argv);
     const int trips = argc > 1 ? std::max(1, std::atoi(argv[1])) : 4;
-    ZEQAppEnvironment::shared().ensureContainerFolders();
     ZEQScopedVirtualClock clock;
-
-    auto manager = ZEQDeckManager::init();
-    ZEQDeckManager::setSharedManager(manager);
-    ZEQDeckCollectionViewController::registerScreens();
-    ZEQRegisterShellScreens();
-    auto shelf = ZEQDeckCollectionViewController::make();
-    auto navigation = ZEQNavigationController::make(shelf);
-    auto window = std::make_shared<ui::Window>();
-    window->setRootViewController(navigation);
-    window->makeKeyAndVisible();
-    // The frame drawn below at scale 2 is the screen's: the window's own painting, at the size of
-    // its widget, would draw each frame a second time, untimed and at another scale.
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        widget->setUpdatesEnabled(false);
-    ZEQQueue::runMainUntil([&] { return manager->didFinishAllInitialDeckUpdates() && shelf->ownedDeckItems().size() >= 2; }, 60);
-    if (shelf->ownedDeckItems().size() < 2) {
-        std::printf("the shelf has no decks to open\n");
+    auto shown = ZEQBench::showShelf();
+    if (!shown)
         return 2;
-    }
+    auto& shelf = shown->shelf;
+    auto& navigation = shown->navigation;
+    auto& window = shown->window;
     ui::Testing::advance(1);
     // The shelf as the player sees it before the first tap: its first frames, which draw and
     // scale its covers for the first time, belong to its own appearance.
     for (int frame = 0; frame < 3; ++frame) {
-        settleBackgroundWork();
+        ZEQBench::settleBackgroundWork();
         ui::Testing::advance(1.0 / 60);
         ui::Testing::renderScreen(2);
     }
-    settleBackgroundWork();
+    ZEQBench::settleBackgroundWork();
 
     ui::View& stage = navigation->view();
     std::vector<double> times;
@@ -94,7 +57,7 @@ int main(int argc, char** argv)
     // and the drawing of each frame.
     auto runFrames = [&](const char* what, int trip) {
         for (int frame = 0; frame < 300; ++frame) {
-            slowestBetweenMs = std::max(slowestBetweenMs, settleBackgroundWork());
+            slowestBetweenMs = std::max(slowestBetweenMs, ZEQBench::settleBackgroundWork());
             const double processorStart = ZEQBench::processSeconds();
             const double mainThreadStart = ZEQBench::threadSeconds();
             const auto start = std::chrono::steady_clock::now();
