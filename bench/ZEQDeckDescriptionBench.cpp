@@ -64,63 +64,17 @@ int main(int argc, char** argv)
     ZEQDictionary strings = deck->deckLocalizations() ? *deck->deckLocalizations() : ZEQDictionary{};
     strings[ZEQDeckFolder::kDeckDescriptionKey] = ZEQValue(description);
     deck->setDeckLocalizations(std::make_shared<const ZEQDictionary>(std::move(strings)));
-    ui::Testing::advance(1);
-    // The shelf as the player sees it before the first tap: its first frames, which draw and
-    // scale its covers for the first time, belong to its own appearance.
-    for (int frame = 0; frame < 3; ++frame) {
-        ZEQBench::settleBackgroundWork();
-        ui::Testing::advance(1.0 / 60);
-        ui::Testing::renderScreen(2);
-    }
-    ZEQBench::settleBackgroundWork();
-
-    ui::View& stage = navigation->view();
-    std::vector<double> times;
-    // The main thread's work outside the frames: the tap or the close that starts a transition,
-    // and the main-queue work between two frames.
-    double slowestStartMs = 0;
-    double slowestBetweenMs = 0;
-    // Steps frame by frame until the transition and its last flight are over, timing the tick
-    // and the drawing of each frame.
-    auto runFrames = [&](const char* what, int trip) {
-        for (int frame = 0; frame < 300; ++frame) {
-            slowestBetweenMs = std::max(slowestBetweenMs, ZEQBench::settleBackgroundWork());
-            const double processorStart = ZEQBench::processSeconds();
-            const double mainThreadStart = ZEQBench::threadSeconds();
-            const auto start = std::chrono::steady_clock::now();
-            ui::Testing::advance(1.0 / 60);
-            const auto ticked = std::chrono::steady_clock::now();
-            ZEQImage image = ui::Testing::renderScreen(2);
-            times.push_back(ZEQBench::milliseconds(std::chrono::steady_clock::now() - start));
-            if (times.back() > ZEQBench::kFrameMs)
-                std::printf("over budget: %s %d, frame %d: %.2f ms (tick %.2f ms; processor time: main thread %.2f ms, all threads %.2f ms)\n",
-                            what, trip + 1, frame, times.back(), ZEQBench::milliseconds(ticked - start), (ZEQBench::threadSeconds() - mainThreadStart) * 1e3,
-                            (ZEQBench::processSeconds() - processorStart) * 1e3);
-            if (!navigation->isTransitioning() && !ZEQTransitionTest::anyAnimation(stage))
-                return;
-        }
-    };
+    ZEQBench::drawShelfFirstFrames();
+    ZEQBench::DeckTrips deckTrips(*shown, ZEQBench::kFrameMs);
     for (int trip = 0; trip < trips; ++trip) {
-        const ui::IndexPath path = ui::IndexPath::forItem(0, ZEQDeckCollectionSectionOwned);
-        auto start = std::chrono::steady_clock::now();
-        shelf->collectionView().selectItemAtIndexPath(path, false, ui::CollectionViewScrollPosition::None);
-        shelf->collectionViewDidSelectItemAtIndexPath(shelf->collectionView(), path);
-        slowestStartMs = std::max(slowestStartMs, ZEQBench::milliseconds(std::chrono::steady_clock::now() - start));
-        runFrames("opening", trip);
-        if (navigation->viewControllers().size() != 2 || !ZEQDeckDescriptionBenchShows(*navigation, description)) {
+        if (!deckTrips.open(0, trip) || !ZEQDeckDescriptionBenchShows(*navigation, description)) {
             std::printf("no deck screen was opened\n");
             return 2;
         }
-        start = std::chrono::steady_clock::now();
-        navigation->popViewControllerAnimated(true);
-        slowestStartMs = std::max(slowestStartMs, ZEQBench::milliseconds(std::chrono::steady_clock::now() - start));
-        runFrames("closing", trip);
+        deckTrips.close(trip);
     }
-    // Not frames of the animation, and not held to its budget, but printed: the work that the
-    // transitions move off their frames must not come back here unseen.
-    std::printf("outside the frames: slowest tap or close %.2f ms, slowest main-queue work between two frames %.2f ms\n", slowestStartMs,
-                slowestBetweenMs);
-    const bool framesOk = ZEQBench::reportFrames("deck with a description of " + std::to_string(length) + " characters opened and closed", times, ZEQBench::kFrameMs,
+    deckTrips.printOutsideTheFrames();
+    const bool framesOk = ZEQBench::reportFrames("deck with a description of " + std::to_string(length) + " characters opened and closed", deckTrips.times(), ZEQBench::kFrameMs,
                                                  ZEQBench::kFrameMs);
     const bool ok = framesOk;
     window->setHidden(true);
