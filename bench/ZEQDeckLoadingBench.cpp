@@ -1,6 +1,7 @@
 // Loading decks through the deck library against reading and parsing the same files in a plain
-// loop. The library adds file coordination, queue hops and the main-queue report to the file
-// work; this measures what that costs. Prints both times and their ratio; fails above 3.
+// loop. The library adds file coordination, queue hops, the cover thumbnail and the main-queue
+// report to the file work; this measures what that costs. Prints both times and their ratio;
+// fails above 1.5.
 
 #include "ZEQBenchSupport.h"
 
@@ -38,7 +39,7 @@ namespace {
 constexpr int kDeckCount = 200;
 constexpr int kCardsPerDeck = 100;
 constexpr int kRepetitions = 7;
-constexpr double kAllowedRatio = 3.0;
+constexpr double kAllowedRatio = 1.5;
 
 std::vector<std::string> makeDecks(const std::string& decksFolder, const std::string& bundleIdentifier)
 {

@@ -86,7 +86,9 @@ ZEQImage readArtworkFile(const std::shared_ptr<ZEQDeck>& deck, const std::option
     ZEQImage image;
     if (url) {
         NSFileCoordinator::coordinateReadingItemAtURL(*url, 0, deck, error, [&](const std::string& path) {
-            image = ZEQImage::readFile(path).valueOr(ZEQImage());
+            // A file that is not there is not tried: many decks have no such artwork.
+            if (NSURL::quicklyCheckResourceIsReachableAndReturnError(path, nullptr))
+                image = ZEQImage::readFile(path).valueOr(ZEQImage());
         });
     }
     if (image.isNull() && !*error)
@@ -252,6 +254,23 @@ void ZEQDeck::loadPreferredCoverThumbnailWithCompletionHandler(ZEQImageCompletio
                      });
 }
 
+void ZEQDeck::loadPreferredCoverThumbnailWhileLoadingWithCompletionHandler(ZEQImageCompletion completion)
+{
+    // Many decks have no cover artwork of their own. For them the deck's queue, the cache and a
+    // coordinated read would only find that out, at a cost that came near that of reading the
+    // deck itself.
+    if (!NSURL::quicklyCheckResourceIsReachableAndReturnError(coverThumbnailImageURL(), nullptr)) {
+        auto cover = coverImageURL();
+        if (!cover
+            || (!NSURL::quicklyCheckResourceIsReachableAndReturnError(*cover, nullptr)
+                && ZEQImageCache::sharedCache()->surelyLacksImageForKey(keyForURL(*cover)))) {
+            answerOnMainQueue(std::move(completion), ZEQImage(), std::optional<ZEQError>(fileNotFoundError(cover.value_or(""))));
+            return;
+        }
+    }
+    loadPreferredCoverThumbnailWithCompletionHandler(std::move(completion));
+}
+
 void ZEQDeck::loadPreferredBackImageWithCompletionHandler(ZEQImageCompletion completion)
 {
     auto custom = customBackImageURL();
@@ -283,7 +302,9 @@ void ZEQDeck::loadImageWithURL(const std::optional<std::string>& imageURL, const
     auto deck = shared_from_this();
     imageProcessingQueue().async([deck, cache, imageURL, overlayName, cached, memoryCached, key,
                                   completion = std::move(completion)] {
-        if (cached) {
+        // The cache is asked unless it can tell at once that it has nothing: its answer comes
+        // through its own queue and the main queue, which costs more than a miss is worth.
+        if (cached && !cache->surelyLacksImageForKey(key)) {
             // Cached images already carry their overlay.
             ZEQImage image = waitForCachedImage(*cache, key, memoryCached);
             if (!image.isNull()) {

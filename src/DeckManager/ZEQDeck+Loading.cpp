@@ -54,26 +54,40 @@ void ZEQDeck::loadWithCompletionHandler(ZEQDeckCompletion completion)
         std::optional<ZEQError> stepError;
         std::optional<ZEQError> coordinationError;
         NSFileCoordinator::coordinateReadingItemAtURL(deck->presentedItemURL(), 0, deck, &coordinationError,
-                                                      [&](const std::string& folder) { stepError = deck->readSavedState(folder); });
-        std::optional<ZEQError> error = coordinationError ? coordinationError : stepError;
-        deck->setError(error);
-        if (error) {
+                                                      [&](const std::string& folder) { stepError = deck->readDeckFolder(folder); });
+        if (std::optional<ZEQError> error = coordinationError ? coordinationError : stepError) {
+            deck->setError(error);
             deck->setDeckState(ZEQDeckStateError);
             callOnMainQueue(std::move(completion), std::move(error));
             return;
         }
-        deck->setDeckState(deck->bestStableDeckState());
-        deck->loadDecksPropertyList();
-        deck->loadLocalizations();
         deck->finishLoading(std::move(completion));
     });
 }
 
-// The steps of loading that read "Info.plist", in order; the first failing step ends them.
+// One coordinated read of the deck folder serves the whole load: "Info.plist", then Deck.plist and
+// the string tables of the contents and of the user's contents, which lie inside it (only contents
+// in the resources take a claim of their own).
+std::optional<ZEQError> ZEQDeck::readDeckFolder(const std::string& deckFolder)
+{
+    if (auto error = readSavedState(deckFolder))
+        return error;
+    setError(std::nullopt);
+    // The saved state has found the contents folder.
+    setDeckState(bestStableDeckStateOfReachableContents());
+    const std::string userContents = ZEQDeckFolder::appendingPathComponent(deckFolder, ZEQDeckFolder::kUserContents);
+    const ClaimedDeckFolder claimed{deckFolder, NSURL::quicklyCheckResourceIsReachableAndReturnError(userContents, nullptr)};
+    loadDecksPropertyList(&claimed);
+    loadLocalizations(&claimed);
+    return std::nullopt;
+}
+
+// The steps of loading that read "Info.plist", in order; the first failing step ends them. The
+// caller holds a coordinated read of the folder.
 std::optional<ZEQError> ZEQDeck::readSavedState(const std::string& deckFolder)
 {
     const std::string identifier = deckIdentifier();
-    auto info = ZEQDeckInfo::initWithDeckPropertyListForDeckURL(deckFolder);
+    auto info = ZEQDeckInfo::initWithDeckPropertyListInCoordinatedDeckURL(deckFolder);
     if (!info)
         return NSError::errorWithZEQErrorCodeDeckIdentifier(ZEQDeckErrorCodeInvalidDeckIdentifier, identifier);
 
@@ -104,7 +118,7 @@ std::optional<ZEQError> ZEQDeck::readSavedState(const std::string& deckFolder)
     setContentVersion(info->contentVersion());
     setStoreContentVersion(info->storeContentVersion());
     setPlayInOrder(info->playInOrder());
-    setCardIDsShuffled(info->cardIDsShuffled());
+    setCardIDsShuffled(std::move(*info).cardIDsShuffled());
     setCardLastIndex(static_cast<std::uint64_t>(info->cardLastIndex()));
     return std::nullopt;
 }

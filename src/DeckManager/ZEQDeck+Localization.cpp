@@ -3,6 +3,7 @@
 #include "ZEQDeck.h"
 
 #include "NSFileCoordinator+NSQCoordinateItem.h"
+#include "NSURL+ZEQAdditions.h"
 #include "UIColor+ZEQColor.h"
 #include "ZEQDeckDates.h"
 #include "ZEQDeckFolder.h"
@@ -55,16 +56,51 @@ ZEQStringTable readBoundedTable(const std::string& path, ZEQDeckStringTable::Tab
     return ZEQDeckStringTable::boundTexts(ZEQDeckStringTable::readFile(path), kind, path);
 }
 
+// Whether the folder is a child of the folder the caller holds a coordinated read of.
+bool liesInClaimedFolder(const std::string& folder, const std::string* claimedFolder)
+{
+    if (!claimedFolder)
+        return false;
+    const std::string name = ZEQDeckFolder::lastPathComponent(folder);
+    return ZEQDeckFolder::isPlainPathComponent(name) && ZEQDeckFolder::appendingPathComponent(*claimedFolder, name) == folder;
+}
+
+// Runs the reader on the folder: at once when it lies in the claimed folder, else under a
+// coordinated read of its own with the deck as presenter.
+void readContentsFolder(const std::shared_ptr<ZEQDeck>& deck, const std::string& folder, const std::string* claimedFolder,
+                        const std::function<void(const std::string&)>& reader)
+{
+    if (liesInClaimedFolder(folder, claimedFolder))
+        reader(folder);
+    else
+        NSFileCoordinator::coordinateReadingItemAtURL(folder, 0, deck, nullptr, reader);
+}
+
+// Most decks have no folder of the user's own: nothing in it is then tried. A load that holds the
+// deck folder has looked for it already.
+bool userContentsFolderExists(const std::string& folder, const std::string* claimedFolder, bool existsInClaimedFolder)
+{
+    if (liesInClaimedFolder(folder, claimedFolder))
+        return existsInClaimedFolder;
+    return NSURL::quicklyCheckResourceIsReachableAndReturnError(folder, nullptr);
+}
+
 } // namespace
 
 using ZEQDeckStringTable::stringForKey;
 
 void ZEQDeck::loadDecksPropertyList()
 {
+    loadDecksPropertyList(nullptr);
+}
+
+void ZEQDeck::loadDecksPropertyList(const ClaimedDeckFolder* claimed)
+{
+    const std::string* claimedFolder = claimed ? &claimed->path : nullptr;
     using namespace ZEQDeckFolder;
     auto deck = shared_from_this();
     if (auto contents = contentsURL()) {
-        NSFileCoordinator::coordinateReadingItemAtURL(*contents, 0, deck, nullptr, [&](const std::string& folder) {
+        readContentsFolder(deck, *contents, claimedFolder, [&](const std::string& folder) {
             auto settings = readDictionary(appendingPathComponent(folder, kDeckPlist));
             if (!settings)
                 return;
@@ -90,7 +126,9 @@ void ZEQDeck::loadDecksPropertyList()
     }
     // The user's own Deck.plist may only change the text colour.
     if (auto userContents = userContentsURL()) {
-        NSFileCoordinator::coordinateReadingItemAtURL(*userContents, 0, deck, nullptr, [&](const std::string& folder) {
+        readContentsFolder(deck, *userContents, claimedFolder, [&](const std::string& folder) {
+            if (!userContentsFolderExists(folder, claimedFolder, claimed && claimed->userContentsExists))
+                return;
             auto settings = readDictionary(appendingPathComponent(folder, kDeckPlist));
             if (settings && (*settings)[kTextColorKey].isString())
                 setTextColor(UIColor::colorWithZEQString((*settings)[kTextColorKey].asString()));
@@ -100,6 +138,12 @@ void ZEQDeck::loadDecksPropertyList()
 
 void ZEQDeck::loadLocalizations()
 {
+    loadLocalizations(nullptr);
+}
+
+void ZEQDeck::loadLocalizations(const ClaimedDeckFolder* claimed)
+{
+    const std::string* claimedFolder = claimed ? &claimed->path : nullptr;
     using namespace ZEQDeckFolder;
     setDeckLocalizations(nullptr);
     setCardsLocalizations(nullptr);
@@ -108,29 +152,30 @@ void ZEQDeck::loadLocalizations()
 
     auto deck = shared_from_this();
     if (auto contents = contentsURL()) {
-        NSFileCoordinator::coordinateReadingItemAtURL(*contents, 0, deck, nullptr, [&](const std::string& folder) {
-            auto languages = localizationsAtURL(folder);
-            std::string selected = selectedLocalization();
-            std::string chosen = std::find(languages.begin(), languages.end(), selected) != languages.end()
-                ? selected
-                : std::string(kDefaultLocalization);
-            // The chosen language, then English, then the contents folder itself: the first place
-            // with a table serves both tables, so languages are never mixed table by table.
-            const std::string candidates[] = {
-                appendingPathComponent(folder, languageFolderName(chosen)),
-                appendingPathComponent(folder, languageFolderName(kDefaultLocalization)),
-                folder,
-            };
+        readContentsFolder(deck, *contents, claimedFolder, [&](const std::string& folder) {
+            // The selected language, then English, then the contents folder itself: the first place
+            // with a table serves both tables, so languages are never mixed table by table. A
+            // language without a folder has no table there, so its folder is simply tried.
+            std::vector<std::string> candidates;
+            const std::string selected = selectedLocalization();
+            if (selected != kDefaultLocalization && isPlainPathComponent(selected))
+                candidates.push_back(appendingPathComponent(folder, languageFolderName(selected)));
+            candidates.push_back(appendingPathComponent(folder, languageFolderName(kDefaultLocalization)));
+            candidates.push_back(folder);
             for (const auto& candidate : candidates) {
                 if (loadLocalizationsAtURL(candidate))
                     return;
             }
+            // A contents folder that cannot be listed says why.
+            (void)localizationsAtURL(folder);
             ZEQLog(ZEQ_FUNCTION_NAME + ":" + std::to_string(__LINE__) + ": No localizations found for deck '"
                    + deckIdentifier() + "'");
         });
     }
     if (auto userContents = userContentsURL()) {
-        NSFileCoordinator::coordinateReadingItemAtURL(*userContents, 0, deck, nullptr, [&](const std::string& folder) {
+        readContentsFolder(deck, *userContents, claimedFolder, [&](const std::string& folder) {
+            if (!userContentsFolderExists(folder, claimedFolder, claimed && claimed->userContentsExists))
+                return;
             setCustomDeckLocalizations(readBoundedTable(appendingPathComponent(folder, kDeckStrings), ZEQDeckStringTable::TableKind::Deck));
             setCustomCardsLocalizations(readBoundedTable(appendingPathComponent(folder, kCardsStrings), ZEQDeckStringTable::TableKind::Cards));
         });

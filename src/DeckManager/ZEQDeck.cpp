@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <mutex>
+#include <unordered_map>
 
 namespace {
 
@@ -26,6 +28,20 @@ std::int64_t wholeDaysFromNow(const ZEQDate& date)
 {
     double seconds = date.secondsSince1970 - ZEQDate::now().secondsSince1970;
     return static_cast<std::int64_t>(std::trunc(seconds / kSecondsPerDay));
+}
+
+// The decks that hear of new card images, all through one observer of the process.
+struct CardImageListeners {
+    std::mutex mutex;
+    std::unordered_map<const ZEQDeck*, std::weak_ptr<ZEQDeck>> decks;
+    ZEQObserverToken observer;
+};
+
+// Never destroyed: decks may go away during static destruction.
+CardImageListeners& cardImageListeners()
+{
+    static auto* listeners = new CardImageListeners();
+    return *listeners;
 }
 
 } // namespace
@@ -69,18 +85,51 @@ ZEQDeck::ZEQDeck(const std::string& deckURL, std::string selectedLocalization,
 ZEQDeck::~ZEQDeck()
 {
     ZEQFileCoordinator::removeFilePresenter(this);
-    if (m_imageDidChangeObserver)
-        m_imageDidChangeObserver->remove();
+    stopObservingCardImages();
 }
 
+// One observer serves every deck: with an observer of its own for each deck, every deck created and
+// every notification posted anywhere in the process cost a step per deck.
 void ZEQDeck::startObservingCardImages()
 {
-    std::weak_ptr<ZEQDeck> weakDeck = weak_from_this();
-    m_imageDidChangeObserver = ZEQNotificationCenter::defaultCenter().addObserverForName(
-        ZECardImageDidChangeNotification, nullptr, weakDeck, [weakDeck](const ZEQNotification& notification) {
-            if (auto deck = weakDeck.lock())
-                deck->cardImageDidChange(notification);
-        });
+    auto& listeners = cardImageListeners();
+    std::lock_guard lock(listeners.mutex);
+    listeners.decks[this] = weak_from_this();
+    if (!listeners.observer) {
+        listeners.observer = ZEQNotificationCenter::defaultCenter().addObserverForName(
+            ZECardImageDidChangeNotification, nullptr,
+            [](const ZEQNotification& notification) { ZEQDeck::cardImageDidChangeForEveryDeck(notification); });
+    }
+}
+
+bool ZEQDeck::observesCardImages() const
+{
+    auto& listeners = cardImageListeners();
+    std::lock_guard lock(listeners.mutex);
+    return listeners.observer && listeners.decks.count(this) != 0;
+}
+
+void ZEQDeck::stopObservingCardImages()
+{
+    auto& listeners = cardImageListeners();
+    std::lock_guard lock(listeners.mutex);
+    listeners.decks.erase(this);
+}
+
+void ZEQDeck::cardImageDidChangeForEveryDeck(const ZEQNotification& notification)
+{
+    std::vector<std::shared_ptr<ZEQDeck>> decks;
+    {
+        auto& listeners = cardImageListeners();
+        std::lock_guard lock(listeners.mutex);
+        decks.reserve(listeners.decks.size());
+        for (const auto& entry : listeners.decks) {
+            if (auto deck = entry.second.lock())
+                decks.push_back(std::move(deck));
+        }
+    }
+    for (const auto& deck : decks)
+        deck->cardImageDidChange(notification);
 }
 
 // A card's new image can make a deck without images playable. Only the deck's own cards count:
@@ -186,6 +235,11 @@ ZEQDeckState ZEQDeck::bestStableDeckState() const
     auto contents = contentsURL();
     if (!contents || !NSURL::quicklyCheckResourceIsReachableAndReturnError(*contents, nullptr))
         return ZEQDeckStateUnknown;
+    return bestStableDeckStateOfReachableContents();
+}
+
+ZEQDeckState ZEQDeck::bestStableDeckStateOfReachableContents() const
+{
     if (NSString::isVersionNewerThan(contentVersion(), ZEQDeckFolder::kNoContentVersion))
         return ZEQDeckStatePlayable;
     if (NSString::isVersionNewerThan(storeContentVersion(), ZEQDeckFolder::kNoContentVersion))

@@ -232,7 +232,8 @@ public:
     const ZEQQueue& imageProcessingQueue() const { return m_imageProcessingQueue; }
     // Card image loading, at most two operations at once.
     ZEQOperationQueue& cardsOperationQueue() const { return *m_cardsOperationQueue; }
-    const ZEQObserverToken& imageDidChangeObserver() const { return m_imageDidChangeObserver; }
+    // Whether the deck hears of new card images (ZECardImageDidChangeNotification); from its creation on.
+    bool observesCardImages() const;
 
     // --- State predicates ---
 
@@ -480,11 +481,26 @@ private:
             ZEQCustomCoverImageCreationBlock customBackImageCreationBlock);
 
     void startObservingCardImages();
+    void stopObservingCardImages();
     void cardImageDidChange(const ZEQNotification& notification);
+    static void cardImageDidChangeForEveryDeck(const ZEQNotification& notification);
     void postOnMainQueue(const char* notificationName);
 
+    // bestStableDeckState() once the contents folder is known to be there.
+    ZEQDeckState bestStableDeckStateOfReachableContents() const;
+
     // Loading and saving steps (ZEQDeck+Loading.cpp).
+    std::optional<ZEQError> readDeckFolder(const std::string& deckFolder);
     std::optional<ZEQError> readSavedState(const std::string& deckFolder);
+    // What a load knows while it holds a coordinated read of the deck folder: folders inside it
+    // take no claim of their own, and whether the user's folder is there has been looked up once.
+    struct ClaimedDeckFolder {
+        std::string path;
+        bool userContentsExists = false;
+    };
+    // The readers of Deck.plist and the string tables (ZEQDeck+Localization.cpp) for such a load.
+    void loadDecksPropertyList(const ClaimedDeckFolder* claimed);
+    void loadLocalizations(const ClaimedDeckFolder* claimed);
     void finishLoading(ZEQDeckCompletion completion);
     ZEQDictionary savedStateDictionary() const;
     std::optional<ZEQError> writeSavedState(const std::string& deckFolder, bool& failed);
@@ -526,7 +542,6 @@ private:
     ZEQQueue m_imageProcessingQueue;
     std::unique_ptr<ZEQOperationQueue> m_cardsOperationQueue;
     std::unique_ptr<ZEQOperationQueue> m_presentedItemOperationQueue;
-    ZEQObserverToken m_imageDidChangeObserver;
 
     // ==== Artwork, card images and the look: ZEQDeck+Images.cpp, ZEQDeck+CardImages.cpp,
     //      ZEQDeck+Look.cpp, ZEQDeck+Additions.cpp ====
@@ -565,6 +580,10 @@ public:
     void loadPreferredCoverImageWithCompletionHandler(ZEQImageCompletion completion);
     // The cover thumbnail when its file exists, else the cover; both with the cover overlay.
     void loadPreferredCoverThumbnailWithCompletionHandler(ZEQImageCompletion completion);
+    // The same for a deck that is loading (the default artwork loader's work): when neither file
+    // exists and the image cache holds no cover, the answer (the cover's file-not-found error)
+    // comes at once instead of through the deck's queue.
+    void loadPreferredCoverThumbnailWhileLoadingWithCompletionHandler(ZEQImageCompletion completion);
     // The custom back when its file exists, else the back with its overlay.
     void loadPreferredBackImageWithCompletionHandler(ZEQImageCompletion completion);
     // Loads the file (from the image cache when it goes through it) and composites the named

@@ -11,7 +11,7 @@ class DeckArtworkLoader final : public ZEQDeckArtworkLoading {
 public:
     void loadPreferredCoverThumbnail(const std::shared_ptr<ZEQDeck>& deck, ZEQImageCompletion completion) override
     {
-        deck->loadPreferredCoverThumbnailWithCompletionHandler(std::move(completion));
+        deck->loadPreferredCoverThumbnailWhileLoadingWithCompletionHandler(std::move(completion));
     }
 };
 

@@ -23,7 +23,7 @@ public:
     virtual void loadPreferredCoverThumbnail(const std::shared_ptr<ZEQDeck>& deck, ZEQImageCompletion completion) = 0;
 
     // The loader that decks use: by default the deck's own artwork loader
-    // (ZEQDeck::loadPreferredCoverThumbnailWithCompletionHandler).
+    // (ZEQDeck::loadPreferredCoverThumbnailWhileLoadingWithCompletionHandler).
     static std::shared_ptr<ZEQDeckArtworkLoading> shared();
     // Replaces the loader; nullptr puts the default back.
     static void setShared(std::shared_ptr<ZEQDeckArtworkLoading> loader);

@@ -13,15 +13,21 @@
 
 namespace {
 
+// Reads the property list; none when it is no dictionary.
+std::optional<ZEQValue> readInfoDictionaryFile(const std::string& path)
+{
+    auto value = ZEQPropertyList::readFile(path);
+    if (!value.ok() || !value.value().isDictionary())
+        return std::nullopt;
+    return std::move(value.value());
+}
+
 // Reads the property list under a coordinated read without a presenter; none when it is no dictionary.
 std::optional<ZEQValue> readInfoDictionary(const std::string& path)
 {
     std::optional<ZEQValue> dictionary;
-    NSFileCoordinator::coordinateReadingItemAtURL(path, 0, nullptr, [&](const std::string& readingPath) {
-        auto value = ZEQPropertyList::readFile(readingPath);
-        if (value.ok() && value.value().isDictionary())
-            dictionary = std::move(value.value());
-    });
+    NSFileCoordinator::coordinateReadingItemAtURL(path, 0, nullptr,
+                                                  [&](const std::string& readingPath) { dictionary = readInfoDictionaryFile(readingPath); });
     return dictionary;
 }
 
@@ -52,6 +58,14 @@ std::shared_ptr<ZEQDeckInfo> ZEQDeckInfo::initWithDeckPropertyListForDeckURL(con
     if (info->m_deckIdentifier.empty() && fallbackIdentifier)
         info->m_deckIdentifier = *fallbackIdentifier;
     return withPlainIdentifier(std::move(info));
+}
+
+std::shared_ptr<ZEQDeckInfo> ZEQDeckInfo::initWithDeckPropertyListInCoordinatedDeckURL(const std::string& deckURL)
+{
+    auto dictionary = readInfoDictionaryFile(ZEQDeckFolder::appendingPathComponent(deckURL, ZEQDeckFolder::kInfoPlist));
+    if (!dictionary)
+        return nullptr;
+    return withPlainIdentifier(makeInfo(*dictionary, deckURL));
 }
 
 std::shared_ptr<ZEQDeckInfo> ZEQDeckInfo::initWithContentInfoPropertyListForDeckURL(const std::string& deckURL)

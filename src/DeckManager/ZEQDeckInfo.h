@@ -20,6 +20,9 @@ public:
     // the folder gives one.
     static std::shared_ptr<ZEQDeckInfo> initWithDeckPropertyListForDeckURL(
         const std::string& deckURL, const std::optional<std::string>& fallbackIdentifier = std::nullopt);
+    // The same without a fallback, read without a claim of its own, for a caller that holds a
+    // coordinated read of the folder already.
+    static std::shared_ptr<ZEQDeckInfo> initWithDeckPropertyListInCoordinatedDeckURL(const std::string& deckURL);
     // The package folder's "ContentInfo.plist".
     static std::shared_ptr<ZEQDeckInfo> initWithContentInfoPropertyListForDeckURL(const std::string& deckURL);
     // The same, with the given identifier in place of the one read.
@@ -39,7 +42,9 @@ public:
     const std::optional<std::string>& contentsURL() const { return m_contentsURL; }
     const std::optional<std::string>& minimalAppVersion() const { return m_minimalAppVersion; }
     bool playInOrder() const { return m_playInOrder; }
-    const std::optional<std::vector<std::string>>& cardIDsShuffled() const { return m_cardIDsShuffled; }
+    const std::optional<std::vector<std::string>>& cardIDsShuffled() const& { return m_cardIDsShuffled; }
+    // An info about to go hands its identifiers over instead of copying them.
+    std::optional<std::vector<std::string>> cardIDsShuffled() && { return std::move(m_cardIDsShuffled); }
     std::int64_t cardLastIndex() const { return m_cardLastIndex; }
     const std::optional<ZEQDate>& allowPlayingUntilDate() const { return m_allowPlayingUntilDate; }
     const std::optional<ZEQDate>& allowInstallationUntilDate() const { return m_allowInstallationUntilDate; }

@@ -28,6 +28,12 @@ ZEQStringTable readPropertyListWithoutBrokenText(const std::string& path)
     return std::make_shared<const ZEQDictionary>(std::move(table));
 }
 
+// A file that is not there is no table in either form.
+bool isMissingFile(const ZEQError& error)
+{
+    return error.domain == ZEQCocoaErrorDomain && error.code == ZEQFileReadNoSuchFileError;
+}
+
 // The byte length of the first `characters` characters of the UTF-8 text; the text's own length
 // when it has no more; the number of characters it has in `count`.
 std::size_t utf8PrefixLength(const std::string& text, std::size_t characters, std::size_t* count)
@@ -81,6 +87,8 @@ ZEQStringTable boundTexts(ZEQStringTable table, TableKind kind, const std::strin
 ZEQStringTable readFile(const std::string& path)
 {
     auto table = ZEQStringsFile::readDictionaryFile(path);
+    if (!table && isMissingFile(table.error()))
+        return nullptr;
     if (!table)
         return readPropertyListWithoutBrokenText(path);
     return std::make_shared<const ZEQDictionary>(std::move(table.value()));

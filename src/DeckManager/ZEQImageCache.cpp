@@ -148,11 +148,14 @@ std::optional<ZEQError> ZEQImageCache::refusalOfName(const std::string& name, co
 void ZEQImageCache::enqueue(std::function<void(ZEQImageCache&)> work, std::function<void()> gone)
 {
     std::weak_ptr<ZEQImageCache> weakCache = weak_from_this();
+    ++m_queuedOperations;
     m_cacheQueue.async([weakCache, work = std::move(work), gone = std::move(gone)] {
-        if (auto cache = weakCache.lock())
+        if (auto cache = weakCache.lock()) {
             work(*cache);
-        else if (gone)
+            --cache->m_queuedOperations;
+        } else if (gone) {
             gone();
+        }
     });
 }
 
@@ -228,6 +231,16 @@ ZEQImage ZEQImageCache::memoryCachedImageForKey(const std::string& key) const
     std::lock_guard lock(m_memoryMutex);
     auto found = m_imageDictionary.find(key);
     return found == m_imageDictionary.end() ? ZEQImage() : found->second;
+}
+
+bool ZEQImageCache::surelyLacksImageForKey(const std::string& key) const
+{
+    // A key the look-up would refuse is left to it: it logs the refusal.
+    if (m_queuedOperations.load() != 0 || !ZEQDeckFolder::isPlainPathComponent(key))
+        return false;
+    if (!memoryCachedImageForKey(key).isNull())
+        return false;
+    return !NSURL::quicklyCheckResourceIsReachableAndReturnError(URLForKey(key), nullptr);
 }
 
 std::string ZEQImageCache::URLForKey(const std::string& key) const

@@ -6,6 +6,7 @@
 #include "ZEQNotificationCenter.h"
 #include "ZEQQueue.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -67,6 +68,10 @@ public:
     // The memory part alone, at once on the caller's thread; the null image for a miss. Safe from
     // any thread, the cache's own queue included: the memory part has a lock of its own.
     ZEQImage memoryCachedImageForKey(const std::string& key) const;
+    // True when the cache can tell at once, on the caller's thread, that a look-up of the key
+    // would find nothing: no operation is queued, the memory part has no entry and the disk part
+    // no file. False says nothing; the look-up then tells.
+    bool surelyLacksImageForKey(const std::string& key) const;
 
     const ZEQQueue& cacheQueue() const { return m_cacheQueue; }
     // Application Support "ImageCache", fixed when the cache is created.
@@ -107,5 +112,7 @@ private:
     ZEQQueue m_cacheQueue;
     mutable std::mutex m_memoryMutex;
     std::map<std::string, ZEQImage> m_imageDictionary;
+    // Operations queued and not yet finished.
+    std::atomic<int> m_queuedOperations{0};
     ZEQObserverToken m_memoryWarningObserver;
 };

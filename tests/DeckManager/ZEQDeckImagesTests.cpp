@@ -115,6 +115,8 @@ TEST(ZEQDeckImages, MissingFilesAnswerTheFileNotFoundError)
         {"undecodable-custom-back", [](ZEQDeck& d, ZEQImageCompletion c) { d.loadCustomBackImageWithCompletionHandler(std::move(c)); }},
         {"custom-base", [](ZEQDeck& d, ZEQImageCompletion c) { d.loadCustomBaseImageWithCompletionHandler(std::move(c)); }},
         {"preferred-thumbnail", [](ZEQDeck& d, ZEQImageCompletion c) { d.loadPreferredCoverThumbnailWithCompletionHandler(std::move(c)); }},
+        {"preferred-thumbnail-while-loading",
+         [](ZEQDeck& d, ZEQImageCompletion c) { d.loadPreferredCoverThumbnailWhileLoadingWithCompletionHandler(std::move(c)); }},
         {"preferred-back", [](ZEQDeck& d, ZEQImageCompletion c) { d.loadPreferredBackImageWithCompletionHandler(std::move(c)); }},
     };
     for (const auto& c : cases) {
@@ -170,6 +172,34 @@ TEST(ZEQDeckImages, PreferredThumbnailFallsBackToTheCoverAndCachesItOnDiskOnly)
     EXPECT_TRUE(fs::exists(cache->URLForKey(coverKey)));
     EXPECT_TRUE(cache->memoryCachedImageForKey(coverKey).isNull());
     EXPECT_FALSE(fs::exists(cache->URLForKey(kBundle + ".Deck.NoThumbnail-CoverThumbnail-es")));
+}
+
+TEST(ZEQDeckImages, ALoadingDeckGetsItsCoverFromTheFileOrTheCacheAndOnlyAnErrorWithoutEither)
+{
+    ZEQTest::TemporaryContainer container;
+    auto deck = ZEQDeckTestAccess::makeDeck(makeDeckFolder("Loading", "deck-with-overlays"), "es");
+    auto whileLoading = [&] {
+        return waitForImage([&](auto done) { deck->loadPreferredCoverThumbnailWhileLoadingWithCompletionHandler(done); });
+    };
+
+    auto [fromFile, fileError] = whileLoading();
+    ASSERT_FALSE(fileError);
+    EXPECT_TRUE(isBlue(fromFile.pixel(1, 1))) << "the cover with its overlay";
+    settleImageCache(deck);
+
+    // The cover's file is gone, but the cache still holds the cover: the cache answers.
+    fs::remove(*deck->coverImageURL());
+    auto [fromCache, cacheError] = whileLoading();
+    ASSERT_FALSE(cacheError);
+    EXPECT_TRUE(isBlue(fromCache.pixel(1, 1)));
+
+    // Without the cached cover there is nothing: the cover's file-not-found error.
+    ASSERT_FALSE(waitForError([&](auto done) { ZEQImageCache::sharedCache()->invalidateCacheWithCompletionHandler(done); }));
+    auto [nothing, nothingError] = whileLoading();
+    EXPECT_TRUE(nothing.isNull());
+    ASSERT_TRUE(nothingError);
+    EXPECT_EQ(nothingError->code, ZEQFileNoSuchFileError);
+    EXPECT_EQ(nothingError->userInfoString("NSFilePath"), *deck->coverImageURL());
 }
 
 TEST(ZEQDeckImages, AThumbnailHeldInMemoryAnswersWithoutTheDecksQueue)

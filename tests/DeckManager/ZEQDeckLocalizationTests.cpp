@@ -100,6 +100,12 @@ TEST(ZEQDeckLocalization, ListsLanguagesAndLogsWhenNoTableServes)
     auto missing = ZEQDeckTestAccess::makeDeck(ZEQDeckTest::makeDecksFolder() + "/" + kBundle + ".Deck.Missing");
     EXPECT_TRUE(missing->localizationsAtURL(*missing->contentsURL()).empty());
     EXPECT_TRUE(log.contains(" - Error loading localizations for deck '" + kBundle + ".Deck.Missing': "));
+
+    // Loading the tables of a contents folder that is not there says why, then that none served.
+    ZEQTest::LogCapture loadLog;
+    missing->loadLocalizations();
+    EXPECT_TRUE(loadLog.contains(" - Error loading localizations for deck '" + kBundle + ".Deck.Missing': "));
+    EXPECT_TRUE(loadLog.contains(": No localizations found for deck '" + kBundle + ".Deck.Missing'"));
 }
 
 TEST(ZEQDeckLocalization, ChoosesTitleAndDescriptionByTheTableRules)

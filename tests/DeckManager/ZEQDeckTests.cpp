@@ -41,7 +41,7 @@ TEST(ZEQDeck, CreationSetsIdentityQueuesAndFoldersWithoutTouchingTheDisk)
     EXPECT_EQ(deck->cardsOperationQueue().maxConcurrentOperationCount(), 2);
     ASSERT_NE(deck->presentedItemOperationQueue(), nullptr);
     EXPECT_EQ(deck->presentedItemOperationQueue()->maxConcurrentOperationCount(), 1);
-    EXPECT_TRUE(deck->imageDidChangeObserver());
+    EXPECT_TRUE(deck->observesCardImages());
     EXPECT_FALSE(deck->textColor());
     EXPECT_FALSE(deck->hasDarkShadow());
     EXPECT_EQ(deck->cardAspectRatio(), 0);

@@ -1,5 +1,6 @@
 #include "NSError+ZEQAdditions.h"
 #include "ZEQBackupExclusion.h"
+#include "ZEQGroup.h"
 #include "ZEQImageCache.h"
 #include "ZEQMemoryWarning.h"
 #include "ZEQPropertyList.h"
@@ -374,4 +375,41 @@ TEST(ZEQImageCache, MemoryLookUpIsSafeFromAnyThreadTheCacheQueueIncluded)
         reader.join();
     EXPECT_GT(found.load(), 0);
     EXPECT_EQ(cache->memoryCachedImageForKey("shared").pixel(0, 0), 0xFF000013u) << "the last store stands";
+}
+
+TEST(ZEQImageCache, TellsAtOnceOnlyWhatItSurelyLacks)
+{
+    VersionedContainer container("1.0", "1");
+    auto cache = settledCache();
+    store(makeImage(0xFF0000FF), "in-memory", true);
+    store(makeImage(0xFF00FF00), "on-disk-only", false);
+    ZEQTest::writeBytes(cacheFile("written-by-hand"), "not a png");
+    // Every operation finished: the answer no longer waits for one.
+    ZEQ_WAIT_UNTIL(cache->surelyLacksImageForKey("never-stored"));
+
+    struct Case {
+        const char* key;
+        bool surelyLacks;
+    };
+    const Case cases[] = {
+        {"never-stored", true},
+        {"in-memory", false},
+        {"on-disk-only", false},
+        {"written-by-hand", false},  // a file is a file: the look-up decides what it holds
+        {"a/b", false},              // left to the look-up, which refuses it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(cache->surelyLacksImageForKey(c.key), c.surelyLacks);
+    }
+
+    // While an operation waits in the cache's queue, nothing is sure: it may be storing the key.
+    ZEQSemaphore release;
+    cache->cacheQueue().async([release] { release.wait(20); });
+    cache->setImage(makeImage(0xFFFF0000), "never-stored", false);
+    EXPECT_FALSE(cache->surelyLacksImageForKey("never-stored"));
+    EXPECT_FALSE(cache->surelyLacksImageForKey("other"));
+    release.signal();
+    ZEQ_WAIT_UNTIL(cache->surelyLacksImageForKey("other"));
+    EXPECT_FALSE(cache->surelyLacksImageForKey("never-stored"));
 }
