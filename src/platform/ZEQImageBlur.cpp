@@ -145,6 +145,20 @@ inline std::uint32_t weighedPixel(const std::uint32_t* const* taps, const std::u
     return ((blueRed >> 8) & 0x00FF00FF) | (greenAlpha & 0xFF00FF00);
 }
 
+// One line of the result: each pixel the weighed sum of the taps at its place, four at a time.
+void weighRow(std::uint32_t* row, int width, const std::uint32_t* const* taps, const std::uint16_t* weights, int count)
+{
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        ZEQBlurLanes sums = {};
+        for (int k = 0; k < count; ++k)
+            addWeighed(sums, taps[k] + x, weights[k]);
+        storeWeighed(row + x, sums);
+    }
+    for (; x < width; ++x)
+        row[x] = weighedPixel(taps, weights, count, x);
+}
+
 // The kernel along rows, then down columns; the edge pixels repeat outwards. Four pixels are
 // weighed at a time in 16-bit lanes: 256 x 255 fits.
 void convolve(std::uint32_t* pixels, int width, int height, const std::vector<std::uint16_t>& halfWeights)
@@ -164,15 +178,7 @@ void convolve(std::uint32_t* pixels, int width, int height, const std::vector<st
         std::fill_n(line.data() + reach + width, reach, row[width - 1]);
         for (int k = 0; k < count; ++k)
             taps[static_cast<std::size_t>(k)] = line.data() + k;
-        int x = 0;
-        for (; x + 4 <= width; x += 4) {
-            ZEQBlurLanes sums = {};
-            for (int k = 0; k < count; ++k)
-                addWeighed(sums, taps[static_cast<std::size_t>(k)] + x, weights[static_cast<std::size_t>(k)]);
-            storeWeighed(row + x, sums);
-        }
-        for (; x < width; ++x)
-            row[x] = weighedPixel(taps.data(), weights.data(), count, x);
+        weighRow(row, width, taps.data(), weights.data(), count);
     }
 
     const std::vector<std::uint32_t> source(pixels, pixels + static_cast<std::size_t>(width) * height);
@@ -180,15 +186,7 @@ void convolve(std::uint32_t* pixels, int width, int height, const std::vector<st
         for (int k = 0; k < count; ++k)
             taps[static_cast<std::size_t>(k)] = source.data() + static_cast<std::size_t>(std::clamp(y + k - reach, 0, height - 1)) * width;
         std::uint32_t* row = pixels + static_cast<std::size_t>(y) * width;
-        int x = 0;
-        for (; x + 4 <= width; x += 4) {
-            ZEQBlurLanes sums = {};
-            for (int k = 0; k < count; ++k)
-                addWeighed(sums, taps[static_cast<std::size_t>(k)] + x, weights[static_cast<std::size_t>(k)]);
-            storeWeighed(row + x, sums);
-        }
-        for (; x < width; ++x)
-            row[x] = weighedPixel(taps.data(), weights.data(), count, x);
+        weighRow(row, width, taps.data(), weights.data(), count);
     }
 }
 
