@@ -16,10 +16,11 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include "ZEQUserDefaultsKeys.h"
 
 namespace {
 
-constexpr const char* kStagingModeKey = "ZEQAppStagingModeEnabled";
+constexpr const char* kStagingModeKey = ZEQUserDefaultsKey::AppStagingModeEnabled;
 constexpr const char* kFileScheme = "file://";
 
 // The content types a server may give a property list. Anything else (an HTML page from a portal

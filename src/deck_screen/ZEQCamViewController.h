@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include "ZEQUserDefaultsKeys.h"
 
 class ZEQCamCaptureSession;
 class ZEQCamPreviewView;
@@ -34,7 +35,7 @@ enum ZEQCamViewFinderType : int {
 class ZEQCamViewController : public ui::ViewController {
 public:
     static constexpr const char* kInterfaceFileName = "ZEQCamViewController";
-    static constexpr const char* kDeniedAlertShownKey = "didShowVideoRecordingPermissionsAlertAfterDenial";
+    static constexpr const char* kDeniedAlertShownKey = ZEQUserDefaultsKey::DidShowVideoRecordingPermissionsAlertAfterDenial;
     // How long without a frame before a running camera counts as gone.
     static constexpr double kCameraLostSeconds = 5.0;
 

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "ZEQUserDefaultsKeys.h"
 
 class ZEQCamViewController;
 class ZEQCard;
@@ -72,8 +73,8 @@ public:
     static constexpr double kPaperOutDelaySeconds = 2.0;
     static constexpr double kSavedBarSeconds = 1.0;
     static constexpr double kOnAirLongPressSeconds = 2.0;
-    static constexpr const char* kNumberOfSharesKey = "ZEQNumberOfShares";
-    static constexpr const char* kAutoSaveToPhotoRollKey = "AutoSaveToPhotoRoll";
+    static constexpr const char* kNumberOfSharesKey = ZEQUserDefaultsKey::NumberOfShares;
+    static constexpr const char* kAutoSaveToPhotoRollKey = ZEQUserDefaultsKey::AutoSaveToPhotoRoll;
 
     // The storyboard's creation: the empty bar stack and the deck notices' observers.
     static std::shared_ptr<ZEQDeckViewController> make();

@@ -9,9 +9,10 @@
 #include "ZEQUserDefaults.h"
 
 #include <numbers>
+#include "ZEQUserDefaultsKeys.h"
 
 namespace {
-constexpr const char* kDidAutoShowIntroViewKey = "ZEQDidAutoShowIntroView";
+constexpr const char* kDidAutoShowIntroViewKey = ZEQUserDefaultsKey::DidAutoShowIntroView;
 } // namespace
 
 std::shared_ptr<ZEQMovieViewController> ZEQMovieViewController::make()

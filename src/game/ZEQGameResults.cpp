@@ -7,7 +7,7 @@ void ZEQGameResults::storeResult(ZEQGuessedState state, std::shared_ptr<ZEQCard>
 {
     if (!card) {
         // A tilt decided before the first card was on the screen: there is nothing to store.
-        ZEQLogf("%s:%d: Error currently no card to store as result.", "-[ZEQGameResults storeResult:forCard:]", 61);
+        ZEQLogf("%s: Error currently no card to store as result.", ZEQ_FUNCTION_NAME.c_str());
         return;
     }
     if (state == ZEQGuessedStateCorrect)

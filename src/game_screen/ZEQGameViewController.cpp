@@ -36,11 +36,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <numbers>
+#include "ZEQUserDefaultsKeys.h"
 
 namespace {
 
-constexpr const char* kShouldDisplayTermsKey = "ZEQShouldDisplayTermsInGamePlay";
-constexpr const char* kOnAirFullscreenKey = "OnAirBuildYourOwnFullscreen";
+constexpr const char* kShouldDisplayTermsKey = ZEQUserDefaultsKey::ShouldDisplayTermsInGamePlay;
+constexpr const char* kOnAirFullscreenKey = ZEQUserDefaultsKey::OnAirBuildYourOwnFullscreen;
 
 const ZEQColor kStartWaitingColor{10.0 / 256, 110.0 / 256, 193.0 / 256, 1};
 const ZEQColor kStartForeheadColor{31.0 / 256, 194.0 / 256, 33.0 / 256, 1};

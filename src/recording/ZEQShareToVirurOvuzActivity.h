@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include "ZEQUserDefaultsKeys.h"
 
 inline constexpr const char* ZEQVirurovuzSharingFinishedNotification = "ZEQVirurovuzSharingFinishedNotification";
 
@@ -18,7 +19,7 @@ class ZEQShareToVirurOvuzActivity : public ZEQActivity,
                                     public std::enable_shared_from_this<ZEQShareToVirurOvuzActivity> {
 public:
     // The video site's address, a user default; its upload page is "<address>/upload".
-    static constexpr const char* kSiteURLDefaultsKey = "ZEQVirurovuzSiteURL";
+    static constexpr const char* kSiteURLDefaultsKey = ZEQUserDefaultsKey::VirurovuzSiteURL;
     static constexpr const char* kDefaultSiteURL = "https://www.virurovuz.com";
     static std::string uploadPageURL();
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include "ZEQUserDefaultsKeys.h"
 
 // The credits card that the shelf pushes when its credits card is tapped: the game's version,
 // four links (each behind the parental gate) and, behind a press of two fingers held for 5
@@ -20,7 +21,7 @@
 // set-up uses the ones that are there. Main thread only.
 class ZEQCreditsViewController : public ui::ViewController, public ui::AlertViewDelegate {
 public:
-    static constexpr const char* kStagingModeEnabledKey = "ZEQAppStagingModeEnabled";
+    static constexpr const char* kStagingModeEnabledKey = ZEQUserDefaultsKey::AppStagingModeEnabled;
     static constexpr const char* kCommitHashKey = "PVCommitHash";
     // The addresses of the links, information-property-list settings.
     static constexpr const char* kZelviShowURLKey = "ZEQZelviShowURL";

@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include "ZEQUserDefaultsKeys.h"
 
 class ZEQStatusCell;
 class ZEQDeckCell;
@@ -40,8 +41,8 @@ class ZEQDeckCollectionViewController : public ui::ViewController,
                                         public ZEQDeckCollectionOverlayViewDelegate,
                                         public ui::AlertViewDelegate {
 public:
-    static constexpr const char* kOpenedObtainableDeckIdentifiersKey = "ZEQOpenedObtainableDeckIdentifiers";
-    static constexpr const char* kDidAutoShowIntroViewKey = "ZEQDidAutoShowIntroView";
+    static constexpr const char* kOpenedObtainableDeckIdentifiersKey = ZEQUserDefaultsKey::OpenedObtainableDeckIdentifiers;
+    static constexpr const char* kDidAutoShowIntroViewKey = ZEQUserDefaultsKey::DidAutoShowIntroView;
     // The height by which the pull-down overlay reaches above the top of the shelf.
     static constexpr double kOverlayOverhang = 180;
 

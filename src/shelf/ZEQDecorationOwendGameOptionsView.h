@@ -4,13 +4,14 @@
 #include "ZEQDecorationView.h"
 
 #include <memory>
+#include "ZEQUserDefaultsKeys.h"
 
 // The game-options strip under the owned decks: "Show word clues" with a switch button that
 // turns the option on and off. The option is the user default "ZEQShouldDisplayTermsInGamePlay",
 // which the game screen reads when it sets up a round.
 class ZEQDecorationOwendGameOptionsView : public ZEQDecorationView {
 public:
-    static constexpr const char* kShouldDisplayTermsInGamePlayKey = "ZEQShouldDisplayTermsInGamePlay";
+    static constexpr const char* kShouldDisplayTermsInGamePlayKey = ZEQUserDefaultsKey::ShouldDisplayTermsInGamePlay;
 
     using ZEQDecorationView::ZEQDecorationView;
     std::string imageNameForDecoration() const override { return "DeckBackgroundTopMain"; }

@@ -4,6 +4,7 @@
 #include "ZEQCreditsViewController.h"
 
 #include <memory>
+#include "ZEQUserDefaultsKeys.h"
 
 // The legal card: the links to the terms and to the children's privacy policy (behind the
 // parental gate) and, behind a press of two fingers held for 5 seconds on its Da Rud label, the
@@ -11,7 +12,7 @@
 // scene has no version and no staging label, so no press here switches staging.
 class ZEQLegalsViewController : public ZEQCreditsViewController {
 public:
-    static constexpr const char* kOnAirBuildYourOwnFullscreenKey = "OnAirBuildYourOwnFullscreen";
+    static constexpr const char* kOnAirBuildYourOwnFullscreenKey = ZEQUserDefaultsKey::OnAirBuildYourOwnFullscreen;
     static constexpr const char* kTermsURLKey = "ZEQTermsURL";
     static constexpr const char* kPrivacyPolicyURLKey = "ZEQPrivacyPolicyURL";
     // How long the switch waits for a running catalogue update, how long at most for the decks'

@@ -6,6 +6,7 @@
 #include "ZEQShutdown.h"
 
 #include <string>
+#include "ZEQUserDefaultsKeys.h"
 
 // The display name filled into the camera and microphone permission texts: the Tamlo edition's,
 // in both editions.
@@ -16,7 +17,7 @@ std::string ZEQAppDisplayName();
 // changes: the screens do that themselves.
 class ZEQAppDelegate : public ui::ApplicationDelegate, public ui::AlertViewDelegate {
 public:
-    static constexpr const char* kShouldDisplayTermsInGamePlayKey = "ZEQShouldDisplayTermsInGamePlay";
+    static constexpr const char* kShouldDisplayTermsInGamePlayKey = ZEQUserDefaultsKey::ShouldDisplayTermsInGamePlay;
 
     // Scales the main window to the screen's width, puts up the launch lid, registers the
     // default of "ZEQShouldDisplayTermsInGamePlay" and removes left-over recordings.

@@ -6,9 +6,10 @@
 #include "ZEQClock.h"
 #include "ZEQLog.h"
 #include "ZEQUserDefaults.h"
+#include "ZEQUserDefaultsKeys.h"
 
 namespace {
-constexpr const char* kHasPromptedKey = "HasPromptedForAppRating";
+constexpr const char* kHasPromptedKey = ZEQUserDefaultsKey::HasPromptedForAppRating;
 }
 
 bool ZEQDidPromptForAppRating()

@@ -79,7 +79,7 @@ TEST(ZEQGameResults, AResultWithoutACardIsRefusedAndLogged)
     EXPECT_EQ(results.correctCards(), 0u);
     EXPECT_EQ(results.passedCards(), 1u);
     EXPECT_EQ(log.lines(), (std::vector<std::string>{
-                               "-[ZEQGameResults storeResult:forCard:]:61: Error currently no card to store as result."}));
+                               "ZEQGameResults::storeResult: Error currently no card to store as result."}));
 }
 
 TEST(ZEQGameResults, HeaderTextFollowsTheNumberOfGuessedCards)
