@@ -1,4 +1,4 @@
-#include "../DeckManager/ZEQDeckCardsTestSupport.h"
+#include "ZEQDeckCardsTestSupport.h"
 #include "UIImageView.h"
 #include "UILabel.h"
 #include "UITesting.h"

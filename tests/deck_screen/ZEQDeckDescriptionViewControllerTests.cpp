@@ -1,4 +1,4 @@
-#include "../DeckManager/ZEQDeckCardsTestSupport.h"
+#include "ZEQDeckCardsTestSupport.h"
 #include "UITextView.h"
 #include "ZEQDeck.h"
 #include "ZEQDeckDescriptionViewController.h"

@@ -1,4 +1,4 @@
-#include "../shelf/ZEQShelfDeckFixtures.h"
+#include "ZEQShelfDeckFixtures.h"
 #include "UIAlertView.h"
 #include "UIButton.h"
 #include "UINavigationController.h"

@@ -2,7 +2,7 @@
 // the play bar, the bar stack, the deck's notices, the camera and microphone questions before a
 // round, leaving, the back image and the saving of a round's movie.
 
-#include "../DeckManager/ZEQDeckCardsTestSupport.h"
+#include "ZEQDeckCardsTestSupport.h"
 #include "UIAlertView.h"
 #include "UIApplication.h"
 #include "UIButton.h"

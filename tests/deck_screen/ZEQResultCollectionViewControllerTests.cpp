@@ -2,7 +2,7 @@
 #include "UILabel.h"
 #include "UITesting.h"
 #include "UIWindow.h"
-#include "../DeckManager/ZEQDeckTestAccess.h"
+#include "ZEQDeckTestAccess.h"
 #include "ZEQCard.h"
 #include "ZEQDeck.h"
 #include "ZEQGameResults.h"

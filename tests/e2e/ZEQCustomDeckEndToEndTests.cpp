@@ -3,8 +3,6 @@
 // keyboard and the clipboard give them terms, the title field names it, a drag in on-air mode
 // orders it, and after a restart of the game everything is still there and a round starts.
 
-#include "../DeckManager/ZEQDeckCardsTestSupport.h"
-#include "../shelf/ZEQShelfScreenTestSupport.h"
 #include "UIButton.h"
 #include "UICollectionView.h"
 #include "UIImagePickerController.h"
@@ -18,9 +16,11 @@
 #include "ZEQCardCollectionViewController.h"
 #include "ZEQCardViewController.h"
 #include "ZEQDeck.h"
+#include "ZEQDeckCardsTestSupport.h"
 #include "ZEQDeckViewController.h"
 #include "ZEQGameViewController.h"
 #include "ZEQMediaAuthorization.h"
+#include "ZEQShelfScreenTestSupport.h"
 #include "ZEQThreeButtons.h"
 
 #include <gtest/gtest.h>

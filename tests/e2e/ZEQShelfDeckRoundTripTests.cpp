@@ -3,9 +3,9 @@
 // while the cover flies. At the end the shelf still answers a tap and nothing of the flights is
 // left on the screen.
 
-#include "../shelf/ZEQShelfScreenTestSupport.h"
-#include "../shelf/ZEQTransitionTestSupport.h"
 #include "ZEQDeckViewController.h"
+#include "ZEQShelfScreenTestSupport.h"
+#include "ZEQTransitionTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // making, a window with a plain screen to present over, the virtual motion device as the motion
 // source, the sounds heard with the (virtual) time they played at, and stepped time.
 
-#include "../DeckManager/ZEQDeckCardsTestSupport.h"
+#include "ZEQDeckCardsTestSupport.h"
 #include "UIApplication.h"
 #include "UITesting.h"
 #include "UIViewController.h"

@@ -1,6 +1,9 @@
 #pragma once
 
+// The shelf layouts' tests: a shelf's data as a layout sees it, on a stage of its own.
+
 #include "UICollectionView.h"
+#include "UIStage.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
 #include "ZEQDeckCollectionViewLayout.h"
@@ -113,28 +116,24 @@ inline std::vector<std::string> decks(const char* prefix, int count)
     return names;
 }
 
-// A window showing a collection view with the given layout over the whole screen (or the given
+// The stage showing a collection view with the given layout over the whole screen (or the given
 // frame) and the shelf as its data source and delegate.
-struct Stage {
-    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
-    std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
+struct Stage : ui::Testing::Stage {
     std::shared_ptr<Shelf> shelf = std::make_shared<Shelf>();
     std::shared_ptr<ui::CollectionView> collectionView;
 
     Stage(std::shared_ptr<ui::CollectionViewLayout> layout, const Shelf& contents, std::optional<ui::Rect> frame = std::nullopt)
     {
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
         *shelf = contents;
-        collectionView = std::make_shared<ui::CollectionView>(frame.value_or(root->view().bounds()), std::move(layout));
+        collectionView = std::make_shared<ui::CollectionView>(frame.value_or(screen().bounds()), std::move(layout));
         collectionView->registerCellClass<DeckCell>("DeckCell");
         collectionView->setDataSource(shelf);
         collectionView->setDelegate(shelf);
-        root->view().addSubview(collectionView);
+        screen().addSubview(collectionView);
         collectionView->layoutIfNeeded();
     }
-    ~Stage() { window->setHidden(true); }
-    ui::View& screen() { return root->view(); }
+    // Off the screen while the shelf still answers the collection view.
+    ~Stage() { hide(); }
 };
 
 } // namespace ZEQShelfTest

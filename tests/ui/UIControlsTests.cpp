@@ -4,6 +4,7 @@
 #include "UIDisplayLink.h"
 #include "UIProgressView.h"
 #include "UISwitch.h"
+#include "UITestStage.h"
 #include "UITesting.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
@@ -15,23 +16,6 @@
 #include <cmath>
 
 using namespace ui;
-
-namespace {
-
-// A window on screen with a plain root screen to put controls into.
-struct Stage {
-    std::shared_ptr<Window> window = std::make_shared<Window>();
-    std::shared_ptr<ViewController> root = std::make_shared<ViewController>();
-    Stage()
-    {
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
-    }
-    ~Stage() { window->setHidden(true); }
-    View& view() { return root->view(); }
-};
-
-} // namespace
 
 TEST(UIControls, ButtonTitlesColoursAndImagesFollowTheState)
 {
@@ -73,9 +57,9 @@ TEST(UIControls, ButtonTitlesColoursAndImagesFollowTheState)
 
 TEST(UIControls, ClickOnAButtonSendsTouchUpInsideOnce)
 {
-    Stage stage;
+    UITestStage stage;
     auto button = std::make_shared<Button>(Rect{100, 200, 80, 40});
-    stage.view().addSubview(button);
+    stage.screen().addSubview(button);
     int taps = 0;
     int downs = 0;
     button->addTarget([&](Control&) { ++taps; }, ControlEventTouchUpInside);
@@ -99,9 +83,9 @@ TEST(UIControls, ClickOnAButtonSendsTouchUpInsideOnce)
 TEST(UIControls, SwitchTurnsOverOnClick)
 {
     ZEQScopedVirtualClock clock;
-    Stage stage;
+    UITestStage stage;
     auto toggle = std::make_shared<Switch>(Rect{20, 20, 0, 0});
-    stage.view().addSubview(toggle);
+    stage.screen().addSubview(toggle);
     EXPECT_EQ(toggle->bounds().size, (Size{Switch::kWidth, Switch::kHeight}));
     std::vector<bool> values;
     toggle->addTarget([&](Control& sender) { values.push_back(static_cast<Switch&>(sender).isOn()); }, ControlEventValueChanged);
@@ -183,9 +167,9 @@ TEST(UIControls, DisplayLinkFiresOncePerFrameUntilInvalidated)
 TEST(UIControls, ProgressBarFillsFromTheLeftAndGrowsWhenAnimated)
 {
     ZEQScopedVirtualClock clock;
-    Stage stage;
+    UITestStage stage;
     auto bar = std::make_shared<ProgressView>(Rect{20, 100, 200, 4});
-    stage.view().addSubview(bar);
+    stage.screen().addSubview(bar);
     bar->setProgressTintColor(ZEQColor::fromWhite(0, 1));
     bar->setTrackTintColor(ZEQColor::fromWhite(1, 1));
     // The fill's right end, as drawn: the darkest run of the bar's middle row.

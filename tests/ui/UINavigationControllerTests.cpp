@@ -1,6 +1,6 @@
 #include "UINavigationController.h"
+#include "UIStage.h"
 #include "UITesting.h"
-#include "UIWindow.h"
 #include "ZEQClock.h"
 #include "ZEQQueue.h"
 #include "ZEQTestSupport.h"
@@ -72,17 +72,17 @@ private:
     Log& m_log;
 };
 
+// The shelf page under a navigation on the stage, the delegate told of what the navigation does
+// from then on.
 struct Fixture {
     Log log;
     std::shared_ptr<Page> shelf = std::make_shared<Page>("shelf", log);
-    std::shared_ptr<NavigationController> navigation = std::make_shared<NavigationController>(shelf);
     std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>(log);
-    std::shared_ptr<Window> window = std::make_shared<Window>();
+    Testing::Stage stage{shelf, Testing::Stage::Presentation::InNavigation};
+    std::shared_ptr<NavigationController> navigation = stage.navigation;
     Fixture()
     {
         navigation->setDelegate(delegate);
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
         log.clear();
     }
     int shown(const std::string& name) const { return static_cast<int>(std::count(log.begin(), log.end(), "shown " + name)); }

@@ -1,4 +1,5 @@
 #include "UIScreen.h"
+#include "UIStage.h"
 #include "UITesting.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
@@ -41,16 +42,12 @@ private:
     Log& m_log;
 };
 
+// The recording root screen on the stage, its log cleared of its appearance.
 struct Fixture {
     Log log;
-    std::shared_ptr<Window> window = std::make_shared<Window>();
     std::shared_ptr<Recorder> root = std::make_shared<Recorder>("root", log);
-    Fixture()
-    {
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
-        log.clear();
-    }
+    Testing::Stage stage{root};
+    Fixture() { log.clear(); }
 };
 
 } // namespace
@@ -106,7 +103,7 @@ TEST(UIViewController, PresentationWithoutAnimationRunsTheCallsInOrder)
     EXPECT_EQ(f.root->presentedViewController(), modal.get());
     EXPECT_EQ(modal->presentingViewController(), f.root.get());
     EXPECT_EQ(f.root->view().window(), nullptr);
-    EXPECT_EQ(modal->view().window(), f.window.get());
+    EXPECT_EQ(modal->view().window(), f.stage.window.get());
 
     // The presenter still sees what it presented while it is told that it will appear again.
     f.log.clear();
@@ -114,7 +111,7 @@ TEST(UIViewController, PresentationWithoutAnimationRunsTheCallsInOrder)
     EXPECT_EQ(f.log, (Log{"modal will disappear", "root will appear (presenting)", "root did appear", "modal did disappear"}));
     EXPECT_EQ(completions, 2);
     EXPECT_EQ(f.root->presentedViewController(), nullptr);
-    EXPECT_EQ(f.root->view().window(), f.window.get());
+    EXPECT_EQ(f.root->view().window(), f.stage.window.get());
 }
 
 TEST(UIViewController, AnimatedPresentationSlidesUpAndCompletesAfterwards)
@@ -147,7 +144,7 @@ TEST(UIViewController, LandscapeScreenTurnsTheInterfaceWhileItIsShown)
     Fixture f;
     auto game = std::make_shared<Recorder>("game", f.log);
     game->m_orientations = OrientationMaskLandscapeRight;
-    Rect portrait = f.window->bounds();
+    Rect portrait = f.stage.window->bounds();
     f.root->presentViewController(game, false);
     EXPECT_TRUE(Screen::main().isLandscape());
     EXPECT_NEAR(game->view().bounds().width(), portrait.height(), 1e-9);

@@ -4,12 +4,13 @@
 // offered ones from a content host served on 127.0.0.1. The container's resources hold the
 // application's pictures and sounds but none of its decks.
 
-#include "../DeckManager/ZEQContentHostTestSupport.h"
 #include "UIDevice+UIQPlatform.h"
+#include "UIStage.h"
 #include "UITesting.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
 #include "ZEQClock.h"
+#include "ZEQContentHostTestSupport.h"
 #include "ZEQDeckCell.h"
 #include "ZEQDeckCollectionViewController.h"
 #include "ZEQDefaultImageWindow.h"
@@ -22,6 +23,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -85,9 +87,7 @@ protected:
         if (!shelf)
             shelf = ZEQDeckCollectionViewController::make();
         navigation = ZEQNavigationController::make(shelf);
-        m_window = std::make_shared<ui::Window>();
-        m_window->setRootViewController(navigation);
-        m_window->makeKeyAndVisible();
+        m_stage = std::make_unique<ui::Testing::Stage>(navigation);
         shelf->collectionView().layoutIfNeeded();
     }
 
@@ -142,11 +142,11 @@ protected:
     // Takes the shelf off the screen and forgets it, as the end of the process does.
     void closeShelf()
     {
-        if (m_window)
-            m_window->setHidden(true);
+        if (m_stage)
+            m_stage->hide();
         navigation.reset();
         shelf.reset();
-        m_window.reset();
+        m_stage.reset();
         ZEQQueue::runMainUntil([] { return false; }, 0.05);
     }
 
@@ -157,7 +157,7 @@ protected:
     std::shared_ptr<ZEQNavigationController> navigation;
 
 private:
-    std::shared_ptr<ui::Window> m_window;
+    std::unique_ptr<ui::Testing::Stage> m_stage;
 };
 
 } // namespace ZEQDeckShelfTest

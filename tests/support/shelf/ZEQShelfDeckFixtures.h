@@ -3,8 +3,8 @@
 // Small deck folders for the shelf's tests: a title of the test's choosing and, when asked, a
 // cover thumbnail of one plain colour, so that a test can tell from a pixel which cover is shown.
 
-#include "../DeckManager/ZEQDeckManagerTestSupport.h"
 #include "ZEQDeckInfo.h"
+#include "ZEQDeckManagerTestSupport.h"
 #include "ZEQTestSupport.h"
 
 #include <cstdint>

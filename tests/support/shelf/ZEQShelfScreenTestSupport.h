@@ -5,20 +5,21 @@
 // launched into the navigation over the shelf (with its launch lid). The content host is an
 // address where nothing listens unless the test says otherwise.
 
-#include "../DeckManager/ZEQContentHostTestSupport.h"
 #include "UIApplication.h"
 #include "UIDevice+UIQPlatform.h"
+#include "UIStepping.h"
 #include "UITesting.h"
 #include "UIWindow.h"
 #include "ZEQAppDelegate.h"
 #include "ZEQClock.h"
+#include "ZEQContentHostTestSupport.h"
 #include "ZEQDeckCell.h"
 #include "ZEQDeckCollectionViewController.h"
 #include "ZEQDefaultImageWindow.h"
 #include "ZEQNavigationController.h"
 #include "ZEQScriptedReachability.h"
-#include "ZEQShellScreens.h"
 #include "ZEQShelfStepping.h"
+#include "ZEQShellScreens.h"
 #include "ZEQTestSupport.h"
 #include "ZEQUserDefaults.h"
 
@@ -31,12 +32,8 @@ namespace ZEQShelfScreenTest {
 
 using ZEQShelfStepping::step;
 using ZEQShelfStepping::stepUntil;
-
 // Lets real time pass for background work (deck loading) while the stepped clock stands.
-inline bool waitUntil(const std::function<bool()>& condition, double realSeconds = 30)
-{
-    return ZEQQueue::runMainUntil(condition, realSeconds);
-}
+using ui::Testing::waitUntil;
 
 class ShelfApp {
 public:

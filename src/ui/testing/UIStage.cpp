@@ -1,0 +1,51 @@
+#include "UIStage.h"
+
+#include "UINavigationController.h"
+#include "UIViewController.h"
+#include "UIWindow.h"
+
+#include <utility>
+
+namespace ui::Testing {
+
+namespace {
+
+std::shared_ptr<NavigationController> navigationOver(const std::shared_ptr<ViewController>& screen, Stage::Presentation presentation)
+{
+    if (presentation != Stage::Presentation::InNavigation)
+        return nullptr;
+    return std::make_shared<NavigationController>(screen);
+}
+
+} // namespace
+
+Stage::Stage()
+    : Stage(std::make_shared<ViewController>())
+{
+}
+
+Stage::Stage(std::shared_ptr<ViewController> screen, Presentation presentation)
+    : window(std::make_shared<Window>())
+    , navigation(navigationOver(screen, presentation))
+    , root(navigation ? std::static_pointer_cast<ViewController>(navigation) : std::move(screen))
+{
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+}
+
+Stage::~Stage()
+{
+    hide();
+}
+
+View& Stage::screen()
+{
+    return root->view();
+}
+
+void Stage::hide()
+{
+    window->setHidden(true);
+}
+
+} // namespace ui::Testing
