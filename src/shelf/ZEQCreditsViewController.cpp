@@ -12,7 +12,7 @@
 #include "ZEQParentalGateViewController.h"
 #include "UIPasteboard.h"
 #include "ZEQShellScreens.h"
-#include "ZEQSoundManager.h"
+#include "ZEQInterfaceSounds.h"
 #include "ZEQUserDefaults.h"
 
 #include <algorithm>
@@ -89,7 +89,7 @@ void ZEQCreditsViewController::loadView()
     // pair flies in from the shelf's strip (which then hides it), and fades out over it on the
     // way back.
     m_smallCardView = std::make_shared<ui::ImageView>(ui::Rect{0, 0, width, height});
-    m_smallCardView->setImage(ZEQImageNamed(isKindOfClass("ZEQLegalsViewController") ? "LegalsCard" : "CreditsCard"));
+    m_smallCardView->setImage(ZEQImageNamed(dynamic_cast<const ZEQLegalsViewController*>(this) ? "LegalsCard" : "CreditsCard"));
     m_flyingCardView->addSubview(m_smallCardView);
 
     m_creditsCardView = std::make_shared<ui::View>(ui::Rect{0, 0, width, height});
@@ -267,7 +267,7 @@ void ZEQCreditsViewController::handleLongPressGesture(ui::GestureRecognizer& rec
     const bool staging = !defaults.boolForKey(kStagingModeEnabledKey);
     defaults.setBool(staging, kStagingModeEnabledKey);
     defaults.synchronize();
-    ZEQSoundManager::sharedSoundManager().playSoundForKey(staging ? "ShortcutsDown" : "ShortcutsUp");
+    ZEQInterfaceSounds::playSoundForKey(staging ? "ShortcutsDown" : "ShortcutsUp");
     if (m_stagingLabel)
         m_stagingLabel->setText(staging ? "Staging" : "");
     auto alert = ui::AlertView::make("Staging Mode", "App will be closed in order changes to take place.",
@@ -287,7 +287,7 @@ void ZEQCreditsViewController::alertViewClickedButtonAtIndex(ui::AlertView& aler
 
 void ZEQCreditsViewController::copyCommitHashAction(ui::Control&)
 {
-    ZEQSoundManager::sharedSoundManager().playSoundForKey("ShortcutsUp");
+    ZEQInterfaceSounds::playSoundForKey("ShortcutsUp");
     const ZEQValue commit = ZEQAppEnvironment::shared().objectForInfoDictionaryKey(kCommitHashKey);
     if (commit.isString() && !commit.asString().empty())
         ui::Pasteboard::general().setString(commit.asString());

@@ -4,7 +4,7 @@
 #include "UITransaction.h"
 #include "ZEQAppEnvironment.h"
 #include "ZEQImageNamed.h"
-#include "ZEQSoundManager.h"
+#include "ZEQInterfaceSounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -217,7 +217,7 @@ void ZEQDeckCollectionOverlayView::setShortcutPullThresholdReached(bool reached,
         return;
     m_shortcutPullThresholdReached = reached;
     if (auto* scroll = scrollView(); scroll && scroll->isTracking())
-        ZEQSoundManager::sharedSoundManager().playSoundForKey(reached ? "ShortcutsDown" : "ShortcutsUp");
+        ZEQInterfaceSounds::playSoundForKey(reached ? "ShortcutsDown" : "ShortcutsUp");
 
     const Geometry g = geometry(bounds().width());
     const Pose left = reached ? Pose{{m_leftStartCenter.x + g.openShift, g.openLeftY}, kOpenLeftRotation, 1}
@@ -270,7 +270,7 @@ void ZEQDeckCollectionOverlayView::collapse()
 void ZEQDeckCollectionOverlayView::close()
 {
     m_state = ZEQDeckCollectionOverlayStateAnimating;
-    ZEQSoundManager::sharedSoundManager().playSoundForKey("ShortcutsUp");
+    ZEQInterfaceSounds::playSoundForKey("ShortcutsUp");
     std::weak_ptr<ZEQDeckCollectionOverlayView> weak = std::static_pointer_cast<ZEQDeckCollectionOverlayView>(shared_from_this());
     ui::ScrollView* scroll = scrollView();
     if (!scroll) {

@@ -18,7 +18,7 @@
 #include "ZEQReorderableDeckCollectionViewLayout.h"
 #include "ZEQScreenTransitions.h"
 #include "ZEQShellScreens.h"
-#include "ZEQSoundManager.h"
+#include "ZEQInterfaceSounds.h"
 #include "ZEQStatusCell.h"
 #include "ZEQTopCell.h"
 #include "ZEQUserDefaults.h"
@@ -55,7 +55,7 @@ void ZEQDeckCollectionViewController::registerScreens()
 {
     ui::Storyboard::registerViewController(ZEQMainStoryboardName, kShelfIdentifier, [] { return make(); });
     ZEQRegisterMovieScreens();
-    ZEQScreenTransitions::registerAnimators();
+    ZEQScreenTransitions::install();
 }
 
 std::shared_ptr<ZEQDeckCollectionViewController> ZEQDeckCollectionViewController::self()
@@ -427,7 +427,7 @@ void ZEQDeckCollectionViewController::collectionViewDidSelectItemAtIndexPath(ui:
     if (indexPath.section != ZEQDeckCollectionSectionOwned && indexPath.section != ZEQDeckCollectionSectionObtainable)
         return;
 
-    ZEQSoundManager::sharedSoundManager().playSoundForKey("DeckPickUpToDrag");
+    ZEQInterfaceSounds::playSoundForKey("DeckPickUpToDrag");
     std::shared_ptr<ZEQDeckCollectionViewItem> item;
     const auto row = static_cast<std::size_t>(indexPath.item);
     if (indexPath.section == ZEQDeckCollectionSectionObtainable) {
@@ -541,11 +541,11 @@ void ZEQDeckCollectionViewController::collectionViewItemAtIndexPathWillMoveToInd
 void ZEQDeckCollectionViewController::collectionViewLayoutWillBeginDraggingItemAtIndexPath(ui::CollectionView&, ui::CollectionViewLayout&,
                                                                                            const IndexPath&)
 {
-    ZEQSoundManager::sharedSoundManager().playSoundForKey("DeckPickUpToDrag");
+    ZEQInterfaceSounds::playSoundForKey("DeckPickUpToDrag");
 }
 
 void ZEQDeckCollectionViewController::collectionViewLayoutDidEndDraggingItemAtIndexPath(ui::CollectionView&, ui::CollectionViewLayout&,
                                                                                         const IndexPath&)
 {
-    ZEQSoundManager::sharedSoundManager().playSoundForKey("DeckPutBack");
+    ZEQInterfaceSounds::playSoundForKey("DeckPutBack");
 }

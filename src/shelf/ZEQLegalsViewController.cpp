@@ -8,7 +8,7 @@
 #include "ZEQLog.h"
 #include "ZEQNotificationCenter.h"
 #include "ZEQOnAirHelper.h"
-#include "ZEQSoundManager.h"
+#include "ZEQInterfaceSounds.h"
 #include "ZEQUserDefaults.h"
 
 #include <map>
@@ -178,7 +178,7 @@ void ZEQLegalsViewController::handleLongPressGesture(ui::GestureRecognizer& reco
 
 void ZEQLegalsViewController::switchOnAir(bool on)
 {
-    ZEQSoundManager::sharedSoundManager().playSoundForKey(on ? "ShortcutsDown" : "ShortcutsUp");
+    ZEQInterfaceSounds::playSoundForKey(on ? "ShortcutsDown" : "ShortcutsUp");
     ZEQOnAirHelper::setIsOnAirVersion(on);
     if (!on) {
         // Every stored default of the game goes, and only the game's own.

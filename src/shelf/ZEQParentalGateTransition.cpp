@@ -4,6 +4,7 @@
 #include "UIKeyboard.h"
 #include "UIScreen.h"
 #include "UIView+UIQRemoveAllSubviews.h"
+#include "ZEQInterfaceSounds.h"
 #include "ZEQParentalGateViewController.h"
 #include "ZEQTransitionSupport.h"
 
@@ -128,7 +129,7 @@ void ZEQParentalGateTransition::animateOnNextTurn()
                 gate->contentView().setTransform(poses.contentSprung);
                 gate->bannerLabel().setTransform(poses.bannerSprung);
             });
-            ZEQQueue::main().after(kCardSoundDelaySeconds, [] { ZEQTransitionSupport::playSound("DrawNewCard"); });
+            ZEQQueue::main().after(kCardSoundDelaySeconds, [] { ZEQInterfaceSounds::playSoundForKey("DrawNewCard"); });
         }
         const double alpha = forward ? 1 : 0;
         ui::View::animate(

@@ -11,7 +11,7 @@
 #include "ZEQNavigationController.h"
 #include "ZEQQueue.h"
 #include "ZEQShellScreens.h"
-#include "ZEQSoundManager.h"
+#include "ZEQInterfaceSounds.h"
 
 #include <algorithm>
 #include <cctype>
@@ -79,6 +79,11 @@ std::shared_ptr<ZEQParentalGateViewController> ZEQParentalGateViewController::sh
     return g_shared;
 }
 
+bool ZEQParentalGateViewController::isSharedGate(const ui::ViewController& screen)
+{
+    return g_shared && g_shared.get() == &screen;
+}
+
 void ZEQParentalGateViewController::forgetShared()
 {
     g_shared.reset();
@@ -87,7 +92,6 @@ void ZEQParentalGateViewController::forgetShared()
 void ZEQParentalGateViewController::registerScreen()
 {
     ui::Storyboard::registerViewController(ZEQMainStoryboardName, kIdentifier, [] { return std::make_shared<ZEQParentalGateViewController>(); });
-    ZEQNavigationController::setSharedParentalGateProvider([] { return static_cast<ui::ViewController*>(shared().get()); });
     // Links opened far from the screens (the sharing helpers) come through the gate over the
     // screen on top of the navigation.
     ZEQLinkOutGuard::setGuard([](ZEQLinkOutGuard::Verdict verdict) {
@@ -266,11 +270,11 @@ bool ZEQParentalGateViewController::textFieldShouldReturn(ui::TextField&)
     m_answered = true;
     m_verdict = isAnswerCorrect();
     if (m_verdict) {
-        ZEQSoundManager::sharedSoundManager().playSoundForKey("SoundCorrect");
+        ZEQInterfaceSounds::playSoundForKey("SoundCorrect");
         m_questionImage->setBackgroundColor(ZEQColor{0.18, 0.65, 0.14, 1});
         m_questionImage->setImage(ZEQImageNamed("parental-gate-correct"));
     } else {
-        ZEQSoundManager::sharedSoundManager().playSoundForKey("SoundPass");
+        ZEQInterfaceSounds::playSoundForKey("SoundPass");
         m_questionImage->setBackgroundColor(ZEQColor{0.87, 0.07, 0.1, 1});
         m_questionImage->setImage(ZEQImageNamed("parental-gate-wrong"));
     }

@@ -42,7 +42,8 @@ public:
     {
         ZEQCreditsViewController::registerScreens();
         // The gate comes with a plain push here, whatever transitions an earlier test installed.
-        ZEQNavigationController::unregisterAnimator("ZEQParentalGateTransition");
+        previousTransitions = ZEQNavigationController::transitionSource();
+        ZEQNavigationController::setTransitionSource(nullptr);
         ZEQCreditsViewController::setProcessExitHandler([this](int status) { exits.push_back(status); });
         // The window scales a canvas 320 points wide onto the screen, as the game's does.
         const double scale = ui::Screen::main().bounds().width() / 320;
@@ -60,6 +61,7 @@ public:
         ZEQCreditsViewController::setProcessExitHandler(nullptr);
         window->setHidden(true);
         ZEQParentalGateViewController::forgetShared();
+        ZEQNavigationController::setTransitionSource(previousTransitions);
     }
 
     ZEQScopedVirtualClock clock;
@@ -70,6 +72,7 @@ public:
     std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
     OpenedPages pages;
     std::vector<int> exits;
+    std::shared_ptr<ZEQTransitionSource> previousTransitions;
 };
 
 // An environment whose bundle says what the test needs.

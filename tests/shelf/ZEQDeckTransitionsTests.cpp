@@ -41,9 +41,31 @@ public:
         panelContainer->addSubview(panel);
         setView(root);
     }
-    bool isKindOfClass(const std::string& name) const override
+};
+
+std::optional<ZEQDeckTransitionScreen> readStandIn(ui::ViewController& screen)
+{
+    auto* deckScreen = dynamic_cast<DeckScreen*>(&screen);
+    if (!deckScreen)
+        return std::nullopt;
+    deckScreen->view();
+    return ZEQDeckTransitionScreen{deckScreen->deck, deckScreen->panelContainer.get(), deckScreen->panel.get(), deckScreen->blurred.get(),
+                                   deckScreen->purchasedDeck, deckScreen->dissmissImmediately};
+}
+
+// The shelf's table, with the deck transitions between the shelf and the stand-in deck screen.
+class StandInTransitions : public ZEQScreenTransitions {
+public:
+    std::shared_ptr<ui::AnimatedTransitioning> animatorForOperation(ui::NavigationOperation operation, ui::ViewController& from,
+                                                                   ui::ViewController& to) override
     {
-        return name == "ZEQDeckViewController" || ui::ViewController::isKindOfClass(name);
+        auto isShelf = [](ui::ViewController& screen) { return dynamic_cast<ZEQDeckCollectionViewController*>(&screen) != nullptr; };
+        auto isDeck = [](ui::ViewController& screen) { return dynamic_cast<DeckScreen*>(&screen) != nullptr; };
+        if (operation == ui::NavigationOperation::Push && isShelf(from) && isDeck(to))
+            return std::make_shared<ZEQDeckCollectionToDeckTransition>(readStandIn);
+        if (operation == ui::NavigationOperation::Pop && isDeck(from) && isShelf(to))
+            return std::make_shared<ZEQDeckToDeckCollectionTransition>(readStandIn);
+        return ZEQScreenTransitions::animatorForOperation(operation, from, to);
     }
 };
 
@@ -52,15 +74,7 @@ protected:
     void SetUp() override
     {
         ZEQDeckShelf::SetUp();
-        ZEQScreenTransitions::registerAnimators();
-        ZEQDeckTransitionScreen::setReader([](ui::ViewController& screen) -> std::optional<ZEQDeckTransitionScreen> {
-            auto* deckScreen = dynamic_cast<DeckScreen*>(&screen);
-            if (!deckScreen)
-                return std::nullopt;
-            deckScreen->view();
-            return ZEQDeckTransitionScreen{deckScreen->deck, deckScreen->panelContainer.get(), deckScreen->panel.get(),
-                                           deckScreen->blurred.get(), deckScreen->purchasedDeck, deckScreen->dissmissImmediately};
-        });
+        ZEQNavigationController::setTransitionSource(std::make_shared<StandInTransitions>());
         // Eight decks: three rows on screen, the fourth below.
         for (int i = 0; i < 8; ++i)
             installDeck("Deck" + std::to_string(i), 0xFF000000 | (0x203040u * static_cast<std::uint32_t>(i + 1)));
@@ -69,7 +83,7 @@ protected:
     }
     void TearDown() override
     {
-        ZEQScreenTransitions::registerAnimators();
+        ZEQScreenTransitions::install();
         ZEQDeckShelf::TearDown();
     }
 
@@ -122,7 +136,7 @@ public:
 
 TEST_F(ZEQDeckTransitions, OpeningFliesTheCoverInTurnsItAndHandsTheBlurredShelfToTheDeckScreen)
 {
-    CompletionCounter counter("ZEQDeckCollectionToDeckTransition", maker<ZEQDeckCollectionToDeckTransition>());
+    CompletionCounter<ZEQDeckCollectionToDeckTransition> counter;
     stopSound("ShortcutsDown");
     stopSound("DeckFlip");
     int shown = 0;
@@ -168,8 +182,8 @@ TEST_F(ZEQDeckTransitions, OpeningFliesTheCoverInTurnsItAndHandsTheBlurredShelfT
 
 TEST_F(ZEQDeckTransitions, EachWayEndsOnceAndPutsTheShelfBackWhenAStepIsInterrupted)
 {
-    CompletionCounter opening("ZEQDeckCollectionToDeckTransition", maker<ZEQDeckCollectionToDeckTransition>());
-    CompletionCounter closing("ZEQDeckToDeckCollectionTransition", maker<ZEQDeckToDeckCollectionTransition>());
+    CompletionCounter<ZEQDeckCollectionToDeckTransition> opening;
+    CompletionCounter<ZEQDeckToDeckCollectionTransition> closing;
 
     // Each case interrupts one step, found by what it shows.
     struct Case {
@@ -339,7 +353,7 @@ TEST_F(ZEQDeckTransitions, AfterACancelledGameOnlyTheBlurFades)
 
 TEST_F(ZEQDeckTransitions, WithoutASelectedDeckTheDeckScreenFadesIn)
 {
-    CompletionCounter counter("ZEQDeckCollectionToDeckTransition", maker<ZEQDeckCollectionToDeckTransition>());
+    CompletionCounter<ZEQDeckCollectionToDeckTransition> counter;
     auto screen = std::make_shared<DeckScreen>();
     screen->deck = shelf->ownedDeckItems()[0]->deck();
     collection().selectItemAtIndexPath(std::nullopt, false, ui::CollectionViewScrollPosition::None);

@@ -49,7 +49,6 @@ class GateStage {
 public:
     explicit GateStage(ZEQDeviceProfile profile = {})
         : container(ZEQEdition::Word, std::move(profile))
-        , gates("ZEQParentalGateTransition", [](bool forward) { return ZEQParentalGateTransition::initWithForwardDirection(forward); })
     {
         ZEQCreditsViewController::registerScreens();
         ZEQParentalGateViewController::forgetShared();
@@ -67,7 +66,7 @@ public:
 
     ZEQScopedVirtualClock clock;
     ZEQTest::TemporaryContainer container;
-    CompletionCounter gates;
+    CompletionCounter<ZEQParentalGateTransition> gates;
     std::shared_ptr<StripedScreen> below = std::make_shared<StripedScreen>();
     std::shared_ptr<ZEQNavigationController> navigation;
     std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();

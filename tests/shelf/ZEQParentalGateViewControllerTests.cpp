@@ -9,7 +9,9 @@
 #include "ZEQCreditsViewController.h"
 #include "ZEQLinkOutGuard.h"
 #include "ZEQNavigationController.h"
+#include "ZEQParentalGateTransition.h"
 #include "ZEQParentalGateViewController.h"
+#include "ZEQScreenTransitions.h"
 #include "ZEQShelfStepping.h"
 #include "ZEQAudioPlayer.h"
 #include "ZEQSoundManager.h"
@@ -316,9 +318,16 @@ TEST(ZEQParentalGateViewController, IsTheNavigationsSharedGateAndTheGuardOfShare
 {
     GateStage stage;
     auto gate = stage.gate();
-    EXPECT_EQ(ZEQNavigationController::chooseTransition(ui::NavigationOperation::Push, *stage.below, *gate).transitionName,
-              "ZEQParentalGateTransition");
-    EXPECT_FALSE(ZEQNavigationController::chooseTransition(ui::NavigationOperation::Pop, *gate, *stage.below).forward);
+    EXPECT_TRUE(ZEQParentalGateViewController::isSharedGate(*gate));
+    ZEQScreenTransitions transitions;
+    auto push = std::dynamic_pointer_cast<ZEQParentalGateTransition>(
+        transitions.animatorForOperation(ui::NavigationOperation::Push, *stage.below, *gate));
+    ASSERT_TRUE(push);
+    EXPECT_TRUE(push->animateForward());
+    auto pop = std::dynamic_pointer_cast<ZEQParentalGateTransition>(
+        transitions.animatorForOperation(ui::NavigationOperation::Pop, *gate, *stage.below));
+    ASSERT_TRUE(pop);
+    EXPECT_FALSE(pop->animateForward());
 
     // A sharing helper's link: the gate comes up over the top screen; the verdict follows the
     // answer, once, after the gate has gone.

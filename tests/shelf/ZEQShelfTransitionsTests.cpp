@@ -47,7 +47,7 @@ protected:
     void SetUp() override
     {
         ZEQDeckShelf::SetUp();
-        ZEQScreenTransitions::registerAnimators();
+        ZEQScreenTransitions::install();
         installDeck("Alpha");
         installDeck("Beta");
         showLoadedShelf();
@@ -108,8 +108,8 @@ TEST_F(ZEQShelfTransitions, TheIntroMovieGrowsOutOfTheOverlaysCardAndFliesOffAga
 
 TEST_F(ZEQShelfTransitions, AnInterruptedMovieStillArrivesAndLeavesOnce)
 {
-    CompletionCounter pushes("ZEQDeckCollectionToIntroMovieTransition", maker<ZEQDeckCollectionToIntroMovieTransition>());
-    CompletionCounter pops("ZEQIntroMovieToDeckCollectionTransition", maker<ZEQIntroMovieToDeckCollectionTransition>());
+    CompletionCounter<ZEQDeckCollectionToIntroMovieTransition> pushes;
+    CompletionCounter<ZEQIntroMovieToDeckCollectionTransition> pops;
     auto movie = ZEQMovieViewController::make();
     navigation->pushViewController(movie, true);
     step(0.3);
@@ -137,8 +137,7 @@ TEST_F(ZEQShelfTransitions, ACardOfZeroHeightLeavesTheMoviesTransformAlone)
     auto button = shelf->overlayView()->leftShortcutButton();
     const ui::Rect bounds = button->bounds();
     button->setBounds({0, 0, bounds.width(), 0});
-    CompletionCounter counter("ZEQDeckCollectionToIntroMovieTransition",
-                              maker<ZEQDeckCollectionToIntroMovieTransition>());
+    CompletionCounter<ZEQDeckCollectionToIntroMovieTransition> counter;
     auto movie = ZEQMovieViewController::make();
     navigation->pushViewController(movie, true);
     EXPECT_TRUE(movie->view().transform() == ui::AffineTransform::identity());
@@ -215,8 +214,8 @@ TEST_F(ZEQShelfTransitions, AnInterruptedCreditsCardStillArrivesAndLeavesOnce)
     collection().layoutIfNeeded();
     auto* strip = findStrip(collection());
     ASSERT_TRUE(strip);
-    CompletionCounter pushes("ZEQDeckCollectionToCreditsTransition", maker<ZEQDeckCollectionToCreditsTransition>());
-    CompletionCounter pops("ZEQCreditsToDeckCollectionTransition", maker<ZEQCreditsToDeckCollectionTransition>());
+    CompletionCounter<ZEQDeckCollectionToCreditsTransition> pushes;
+    CompletionCounter<ZEQCreditsToDeckCollectionTransition> pops;
 
     strip->creditsButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     step(0.2);

@@ -9,11 +9,13 @@
 #include "UIViewControllerTransitioning.h"
 #include "ZEQAudioPlayer.h"
 #include "ZEQNavigationController.h"
+#include "ZEQScreenTransitions.h"
 #include "ZEQSoundManager.h"
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 namespace ZEQTransitionTest {
 
@@ -65,34 +67,56 @@ private:
     int& m_completions;
 };
 
-// Counts the reports of the transition made by `make`, installed under the name while the
-// counter exists; the plain transition is installed again afterwards.
+// Hands every animator of the inner source to `wrap` on its way to the navigation.
+class WrappingSource : public ZEQTransitionSource {
+public:
+    using Wrap = std::function<std::shared_ptr<ui::AnimatedTransitioning>(std::shared_ptr<ui::AnimatedTransitioning>)>;
+    WrappingSource(std::shared_ptr<ZEQTransitionSource> inner, Wrap wrap)
+        : m_inner(std::move(inner))
+        , m_wrap(std::move(wrap))
+    {
+    }
+    std::shared_ptr<ui::AnimatedTransitioning> animatorForOperation(ui::NavigationOperation operation, ui::ViewController& from,
+                                                                   ui::ViewController& to) override
+    {
+        auto animator = m_inner ? m_inner->animatorForOperation(operation, from, to) : nullptr;
+        return animator ? m_wrap(std::move(animator)) : nullptr;
+    }
+
+private:
+    std::shared_ptr<ZEQTransitionSource> m_inner;
+    Wrap m_wrap;
+};
+
+// Counts the runs and the reports of the end of the transitions of exactly the type `Animator`
+// that the installed source makes (the shelf's table when none is installed), while the counter
+// exists; the source that was installed comes back afterwards.
+template <class Animator>
 class CompletionCounter {
 public:
-    CompletionCounter(std::string name, ZEQNavigationController::AnimatorMaker make)
-        : m_name(std::move(name))
-        , m_make(make)
+    CompletionCounter()
+        : m_previous(ZEQNavigationController::transitionSource())
     {
-        ZEQNavigationController::registerAnimator(m_name, [this, make](bool forward) {
-            ++started;
-            return std::make_shared<CountingAnimator>(make(forward), completions);
-        });
+        auto inner = m_previous ? m_previous : std::make_shared<ZEQScreenTransitions>();
+        ZEQNavigationController::setTransitionSource(std::make_shared<WrappingSource>(
+            inner, [this](std::shared_ptr<ui::AnimatedTransitioning> animator) -> std::shared_ptr<ui::AnimatedTransitioning> {
+                const ui::AnimatedTransitioning& made = *animator;
+                if (typeid(made) != typeid(Animator))
+                    return animator;
+                ++started;
+                return std::make_shared<CountingAnimator>(std::move(animator), completions);
+            }));
     }
-    ~CompletionCounter() { ZEQNavigationController::registerAnimator(m_name, m_make); }
+    ~CompletionCounter() { ZEQNavigationController::setTransitionSource(m_previous); }
+    CompletionCounter(const CompletionCounter&) = delete;
+    CompletionCounter& operator=(const CompletionCounter&) = delete;
 
     int started = 0;
     int completions = 0;
 
 private:
-    std::string m_name;
-    ZEQNavigationController::AnimatorMaker m_make;
+    std::shared_ptr<ZEQTransitionSource> m_previous;
 };
-
-template <class Animator>
-ZEQNavigationController::AnimatorMaker maker()
-{
-    return [](bool) { return std::make_shared<Animator>(); };
-}
 
 // Stops every animation in the view's tree, as an interruption does: each running step ends with
 // finished = false.
