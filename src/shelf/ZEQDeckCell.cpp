@@ -1,5 +1,6 @@
 #include "ZEQDeckCell.h"
 
+#include "UIWeakCall.h"
 #include "ZEQImageNamed.h"
 #include "ZEQQueue.h"
 
@@ -54,7 +55,7 @@ std::shared_ptr<ZEQDeckCell> ZEQDeckCell::make()
 
 void ZEQDeckCell::awakeFromNib()
 {
-    std::weak_ptr<ZEQDeckCell> weak = weakSelf();
+    auto weak = ui::weakFrom(this);
     auto coverChanged = [weak](const ZEQNotification& notification) {
         auto self = weak.lock();
         if (self && self->m_deckItem && self->m_deckItem->deck() && notification.object.get() == self->m_deckItem->deck().get())
@@ -98,19 +99,8 @@ void ZEQDeckCell::setDeckItem(std::shared_ptr<ZEQDeckCollectionViewItem> item)
 
 void ZEQDeckCell::registerKVOForDeckItem(const std::shared_ptr<ZEQDeckCollectionViewItem>& item)
 {
-    std::weak_ptr<ZEQDeckCell> weak = weakSelf();
-    m_itemDeckObserver = item->addDeckObserver(
-        [weak](const std::shared_ptr<ZEQDeck>& oldDeck, const std::shared_ptr<ZEQDeck>& newDeck) {
-            if (auto self = weak.lock())
-                self->itemDeckDidChange(oldDeck, newDeck);
-        },
-        true);
-    m_itemDeckInfoObserver = item->addDeckInfoObserver(
-        [weak](const std::shared_ptr<ZEQDeckInfo>& oldInfo, const std::shared_ptr<ZEQDeckInfo>& newInfo) {
-            if (auto self = weak.lock())
-                self->itemDeckInfoDidChange(oldInfo, newInfo);
-        },
-        true);
+    m_itemDeckObserver = item->addDeckObserver(ui::weakCall(this, &ZEQDeckCell::itemDeckDidChange), true);
+    m_itemDeckInfoObserver = item->addDeckInfoObserver(ui::weakCall(this, &ZEQDeckCell::itemDeckInfoDidChange), true);
 }
 
 void ZEQDeckCell::unregisterKVOForDeckItem(const std::shared_ptr<ZEQDeckCollectionViewItem>& item)
@@ -126,18 +116,14 @@ void ZEQDeckCell::registerKVOForDeck(const std::shared_ptr<ZEQDeck>& deck)
 {
     // The deck turns every change of its state and progress into a notification on the main
     // queue, so these handlers always run on the main thread, whatever thread changed the deck.
-    std::weak_ptr<ZEQDeckCell> weak = weakSelf();
+    auto weak = ui::weakFrom(this);
     auto& center = ZEQNotificationCenter::defaultCenter();
     m_observedDeck = deck;
-    m_deckStateObserver = center.addObserverForName(ZEQDeckStateDidChangeNotification, deck.get(), weak, [weak](const ZEQNotification&) {
-        if (auto self = weak.lock())
-            self->deckStateDidChange();
-    });
-    m_deckDownloadProgressObserver =
-        center.addObserverForName(ZEQDeckDownloadProgressDidChangeNotification, deck.get(), weak, [weak](const ZEQNotification&) {
-            if (auto self = weak.lock())
-                self->deckDownloadProgressDidChange();
-        });
+    m_deckStateObserver = center.addObserverForName(ZEQDeckStateDidChangeNotification, deck.get(), weak,
+                                                    ui::weakCall(weak, [](ZEQDeckCell& cell, const ZEQNotification&) { cell.deckStateDidChange(); }));
+    m_deckDownloadProgressObserver = center.addObserverForName(
+        ZEQDeckDownloadProgressDidChangeNotification, deck.get(), weak,
+        ui::weakCall(weak, [](ZEQDeckCell& cell, const ZEQNotification&) { cell.deckDownloadProgressDidChange(); }));
     deckStateDidChange();
     deckDownloadProgressDidChange();
 }
@@ -172,7 +158,7 @@ void ZEQDeckCell::itemDeckInfoDidChange(const std::shared_ptr<ZEQDeckInfo>& oldI
 
 void ZEQDeckCell::deckStateDidChange()
 {
-    std::weak_ptr<ZEQDeckCell> weak = weakSelf();
+    auto weak = ui::weakFrom(this);
     ZEQQueue::main().async([weak] {
         auto self = weak.lock();
         if (!self)
@@ -223,7 +209,7 @@ void ZEQDeckCell::loadCoverFrom(const std::shared_ptr<Source>& source,
 {
     if (!source)
         return;
-    std::weak_ptr<ZEQDeckCell> weak = weakSelf();
+    auto weak = ui::weakFrom(this);
     source->loadPreferredCoverThumbnailWithCompletionHandler([weak, source, current](ZEQImage image, std::optional<ZEQError>) {
         // An answer for a deck (or info) the cell no longer shows is dropped.
         auto self = weak.lock();

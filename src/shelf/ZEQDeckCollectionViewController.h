@@ -148,7 +148,6 @@ public:
 
 private:
     ZEQDeckCollectionViewController();
-    std::shared_ptr<ZEQDeckCollectionViewController> self();
 
     void initWithCoder();
     void deckStateDidChange(const ZEQNotification& notification);

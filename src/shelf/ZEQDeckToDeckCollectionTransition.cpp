@@ -1,6 +1,7 @@
 #include "ZEQDeckToDeckCollectionTransition.h"
 
 #include "UIImageView.h"
+#include "UIWeakCall.h"
 #include "ZEQDeck.h"
 #include "ZEQDeckCell.h"
 #include "ZEQDeckCollectionViewController.h"
@@ -38,10 +39,7 @@ void cleanUp(Closing& c);
 // to the closing.
 std::function<void()> cleanUpOf(const std::shared_ptr<Closing>& closing)
 {
-    return [weak = std::weak_ptr<Closing>(closing)] {
-        if (auto strong = weak.lock())
-            cleanUp(*strong);
-    };
+    return ui::weakCall(closing, cleanUp);
 }
 
 void completeAndCelebrate(const std::shared_ptr<Closing>& closing)

@@ -4,6 +4,7 @@
 #include "UIKeyboard.h"
 #include "UIScreen.h"
 #include "UIView+UIQRemoveAllSubviews.h"
+#include "UIWeakCall.h"
 #include "ZEQInterfaceSounds.h"
 #include "ZEQParentalGateViewController.h"
 #include "ZEQTransitionSupport.h"
@@ -70,11 +71,7 @@ void ZEQParentalGateTransition::animateTransition(const std::shared_ptr<ui::Cont
     else
         gate->answerField().resignFirstResponder();
     // Without a notice (the keyboard already where it goes), the animation starts on the next turn.
-    std::weak_ptr<ZEQParentalGateTransition> weak = self;
-    ZEQQueue::main().async([weak] {
-        if (auto strong = weak.lock())
-            strong->start();
-    });
+    ZEQQueue::main().async(ui::weakCall(self, &ZEQParentalGateTransition::start));
 
     context->completeTransition(true);
     m_keepAlive = ZEQQueue::main().after(kKeepAliveSeconds, [self] { self->m_context.reset(); });

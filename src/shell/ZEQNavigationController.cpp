@@ -25,7 +25,7 @@ std::shared_ptr<ZEQNavigationController> ZEQNavigationController::make(std::shar
 {
     auto navigation = std::make_shared<ZEQNavigationController>(PrivateKey{}, std::move(root));
     g_shared = navigation;
-    navigation->setDelegate(std::static_pointer_cast<ui::NavigationControllerDelegate>(navigation));
+    navigation->setDelegate(navigation);
     return navigation;
 }
 
