@@ -88,6 +88,8 @@ protected:
     }
 
 public:
+    SoundLog sounds;
+
     ui::View& container() { return navigation->view(); }
     ui::CollectionView& collection() { return shelf->collectionView(); }
 
@@ -137,8 +139,8 @@ public:
 TEST_F(ZEQDeckTransitions, OpeningFliesTheCoverInTurnsItAndHandsTheBlurredShelfToTheDeckScreen)
 {
     CompletionCounter<ZEQDeckCollectionToDeckTransition> counter;
-    stopSound("ShortcutsDown");
-    stopSound("DeckFlip");
+    sounds.forget("ShortcutsDown");
+    sounds.forget("DeckFlip");
     int shown = 0;
     auto screen = open(1, &shown);  // the right column
     auto cell = shelf->collectionViewVisibleCellForDeck(collection(), screen->deck);
@@ -149,7 +151,7 @@ TEST_F(ZEQDeckTransitions, OpeningFliesTheCoverInTurnsItAndHandsTheBlurredShelfT
 
     // The flight starts once the full-size cover has loaded.
     ASSERT_TRUE(stepUntil([&] { return flyingCover() && flyingCover()->layer().animationForKey("ZEQDeckOpenPositionAnimation"); }, 5));
-    EXPECT_TRUE(isPlaying("ShortcutsDown"));
+    EXPECT_TRUE(sounds.played("ShortcutsDown"));
     auto cover = flyingCover();
     EXPECT_EQ(cover->center(), (ui::Point{160, 284})) << "it lands in the middle";
     EXPECT_EQ(cover->bounds().size, (ui::Size{260, 360})) << "grown to the back panel";
@@ -160,7 +162,7 @@ TEST_F(ZEQDeckTransitions, OpeningFliesTheCoverInTurnsItAndHandsTheBlurredShelfT
 
     // The cover turns edge-on: -90 degrees in the right column, and the deck screen comes in from +90.
     ASSERT_TRUE(stepUntil([&] { return !cover->layer().transform().isIdentity(); }, 2));
-    EXPECT_TRUE(isPlaying("DeckFlip"));
+    EXPECT_TRUE(sounds.played("DeckFlip"));
     EXPECT_EQ(cover->layer().transform(), ZEQTransitionSupport::quarterTurnFlip(-90));
     ASSERT_TRUE(stepUntil([&] { return !cover->superview(); }, 2));
     EXPECT_EQ(screen->view().alpha(), 1);
@@ -276,25 +278,25 @@ TEST_F(ZEQDeckTransitions, ClosingToACellOffScreenCompletesBeforeTheLastFlightAn
     collection().setContentOffset({0, collection().contentSize().height - collection().bounds().height()});
     collection().layoutIfNeeded();
     ASSERT_FALSE(shelf->collectionViewVisibleCellForDeck(collection(), screen->deck));
-    stopSound("IAPComplete");
-    stopSound("DeckPutBack");
+    sounds.forget("IAPComplete");
+    sounds.forget("DeckPutBack");
 
     bool completed = false;
     bool celebratedBeforeCompletion = false;
     navigation->popViewControllerAnimated(true, [&] {
         completed = true;
-        celebratedBeforeCompletion = isPlaying("IAPComplete");
+        celebratedBeforeCompletion = sounds.played("IAPComplete");
     });
     ASSERT_TRUE(stepUntil([&] { return completed; }, 5));
     EXPECT_FALSE(celebratedBeforeCompletion);
-    EXPECT_TRUE(isPlaying("IAPComplete")) << "a deck just bought is celebrated once the transition has completed";
+    EXPECT_TRUE(sounds.played("IAPComplete")) << "a deck just bought is celebrated once the transition has completed";
     auto cover = flyingCover();
     ASSERT_TRUE(cover) << "the cover is still on its way";
     EXPECT_TRUE(shelf->indexPathsOfCellsToHide().count(IndexPath::forItem(0, kOwned))) << "its cell shows no cover yet";
-    EXPECT_FALSE(isPlaying("DeckPutBack"));
+    EXPECT_FALSE(sounds.played("DeckPutBack"));
 
     ASSERT_TRUE(stepUntil([&] { return !cover->superview(); }, 2));
-    EXPECT_TRUE(isPlaying("DeckPutBack"));
+    EXPECT_TRUE(sounds.played("DeckPutBack"));
     // The shelf scrolled so that the cover's frame, 20 points higher, is visible: the cell's top
     // (61) plus the cover's place in the cell, less 20.
     auto cell = shelf->collectionViewVisibleCellForDeck(collection(), screen->deck);
@@ -313,16 +315,16 @@ TEST_F(ZEQDeckTransitions, ClosingIntoAVisibleCellCelebratesOnlyADeckJustBought)
         auto screen = open(0);
         screen->purchasedDeck = purchased;
         ASSERT_TRUE(stepUntil([&] { return settled(); }, 5));
-        stopSound("IAPComplete");
-        stopSound("ShortcutsUp");
+        sounds.forget("IAPComplete");
+        sounds.forget("ShortcutsUp");
         bool celebratedBeforeCompletion = true;
         bool completed = false;
         navigation->popViewControllerAnimated(true, [&] {
             completed = true;
-            celebratedBeforeCompletion = isPlaying("IAPComplete");
+            celebratedBeforeCompletion = sounds.played("IAPComplete");
         });
         ASSERT_TRUE(stepUntil([&] { return screen->view().layer().hasAnimations(); }, 5));
-        EXPECT_TRUE(isPlaying("ShortcutsUp")) << "the deck screen turns away";
+        EXPECT_TRUE(sounds.played("ShortcutsUp")) << "the deck screen turns away";
         ASSERT_TRUE(stepUntil([&] { return flyingCover() && flyingCover()->layer().animationForKey("ZEQDeckClosePositionAnimation"); }, 5));
         const auto* flight = dynamic_cast<const ui::KeyframeAnimation*>(flyingCover()->layer().animationForKey("ZEQDeckClosePositionAnimation"));
         ASSERT_TRUE(flight && flight->path);
@@ -331,7 +333,7 @@ TEST_F(ZEQDeckTransitions, ClosingIntoAVisibleCellCelebratesOnlyADeckJustBought)
         ASSERT_TRUE(stepUntil([&] { return settled(); }, 3));
         EXPECT_TRUE(completed);
         EXPECT_FALSE(celebratedBeforeCompletion);
-        EXPECT_EQ(isPlaying("IAPComplete"), purchased);
+        EXPECT_EQ(sounds.played("IAPComplete"), purchased);
         expectShelfRestored("after the flight");
     }
 }

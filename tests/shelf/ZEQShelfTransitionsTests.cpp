@@ -164,10 +164,11 @@ TEST_F(ZEQShelfTransitions, TheCreditsAndLegalCardsGrowOutOfTheirButtonsAndFlyBa
         double turnDegrees;
     };
     const Case cases[] = {{"credits", strip->creditsButton(), 83}, {"legals", strip->legalButton(), 97}};
+    SoundLog sounds;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        stopSound("CreditsOpen");
-        stopSound("CreditsClose");
+        sounds.forget("CreditsOpen");
+        sounds.forget("CreditsClose");
         c.button->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
         ASSERT_EQ(shelf->creditsButton(), c.button);
         ASSERT_TRUE(stepUntil([&] { return navigation->viewControllers().size() == 2; }, 1));
@@ -176,7 +177,7 @@ TEST_F(ZEQShelfTransitions, TheCreditsAndLegalCardsGrowOutOfTheirButtonsAndFlyBa
         ui::View& flying = *credits->flyingCardView();
         const ui::Point p = c.button->superview()->convertPoint(c.button->center(), &container());
         EXPECT_TRUE(c.button->isHidden());
-        EXPECT_TRUE(isPlaying("CreditsOpen"));
+        EXPECT_TRUE(sounds.played("CreditsOpen"));
         const ui::LayerState shownAtStart = flying.layer().presentation();
         EXPECT_EQ(shownAtStart.position, p) << "the card starts on its button";
         EXPECT_NEAR(rotationOf(shownAtStart.transform.affine()) * 180 / M_PI, c.turnDegrees, 1e-9);
@@ -194,7 +195,7 @@ TEST_F(ZEQShelfTransitions, TheCreditsAndLegalCardsGrowOutOfTheirButtonsAndFlyBa
 
         bool back = false;
         navigation->popViewControllerAnimated(true, [&] { back = true; });
-        EXPECT_TRUE(isPlaying("CreditsClose"));
+        EXPECT_TRUE(sounds.played("CreditsClose"));
         EXPECT_TRUE(c.button->isHidden());
         step(0.38);
         EXPECT_FALSE(back);

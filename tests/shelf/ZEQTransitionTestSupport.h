@@ -1,21 +1,22 @@
 #pragma once
 
 // For the tests and the benchmark of the screen transitions: animators that count how often they
-// report the end, interruptions of every running animation, and a look for views still moving or
-// left behind.
+// report the end, interruptions of every running animation, a look for views still moving or
+// left behind, and a log of the interface sounds asked for.
 
 #include "UIView.h"
 #include "UIViewController.h"
 #include "UIViewControllerTransitioning.h"
-#include "ZEQAudioPlayer.h"
+#include "ZEQInterfaceSounds.h"
 #include "ZEQNavigationController.h"
 #include "ZEQScreenTransitions.h"
-#include "ZEQSoundManager.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 namespace ZEQTransitionTest {
 
@@ -151,16 +152,16 @@ inline int strayViews(ui::View& container, ui::NavigationController& navigation)
     return stray;
 }
 
-inline bool isPlaying(const char* key)
-{
-    auto player = ZEQSoundManager::sharedSoundManager().playerForKey(key);
-    return player && player->isPlaying();
-}
+// The interface sounds played while the log exists, heard in the sound manager's place.
+class SoundLog {
+public:
+    bool played(const std::string& key) const { return std::find(m_played.begin(), m_played.end(), key) != m_played.end(); }
+    // Forgets the plays of the key so far.
+    void forget(const std::string& key) { m_played.erase(std::remove(m_played.begin(), m_played.end(), key), m_played.end()); }
 
-inline void stopSound(const char* key)
-{
-    if (auto player = ZEQSoundManager::sharedSoundManager().playerForKey(key))
-        player->stop();
-}
+private:
+    std::vector<std::string> m_played;
+    ZEQInterfaceSounds::ScopedListener m_listener{[this](const std::string& key) { m_played.push_back(key); }};
+};
 
 } // namespace ZEQTransitionTest
