@@ -56,11 +56,10 @@ std::shared_ptr<ZEQDeckCell> ZEQDeckCell::make()
 void ZEQDeckCell::awakeFromNib()
 {
     auto weak = ui::weakFrom(this);
-    auto coverChanged = [weak](const ZEQNotification& notification) {
-        auto self = weak.lock();
-        if (self && self->m_deckItem && self->m_deckItem->deck() && notification.object.get() == self->m_deckItem->deck().get())
-            self->updateCoverImageFromDeck();
-    };
+    auto coverChanged = ui::weakCall(weak, [](ZEQDeckCell& cell, const ZEQNotification& notification) {
+        if (cell.m_deckItem && cell.m_deckItem->deck() && notification.object.get() == cell.m_deckItem->deck().get())
+            cell.updateCoverImageFromDeck();
+    });
     auto& center = ZEQNotificationCenter::defaultCenter();
     m_customCoverImageDidChangeObserver = center.addObserverForName(ZEQDeckCustomCoverImageDidChangeNotification, nullptr, weak, coverChanged);
     m_deckContentDidUpdateObserver = center.addObserverForName(ZEQDeckContentDidUpdateNotification, nullptr, weak, coverChanged);
@@ -158,22 +157,15 @@ void ZEQDeckCell::itemDeckInfoDidChange(const std::shared_ptr<ZEQDeckInfo>& oldI
 
 void ZEQDeckCell::deckStateDidChange()
 {
-    auto weak = ui::weakFrom(this);
-    ZEQQueue::main().async([weak] {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        self->updateCoverImageFromDeck();
-        auto deck = self->m_deckItem ? self->m_deckItem->deck() : nullptr;
+    ZEQQueue::main().async(ui::weakCall(this, [](ZEQDeckCell& cell) {
+        cell.updateCoverImageFromDeck();
+        auto deck = cell.m_deckItem ? cell.m_deckItem->deck() : nullptr;
         const bool showProgress = !deck || deck->isUpdating();
         ui::View::animate(
-            kProgressFadeSeconds, [self, showProgress] { self->m_progressContainerView->setAlpha(showProgress ? 1 : 0); },
-            [weak](bool) {
-                auto cell = weak.lock();
-                if (!cell)
-                    return;
-                auto current = cell->m_deckItem ? cell->m_deckItem->deck() : nullptr;
-                auto& ring = *cell->m_progressView;
+            kProgressFadeSeconds, [self = ui::sharedFrom(&cell), showProgress] { self->m_progressContainerView->setAlpha(showProgress ? 1 : 0); },
+            ui::weakCall(&cell, [](ZEQDeckCell& shown, bool) {
+                auto current = shown.m_deckItem ? shown.m_deckItem->deck() : nullptr;
+                auto& ring = *shown.m_progressView;
                 if (current && isInstalling(current->deckState())) {
                     if (!ring.isIndeterminate())
                         ring.setProgress(kInstallingProgress);
@@ -181,8 +173,8 @@ void ZEQDeckCell::deckStateDidChange()
                 } else {
                     ring.setIndeterminate(false);
                 }
-            });
-    });
+            }));
+    }));
 }
 
 void ZEQDeckCell::deckDownloadProgressDidChange()
@@ -209,13 +201,12 @@ void ZEQDeckCell::loadCoverFrom(const std::shared_ptr<Source>& source,
 {
     if (!source)
         return;
-    auto weak = ui::weakFrom(this);
-    source->loadPreferredCoverThumbnailWithCompletionHandler([weak, source, current](ZEQImage image, std::optional<ZEQError>) {
-        // An answer for a deck (or info) the cell no longer shows is dropped.
-        auto self = weak.lock();
-        if (self && self->m_deckItem && ((*self->m_deckItem).*current)() == source)
-            self->showCoverImage(image);
-    });
+    source->loadPreferredCoverThumbnailWithCompletionHandler(
+        ui::weakCall(this, [source, current](ZEQDeckCell& cell, ZEQImage image, std::optional<ZEQError>) {
+            // An answer for a deck (or info) the cell no longer shows is dropped.
+            if (cell.m_deckItem && ((*cell.m_deckItem).*current)() == source)
+                cell.showCoverImage(image);
+        }));
 }
 
 void ZEQDeckCell::showCoverImage(const ZEQImage& image)

@@ -210,14 +210,9 @@ void ZEQLegalsViewController::removeDecksAndExit()
             state->pending.erase(deck->get());
             state->exitWhenDone();
         });
-    manager->cleanupDecksDirectoryWithCompletionHandler([weakRemoval] {
-        if (auto state = weakRemoval.lock()) {
-            state->cleanupDone = true;
-            state->exitWhenDone();
-        }
-    });
-    NSThread::runInMainAfterDelay(kDeckRemovalDeadlineSeconds, [weakRemoval] {
-        if (auto state = weakRemoval.lock())
-            state->exitAfterDeadline();
-    });
+    manager->cleanupDecksDirectoryWithCompletionHandler(ui::weakCall(weakRemoval, [](DeckRemoval& state) {
+        state.cleanupDone = true;
+        state.exitWhenDone();
+    }));
+    NSThread::runInMainAfterDelay(kDeckRemovalDeadlineSeconds, ui::weakCall(weakRemoval, &DeckRemoval::exitAfterDeadline));
 }
