@@ -17,8 +17,6 @@
 #include "ZEQQuitSignals.h"
 #include "ZEQScreenAlertPresenters.h"
 #include "ZEQShellScreens.h"
-#include "ZEQShellSounds.h"
-#include "ZEQSoundManager.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -51,10 +49,6 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(environment->isTamloEdition() ? "Brovix Tamlo" : "Brovix");
     ZEQFonts::registerApplicationFonts();
 
-    ZEQShellSounds::setPlayer({
-        [](const std::string& key) { ZEQSoundManager::sharedSoundManager().playSoundForKey(key); },
-        [](const std::string& key) { ZEQSoundManager::sharedSoundManager().initSoundForKey(key); },
-    });
     ZEQDeckCollectionViewController::registerScreens();
     ZEQCreditsViewController::registerScreens();
     ZEQRegisterShellScreens();

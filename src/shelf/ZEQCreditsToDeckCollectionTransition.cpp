@@ -4,6 +4,7 @@
 #include "UIImageView.h"
 #include "ZEQCreditsViewController.h"
 #include "ZEQDeckCollectionViewController.h"
+#include "ZEQInterfaceSounds.h"
 #include "ZEQTransitionSupport.h"
 
 using ZEQTransitionSupport::Run;
@@ -37,7 +38,7 @@ void ZEQCreditsToDeckCollectionTransition::animateTransition(const std::shared_p
             strong->setHidden(false);
         creditsView->removeFromSuperview();
     });
-    ZEQTransitionSupport::playSound("CreditsClose");
+    ZEQInterfaceSounds::playSoundForKey("CreditsClose");
     ui::View::animate(
         kAnimationSeconds,
         [&] {

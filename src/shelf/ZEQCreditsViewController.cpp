@@ -4,6 +4,7 @@
 #include "UINavigationController.h"
 #include "UIStoryboard.h"
 #include "UITapGestureRecognizer.h"
+#include "UIWeakCall.h"
 #include "ZEQAppDelegate.h"
 #include "ZEQAppEnvironment.h"
 #include "ZEQImageNamed.h"
@@ -12,7 +13,7 @@
 #include "ZEQParentalGateViewController.h"
 #include "UIPasteboard.h"
 #include "ZEQShellScreens.h"
-#include "ZEQSoundManager.h"
+#include "ZEQInterfaceSounds.h"
 #include "ZEQUserDefaults.h"
 
 #include <algorithm>
@@ -89,7 +90,7 @@ void ZEQCreditsViewController::loadView()
     // pair flies in from the shelf's strip (which then hides it), and fades out over it on the
     // way back.
     m_smallCardView = std::make_shared<ui::ImageView>(ui::Rect{0, 0, width, height});
-    m_smallCardView->setImage(ZEQImageNamed(isKindOfClass("ZEQLegalsViewController") ? "LegalsCard" : "CreditsCard"));
+    m_smallCardView->setImage(ZEQImageNamed(dynamic_cast<const ZEQLegalsViewController*>(this) ? "LegalsCard" : "CreditsCard"));
     m_flyingCardView->addSubview(m_smallCardView);
 
     m_creditsCardView = std::make_shared<ui::View>(ui::Rect{0, 0, width, height});
@@ -127,13 +128,7 @@ void ZEQCreditsViewController::buildScene(ui::View& card)
     m_versionLabel = addLabel(card, "", {20, bottom - 64, w - 40, 20}, 13, false);
     // A press on the version copies the build's commit to the clipboard.
     auto copy = std::make_shared<ui::Button>(m_versionLabel->frame());
-    std::weak_ptr<ZEQCreditsViewController> weak = std::static_pointer_cast<ZEQCreditsViewController>(shared_from_this());
-    copy->addTarget(
-        [weak](ui::Control& sender) {
-            if (auto screen = weak.lock())
-                screen->copyCommitHashAction(sender);
-        },
-        ui::ControlEventTouchUpInside);
+    copy->addTarget(ui::weakCall(this, &ZEQCreditsViewController::copyCommitHashAction), ui::ControlEventTouchUpInside);
     card.addSubview(copy);
     m_stagingLabel = addLabel(card, "", {20, bottom - 40, w - 40, 24}, 15, true);
     m_stagingLabel->setTextColor(kLinkColour);
@@ -161,13 +156,7 @@ std::shared_ptr<ui::Button> ZEQCreditsViewController::addLinkButton(ui::View& ca
     button->layer().setBorderWidth(1);
     button->layer().setBorderColor(kLinkColour);
     button->layer().setCornerRadius(6);
-    std::weak_ptr<ZEQCreditsViewController> weak = std::static_pointer_cast<ZEQCreditsViewController>(shared_from_this());
-    button->addTarget(
-        [weak, action](ui::Control& sender) {
-            if (auto screen = weak.lock())
-                ((*screen).*action)(sender);
-        },
-        ui::ControlEventTouchUpInside);
+    button->addTarget(ui::weakCall(this, action), ui::ControlEventTouchUpInside);
     card.addSubview(button);
     m_linkButtons.push_back(button);
     return button;
@@ -183,11 +172,7 @@ ui::Button* ZEQCreditsViewController::linkButton(const std::string& title) const
 
 void ZEQCreditsViewController::addHiddenPress(ui::View& view)
 {
-    std::weak_ptr<ZEQCreditsViewController> weak = std::static_pointer_cast<ZEQCreditsViewController>(shared_from_this());
-    auto press = std::make_shared<ui::LongPressGestureRecognizer>([weak](ui::GestureRecognizer& recognizer) {
-        if (auto screen = weak.lock())
-            screen->handleLongPressGesture(recognizer);
-    });
+    auto press = std::make_shared<ui::LongPressGestureRecognizer>(ui::weakCall(this, &ZEQCreditsViewController::handleLongPressGesture));
     press->setNumberOfTouchesRequired(2);
     press->setMinimumPressDuration(kHiddenPressSeconds);
     view.setUserInteractionEnabled(true);
@@ -196,11 +181,8 @@ void ZEQCreditsViewController::addHiddenPress(ui::View& view)
 
 void ZEQCreditsViewController::viewDidLoad()
 {
-    std::weak_ptr<ZEQCreditsViewController> weak = std::static_pointer_cast<ZEQCreditsViewController>(shared_from_this());
-    view().addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
-        if (auto screen = weak.lock())
-            screen->handleTapOnCard();
-    }));
+    view().addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
+        ui::weakCall(this, [](ZEQCreditsViewController& screen, ui::GestureRecognizer&) { screen.handleTapOnCard(); })));
     // FIXME: the backdrop follows the device's tilt where the platform reports one; desktops
     // report none.
     if (m_versionLabel) {
@@ -267,12 +249,11 @@ void ZEQCreditsViewController::handleLongPressGesture(ui::GestureRecognizer& rec
     const bool staging = !defaults.boolForKey(kStagingModeEnabledKey);
     defaults.setBool(staging, kStagingModeEnabledKey);
     defaults.synchronize();
-    ZEQSoundManager::sharedSoundManager().playSoundForKey(staging ? "ShortcutsDown" : "ShortcutsUp");
+    ZEQInterfaceSounds::playSoundForKey(staging ? "ShortcutsDown" : "ShortcutsUp");
     if (m_stagingLabel)
         m_stagingLabel->setText(staging ? "Staging" : "");
     auto alert = ui::AlertView::make("Staging Mode", "App will be closed in order changes to take place.",
-                                     std::static_pointer_cast<ui::AlertViewDelegate>(
-                                         std::static_pointer_cast<ZEQCreditsViewController>(shared_from_this())),
+                                     ui::sharedFrom(this),
                                      std::string("Cancel"), {"Close App"});
     alert->show();
 }
@@ -287,7 +268,7 @@ void ZEQCreditsViewController::alertViewClickedButtonAtIndex(ui::AlertView& aler
 
 void ZEQCreditsViewController::copyCommitHashAction(ui::Control&)
 {
-    ZEQSoundManager::sharedSoundManager().playSoundForKey("ShortcutsUp");
+    ZEQInterfaceSounds::playSoundForKey("ShortcutsUp");
     const ZEQValue commit = ZEQAppEnvironment::shared().objectForInfoDictionaryKey(kCommitHashKey);
     if (commit.isString() && !commit.asString().empty())
         ui::Pasteboard::general().setString(commit.asString());

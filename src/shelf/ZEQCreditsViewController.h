@@ -55,10 +55,6 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
-    bool isKindOfClass(const std::string& className) const override
-    {
-        return className == "ZEQCreditsViewController" || ui::ViewController::isKindOfClass(className);
-    }
 
     void handleTapOnCard();
     void zelviShowButtonPressed(ui::Control& sender);

@@ -1,5 +1,6 @@
 #include "ZEQDeckCell.h"
 
+#include "UIWeakCall.h"
 #include "ZEQImageNamed.h"
 #include "ZEQQueue.h"
 
@@ -54,12 +55,11 @@ std::shared_ptr<ZEQDeckCell> ZEQDeckCell::make()
 
 void ZEQDeckCell::awakeFromNib()
 {
-    std::weak_ptr<ZEQDeckCell> weak = weakSelf();
-    auto coverChanged = [weak](const ZEQNotification& notification) {
-        auto self = weak.lock();
-        if (self && self->m_deckItem && self->m_deckItem->deck() && notification.object.get() == self->m_deckItem->deck().get())
-            self->updateCoverImageFromDeck();
-    };
+    auto weak = ui::weakFrom(this);
+    auto coverChanged = ui::weakCall(weak, [](ZEQDeckCell& cell, const ZEQNotification& notification) {
+        if (cell.m_deckItem && cell.m_deckItem->deck() && notification.object.get() == cell.m_deckItem->deck().get())
+            cell.updateCoverImageFromDeck();
+    });
     auto& center = ZEQNotificationCenter::defaultCenter();
     m_customCoverImageDidChangeObserver = center.addObserverForName(ZEQDeckCustomCoverImageDidChangeNotification, nullptr, weak, coverChanged);
     m_deckContentDidUpdateObserver = center.addObserverForName(ZEQDeckContentDidUpdateNotification, nullptr, weak, coverChanged);
@@ -98,19 +98,8 @@ void ZEQDeckCell::setDeckItem(std::shared_ptr<ZEQDeckCollectionViewItem> item)
 
 void ZEQDeckCell::registerKVOForDeckItem(const std::shared_ptr<ZEQDeckCollectionViewItem>& item)
 {
-    std::weak_ptr<ZEQDeckCell> weak = weakSelf();
-    m_itemDeckObserver = item->addDeckObserver(
-        [weak](const std::shared_ptr<ZEQDeck>& oldDeck, const std::shared_ptr<ZEQDeck>& newDeck) {
-            if (auto self = weak.lock())
-                self->itemDeckDidChange(oldDeck, newDeck);
-        },
-        true);
-    m_itemDeckInfoObserver = item->addDeckInfoObserver(
-        [weak](const std::shared_ptr<ZEQDeckInfo>& oldInfo, const std::shared_ptr<ZEQDeckInfo>& newInfo) {
-            if (auto self = weak.lock())
-                self->itemDeckInfoDidChange(oldInfo, newInfo);
-        },
-        true);
+    m_itemDeckObserver = item->addDeckObserver(ui::weakCall(this, &ZEQDeckCell::itemDeckDidChange), true);
+    m_itemDeckInfoObserver = item->addDeckInfoObserver(ui::weakCall(this, &ZEQDeckCell::itemDeckInfoDidChange), true);
 }
 
 void ZEQDeckCell::unregisterKVOForDeckItem(const std::shared_ptr<ZEQDeckCollectionViewItem>& item)
@@ -126,18 +115,14 @@ void ZEQDeckCell::registerKVOForDeck(const std::shared_ptr<ZEQDeck>& deck)
 {
     // The deck turns every change of its state and progress into a notification on the main
     // queue, so these handlers always run on the main thread, whatever thread changed the deck.
-    std::weak_ptr<ZEQDeckCell> weak = weakSelf();
+    auto weak = ui::weakFrom(this);
     auto& center = ZEQNotificationCenter::defaultCenter();
     m_observedDeck = deck;
-    m_deckStateObserver = center.addObserverForName(ZEQDeckStateDidChangeNotification, deck.get(), weak, [weak](const ZEQNotification&) {
-        if (auto self = weak.lock())
-            self->deckStateDidChange();
-    });
-    m_deckDownloadProgressObserver =
-        center.addObserverForName(ZEQDeckDownloadProgressDidChangeNotification, deck.get(), weak, [weak](const ZEQNotification&) {
-            if (auto self = weak.lock())
-                self->deckDownloadProgressDidChange();
-        });
+    m_deckStateObserver = center.addObserverForName(ZEQDeckStateDidChangeNotification, deck.get(), weak,
+                                                    ui::weakCall(weak, [](ZEQDeckCell& cell, const ZEQNotification&) { cell.deckStateDidChange(); }));
+    m_deckDownloadProgressObserver = center.addObserverForName(
+        ZEQDeckDownloadProgressDidChangeNotification, deck.get(), weak,
+        ui::weakCall(weak, [](ZEQDeckCell& cell, const ZEQNotification&) { cell.deckDownloadProgressDidChange(); }));
     deckStateDidChange();
     deckDownloadProgressDidChange();
 }
@@ -172,22 +157,15 @@ void ZEQDeckCell::itemDeckInfoDidChange(const std::shared_ptr<ZEQDeckInfo>& oldI
 
 void ZEQDeckCell::deckStateDidChange()
 {
-    std::weak_ptr<ZEQDeckCell> weak = weakSelf();
-    ZEQQueue::main().async([weak] {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        self->updateCoverImageFromDeck();
-        auto deck = self->m_deckItem ? self->m_deckItem->deck() : nullptr;
+    ZEQQueue::main().async(ui::weakCall(this, [](ZEQDeckCell& cell) {
+        cell.updateCoverImageFromDeck();
+        auto deck = cell.m_deckItem ? cell.m_deckItem->deck() : nullptr;
         const bool showProgress = !deck || deck->isUpdating();
         ui::View::animate(
-            kProgressFadeSeconds, [self, showProgress] { self->m_progressContainerView->setAlpha(showProgress ? 1 : 0); },
-            [weak](bool) {
-                auto cell = weak.lock();
-                if (!cell)
-                    return;
-                auto current = cell->m_deckItem ? cell->m_deckItem->deck() : nullptr;
-                auto& ring = *cell->m_progressView;
+            kProgressFadeSeconds, [self = ui::sharedFrom(&cell), showProgress] { self->m_progressContainerView->setAlpha(showProgress ? 1 : 0); },
+            ui::weakCall(&cell, [](ZEQDeckCell& shown, bool) {
+                auto current = shown.m_deckItem ? shown.m_deckItem->deck() : nullptr;
+                auto& ring = *shown.m_progressView;
                 if (current && isInstalling(current->deckState())) {
                     if (!ring.isIndeterminate())
                         ring.setProgress(kInstallingProgress);
@@ -195,8 +173,8 @@ void ZEQDeckCell::deckStateDidChange()
                 } else {
                     ring.setIndeterminate(false);
                 }
-            });
-    });
+            }));
+    }));
 }
 
 void ZEQDeckCell::deckDownloadProgressDidChange()
@@ -223,13 +201,12 @@ void ZEQDeckCell::loadCoverFrom(const std::shared_ptr<Source>& source,
 {
     if (!source)
         return;
-    std::weak_ptr<ZEQDeckCell> weak = weakSelf();
-    source->loadPreferredCoverThumbnailWithCompletionHandler([weak, source, current](ZEQImage image, std::optional<ZEQError>) {
-        // An answer for a deck (or info) the cell no longer shows is dropped.
-        auto self = weak.lock();
-        if (self && self->m_deckItem && ((*self->m_deckItem).*current)() == source)
-            self->showCoverImage(image);
-    });
+    source->loadPreferredCoverThumbnailWithCompletionHandler(
+        ui::weakCall(this, [source, current](ZEQDeckCell& cell, ZEQImage image, std::optional<ZEQError>) {
+            // An answer for a deck (or info) the cell no longer shows is dropped.
+            if (cell.m_deckItem && ((*cell.m_deckItem).*current)() == source)
+                cell.showCoverImage(image);
+        }));
 }
 
 void ZEQDeckCell::showCoverImage(const ZEQImage& image)

@@ -65,7 +65,6 @@ private:
     template <typename Source>
     void loadCoverFrom(const std::shared_ptr<Source>& source, const std::shared_ptr<Source>& (ZEQDeckCollectionViewItem::*current)() const);
     void showCoverImage(const ZEQImage& image);
-    std::weak_ptr<ZEQDeckCell> weakSelf() { return std::static_pointer_cast<ZEQDeckCell>(shared_from_this()); }
 
     std::shared_ptr<ZEQDeckCollectionViewItem> m_deckItem;
     std::shared_ptr<ZEQDeck> m_observedDeck;

@@ -2,9 +2,10 @@
 
 #include "NSThread+Helpers.h"
 #include "UITransaction.h"
+#include "UIWeakCall.h"
 #include "ZEQAppEnvironment.h"
 #include "ZEQImageNamed.h"
-#include "ZEQSoundManager.h"
+#include "ZEQInterfaceSounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,14 +88,14 @@ void applyPose(ui::Layer& layer, const Pose& target, bool animated, double overs
 
 } // namespace
 
-ZEQDeckCollectionOverlayView::ZEQDeckCollectionOverlayView(const ui::Rect& frame)
+ZEQDeckCollectionOverlayView::ZEQDeckCollectionOverlayView(PrivateKey, const ui::Rect& frame)
     : ui::View(frame)
 {
 }
 
 std::shared_ptr<ZEQDeckCollectionOverlayView> ZEQDeckCollectionOverlayView::make(const ui::Rect& frame)
 {
-    auto overlay = std::make_shared<ZEQDeckCollectionOverlayView>(frame);
+    auto overlay = std::make_shared<ZEQDeckCollectionOverlayView>(PrivateKey{}, frame);
     overlay->setUp();
     return overlay;
 }
@@ -120,13 +121,10 @@ void ZEQDeckCollectionOverlayView::setUp()
     m_leftShortcutButton = std::make_shared<ui::Button>(ui::Rect{{0, 0}, g.cardSize});
     m_leftShortcutButton->setCenter(m_leftStartCenter);
     m_leftShortcutButton->setBackgroundImage(ZEQImageNamed("IntroMovieCard"));
-    std::weak_ptr<ZEQDeckCollectionOverlayView> weak = std::static_pointer_cast<ZEQDeckCollectionOverlayView>(shared_from_this());
-    m_leftShortcutButton->addTarget(
-        [weak](ui::Control& sender) {
-            if (auto overlay = weak.lock())
-                overlay->showIntroMovieAction(static_cast<ui::Button&>(sender));
-        },
-        ui::ControlEventTouchUpInside);
+    m_leftShortcutButton->addTarget(ui::weakCall(this, [](ZEQDeckCollectionOverlayView& overlay, ui::Control& sender) {
+                                        overlay.showIntroMovieAction(static_cast<ui::Button&>(sender));
+                                    }),
+                                    ui::ControlEventTouchUpInside);
     m_rightShortcutButton = std::make_shared<ui::Button>(ui::Rect{{0, 0}, g.cardSize});
     m_rightShortcutButton->setCenter(m_rightStartCenter);
     addSubview(m_leftShortcutButton);
@@ -217,7 +215,7 @@ void ZEQDeckCollectionOverlayView::setShortcutPullThresholdReached(bool reached,
         return;
     m_shortcutPullThresholdReached = reached;
     if (auto* scroll = scrollView(); scroll && scroll->isTracking())
-        ZEQSoundManager::sharedSoundManager().playSoundForKey(reached ? "ShortcutsDown" : "ShortcutsUp");
+        ZEQInterfaceSounds::playSoundForKey(reached ? "ShortcutsDown" : "ShortcutsUp");
 
     const Geometry g = geometry(bounds().width());
     const Pose left = reached ? Pose{{m_leftStartCenter.x + g.openShift, g.openLeftY}, kOpenLeftRotation, 1}
@@ -241,17 +239,16 @@ void ZEQDeckCollectionOverlayView::containingScrollViewDidEndDragging(ui::Scroll
         m_state = ZEQDeckCollectionOverlayStateAnimating;
         scrollView.setBounces(false);
         scrollView.setContentInset({kOpenPull, 0, 0, 0});
-        std::weak_ptr<ZEQDeckCollectionOverlayView> weak = std::static_pointer_cast<ZEQDeckCollectionOverlayView>(shared_from_this());
         // A moment of its own (the cards are still swinging), then open.
-        NSThread::runInMainAfterDelay(0.1, [weak] {
-            auto overlay = weak.lock();
-            if (!overlay || overlay->m_state != ZEQDeckCollectionOverlayStateAnimating)
-                return;
-            overlay->m_state = ZEQDeckCollectionOverlayStateOpen;
-            // A release short of the full pull settles at it, so that the cards show whole.
-            if (auto* scroll = overlay->scrollView(); scroll && !scroll->isTracking() && scroll->contentOffset().y > -kOpenPull)
-                scroll->setContentOffset({scroll->contentOffset().x, -kOpenPull}, true);
-        });
+        NSThread::runInMainAfterDelay(0.1, ui::weakCall(this, [](ZEQDeckCollectionOverlayView& overlay) {
+                                          if (overlay.m_state != ZEQDeckCollectionOverlayStateAnimating)
+                                              return;
+                                          overlay.m_state = ZEQDeckCollectionOverlayStateOpen;
+                                          // A release short of the full pull settles at it, so that the cards show whole.
+                                          if (auto* scroll = overlay.scrollView();
+                                              scroll && !scroll->isTracking() && scroll->contentOffset().y > -kOpenPull)
+                                              scroll->setContentOffset({scroll->contentOffset().x, -kOpenPull}, true);
+                                      }));
     }
     updateOverlayOpacity();
 }
@@ -270,8 +267,7 @@ void ZEQDeckCollectionOverlayView::collapse()
 void ZEQDeckCollectionOverlayView::close()
 {
     m_state = ZEQDeckCollectionOverlayStateAnimating;
-    ZEQSoundManager::sharedSoundManager().playSoundForKey("ShortcutsUp");
-    std::weak_ptr<ZEQDeckCollectionOverlayView> weak = std::static_pointer_cast<ZEQDeckCollectionOverlayView>(shared_from_this());
+    ZEQInterfaceSounds::playSoundForKey("ShortcutsUp");
     ui::ScrollView* scroll = scrollView();
     if (!scroll) {
         m_state = ZEQDeckCollectionOverlayStateClosed;
@@ -285,14 +281,11 @@ void ZEQDeckCollectionOverlayView::close()
             if (scroll->contentOffset().y < 0)
                 scroll->setContentOffset({scroll->contentOffset().x, 0});
         },
-        [weak](bool) {
-            auto overlay = weak.lock();
-            if (!overlay)
-                return;
-            if (auto* scrollView = overlay->scrollView())
+        ui::weakCall(this, [](ZEQDeckCollectionOverlayView& overlay, bool) {
+            if (auto* scrollView = overlay.scrollView())
                 scrollView->setBounces(true);
-            overlay->m_state = ZEQDeckCollectionOverlayStateClosed;
-        });
+            overlay.m_state = ZEQDeckCollectionOverlayStateClosed;
+        }));
 }
 
 // --- Touches ---

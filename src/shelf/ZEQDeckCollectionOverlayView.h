@@ -31,11 +31,13 @@ public:
 // The overlay drives the pull through the scroll view's top content inset and its bouncing; the
 // shelf passes it every scroll and the end of every drag. Main thread only.
 class ZEQDeckCollectionOverlayView : public ui::View {
+    struct PrivateKey {};
+
 public:
     // How far the shelf is held open, and the pull at which the overlay opens when released.
     static constexpr double kOpenPull = 110;
 
-    explicit ZEQDeckCollectionOverlayView(const ui::Rect& frame);
+    ZEQDeckCollectionOverlayView(PrivateKey, const ui::Rect& frame);
     // Makes the overlay and sets it up (the cards in their closed pose).
     static std::shared_ptr<ZEQDeckCollectionOverlayView> make(const ui::Rect& frame);
 

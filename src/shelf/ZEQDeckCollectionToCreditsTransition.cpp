@@ -4,6 +4,7 @@
 #include "UIImageView.h"
 #include "ZEQCreditsViewController.h"
 #include "ZEQDeckCollectionViewController.h"
+#include "ZEQInterfaceSounds.h"
 #include "ZEQQueue.h"
 #include "ZEQTransitionSupport.h"
 
@@ -96,6 +97,6 @@ void ZEQDeckCollectionToCreditsTransition::animateTransition(const std::shared_p
             shelfView->removeFromSuperview();
         ui::View::performWithoutAnimation(arrive);
     });
-    ZEQTransitionSupport::playSound("CreditsOpen");
+    ZEQInterfaceSounds::playSoundForKey("CreditsOpen");
     ui::View::animate(kAnimationSeconds, arrive, [run](bool) { run->complete(); });
 }

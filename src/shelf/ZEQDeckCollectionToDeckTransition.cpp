@@ -6,6 +6,7 @@
 #include "ZEQDeckCollectionViewController.h"
 #include "ZEQDeckTransitionScreen.h"
 #include "ZEQImageNamed.h"
+#include "ZEQInterfaceSounds.h"
 #include "ZEQTransitionSupport.h"
 
 using ZEQTransitionSupport::Run;
@@ -21,6 +22,7 @@ struct Opening {
     std::shared_ptr<ui::ImageView> shadow;
     std::shared_ptr<ui::ImageView> backdrop;
     std::weak_ptr<ui::ViewController> deckScreen;
+    ZEQDeckTransitionScreen::Reader readScreen;
     double angle = 0;
     ui::Point start;
     ui::Point end;
@@ -28,10 +30,11 @@ struct Opening {
 };
 
 // The deck screen keeps the blurred shelf behind it (the game screen takes that image later).
-void giveBlurToDeckScreen(const std::weak_ptr<ui::ViewController>& deckScreen, const ZEQImage& blurred)
+void giveBlurToDeckScreen(const ZEQDeckTransitionScreen::Reader& readScreen, const std::weak_ptr<ui::ViewController>& deckScreen,
+                          const ZEQImage& blurred)
 {
     if (auto screen = deckScreen.lock())
-        if (auto parts = ZEQDeckTransitionScreen::read(*screen); parts && parts->blurredBackgroundView && !blurred.isNull())
+        if (auto parts = readScreen(*screen); parts && parts->blurredBackgroundView && !blurred.isNull())
             parts->blurredBackgroundView->setImage(blurred);
 }
 
@@ -59,7 +62,7 @@ void finish(const std::shared_ptr<Opening>& opening)
             o.deckView->layer().setTransform(ui::Transform3D::identity());
         });
         o.deckView->layer().setZPosition(0);
-        giveBlurToDeckScreen(o.deckScreen, blurred);
+        giveBlurToDeckScreen(o.readScreen, o.deckScreen, blurred);
     });
     o.run->complete();
 }
@@ -87,11 +90,12 @@ void fly(const std::shared_ptr<Opening>& opening, ui::View& shelfView, ui::View&
     o.backdrop = ZEQTransitionSupport::backdropView(ZEQImage(), container.bounds(), 0);
     container.addSubview(o.backdrop);
     ZEQTransitionSupport::blurBackdropInBackground(
-        shelfView, [weakBackdrop = std::weak_ptr<ui::ImageView>(o.backdrop), weakScreen = o.deckScreen](ZEQImage blurred) {
+        shelfView, [weakBackdrop = std::weak_ptr<ui::ImageView>(o.backdrop), weakScreen = o.deckScreen,
+                     readScreen = o.readScreen](ZEQImage blurred) {
             if (auto backdrop = weakBackdrop.lock(); backdrop && backdrop->superview())
                 backdrop->setImage(blurred);
             else
-                giveBlurToDeckScreen(weakScreen, blurred);
+                giveBlurToDeckScreen(readScreen, weakScreen, blurred);
         });
 
     const ui::BezierPath path =
@@ -100,7 +104,7 @@ void fly(const std::shared_ptr<Opening>& opening, ui::View& shelfView, ui::View&
                                        ZEQDeckCollectionToDeckTransition::kPositionAnimationKey);
     ZEQTransitionSupport::flyAlongPath(o.shadow->layer(), path, o.end, ZEQDeckCollectionToDeckTransition::kFlightSeconds,
                                        ZEQDeckCollectionToDeckTransition::kPositionAnimationKey);
-    ZEQTransitionSupport::playSound("ShortcutsDown");
+    ZEQInterfaceSounds::playSoundForKey("ShortcutsDown");
     ui::View::animate(
         ZEQDeckCollectionToDeckTransition::kFlightSeconds,
         [&] {
@@ -113,7 +117,7 @@ void fly(const std::shared_ptr<Opening>& opening, ui::View& shelfView, ui::View&
             auto& o = *opening;
             if (o.run->isCompleted())
                 return;
-            ZEQTransitionSupport::playSound("DeckFlip");
+            ZEQInterfaceSounds::playSoundForKey("DeckFlip");
             ui::View::animate(
                 ZEQDeckCollectionToDeckTransition::kFlipSeconds, 0, ui::CurveEaseIn,
                 [&] { o.cover->layer().setTransform(ZEQTransitionSupport::quarterTurnFlip(o.angle)); },
@@ -139,7 +143,7 @@ void ZEQDeckCollectionToDeckTransition::animateTransition(const std::shared_ptr<
     auto deckScreen = context->toViewController();
     std::shared_ptr<ui::View> deckView = deckScreen->viewPointer();
     deckView->setFrame(container.bounds());
-    auto parts = ZEQDeckTransitionScreen::read(*deckScreen);
+    auto parts = screenReader()(*deckScreen);
     std::shared_ptr<ZEQDeckCell> cell;
     std::optional<ui::IndexPath> indexPath;
     if (shelf && shelf->isViewLoaded()) {
@@ -161,6 +165,7 @@ void ZEQDeckCollectionToDeckTransition::animateTransition(const std::shared_ptr<
     o.cell = cell;
     o.deckView = deckView;
     o.deckScreen = deckScreen;
+    o.readScreen = screenReader();
     o.angle = ZEQTransitionSupport::openFlipAngle(indexPath->item);
     deckView->setAlpha(0);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UIViewControllerTransitioning.h"
+#include "ZEQDeckTransitionScreen.h"
 
 #include <memory>
 
@@ -18,7 +19,18 @@ public:
     static constexpr double kRaisedZPosition = 999;
     static constexpr const char* kPositionAnimationKey = "ZEQDeckOpenPositionAnimation";
 
+    explicit ZEQDeckCollectionToDeckTransition(ZEQDeckTransitionScreen::Reader readScreen = ZEQDeckTransitionScreen::read)
+        : m_readScreen(std::move(readScreen))
+    {
+    }
+
     double transitionDuration(ui::ContextTransitioning* context) override { return kReportedSeconds; }
     void animateTransition(const std::shared_ptr<ui::ContextTransitioning>& context) override;
     void animationEnded(bool transitionCompleted) override {}
+
+protected:
+    const ZEQDeckTransitionScreen::Reader& screenReader() const { return m_readScreen; }
+
+private:
+    ZEQDeckTransitionScreen::Reader m_readScreen;
 };

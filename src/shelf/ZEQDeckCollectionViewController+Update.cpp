@@ -5,6 +5,7 @@
 
 #include "UICollectionView+UIQPerformUpdate.h"
 #include "UIStoryboard.h"
+#include "UIWeakCall.h"
 #include "ZEQAppEnvironment.h"
 #include "ZEQDefaultImageWindow.h"
 #include "ZEQImageNamed.h"
@@ -139,7 +140,7 @@ void ZEQDeckCollectionViewController::updateCollectionViewWithLoadingDeckInfos(c
         return std::find(oldObtainable.begin(), oldObtainable.end(), item) != oldObtainable.end();
     });
 
-    std::weak_ptr<ZEQDeckCollectionViewController> weak = self();
+    auto weak = ui::weakFrom(this);
     // Runs inside the batch; it may run twice (after a refused batch), which it bears.
     auto modification = [this, weak, newOwned, newObtainable, showStatus, showNewDecksButton, moved] {
         m_ownedDeckItems = newOwned;
@@ -149,10 +150,7 @@ void ZEQDeckCollectionViewController::updateCollectionViewWithLoadingDeckInfos(c
         if (moved)
             m_deckManager->updateOwnedDecksOrder(identifiersOf(newOwned));
         if (!newOwned.empty() && !ZEQDefaultImageWindow::isDefaultImageWindowHidden()) {
-            ZEQQueue::main().async([weak] {
-                if (auto shelf = weak.lock())
-                    shelf->removeLaunchLid();
-            });
+            ZEQQueue::main().async(ui::weakCall(weak, &ZEQDeckCollectionViewController::removeLaunchLid));
         }
     };
     if (m_collectionView)
@@ -209,8 +207,7 @@ void ZEQDeckCollectionViewController::removeLaunchLid()
     // Two updates in a row may both have asked for the removal before the first one ran.
     if (ZEQDefaultImageWindow::isDefaultImageWindowHidden())
         return;
-    std::weak_ptr<ZEQDeckCollectionViewController> weak = self();
-    ZEQDefaultImageWindow::hideDefaultImageWindowAnimated(true, [weak] {
+    ZEQDefaultImageWindow::hideDefaultImageWindowAnimated(true, [weak = ui::weakFrom(this)] {
         auto& defaults = ZEQUserDefaults::standardUserDefaults();
         if (defaults.boolForKey(kDidAutoShowIntroViewKey))
             return;

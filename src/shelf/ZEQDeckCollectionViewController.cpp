@@ -3,6 +3,7 @@
 #include "UIApplication.h"
 #include "UICollectionViewCell+UIQDefaultReuseIdentifier.h"
 #include "UIStoryboard.h"
+#include "UIWeakCall.h"
 #include "ZEQAppDelegate.h"
 #include "ZEQAppEnvironment.h"
 #include "ZEQAudioSession.h"
@@ -18,7 +19,7 @@
 #include "ZEQReorderableDeckCollectionViewLayout.h"
 #include "ZEQScreenTransitions.h"
 #include "ZEQShellScreens.h"
-#include "ZEQSoundManager.h"
+#include "ZEQInterfaceSounds.h"
 #include "ZEQStatusCell.h"
 #include "ZEQTopCell.h"
 #include "ZEQUserDefaults.h"
@@ -55,12 +56,7 @@ void ZEQDeckCollectionViewController::registerScreens()
 {
     ui::Storyboard::registerViewController(ZEQMainStoryboardName, kShelfIdentifier, [] { return make(); });
     ZEQRegisterMovieScreens();
-    ZEQScreenTransitions::registerAnimators();
-}
-
-std::shared_ptr<ZEQDeckCollectionViewController> ZEQDeckCollectionViewController::self()
-{
-    return std::static_pointer_cast<ZEQDeckCollectionViewController>(shared_from_this());
+    ZEQScreenTransitions::install();
 }
 
 void ZEQDeckCollectionViewController::initWithCoder()
@@ -82,32 +78,23 @@ ZEQDeckCollectionViewController::~ZEQDeckCollectionViewController()
 void ZEQDeckCollectionViewController::registerForNotifications()
 {
     auto& center = ZEQNotificationCenter::defaultCenter();
-    std::weak_ptr<ZEQDeckCollectionViewController> weak = self();
+    auto weak = ui::weakFrom(this);
     const void* manager = m_deckManager.get();
     // Every reaction runs on the main queue, also for the notifications that the manager posts
     // on background threads: callback observers are always called there.
     auto on = [&](const char* name, const void* sender, void (ZEQDeckCollectionViewController::*reaction)(const ZEQNotification&)) {
-        return center.addObserverForName(name, sender, weak, [weak, reaction](const ZEQNotification& notification) {
-            if (auto shelf = weak.lock())
-                ((*shelf).*reaction)(notification);
-        });
+        return center.addObserverForName(name, sender, weak, ui::weakCall(weak, reaction));
     };
     m_deckChangedObserver = on(ZEQDeckStateDidChangeNotification, nullptr, &ZEQDeckCollectionViewController::deckStateDidChange);
-    m_decksChangedObserver = center.addObserverForName(ZEQDeckManagerDecksDidChangeNotification, manager, weak, [weak](const ZEQNotification&) {
-        if (auto shelf = weak.lock())
-            shelf->refresh();
-    });
+    m_decksChangedObserver = center.addObserverForName(ZEQDeckManagerDecksDidChangeNotification, manager, weak,
+                                                       ui::weakCall(weak, [](ZEQDeckCollectionViewController& shelf, const ZEQNotification&) { shelf.refresh(); }));
     m_willUpdateDownloadableResourcesObserver =
-        center.addObserverForName(ZEQDeckManagerWillUpdateDownloadableResourcesNotification, manager, weak, [weak](const ZEQNotification&) {
-            if (auto shelf = weak.lock()) {
-                shelf->m_didShowNewDecksButtonForCurrentDeckUpdate = false;
-                shelf->statusReaction();
-            }
-        });
-    auto status = [weak](const ZEQNotification&) {
-        if (auto shelf = weak.lock())
-            shelf->statusReaction();
-    };
+        center.addObserverForName(ZEQDeckManagerWillUpdateDownloadableResourcesNotification, manager, weak,
+                                  ui::weakCall(weak, [](ZEQDeckCollectionViewController& shelf, const ZEQNotification&) {
+                                      shelf.m_didShowNewDecksButtonForCurrentDeckUpdate = false;
+                                      shelf.statusReaction();
+                                  }));
+    auto status = ui::weakCall(weak, [](ZEQDeckCollectionViewController& shelf, const ZEQNotification&) { shelf.statusReaction(); });
     m_didUpdateDownloadableResourcesObserver =
         center.addObserverForName(ZEQDeckManagerDidUpdateDownloadableResourcesNotification, manager, weak, status);
     m_lowDiskSpaceObserver = center.addObserverForName(ZEQDeckManagerDiskSpaceLowDidChangeNotification, manager, weak, status);
@@ -116,18 +103,18 @@ void ZEQDeckCollectionViewController::registerForNotifications()
     m_decksWillLoadObserver = on(ZEQDeckManagerWillLoadOwnedDecksNotification, nullptr, &ZEQDeckCollectionViewController::loadingReaction);
     m_decksDidLoadObserver = on(ZEQDeckManagerDidLoadOwnedDecksNotification, nullptr, &ZEQDeckCollectionViewController::loadingReaction);
     m_decksButtonDidUpdateObserver =
-        center.addObserverForName(ZEQDeckManagerNewDecksButtonImageDidUpdateNotification, nullptr, weak, [weak](const ZEQNotification&) {
-            auto shelf = weak.lock();
-            if (!shelf || !shelf->m_collectionView)
-                return;
-            auto cell = shelf->m_collectionView->cellForItemAtIndexPath(IndexPath::forItem(0, ZEQDeckCollectionSectionTop));
-            if (auto top = std::dynamic_pointer_cast<ZEQTopCell>(cell))
-                top->deckButtonImageView().setImage(shelf->decksButtonImage());
-        });
+        center.addObserverForName(ZEQDeckManagerNewDecksButtonImageDidUpdateNotification, nullptr, weak,
+                                  ui::weakCall(weak, [](ZEQDeckCollectionViewController& shelf, const ZEQNotification&) {
+                                      if (!shelf.m_collectionView)
+                                          return;
+                                      auto cell = shelf.m_collectionView->cellForItemAtIndexPath(IndexPath::forItem(0, ZEQDeckCollectionSectionTop));
+                                      if (auto top = std::dynamic_pointer_cast<ZEQTopCell>(cell))
+                                          top->deckButtonImageView().setImage(shelf.decksButtonImage());
+                                  }));
     m_shouldShowCreditsObserver =
-        center.addObserver(self(), &ZEQDeckCollectionViewController::shouldShowCredits, ZEQDeckShouldShowCreditsNotification, nullptr);
+        center.addObserver(ui::sharedFrom(this), &ZEQDeckCollectionViewController::shouldShowCredits, ZEQDeckShouldShowCreditsNotification, nullptr);
     m_shouldShowLegalsObserver =
-        center.addObserver(self(), &ZEQDeckCollectionViewController::shouldShowLegals, ZEQDeckShouldShowLegalsNotification, nullptr);
+        center.addObserver(ui::sharedFrom(this), &ZEQDeckCollectionViewController::shouldShowLegals, ZEQDeckShouldShowLegalsNotification, nullptr);
 
     ZEQDeckArray owned;
     ZEQDeckArray obtainable;
@@ -160,8 +147,8 @@ void ZEQDeckCollectionViewController::loadView()
     m_collectionView->registerCellClass([] { return ZEQDeckCell::make(); }, deckCellIdentifier());
     m_collectionView->registerCellClass<ZEQTopCell>(UICollectionViewCell::defaultReuseIdentifier<ZEQTopCell>());
     m_collectionView->registerCellClass<ZEQStatusCell>(UICollectionViewCell::defaultReuseIdentifier<ZEQStatusCell>());
-    m_collectionView->setDataSource(self());
-    m_collectionView->setDelegate(self());
+    m_collectionView->setDataSource(ui::sharedFrom(this));
+    m_collectionView->setDelegate(ui::sharedFrom(this));
     setView(m_collectionView);
 }
 
@@ -173,7 +160,7 @@ void ZEQDeckCollectionViewController::viewDidLoad()
     frame.size.height += kOverlayOverhang;
     m_overlayView = ZEQDeckCollectionOverlayView::make(frame);
     m_overlayView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-    m_overlayView->setDelegate(std::static_pointer_cast<ZEQDeckCollectionOverlayViewDelegate>(self()));
+    m_overlayView->setDelegate(ui::sharedFrom(this));
     collectionView().addSubview(m_overlayView);
     m_overlayView->updateOverlayOpacity();
 }
@@ -427,7 +414,7 @@ void ZEQDeckCollectionViewController::collectionViewDidSelectItemAtIndexPath(ui:
     if (indexPath.section != ZEQDeckCollectionSectionOwned && indexPath.section != ZEQDeckCollectionSectionObtainable)
         return;
 
-    ZEQSoundManager::sharedSoundManager().playSoundForKey("DeckPickUpToDrag");
+    ZEQInterfaceSounds::playSoundForKey("DeckPickUpToDrag");
     std::shared_ptr<ZEQDeckCollectionViewItem> item;
     const auto row = static_cast<std::size_t>(indexPath.item);
     if (indexPath.section == ZEQDeckCollectionSectionObtainable) {
@@ -541,11 +528,11 @@ void ZEQDeckCollectionViewController::collectionViewItemAtIndexPathWillMoveToInd
 void ZEQDeckCollectionViewController::collectionViewLayoutWillBeginDraggingItemAtIndexPath(ui::CollectionView&, ui::CollectionViewLayout&,
                                                                                            const IndexPath&)
 {
-    ZEQSoundManager::sharedSoundManager().playSoundForKey("DeckPickUpToDrag");
+    ZEQInterfaceSounds::playSoundForKey("DeckPickUpToDrag");
 }
 
 void ZEQDeckCollectionViewController::collectionViewLayoutDidEndDraggingItemAtIndexPath(ui::CollectionView&, ui::CollectionViewLayout&,
                                                                                         const IndexPath&)
 {
-    ZEQSoundManager::sharedSoundManager().playSoundForKey("DeckPutBack");
+    ZEQInterfaceSounds::playSoundForKey("DeckPutBack");
 }

@@ -81,10 +81,6 @@ public:
     void viewDidAppear(bool animated) override;
     // The overlay closes at once when another screen covers the shelf (the intro movie).
     void viewDidDisappear(bool animated) override;
-    bool isKindOfClass(const std::string& className) const override
-    {
-        return className == "ZEQDeckCollectionViewController" || ui::ViewController::isKindOfClass(className);
-    }
 
     // Data source.
     long numberOfSectionsInCollectionView(ui::CollectionView& collectionView) override { return 5; }
@@ -152,7 +148,6 @@ public:
 
 private:
     ZEQDeckCollectionViewController();
-    std::shared_ptr<ZEQDeckCollectionViewController> self();
 
     void initWithCoder();
     void deckStateDidChange(const ZEQNotification& notification);

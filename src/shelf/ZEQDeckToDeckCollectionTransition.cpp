@@ -1,10 +1,12 @@
 #include "ZEQDeckToDeckCollectionTransition.h"
 
 #include "UIImageView.h"
+#include "UIWeakCall.h"
 #include "ZEQDeck.h"
 #include "ZEQDeckCell.h"
 #include "ZEQDeckCollectionViewController.h"
 #include "ZEQDeckTransitionScreen.h"
+#include "ZEQInterfaceSounds.h"
 #include "ZEQTransitionSupport.h"
 
 using ZEQTransitionSupport::Run;
@@ -37,16 +39,13 @@ void cleanUp(Closing& c);
 // to the closing.
 std::function<void()> cleanUpOf(const std::shared_ptr<Closing>& closing)
 {
-    return [weak = std::weak_ptr<Closing>(closing)] {
-        if (auto strong = weak.lock())
-            cleanUp(*strong);
-    };
+    return ui::weakCall(closing, cleanUp);
 }
 
 void completeAndCelebrate(const std::shared_ptr<Closing>& closing)
 {
     if (closing->run->complete() && closing->purchasedDeck)
-        ZEQTransitionSupport::playSound("IAPComplete");
+        ZEQInterfaceSounds::playSoundForKey("IAPComplete");
 }
 
 // Everything a closing leaves behind, put back: the flying views gone, the cell's cover shown,
@@ -141,7 +140,7 @@ void closeIntoVisibleCell(const std::shared_ptr<Closing>& closing, const ZEQImag
     const ui::Point end = endFrame.center();
 
     c.run->onFinish(cleanUpOf(closing));
-    ZEQTransitionSupport::playSound("ShortcutsUp");
+    ZEQInterfaceSounds::playSoundForKey("ShortcutsUp");
     ui::View::animate(
         Transition::kFlipSeconds, 0, ui::CurveEaseIn, [&] { c.deckView->layer().setTransform(ZEQTransitionSupport::quarterTurnFlip(c.angle)); },
         [closing, end, endFrame](bool turned) {
@@ -168,7 +167,7 @@ void closeIntoVisibleCell(const std::shared_ptr<Closing>& closing, const ZEQImag
                         c.cover->setBounds({0, 0, endFrame.width(), endFrame.height()});
                     },
                     [closing](bool) {
-                        ZEQTransitionSupport::playSound("DeckPutBack");
+                        ZEQInterfaceSounds::playSoundForKey("DeckPutBack");
                         completeAndCelebrate(closing);
                     });
             });
@@ -209,7 +208,7 @@ void flyToScrolledCell(const std::shared_ptr<Closing>& closing)
                 c.hidesIndexPath = false;
                 c.shelf->removeIndexPathForCellsToHide(c.indexPath);
             }
-            ZEQTransitionSupport::playSound("DeckPutBack");
+            ZEQInterfaceSounds::playSoundForKey("DeckPutBack");
         });
 }
 
@@ -231,7 +230,7 @@ void closeIntoHiddenCell(const std::shared_ptr<Closing>& closing, const ZEQImage
     c.shelf->addIndexPathForCellsToHide(c.indexPath);
     c.hidesIndexPath = true;
 
-    ZEQTransitionSupport::playSound("ShortcutsUp");
+    ZEQInterfaceSounds::playSoundForKey("ShortcutsUp");
     ui::View::animate(
         Transition::kFlipSeconds, 0, ui::CurveEaseIn,
         [&] {
@@ -272,7 +271,7 @@ void ZEQDeckToDeckCollectionTransition::animateTransition(const std::shared_ptr<
 {
     auto deckScreen = context->fromViewController();
     auto shelf = std::dynamic_pointer_cast<ZEQDeckCollectionViewController>(context->toViewController());
-    auto parts = ZEQDeckTransitionScreen::read(*deckScreen);
+    auto parts = screenReader()(*deckScreen);
     if (!shelf || !parts) {
         ZEQTransitionSupport::plainFade(context);
         return;
@@ -312,12 +311,13 @@ void ZEQDeckToDeckCollectionTransition::animateTransition(const std::shared_ptr<
     c.indexPath = *indexPath;
     c.angle = ZEQTransitionSupport::closeFlipAngle(indexPath->item);
     std::weak_ptr<ui::ViewController> weakScreen = deckScreen;
-    parts->deck->loadPreferredCoverImageWithCompletionHandler([closing, cell, weakScreen](ZEQImage image, std::optional<ZEQError>) {
+    parts->deck->loadPreferredCoverImageWithCompletionHandler([closing, cell, weakScreen, readScreen = screenReader()](ZEQImage image,
+                                                                                                                   std::optional<ZEQError>) {
         auto& c = *closing;
         if (c.run->isCompleted())
             return;
         auto screen = weakScreen.lock();
-        auto parts = screen ? ZEQDeckTransitionScreen::read(*screen) : std::nullopt;
+        auto parts = screen ? readScreen(*screen) : std::nullopt;
         if (!parts) {
             c.run->onFinish(cleanUpOf(closing));
             c.container->addSubview(c.shelf->viewPointer());

@@ -19,6 +19,8 @@ public:
     static constexpr double kScrollMargin = 20;
     static constexpr const char* kPositionAnimationKey = "ZEQDeckClosePositionAnimation";
 
+    using ZEQDeckCollectionToDeckTransition::ZEQDeckCollectionToDeckTransition;
+
     double transitionDuration(ui::ContextTransitioning* context) override { return kReportedSeconds; }
     void animateTransition(const std::shared_ptr<ui::ContextTransitioning>& context) override;
 

@@ -1,19 +1,17 @@
 #include "ZEQDeckTransitionScreen.h"
 
-namespace {
-ZEQDeckTransitionScreen::Reader& reader()
-{
-    static auto* installed = new ZEQDeckTransitionScreen::Reader();
-    return *installed;
-}
-} // namespace
-
-void ZEQDeckTransitionScreen::setReader(Reader newReader)
-{
-    reader() = std::move(newReader);
-}
+#include "ZEQDeckViewController.h"
 
 std::optional<ZEQDeckTransitionScreen> ZEQDeckTransitionScreen::read(ui::ViewController& screen)
 {
-    return reader() ? reader()(screen) : std::nullopt;
+    auto* deckScreen = dynamic_cast<ZEQDeckViewController*>(&screen);
+    if (!deckScreen)
+        return std::nullopt;
+    deckScreen->view();
+    return ZEQDeckTransitionScreen{deckScreen->deck(),
+                                   deckScreen->descriptionBackgroundContainer().get(),
+                                   deckScreen->descriptionBackgroundView().get(),
+                                   deckScreen->blurredBackgroundView().get(),
+                                   deckScreen->purchasedDeck(),
+                                   deckScreen->dissmissImmediately()};
 }

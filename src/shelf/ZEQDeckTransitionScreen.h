@@ -14,8 +14,7 @@ class ViewController;
 
 // What the deck transitions read from and do to the deck screen: its deck, the back panel the
 // cover turns into (inside its container), the image view of the blurred shelf, and its two
-// flags. A reader, installed with the deck screen, finds them for a screen (none when the screen
-// is no deck screen).
+// flags. Main thread only.
 struct ZEQDeckTransitionScreen {
     std::shared_ptr<ZEQDeck> deck;
     ui::View* descriptionBackgroundContainer = nullptr;
@@ -24,7 +23,10 @@ struct ZEQDeckTransitionScreen {
     bool purchasedDeck = false;
     bool dissmissImmediately = false;
 
-    using Reader = std::function<std::optional<ZEQDeckTransitionScreen>(ui::ViewController& screen)>;
-    static void setReader(Reader reader);
+    // The parts of the deck screen, its view loaded first; none when the screen is no deck screen.
     static std::optional<ZEQDeckTransitionScreen> read(ui::ViewController& screen);
+
+    // How a deck transition reads the screen it moves: `read`, or in the transitions' own tests
+    // a reading of a small stand-in screen.
+    using Reader = std::function<std::optional<ZEQDeckTransitionScreen>(ui::ViewController& screen)>;
 };

@@ -1,7 +1,7 @@
 #include "ZEQDecorationOwendGameOptionsView.h"
 
 #include "ZEQImageNamed.h"
-#include "ZEQSoundManager.h"
+#include "ZEQInterfaceSounds.h"
 #include "ZEQUserDefaults.h"
 
 std::shared_ptr<ui::View> ZEQDecorationOwendGameOptionsView::additionalView()
@@ -32,7 +32,7 @@ void ZEQDecorationOwendGameOptionsView::showTermsOptionButtonPressed()
     const bool wasOn = defaults.boolForKey(kShouldDisplayTermsInGamePlayKey);
     defaults.setBool(!wasOn, kShouldDisplayTermsInGamePlayKey);
     defaults.synchronize();
-    ZEQSoundManager::sharedSoundManager().playSoundForKey(wasOn ? "ButtonDown" : "ButtonUp");
+    ZEQInterfaceSounds::playSoundForKey(wasOn ? "ButtonDown" : "ButtonUp");
     updateVisibleContent();
 }
 

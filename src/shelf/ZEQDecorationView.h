@@ -4,6 +4,7 @@
 #include "UICollectionViewLayout.h"
 #include "UIControl.h"
 #include "UIImageView.h"
+#include "UIWeakCall.h"
 
 #include <memory>
 #include <string>
@@ -13,11 +14,17 @@
 // additional view; `make` builds a view of a class the way the shelf's storyboard does (the
 // image first, then the additional view).
 class ZEQDecorationView : public ui::CollectionReusableView {
+protected:
+    // Only `make` builds a decoration: its views come after the construction.
+    struct MakeKey {
+        explicit MakeKey() = default;
+    };
+
 public:
     template <typename Decoration>
     static std::shared_ptr<Decoration> make(const ui::Rect& frame)
     {
-        auto view = std::make_shared<Decoration>(frame);
+        auto view = std::make_shared<Decoration>(MakeKey{}, frame);
         view->initWithFrame();
         return view;
     }
@@ -25,7 +32,7 @@ public:
     // function for an unknown kind. Each view starts with the size the layout gives its kind.
     static ui::CollectionViewLayout::DecorationViewMaker makerForKind(const std::string& kind);
 
-    explicit ZEQDecorationView(const ui::Rect& frame)
+    ZEQDecorationView(MakeKey, const ui::Rect& frame)
         : ui::CollectionReusableView(frame)
     {
     }
@@ -39,11 +46,7 @@ protected:
     template <typename Decoration>
     ui::Control::Action actionCalling(void (Decoration::*method)())
     {
-        std::weak_ptr<ui::View> weak = shared_from_this();
-        return [weak, method](ui::Control&) {
-            if (auto self = weak.lock())
-                (static_cast<Decoration&>(*self).*method)();
-        };
+        return ui::weakCall(ui::weakFrom(static_cast<Decoration*>(this)), [method](Decoration& self, ui::Control&) { (self.*method)(); });
     }
 
 private:

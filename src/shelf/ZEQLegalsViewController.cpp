@@ -2,13 +2,14 @@
 
 #include "NSThread+Helpers.h"
 #include "UIAlertView.h"
+#include "UIWeakCall.h"
 #include "ZEQAppEnvironment.h"
 #include "ZEQDeckManager.h"
 #include "ZEQLocalization.h"
 #include "ZEQLog.h"
 #include "ZEQNotificationCenter.h"
 #include "ZEQOnAirHelper.h"
-#include "ZEQSoundManager.h"
+#include "ZEQInterfaceSounds.h"
 #include "ZEQUserDefaults.h"
 
 #include <map>
@@ -126,14 +127,9 @@ void ZEQLegalsViewController::updateVisualContent()
     panel->addSubview(label);
     m_fullScreenSwitch = std::make_shared<ui::Switch>(ui::Rect{width - 60, 130, 0, 0});
     m_fullScreenSwitch->setOn(ZEQUserDefaults::standardUserDefaults().boolForKey(kOnAirBuildYourOwnFullscreenKey));
-    std::weak_ptr<ZEQLegalsViewController> weak = std::static_pointer_cast<ZEQLegalsViewController>(shared_from_this());
-    m_fullScreenSwitch->addTarget(
-        [weak](ui::Control& sender) {
-            if (auto screen = weak.lock())
-                screen->fullScreenSwitchTouched(sender);
-        },
-        // The switch here turns after its touch-up: its value change carries the new state.
-        ui::ControlEventValueChanged);
+    m_fullScreenSwitch->addTarget(ui::weakCall(this, &ZEQLegalsViewController::fullScreenSwitchTouched),
+                                  // The switch here turns after its touch-up: its value change carries the new state.
+                                  ui::ControlEventValueChanged);
     panel->addSubview(m_fullScreenSwitch);
     if (m_onAirLabel && m_onAirLabel->superview() == card)
         card->insertSubviewBelow(panel, m_onAirLabel.get());
@@ -166,19 +162,16 @@ void ZEQLegalsViewController::handleLongPressGesture(ui::GestureRecognizer& reco
     if (recognizer.state() != ui::GestureRecognizerState::Began)
         return;
     const bool on = !ZEQOnAirHelper::isOnAirVersion();
-    std::weak_ptr<ZEQLegalsViewController> weak = std::static_pointer_cast<ZEQLegalsViewController>(shared_from_this());
     ui::AlertView::showWithTitle("Da Rud!", "App will be closed in order changes to take place.", std::string("Cancel"), {"Close App"},
-                                 [weak, on](ui::AlertView& alert, long buttonIndex) {
-                                     if (buttonIndex == alert.cancelButtonIndex())
-                                         return;
-                                     if (auto screen = weak.lock())
-                                         screen->switchOnAir(on);
-                                 });
+                                 ui::weakCall(this, [on](ZEQLegalsViewController& screen, ui::AlertView& alert, long buttonIndex) {
+                                     if (buttonIndex != alert.cancelButtonIndex())
+                                         screen.switchOnAir(on);
+                                 }));
 }
 
 void ZEQLegalsViewController::switchOnAir(bool on)
 {
-    ZEQSoundManager::sharedSoundManager().playSoundForKey(on ? "ShortcutsDown" : "ShortcutsUp");
+    ZEQInterfaceSounds::playSoundForKey(on ? "ShortcutsDown" : "ShortcutsUp");
     ZEQOnAirHelper::setIsOnAirVersion(on);
     if (!on) {
         // Every stored default of the game goes, and only the game's own.
@@ -217,14 +210,9 @@ void ZEQLegalsViewController::removeDecksAndExit()
             state->pending.erase(deck->get());
             state->exitWhenDone();
         });
-    manager->cleanupDecksDirectoryWithCompletionHandler([weakRemoval] {
-        if (auto state = weakRemoval.lock()) {
-            state->cleanupDone = true;
-            state->exitWhenDone();
-        }
-    });
-    NSThread::runInMainAfterDelay(kDeckRemovalDeadlineSeconds, [weakRemoval] {
-        if (auto state = weakRemoval.lock())
-            state->exitAfterDeadline();
-    });
+    manager->cleanupDecksDirectoryWithCompletionHandler(ui::weakCall(weakRemoval, [](DeckRemoval& state) {
+        state.cleanupDone = true;
+        state.exitWhenDone();
+    }));
+    NSThread::runInMainAfterDelay(kDeckRemovalDeadlineSeconds, ui::weakCall(weakRemoval, &DeckRemoval::exitAfterDeadline));
 }

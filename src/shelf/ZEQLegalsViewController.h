@@ -28,10 +28,6 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    bool isKindOfClass(const std::string& className) const override
-    {
-        return className == "ZEQLegalsViewController" || ZEQCreditsViewController::isKindOfClass(className);
-    }
 
     void updateVisualContent();
     void termsButtonPressed(ui::Control& sender);

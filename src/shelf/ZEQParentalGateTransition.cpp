@@ -4,6 +4,8 @@
 #include "UIKeyboard.h"
 #include "UIScreen.h"
 #include "UIView+UIQRemoveAllSubviews.h"
+#include "UIWeakCall.h"
+#include "ZEQInterfaceSounds.h"
 #include "ZEQParentalGateViewController.h"
 #include "ZEQTransitionSupport.h"
 
@@ -69,11 +71,7 @@ void ZEQParentalGateTransition::animateTransition(const std::shared_ptr<ui::Cont
     else
         gate->answerField().resignFirstResponder();
     // Without a notice (the keyboard already where it goes), the animation starts on the next turn.
-    std::weak_ptr<ZEQParentalGateTransition> weak = self;
-    ZEQQueue::main().async([weak] {
-        if (auto strong = weak.lock())
-            strong->start();
-    });
+    ZEQQueue::main().async(ui::weakCall(self, &ZEQParentalGateTransition::start));
 
     context->completeTransition(true);
     m_keepAlive = ZEQQueue::main().after(kKeepAliveSeconds, [self] { self->m_context.reset(); });
@@ -128,7 +126,7 @@ void ZEQParentalGateTransition::animateOnNextTurn()
                 gate->contentView().setTransform(poses.contentSprung);
                 gate->bannerLabel().setTransform(poses.bannerSprung);
             });
-            ZEQQueue::main().after(kCardSoundDelaySeconds, [] { ZEQTransitionSupport::playSound("DrawNewCard"); });
+            ZEQQueue::main().after(kCardSoundDelaySeconds, [] { ZEQInterfaceSounds::playSoundForKey("DrawNewCard"); });
         }
         const double alpha = forward ? 1 : 0;
         ui::View::animate(

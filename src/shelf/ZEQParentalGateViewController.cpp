@@ -5,13 +5,14 @@
 #include "UINavigationController.h"
 #include "UIStoryboard.h"
 #include "UITapGestureRecognizer.h"
+#include "UIWeakCall.h"
 #include "ZEQImageNamed.h"
 #include "ZEQLinkOutGuard.h"
 #include "ZEQLog.h"
 #include "ZEQNavigationController.h"
 #include "ZEQQueue.h"
 #include "ZEQShellScreens.h"
-#include "ZEQSoundManager.h"
+#include "ZEQInterfaceSounds.h"
 
 #include <algorithm>
 #include <cctype>
@@ -79,6 +80,11 @@ std::shared_ptr<ZEQParentalGateViewController> ZEQParentalGateViewController::sh
     return g_shared;
 }
 
+bool ZEQParentalGateViewController::isSharedGate(const ui::ViewController& screen)
+{
+    return g_shared && g_shared.get() == &screen;
+}
+
 void ZEQParentalGateViewController::forgetShared()
 {
     g_shared.reset();
@@ -87,7 +93,6 @@ void ZEQParentalGateViewController::forgetShared()
 void ZEQParentalGateViewController::registerScreen()
 {
     ui::Storyboard::registerViewController(ZEQMainStoryboardName, kIdentifier, [] { return std::make_shared<ZEQParentalGateViewController>(); });
-    ZEQNavigationController::setSharedParentalGateProvider([] { return static_cast<ui::ViewController*>(shared().get()); });
     // Links opened far from the screens (the sharing helpers) come through the gate over the
     // screen on top of the navigation.
     ZEQLinkOutGuard::setGuard([](ZEQLinkOutGuard::Verdict verdict) {
@@ -160,13 +165,7 @@ void ZEQParentalGateViewController::loadView()
     m_closeButton = std::make_shared<ui::Button>(ui::Rect{width - 40, 12, 32, 32});
     m_closeButton->setTitle(std::string("X"));
     m_closeButton->setTitleColor(ZEQColor::white());
-    std::weak_ptr<ZEQParentalGateViewController> weak = std::static_pointer_cast<ZEQParentalGateViewController>(shared_from_this());
-    m_closeButton->addTarget(
-        [weak](ui::Control& sender) {
-            if (auto gate = weak.lock())
-                gate->xButtonTap(sender);
-        },
-        ui::ControlEventTouchUpInside);
+    m_closeButton->addTarget(ui::weakCall(this, &ZEQParentalGateViewController::xButtonTap), ui::ControlEventTouchUpInside);
     m_contentView->addSubview(m_closeButton);
 
     m_questionImage = std::make_shared<ui::ImageView>(ui::Rect{(width - 140) / 2, 68, 140, 140});
@@ -177,8 +176,7 @@ void ZEQParentalGateViewController::loadView()
     m_answerField->layer().setBorderWidth(1);
     m_answerField->layer().setBorderColor(ZEQColor{0.7, 0.7, 0.7, 1});
     m_answerField->layer().setCornerRadius(4);
-    m_answerField->setDelegate(std::static_pointer_cast<ui::TextFieldDelegate>(
-        std::static_pointer_cast<ZEQParentalGateViewController>(shared_from_this())));
+    m_answerField->setDelegate(ui::sharedFrom(this));
     m_contentView->addSubview(m_answerField);
     setView(root);
 }
@@ -197,13 +195,9 @@ void ZEQParentalGateViewController::viewDidLoad()
     };
     m_contentView->layer().setCornerRadius(5);
     m_contentView->setClipsToBounds(true);
-    std::weak_ptr<ZEQParentalGateViewController> weak = std::static_pointer_cast<ZEQParentalGateViewController>(shared_from_this());
-    auto tap = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
-        if (auto gate = weak.lock())
-            gate->dismiss();
-    });
-    tap->setDelegate(std::static_pointer_cast<ui::GestureRecognizerDelegate>(
-        std::static_pointer_cast<ZEQParentalGateViewController>(shared_from_this())));
+    auto tap = std::make_shared<ui::TapGestureRecognizer>(
+        ui::weakCall(this, [](ZEQParentalGateViewController& gate, ui::GestureRecognizer&) { gate.dismiss(); }));
+    tap->setDelegate(ui::sharedFrom(this));
     view().addGestureRecognizer(tap);
 }
 
@@ -266,22 +260,18 @@ bool ZEQParentalGateViewController::textFieldShouldReturn(ui::TextField&)
     m_answered = true;
     m_verdict = isAnswerCorrect();
     if (m_verdict) {
-        ZEQSoundManager::sharedSoundManager().playSoundForKey("SoundCorrect");
+        ZEQInterfaceSounds::playSoundForKey("SoundCorrect");
         m_questionImage->setBackgroundColor(ZEQColor{0.18, 0.65, 0.14, 1});
         m_questionImage->setImage(ZEQImageNamed("parental-gate-correct"));
     } else {
-        ZEQSoundManager::sharedSoundManager().playSoundForKey("SoundPass");
+        ZEQInterfaceSounds::playSoundForKey("SoundPass");
         m_questionImage->setBackgroundColor(ZEQColor{0.87, 0.07, 0.1, 1});
         m_questionImage->setImage(ZEQImageNamed("parental-gate-wrong"));
     }
-    std::weak_ptr<ZEQParentalGateViewController> weak = std::static_pointer_cast<ZEQParentalGateViewController>(shared_from_this());
-    NSThread::runInMainAfterDelay(kVerdictSeconds, [weak] {
-        auto gate = weak.lock();
-        if (!gate)
-            return;
-        gate->m_bannerDidFlash = true;
-        gate->popAnimated();
-    });
+    NSThread::runInMainAfterDelay(kVerdictSeconds, ui::weakCall(this, [](ZEQParentalGateViewController& gate) {
+                                      gate.m_bannerDidFlash = true;
+                                      gate.popAnimated();
+                                  }));
     return false;
 }
 

@@ -38,10 +38,12 @@ public:
 
     // The one gate of the process, made from the main storyboard on first use.
     static std::shared_ptr<ZEQParentalGateViewController> shared();
+    // Whether the screen is the gate `shared` made (none made yet: no screen is).
+    static bool isSharedGate(const ui::ViewController& screen);
     // Tests: the next `shared` makes a new gate, as the next process would.
     static void forgetShared();
-    // Registers the gate with the main storyboard, as the navigation's shared gate and as the
-    // guard of every web link that leaves the application.
+    // Registers the gate with the main storyboard and as the guard of every web link that leaves
+    // the application.
     static void registerScreen();
 
     // Runs the action behind the shared gate: pushes the gate onto the navigation of `from`.
@@ -80,10 +82,6 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
-    bool isKindOfClass(const std::string& className) const override
-    {
-        return className == "ZEQParentalGateViewController" || ui::ViewController::isKindOfClass(className);
-    }
 
     // A press inside the panel (to reach the answer field) is no dismissal.
     bool gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) override;

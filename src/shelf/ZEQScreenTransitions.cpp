@@ -1,48 +1,65 @@
 #include "ZEQScreenTransitions.h"
 
 #include "ZEQCreditsToDeckCollectionTransition.h"
+#include "ZEQCreditsViewController.h"
+#include "ZEQDeckCollectionToCreditsTransition.h"
 #include "ZEQDeckCollectionToDeckTransition.h"
 #include "ZEQDeckCollectionToIntroMovieTransition.h"
+#include "ZEQDeckCollectionViewController.h"
 #include "ZEQDeckToDeckCollectionTransition.h"
-#include "ZEQDeckTransitionScreen.h"
 #include "ZEQDeckViewController.h"
 #include "ZEQIntroMovieToDeckCollectionTransition.h"
+#include "ZEQMovieViewController.h"
 #include "ZEQNavigationController.h"
 #include "ZEQParentalGateTransition.h"
+#include "ZEQParentalGateViewController.h"
 
 namespace {
 
-template <typename Animator>
-void install(const char* name)
+template <class Screen>
+bool isScreen(const ui::ViewController& screen)
 {
-    ZEQNavigationController::registerAnimator(name, [](bool) { return std::make_shared<Animator>(); });
+    return dynamic_cast<const Screen*>(&screen) != nullptr;
 }
 
-std::optional<ZEQDeckTransitionScreen> readDeckScreen(ui::ViewController& screen)
+// The shelf and the screen it opens, `opened` of one of the types given.
+template <class... Opened>
+bool isShelfAnd(const ui::ViewController& shelf, const ui::ViewController& opened)
 {
-    auto* deckScreen = dynamic_cast<ZEQDeckViewController*>(&screen);
-    if (!deckScreen)
-        return std::nullopt;
-    deckScreen->view();
-    return ZEQDeckTransitionScreen{deckScreen->deck(),
-                                   deckScreen->descriptionBackgroundContainer().get(),
-                                   deckScreen->descriptionBackgroundView().get(),
-                                   deckScreen->blurredBackgroundView().get(),
-                                   deckScreen->purchasedDeck(),
-                                   deckScreen->dissmissImmediately()};
+    return isScreen<ZEQDeckCollectionViewController>(shelf) && (isScreen<Opened>(opened) || ...);
 }
 
 } // namespace
 
-void ZEQScreenTransitions::registerAnimators()
+void ZEQScreenTransitions::install()
 {
-    ZEQDeckTransitionScreen::setReader(readDeckScreen);
-    install<ZEQDeckCollectionToDeckTransition>("ZEQDeckCollectionToDeckTransition");
-    install<ZEQDeckToDeckCollectionTransition>("ZEQDeckToDeckCollectionTransition");
-    install<ZEQDeckCollectionToIntroMovieTransition>("ZEQDeckCollectionToIntroMovieTransition");
-    install<ZEQIntroMovieToDeckCollectionTransition>("ZEQIntroMovieToDeckCollectionTransition");
-    install<ZEQDeckCollectionToCreditsTransition>("ZEQDeckCollectionToCreditsTransition");
-    install<ZEQCreditsToDeckCollectionTransition>("ZEQCreditsToDeckCollectionTransition");
-    ZEQNavigationController::registerAnimator("ZEQParentalGateTransition",
-                                              [](bool forward) { return ZEQParentalGateTransition::initWithForwardDirection(forward); });
+    ZEQNavigationController::setTransitionSource(std::make_shared<ZEQScreenTransitions>());
+}
+
+std::shared_ptr<ui::AnimatedTransitioning> ZEQScreenTransitions::animatorForOperation(ui::NavigationOperation operation,
+                                                                                      ui::ViewController& from, ui::ViewController& to)
+{
+    // The legal screen is a kind of credits screen: both come and go as the credits do.
+    if (operation == ui::NavigationOperation::Push) {
+        if (isShelfAnd<ZEQDeckViewController>(from, to))
+            return std::make_shared<ZEQDeckCollectionToDeckTransition>();
+        if (isShelfAnd<ZEQCreditsViewController>(from, to))
+            return std::make_shared<ZEQDeckCollectionToCreditsTransition>();
+        if (isShelfAnd<ZEQMovieViewController>(from, to))
+            return std::make_shared<ZEQDeckCollectionToIntroMovieTransition>();
+        if (ZEQParentalGateViewController::isSharedGate(to))
+            return ZEQParentalGateTransition::initWithForwardDirection(true);
+        return nullptr;
+    }
+    if (operation == ui::NavigationOperation::Pop) {
+        if (isShelfAnd<ZEQDeckViewController>(to, from))
+            return std::make_shared<ZEQDeckToDeckCollectionTransition>();
+        if (isShelfAnd<ZEQCreditsViewController>(to, from))
+            return std::make_shared<ZEQCreditsToDeckCollectionTransition>();
+        if (isShelfAnd<ZEQMovieViewController>(to, from))
+            return std::make_shared<ZEQIntroMovieToDeckCollectionTransition>();
+        if (ZEQParentalGateViewController::isSharedGate(from))
+            return ZEQParentalGateTransition::initWithForwardDirection(false);
+    }
+    return nullptr;
 }

@@ -7,7 +7,6 @@
 #include "UIViewController.h"
 #include "ZEQImageBlur.h"
 #include "ZEQQueue.h"
-#include "ZEQSoundManager.h"
 
 #include <cmath>
 #include <memory>
@@ -141,11 +140,6 @@ ZEQImage imageTurnedLeft(const ZEQImage& image)
         for (int x = 0; x < width; ++x)
             turned.setPixel(y, width - 1 - x, image.pixel(x, y));
     return turned;
-}
-
-void playSound(const std::string& key)
-{
-    ZEQSoundManager::sharedSoundManager().playSoundForKey(key);
 }
 
 Run::Run(std::shared_ptr<ui::ContextTransitioning> context)

@@ -60,8 +60,6 @@ std::optional<double> sizeRatio(double numerator, double denominator);
 // The image turned a quarter to the left (as drawn with the orientation "left"), at scale 1.
 ZEQImage imageTurnedLeft(const ZEQImage& image);
 
-void playSound(const std::string& key);
-
 // One run of a transition. It reports the end to the context exactly once, and keeps the
 // container from taking touches until then. Clean-up steps registered with `onFinish` run once,
 // before the report, whichever way the run ends.

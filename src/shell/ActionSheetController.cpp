@@ -2,8 +2,8 @@
 
 std::shared_ptr<ActionSheetController> ActionSheetController::make()
 {
-    auto controller = std::make_shared<ActionSheetController>();
-    controller->m_actionSheet->setDelegate(std::static_pointer_cast<ui::ActionSheetDelegate>(controller));
+    auto controller = std::make_shared<ActionSheetController>(PrivateKey{});
+    controller->m_actionSheet->setDelegate(controller);
     return controller;
 }
 

@@ -10,11 +10,14 @@
 // An action sheet with one function per button, and one more that runs after any of them.
 // Nothing in the application makes one.
 class ActionSheetController : public ui::ActionSheetDelegate, public std::enable_shared_from_this<ActionSheetController> {
+    struct PrivateKey {};
+
 public:
     using Handler = std::function<void()>;
 
     // The sheet has the new controller as its delegate.
     static std::shared_ptr<ActionSheetController> make();
+    explicit ActionSheetController(PrivateKey) {}
 
     const std::shared_ptr<ui::ActionSheet>& actionSheet() const { return m_actionSheet; }
     void setTitle(std::string title);

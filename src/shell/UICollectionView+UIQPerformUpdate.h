@@ -78,9 +78,10 @@ void performBatchUpdatesWithNewItems(CollectionView& collectionView, const ItemM
     }
     // Set when the update is refused: the completion of a refused update is not passed on.
     auto refused = std::make_shared<bool>(false);
+    const std::string function = ZEQ_FUNCTION_NAME;
     auto fallBack = [&](const std::string& reason) {
         *refused = true;
-        ZEQLogError("UICollectionView::performBatchUpdatesWithNewItems", __LINE__, reason);
+        ZEQLogError(function, __LINE__, reason);
         if (modification)
             modification();
         collectionView.reloadData();

@@ -26,10 +26,6 @@ public:
     static ZEQCustomCoverImageCreationBlock coverRenderer();
 
     void loadView() override;
-    bool isKindOfClass(const std::string& className) const override
-    {
-        return className == "ZEQDeckCustomCoverTemplateViewController" || ui::ViewController::isKindOfClass(className);
-    }
 
     // Outlets, held weakly by the controller (the view owns them).
     ui::Label* deckTitleLabel() const { return m_deckTitleLabel.lock().get(); }

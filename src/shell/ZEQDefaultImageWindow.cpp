@@ -3,7 +3,7 @@
 #include "UIScreen.h"
 #include "ZEQImageNamed.h"
 #include "ZEQQueue.h"
-#include "ZEQShellSounds.h"
+#include "ZEQInterfaceSounds.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ void ZEQDefaultImageWindow::hideDefaultImageWindowAnimated(bool animated, std::f
             ZEQQueue::main().async(std::move(completion));
         return;
     }
-    ZEQQueue::main().after(kSlideDelaySeconds, [] { ZEQShellSounds::playSoundForKey("SoundBoxCoverSlideOff"); });
+    ZEQQueue::main().after(kSlideDelaySeconds, [] { ZEQInterfaceSounds::playSoundForKey("SoundBoxCoverSlideOff"); });
     g_hiding = true;
     ui::Rect frame = window->frame();
     ui::View::animate(animated ? kSlideSeconds : 0, kSlideDelaySeconds, ui::CurveEaseIn,
@@ -68,8 +68,8 @@ void ZEQDefaultImageWindow::hideDefaultImageWindowAnimated(bool animated, std::f
                               g_currentWindow = nullptr;
                           g_hiding = false;
                           // The first deck opening should not wait for its sounds.
-                          ZEQShellSounds::initSoundForKey("DeckZoom");
-                          ZEQShellSounds::initSoundForKey("DeckFlip");
+                          ZEQInterfaceSounds::initSoundForKey("DeckZoom");
+                          ZEQInterfaceSounds::initSoundForKey("DeckFlip");
                           if (completion)
                               ZEQQueue::main().async(std::move(completion));
                       });

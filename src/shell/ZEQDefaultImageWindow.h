@@ -40,8 +40,4 @@ public:
     bool prefersStatusBarHidden() const override { return true; }
     unsigned supportedInterfaceOrientations() const override { return ui::OrientationMaskPortrait; }
     ui::InterfaceOrientation preferredInterfaceOrientationForPresentation() const override { return ui::InterfaceOrientation::Portrait; }
-    bool isKindOfClass(const std::string& className) const override
-    {
-        return className == "ZEQDefaultImageViewController" || ui::ViewController::isKindOfClass(className);
-    }
 };

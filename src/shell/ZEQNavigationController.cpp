@@ -3,45 +3,29 @@
 #include "ZEQLog.h"
 
 #include <algorithm>
-#include <map>
 
 namespace {
 
 // Never destroyed: the screens it holds may outlive the ordinary statics at the exit of the process.
 std::shared_ptr<ZEQNavigationController>& g_shared = *new std::shared_ptr<ZEQNavigationController>();
-std::map<std::string, ZEQNavigationController::AnimatorMaker>& animatorMakers()
+std::shared_ptr<ZEQTransitionSource>& installedTransitionSource()
 {
-    static auto* makers = new std::map<std::string, ZEQNavigationController::AnimatorMaker>();
-    return *makers;
-}
-std::function<ui::ViewController*()>& gateProvider()
-{
-    static auto* provider = new std::function<ui::ViewController*()>();
-    return *provider;
-}
-
-ui::ViewController* sharedGate()
-{
-    return gateProvider() ? gateProvider()() : nullptr;
-}
-
-bool isKind(const ui::ViewController& controller, std::initializer_list<const char*> classNames)
-{
-    return std::any_of(classNames.begin(), classNames.end(), [&](const char* name) { return controller.isKindOfClass(name); });
+    static auto* source = new std::shared_ptr<ZEQTransitionSource>();
+    return *source;
 }
 
 } // namespace
 
-ZEQNavigationController::ZEQNavigationController(std::shared_ptr<ui::ViewController> root)
+ZEQNavigationController::ZEQNavigationController(PrivateKey, std::shared_ptr<ui::ViewController> root)
     : ui::NavigationController(std::move(root))
 {
 }
 
 std::shared_ptr<ZEQNavigationController> ZEQNavigationController::make(std::shared_ptr<ui::ViewController> root)
 {
-    auto navigation = std::make_shared<ZEQNavigationController>(std::move(root));
+    auto navigation = std::make_shared<ZEQNavigationController>(PrivateKey{}, std::move(root));
     g_shared = navigation;
-    navigation->setDelegate(std::static_pointer_cast<ui::NavigationControllerDelegate>(navigation));
+    navigation->setDelegate(navigation);
     return navigation;
 }
 
@@ -85,7 +69,7 @@ void ZEQNavigationController::popViewControllerAnimated(bool animated, Completio
     if (it == stack.end()) {
         // Only a screen presented over the stack can be visible without being in it; nothing in
         // the application pops then.
-        ZEQLog("ZEQNavigationController: the visible screen is not in the stack; nothing is popped.");
+        ZEQLog(ZEQ_FUNCTION_NAME + ": the visible screen is not in the stack; nothing is popped.");
         return;
     }
     if (it == stack.begin())
@@ -124,55 +108,19 @@ void ZEQNavigationController::navigationControllerDidShowViewController(ui::Navi
     completion();
 }
 
-ZEQNavigationController::Choice ZEQNavigationController::chooseTransition(ui::NavigationOperation operation, const ui::ViewController& from,
-                                                                          const ui::ViewController& to)
-{
-    const char* shelf = "ZEQDeckCollectionViewController";
-    if (operation == ui::NavigationOperation::Push) {
-        if (from.isKindOfClass(shelf) && to.isKindOfClass("ZEQDeckViewController"))
-            return {"ZEQDeckCollectionToDeckTransition"};
-        if (from.isKindOfClass(shelf) && isKind(to, {"ZEQCreditsViewController", "ZEQLegalsViewController"}))
-            return {"ZEQDeckCollectionToCreditsTransition"};
-        if (from.isKindOfClass(shelf) && to.isKindOfClass("ZEQMovieViewController"))
-            return {"ZEQDeckCollectionToIntroMovieTransition"};
-        if (&to == sharedGate())
-            return {"ZEQParentalGateTransition", true};
-        return {};
-    }
-    if (operation == ui::NavigationOperation::Pop) {
-        if (from.isKindOfClass("ZEQDeckViewController") && to.isKindOfClass(shelf))
-            return {"ZEQDeckToDeckCollectionTransition"};
-        if (isKind(from, {"ZEQCreditsViewController", "ZEQLegalsViewController"}) && to.isKindOfClass(shelf))
-            return {"ZEQCreditsToDeckCollectionTransition"};
-        if (from.isKindOfClass("ZEQMovieViewController") && to.isKindOfClass(shelf))
-            return {"ZEQIntroMovieToDeckCollectionTransition"};
-        if (&from == sharedGate())
-            return {"ZEQParentalGateTransition", false};
-    }
-    return {};
-}
-
 std::shared_ptr<ui::AnimatedTransitioning> ZEQNavigationController::navigationControllerAnimationControllerForOperation(
     ui::NavigationController&, ui::NavigationOperation operation, ui::ViewController& from, ui::ViewController& to)
 {
-    Choice choice = chooseTransition(operation, from, to);
-    if (choice.transitionName.empty())
-        return nullptr;
-    auto it = animatorMakers().find(choice.transitionName);
-    return it == animatorMakers().end() ? nullptr : it->second(choice.forward);
+    const auto& source = installedTransitionSource();
+    return source ? source->animatorForOperation(operation, from, to) : nullptr;
 }
 
-void ZEQNavigationController::registerAnimator(const std::string& transitionName, AnimatorMaker maker)
+void ZEQNavigationController::setTransitionSource(std::shared_ptr<ZEQTransitionSource> source)
 {
-    animatorMakers()[transitionName] = std::move(maker);
+    installedTransitionSource() = std::move(source);
 }
 
-void ZEQNavigationController::unregisterAnimator(const std::string& transitionName)
+const std::shared_ptr<ZEQTransitionSource>& ZEQNavigationController::transitionSource()
 {
-    animatorMakers().erase(transitionName);
-}
-
-void ZEQNavigationController::setSharedParentalGateProvider(std::function<ui::ViewController*()> provider)
-{
-    gateProvider() = std::move(provider);
+    return installedTransitionSource();
 }

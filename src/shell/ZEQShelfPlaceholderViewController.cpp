@@ -1,5 +1,6 @@
 #include "ZEQShelfPlaceholderViewController.h"
 
+#include "UIWeakCall.h"
 #include "ZEQDefaultImageWindow.h"
 #include "ZEQQueue.h"
 
@@ -8,15 +9,18 @@ constexpr const char* kDidLoadOwnedDecks = "ZEQDeckManagerDidLoadOwnedDecksNotif
 constexpr const char* kDecksDidChange = "ZEQDeckManagerDecksDidChangeNotification";
 }
 
+std::shared_ptr<ZEQShelfPlaceholderViewController> ZEQShelfPlaceholderViewController::make()
+{
+    auto placeholder = std::make_shared<ZEQShelfPlaceholderViewController>(PrivateKey{});
+    placeholder->registerForNotifications();
+    return placeholder;
+}
+
 void ZEQShelfPlaceholderViewController::registerForNotifications()
 {
-    std::weak_ptr<ZEQShelfPlaceholderViewController> weak =
-        std::static_pointer_cast<ZEQShelfPlaceholderViewController>(shared_from_this());
+    auto weak = ui::weakFrom(this);
     auto& center = ZEQNotificationCenter::defaultCenter();
-    auto react = [weak](const ZEQNotification&) {
-        if (auto self = weak.lock())
-            self->ownedDecksArrived();
-    };
+    auto react = ui::weakCall(weak, [](ZEQShelfPlaceholderViewController& self, const ZEQNotification&) { self.ownedDecksArrived(); });
     m_decksDidLoadObserver = center.addObserverForName(kDidLoadOwnedDecks, nullptr, weak, react);
     m_decksChangedObserver = center.addObserverForName(kDecksDidChange, nullptr, weak, react);
 }

@@ -8,18 +8,17 @@
 // notifications "ZEQDeckManagerDidLoadOwnedDecksNotification" and
 // "ZEQDeckManagerDecksDidChangeNotification").
 class ZEQShelfPlaceholderViewController : public ui::ViewController {
+    struct PrivateKey {};
+
 public:
-    ZEQShelfPlaceholderViewController() = default;
-    // Starts observing; call once the controller is owned by a shared pointer.
-    void registerForNotifications();
+    // The placeholder, already observing the deck manager.
+    static std::shared_ptr<ZEQShelfPlaceholderViewController> make();
+    explicit ZEQShelfPlaceholderViewController(PrivateKey) {}
 
     void viewDidLoad() override;
-    bool isKindOfClass(const std::string& className) const override
-    {
-        return className == "ZEQDeckCollectionViewController" || ui::ViewController::isKindOfClass(className);
-    }
 
 private:
+    void registerForNotifications();
     void ownedDecksArrived();
 
     ZEQObserverToken m_decksDidLoadObserver;

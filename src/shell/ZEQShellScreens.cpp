@@ -16,11 +16,7 @@ void ZEQRegisterShellScreens()
         return ZEQNavigationController::make(shelf);
     }, true);
     if (!ui::Storyboard(ZEQMainStoryboardName).hasViewController(kShelfIdentifier)) {
-        ui::Storyboard::registerViewController(ZEQMainStoryboardName, kShelfIdentifier, [] {
-            auto placeholder = std::make_shared<ZEQShelfPlaceholderViewController>();
-            placeholder->registerForNotifications();
-            return placeholder;
-        });
+        ui::Storyboard::registerViewController(ZEQMainStoryboardName, kShelfIdentifier, [] { return ZEQShelfPlaceholderViewController::make(); });
     }
     ZEQDeckCustomCoverTemplateViewController::registerInterfaceFile();
 }

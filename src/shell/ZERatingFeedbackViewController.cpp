@@ -2,6 +2,7 @@
 
 #include "UIButton.h"
 #include "UIScreen.h"
+#include "UIWeakCall.h"
 #include "ZEQAppEnvironment.h"
 
 ZEQWebView::ZEQWebView(const ui::Rect& frame)
@@ -34,11 +35,8 @@ void ZERatingFeedbackViewController::loadView()
     done->setAutoresizingMask(ui::FlexibleLeftMargin);
     done->setTitle("Done");
     done->setTitleColor(ZEQColor::fromRGBA255(0, 122, 255));
-    std::weak_ptr<ZERatingFeedbackViewController> weak = std::static_pointer_cast<ZERatingFeedbackViewController>(shared_from_this());
-    done->addTarget([weak](ui::Control&) {
-        if (auto self = weak.lock())
-            self->doneTap();
-    }, ui::ControlEventTouchUpInside);
+    done->addTarget(ui::weakCall(this, [](ZERatingFeedbackViewController& self, ui::Control&) { self.doneTap(); }),
+                    ui::ControlEventTouchUpInside);
     root->addSubview(done);
     m_webview = web;
     setView(root);
@@ -60,13 +58,11 @@ std::string ZERatingFeedbackViewController::pageAddress() const
 
 void ZERatingFeedbackViewController::doneTap()
 {
-    std::weak_ptr<ZERatingFeedbackViewController> weak = std::static_pointer_cast<ZERatingFeedbackViewController>(shared_from_this());
-    dismissViewControllerAnimated(true, [weak] {
-        auto self = weak.lock();
-        if (!self || !self->m_dismissHandler)
-            return;
-        auto handler = std::move(self->m_dismissHandler);
-        self->m_dismissHandler = nullptr;
-        handler();
-    });
+    dismissViewControllerAnimated(true, ui::weakCall(this, [](ZERatingFeedbackViewController& self) {
+                                      if (!self.m_dismissHandler)
+                                          return;
+                                      auto handler = std::move(self.m_dismissHandler);
+                                      self.m_dismissHandler = nullptr;
+                                      handler();
+                                  }));
 }

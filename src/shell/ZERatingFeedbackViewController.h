@@ -39,10 +39,6 @@ public:
 
     bool prefersStatusBarHidden() const override { return true; }
     unsigned supportedInterfaceOrientations() const override { return ui::OrientationMaskPortrait; }
-    bool isKindOfClass(const std::string& className) const override
-    {
-        return className == "ZERatingFeedbackViewController" || ui::ViewController::isKindOfClass(className);
-    }
 
 private:
     std::weak_ptr<ZEQWebView> m_webview;

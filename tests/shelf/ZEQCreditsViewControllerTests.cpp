@@ -17,9 +17,8 @@
 #include "UIPasteboard.h"
 #include "ZEQPropertyList.h"
 #include "ZEQShelfStepping.h"
-#include "ZEQAudioPlayer.h"
-#include "ZEQSoundManager.h"
 #include "ZEQTestSupport.h"
+#include "ZEQTransitionTestSupport.h"
 #include "ZEQUserDefaults.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +41,8 @@ public:
     {
         ZEQCreditsViewController::registerScreens();
         // The gate comes with a plain push here, whatever transitions an earlier test installed.
-        ZEQNavigationController::unregisterAnimator("ZEQParentalGateTransition");
+        previousTransitions = ZEQNavigationController::transitionSource();
+        ZEQNavigationController::setTransitionSource(nullptr);
         ZEQCreditsViewController::setProcessExitHandler([this](int status) { exits.push_back(status); });
         // The window scales a canvas 320 points wide onto the screen, as the game's does.
         const double scale = ui::Screen::main().bounds().width() / 320;
@@ -60,6 +60,7 @@ public:
         ZEQCreditsViewController::setProcessExitHandler(nullptr);
         window->setHidden(true);
         ZEQParentalGateViewController::forgetShared();
+        ZEQNavigationController::setTransitionSource(previousTransitions);
     }
 
     ZEQScopedVirtualClock clock;
@@ -70,6 +71,7 @@ public:
     std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
     OpenedPages pages;
     std::vector<int> exits;
+    std::shared_ptr<ZEQTransitionSource> previousTransitions;
 };
 
 // An environment whose bundle says what the test needs.
@@ -177,6 +179,7 @@ TEST(ZEQCreditsViewController, EachLinkOpensItsAddressOnlyAfterTheGate)
 
 TEST(ZEQCreditsViewController, AFiveSecondTwoFingerPressSwitchesStagingAndOffersToClose)
 {
+    ZEQTransitionTest::SoundLog sounds;
     CardStage<ZEQCreditsViewController> stage;
     auto& credits = *stage.screen;
     auto& defaults = ZEQUserDefaults::standardUserDefaults();
@@ -191,8 +194,9 @@ TEST(ZEQCreditsViewController, AFiveSecondTwoFingerPressSwitchesStagingAndOffers
 
     // 5 seconds: staging on at once, with its sound, its label and its alert; "Cancel" keeps the
     // process running with staging on.
-    ZEQSoundManager::sharedSoundManager().playerForKey("ShortcutsDown")->stop();
+    sounds.forget("ShortcutsDown");
     holdTwoFingers(*credits.stagingLabel(), 5.05);
+    EXPECT_TRUE(sounds.played("ShortcutsDown"));
     EXPECT_TRUE(defaults.boolForKey(ZEQCreditsViewController::kStagingModeEnabledKey));
     EXPECT_EQ(ZEQUserDefaults(defaults.path()).boolForKey(ZEQCreditsViewController::kStagingModeEnabledKey), true) << "written through";
     EXPECT_EQ(credits.stagingLabel()->text(), "Staging");
@@ -208,9 +212,9 @@ TEST(ZEQCreditsViewController, AFiveSecondTwoFingerPressSwitchesStagingAndOffers
     EXPECT_EQ(stage.navigation->topViewController(), &credits) << "a long press is no tap on the card";
 
     // Again: staging off, and "Close App" ends the process with status 0.
-    ZEQSoundManager::sharedSoundManager().playerForKey("ShortcutsUp")->stop();
+    sounds.forget("ShortcutsUp");
     holdTwoFingers(*credits.stagingLabel(), 5.05);
-    EXPECT_TRUE(ZEQSoundManager::sharedSoundManager().playerForKey("ShortcutsUp")->isPlaying());
+    EXPECT_TRUE(sounds.played("ShortcutsUp"));
     EXPECT_FALSE(defaults.boolForKey(ZEQCreditsViewController::kStagingModeEnabledKey));
     EXPECT_EQ(credits.stagingLabel()->text(), "");
     alert = alertTitled("Staging Mode");

@@ -5,8 +5,7 @@
 #include "ZEQDeckCollectionOverlayView.h"
 #include "ZEQMovieViewController.h"
 #include "ZEQShelfScreenTestSupport.h"
-#include "ZEQAudioPlayer.h"
-#include "ZEQSoundManager.h"
+#include "ZEQTransitionTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -52,18 +51,6 @@ void releaseStill(ShelfApp& app, ui::Point at)
 {
     ui::Testing::advance(0.3);
     ui::Testing::release(app.navigation->view(), at);
-}
-
-void stopSound(const char* key)
-{
-    if (auto player = ZEQSoundManager::sharedSoundManager().playerForKey(key))
-        player->stop();
-}
-
-bool isPlaying(const char* key)
-{
-    auto player = ZEQSoundManager::sharedSoundManager().playerForKey(key);
-    return player && player->isPlaying();
 }
 
 bool anyDeckOpened(ShelfApp& app)
@@ -125,12 +112,13 @@ TEST(ZEQDeckCollectionOverlayView, DimsWithThePullAndSwingsTheCardsPastSeventySe
 TEST(ZEQDeckCollectionOverlayView, AReleaseShortOfTheThresholdClosesAndOnePastItOpensAndHoldsAtOneHundredTen)
 {
     ShelfApp app;
+    ZEQTransitionTest::SoundLog sounds;
     launchLoadedShelf(app);
     auto overlay = app.shelf->overlayView();
     auto& view = app.collectionView();
 
     // Released at 60 points: the shelf springs back, nothing opens, no sound of the cards.
-    stopSound("ShortcutsDown");
+    sounds.forget("ShortcutsDown");
     ui::Point at = pullTo(app, 60);
     EXPECT_NEAR(pullOf(app), 60, 1.5);
     EXPECT_TRUE(view.isTracking());
@@ -141,14 +129,14 @@ TEST(ZEQDeckCollectionOverlayView, AReleaseShortOfTheThresholdClosesAndOnePastIt
     EXPECT_NEAR(pullOf(app), 0, 0.5);
     EXPECT_EQ(view.contentInset().top, 0);
     EXPECT_EQ(overlay->backgroundOpacity(), 0);
-    EXPECT_FALSE(isPlaying("ShortcutsDown"));
+    EXPECT_FALSE(sounds.played("ShortcutsDown"));
 
     // Pulled past 77 points with the mouse down, the cards swing open with their sound; released
     // at 90 points the overlay opens and holds the shelf at 110.
     bool soundAtThreshold = false;
     at = pullTo(app, 90, [&] {
         if (overlay->shortcutPullThresholdReached() && !soundAtThreshold) {
-            soundAtThreshold = isPlaying("ShortcutsDown");
+            soundAtThreshold = sounds.played("ShortcutsDown");
             EXPECT_GT(pullOf(app), 77);
         }
     });
@@ -170,9 +158,9 @@ TEST(ZEQDeckCollectionOverlayView, AReleaseShortOfTheThresholdClosesAndOnePastIt
     EXPECT_EQ(overlay->state(), ZEQDeckCollectionOverlayStateOpen);
 
     // A press on a deck below closes the overlay with its sound and opens no deck.
-    stopSound("ShortcutsUp");
+    sounds.forget("ShortcutsUp");
     ui::Testing::click(*app.delegate->window(), {86, 110 + 10 + 100});
-    EXPECT_TRUE(isPlaying("ShortcutsUp"));
+    EXPECT_TRUE(sounds.played("ShortcutsUp"));
     step(0.5);
     EXPECT_EQ(overlay->state(), ZEQDeckCollectionOverlayStateClosed);
     EXPECT_EQ(view.contentInset().top, 0);

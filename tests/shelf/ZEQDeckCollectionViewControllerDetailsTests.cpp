@@ -221,13 +221,7 @@ TEST_F(ZEQDeckShelf, CardsAtTheFootAskForTheirScreensThroughTheShelf)
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
 
     // With a legal screen registered, the legal card pushes it.
-    class LegalScreen : public ui::ViewController {
-    public:
-        bool isKindOfClass(const std::string& name) const override
-        {
-            return name == "ZEQLegalsViewController" || ui::ViewController::isKindOfClass(name);
-        }
-    };
+    class LegalScreen : public ui::ViewController {};
     ui::Storyboard::registerViewController(ZEQMainStoryboardName, "ZEQLegalsViewController", [] { return std::make_shared<LegalScreen>(); });
     legal->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     step(1);
@@ -236,7 +230,7 @@ TEST_F(ZEQDeckShelf, CardsAtTheFootAskForTheirScreensThroughTheShelf)
         ZEQCreditsViewController::registerScreens();
     EXPECT_EQ(shelf->creditsButton(), legal);
     ASSERT_EQ(navigation->viewControllers().size(), 2u);
-    EXPECT_TRUE(navigation->viewControllers().back()->isKindOfClass("ZEQLegalsViewController"));
+    EXPECT_TRUE(dynamic_cast<LegalScreen*>(navigation->viewControllers().back().get()));
 }
 
 TEST_F(ZEQDeckShelf, TheLaunchLidStaysWhileThereAreNoOwnedDecks)

@@ -71,7 +71,6 @@ TEST(ZEQDeckCollectionViewControllerStart, FirstLaunchSlidesTheLidAwayPlaysTheIn
     EXPECT_TRUE(ZEQUserDefaults::standardUserDefaults().boolForKey(ZEQDeckCollectionViewController::kDidAutoShowIntroViewKey));
     auto movie = std::dynamic_pointer_cast<ZEQMovieViewController>(app.navigation->viewControllers().back());
     ASSERT_TRUE(movie);
-    EXPECT_TRUE(movie->isKindOfClass("ZEQMovieViewController"));
     EXPECT_EQ(movie->movieURL(), app.container.environment().pathForResource("intro", "mp4").value_or("?"));
     // The player decodes on a thread of its own: each stepped frame gives it a moment of real time
     // to keep up, however slow the machine.

@@ -1,12 +1,11 @@
 // The shelf over a deck manager with decks of the test's own: installed decks in the container and
 // offered ones from a content host served on 127.0.0.1.
 
-#include "ZEQAudioPlayer.h"
 #include "ZEQDeckShelfFixture.h"
 #include "ZEQDeckViewController.h"
 #include "ZEQHTTPClient.h"
-#include "ZEQSoundManager.h"
 #include "ZEQTopCell.h"
+#include "ZEQTransitionTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -239,16 +238,15 @@ TEST_F(ZEQDeckShelf, TappingDecksOpensPlayableOnesAndRecordsOfferedOnes)
     auto& view = shelf->collectionView();
     auto alpha = shelf->ownedDeckItems()[0]->deck();
     auto beta = shelf->ownedDeckItems()[1]->deck();
-    auto pickUp = ZEQSoundManager::sharedSoundManager().playerForKey("DeckPickUpToDrag");
-    ASSERT_TRUE(pickUp);
+    ZEQTransitionTest::SoundLog sounds;
 
     // An offered deck: recorded as opened each time (twice here), its badge off for good.
     auto planets = shelf->obtainableDeckItems()[0];
     ASSERT_TRUE(cellFor(planets)->showNewBadge());
     for (int i = 0; i < 2; ++i) {
-        pickUp->stop();
+        sounds.forget("DeckPickUpToDrag");
         shelf->collectionViewDidSelectItemAtIndexPath(view, IndexPath::forItem(0, kObtainable));
-        EXPECT_TRUE(pickUp->isPlaying());
+        EXPECT_TRUE(sounds.played("DeckPickUpToDrag"));
         backFromDeckScreen(*navigation);
     }
     EXPECT_FALSE(cellFor(planets)->showNewBadge());
@@ -334,14 +332,12 @@ TEST_F(ZEQDeckShelf, OnlyOwnedDecksMoveAndEveryStepSavesTheOrder)
     ASSERT_TRUE(ZEQQueue::runMainUntil([&] { return savedOrder() == joined({"Beta", "Gamma", "Alpha"}); }, 10)) << savedOrder();
 
     // The pick-up and put-back sounds.
-    auto& sounds = ZEQSoundManager::sharedSoundManager();
-    for (const char* key : {"DeckPickUpToDrag", "DeckPutBack"})
-        sounds.playerForKey(key)->stop();
+    ZEQTransitionTest::SoundLog sounds;
     shelf->collectionViewLayoutWillBeginDraggingItemAtIndexPath(view, view.collectionViewLayout(), IndexPath::forItem(0, kOwned));
-    EXPECT_TRUE(sounds.playerForKey("DeckPickUpToDrag")->isPlaying());
-    EXPECT_FALSE(sounds.playerForKey("DeckPutBack")->isPlaying());
+    EXPECT_TRUE(sounds.played("DeckPickUpToDrag"));
+    EXPECT_FALSE(sounds.played("DeckPutBack"));
     shelf->collectionViewLayoutDidEndDraggingItemAtIndexPath(view, view.collectionViewLayout(), IndexPath::forItem(2, kOwned));
-    EXPECT_TRUE(sounds.playerForKey("DeckPutBack")->isPlaying());
+    EXPECT_TRUE(sounds.played("DeckPutBack"));
 }
 
 TEST_F(ZEQDeckShelf, DraggingADeckToANewPlaceSurvivesARestart)

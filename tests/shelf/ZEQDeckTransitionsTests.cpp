@@ -41,9 +41,31 @@ public:
         panelContainer->addSubview(panel);
         setView(root);
     }
-    bool isKindOfClass(const std::string& name) const override
+};
+
+std::optional<ZEQDeckTransitionScreen> readStandIn(ui::ViewController& screen)
+{
+    auto* deckScreen = dynamic_cast<DeckScreen*>(&screen);
+    if (!deckScreen)
+        return std::nullopt;
+    deckScreen->view();
+    return ZEQDeckTransitionScreen{deckScreen->deck, deckScreen->panelContainer.get(), deckScreen->panel.get(), deckScreen->blurred.get(),
+                                   deckScreen->purchasedDeck, deckScreen->dissmissImmediately};
+}
+
+// The shelf's table, with the deck transitions between the shelf and the stand-in deck screen.
+class StandInTransitions : public ZEQScreenTransitions {
+public:
+    std::shared_ptr<ui::AnimatedTransitioning> animatorForOperation(ui::NavigationOperation operation, ui::ViewController& from,
+                                                                   ui::ViewController& to) override
     {
-        return name == "ZEQDeckViewController" || ui::ViewController::isKindOfClass(name);
+        auto isShelf = [](ui::ViewController& screen) { return dynamic_cast<ZEQDeckCollectionViewController*>(&screen) != nullptr; };
+        auto isDeck = [](ui::ViewController& screen) { return dynamic_cast<DeckScreen*>(&screen) != nullptr; };
+        if (operation == ui::NavigationOperation::Push && isShelf(from) && isDeck(to))
+            return std::make_shared<ZEQDeckCollectionToDeckTransition>(readStandIn);
+        if (operation == ui::NavigationOperation::Pop && isDeck(from) && isShelf(to))
+            return std::make_shared<ZEQDeckToDeckCollectionTransition>(readStandIn);
+        return ZEQScreenTransitions::animatorForOperation(operation, from, to);
     }
 };
 
@@ -52,15 +74,7 @@ protected:
     void SetUp() override
     {
         ZEQDeckShelf::SetUp();
-        ZEQScreenTransitions::registerAnimators();
-        ZEQDeckTransitionScreen::setReader([](ui::ViewController& screen) -> std::optional<ZEQDeckTransitionScreen> {
-            auto* deckScreen = dynamic_cast<DeckScreen*>(&screen);
-            if (!deckScreen)
-                return std::nullopt;
-            deckScreen->view();
-            return ZEQDeckTransitionScreen{deckScreen->deck, deckScreen->panelContainer.get(), deckScreen->panel.get(),
-                                           deckScreen->blurred.get(), deckScreen->purchasedDeck, deckScreen->dissmissImmediately};
-        });
+        ZEQNavigationController::setTransitionSource(std::make_shared<StandInTransitions>());
         // Eight decks: three rows on screen, the fourth below.
         for (int i = 0; i < 8; ++i)
             installDeck("Deck" + std::to_string(i), 0xFF000000 | (0x203040u * static_cast<std::uint32_t>(i + 1)));
@@ -69,11 +83,13 @@ protected:
     }
     void TearDown() override
     {
-        ZEQScreenTransitions::registerAnimators();
+        ZEQScreenTransitions::install();
         ZEQDeckShelf::TearDown();
     }
 
 public:
+    SoundLog sounds;
+
     ui::View& container() { return navigation->view(); }
     ui::CollectionView& collection() { return shelf->collectionView(); }
 
@@ -122,9 +138,9 @@ public:
 
 TEST_F(ZEQDeckTransitions, OpeningFliesTheCoverInTurnsItAndHandsTheBlurredShelfToTheDeckScreen)
 {
-    CompletionCounter counter("ZEQDeckCollectionToDeckTransition", maker<ZEQDeckCollectionToDeckTransition>());
-    stopSound("ShortcutsDown");
-    stopSound("DeckFlip");
+    CompletionCounter<ZEQDeckCollectionToDeckTransition> counter;
+    sounds.forget("ShortcutsDown");
+    sounds.forget("DeckFlip");
     int shown = 0;
     auto screen = open(1, &shown);  // the right column
     auto cell = shelf->collectionViewVisibleCellForDeck(collection(), screen->deck);
@@ -135,7 +151,7 @@ TEST_F(ZEQDeckTransitions, OpeningFliesTheCoverInTurnsItAndHandsTheBlurredShelfT
 
     // The flight starts once the full-size cover has loaded.
     ASSERT_TRUE(stepUntil([&] { return flyingCover() && flyingCover()->layer().animationForKey("ZEQDeckOpenPositionAnimation"); }, 5));
-    EXPECT_TRUE(isPlaying("ShortcutsDown"));
+    EXPECT_TRUE(sounds.played("ShortcutsDown"));
     auto cover = flyingCover();
     EXPECT_EQ(cover->center(), (ui::Point{160, 284})) << "it lands in the middle";
     EXPECT_EQ(cover->bounds().size, (ui::Size{260, 360})) << "grown to the back panel";
@@ -146,7 +162,7 @@ TEST_F(ZEQDeckTransitions, OpeningFliesTheCoverInTurnsItAndHandsTheBlurredShelfT
 
     // The cover turns edge-on: -90 degrees in the right column, and the deck screen comes in from +90.
     ASSERT_TRUE(stepUntil([&] { return !cover->layer().transform().isIdentity(); }, 2));
-    EXPECT_TRUE(isPlaying("DeckFlip"));
+    EXPECT_TRUE(sounds.played("DeckFlip"));
     EXPECT_EQ(cover->layer().transform(), ZEQTransitionSupport::quarterTurnFlip(-90));
     ASSERT_TRUE(stepUntil([&] { return !cover->superview(); }, 2));
     EXPECT_EQ(screen->view().alpha(), 1);
@@ -168,8 +184,8 @@ TEST_F(ZEQDeckTransitions, OpeningFliesTheCoverInTurnsItAndHandsTheBlurredShelfT
 
 TEST_F(ZEQDeckTransitions, EachWayEndsOnceAndPutsTheShelfBackWhenAStepIsInterrupted)
 {
-    CompletionCounter opening("ZEQDeckCollectionToDeckTransition", maker<ZEQDeckCollectionToDeckTransition>());
-    CompletionCounter closing("ZEQDeckToDeckCollectionTransition", maker<ZEQDeckToDeckCollectionTransition>());
+    CompletionCounter<ZEQDeckCollectionToDeckTransition> opening;
+    CompletionCounter<ZEQDeckToDeckCollectionTransition> closing;
 
     // Each case interrupts one step, found by what it shows.
     struct Case {
@@ -262,25 +278,25 @@ TEST_F(ZEQDeckTransitions, ClosingToACellOffScreenCompletesBeforeTheLastFlightAn
     collection().setContentOffset({0, collection().contentSize().height - collection().bounds().height()});
     collection().layoutIfNeeded();
     ASSERT_FALSE(shelf->collectionViewVisibleCellForDeck(collection(), screen->deck));
-    stopSound("IAPComplete");
-    stopSound("DeckPutBack");
+    sounds.forget("IAPComplete");
+    sounds.forget("DeckPutBack");
 
     bool completed = false;
     bool celebratedBeforeCompletion = false;
     navigation->popViewControllerAnimated(true, [&] {
         completed = true;
-        celebratedBeforeCompletion = isPlaying("IAPComplete");
+        celebratedBeforeCompletion = sounds.played("IAPComplete");
     });
     ASSERT_TRUE(stepUntil([&] { return completed; }, 5));
     EXPECT_FALSE(celebratedBeforeCompletion);
-    EXPECT_TRUE(isPlaying("IAPComplete")) << "a deck just bought is celebrated once the transition has completed";
+    EXPECT_TRUE(sounds.played("IAPComplete")) << "a deck just bought is celebrated once the transition has completed";
     auto cover = flyingCover();
     ASSERT_TRUE(cover) << "the cover is still on its way";
     EXPECT_TRUE(shelf->indexPathsOfCellsToHide().count(IndexPath::forItem(0, kOwned))) << "its cell shows no cover yet";
-    EXPECT_FALSE(isPlaying("DeckPutBack"));
+    EXPECT_FALSE(sounds.played("DeckPutBack"));
 
     ASSERT_TRUE(stepUntil([&] { return !cover->superview(); }, 2));
-    EXPECT_TRUE(isPlaying("DeckPutBack"));
+    EXPECT_TRUE(sounds.played("DeckPutBack"));
     // The shelf scrolled so that the cover's frame, 20 points higher, is visible: the cell's top
     // (61) plus the cover's place in the cell, less 20.
     auto cell = shelf->collectionViewVisibleCellForDeck(collection(), screen->deck);
@@ -299,16 +315,16 @@ TEST_F(ZEQDeckTransitions, ClosingIntoAVisibleCellCelebratesOnlyADeckJustBought)
         auto screen = open(0);
         screen->purchasedDeck = purchased;
         ASSERT_TRUE(stepUntil([&] { return settled(); }, 5));
-        stopSound("IAPComplete");
-        stopSound("ShortcutsUp");
+        sounds.forget("IAPComplete");
+        sounds.forget("ShortcutsUp");
         bool celebratedBeforeCompletion = true;
         bool completed = false;
         navigation->popViewControllerAnimated(true, [&] {
             completed = true;
-            celebratedBeforeCompletion = isPlaying("IAPComplete");
+            celebratedBeforeCompletion = sounds.played("IAPComplete");
         });
         ASSERT_TRUE(stepUntil([&] { return screen->view().layer().hasAnimations(); }, 5));
-        EXPECT_TRUE(isPlaying("ShortcutsUp")) << "the deck screen turns away";
+        EXPECT_TRUE(sounds.played("ShortcutsUp")) << "the deck screen turns away";
         ASSERT_TRUE(stepUntil([&] { return flyingCover() && flyingCover()->layer().animationForKey("ZEQDeckClosePositionAnimation"); }, 5));
         const auto* flight = dynamic_cast<const ui::KeyframeAnimation*>(flyingCover()->layer().animationForKey("ZEQDeckClosePositionAnimation"));
         ASSERT_TRUE(flight && flight->path);
@@ -317,7 +333,7 @@ TEST_F(ZEQDeckTransitions, ClosingIntoAVisibleCellCelebratesOnlyADeckJustBought)
         ASSERT_TRUE(stepUntil([&] { return settled(); }, 3));
         EXPECT_TRUE(completed);
         EXPECT_FALSE(celebratedBeforeCompletion);
-        EXPECT_EQ(isPlaying("IAPComplete"), purchased);
+        EXPECT_EQ(sounds.played("IAPComplete"), purchased);
         expectShelfRestored("after the flight");
     }
 }
@@ -339,7 +355,7 @@ TEST_F(ZEQDeckTransitions, AfterACancelledGameOnlyTheBlurFades)
 
 TEST_F(ZEQDeckTransitions, WithoutASelectedDeckTheDeckScreenFadesIn)
 {
-    CompletionCounter counter("ZEQDeckCollectionToDeckTransition", maker<ZEQDeckCollectionToDeckTransition>());
+    CompletionCounter<ZEQDeckCollectionToDeckTransition> counter;
     auto screen = std::make_shared<DeckScreen>();
     screen->deck = shelf->ownedDeckItems()[0]->deck();
     collection().selectItemAtIndexPath(std::nullopt, false, ui::CollectionViewScrollPosition::None);

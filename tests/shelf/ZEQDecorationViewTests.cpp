@@ -1,7 +1,6 @@
 #include "UITesting.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
-#include "ZEQAudioPlayer.h"
 #include "ZEQClock.h"
 #include "ZEQDecorationInfoCreditsLegalView.h"
 #include "ZEQDecorationOwendGameOptionsView.h"
@@ -9,8 +8,8 @@
 #include "ZEQDeckCollectionViewLayout.h"
 #include "ZEQImageNamed.h"
 #include "ZEQNotificationCenter.h"
-#include "ZEQSoundManager.h"
 #include "ZEQTestSupport.h"
+#include "ZEQTransitionTestSupport.h"
 #include "ZEQUserDefaults.h"
 
 #include <gtest/gtest.h>
@@ -125,7 +124,7 @@ TEST(ZEQDecorationView, GameOptionsButtonTurnsTheTermsOptionOverWithItsSound)
     auto& defaults = ZEQUserDefaults::standardUserDefaults();
     defaults.registerDefaults({{ZEQDecorationOwendGameOptionsView::kShouldDisplayTermsInGamePlayKey, ZEQValue(0LL)}});
     EXPECT_EQ(button->imageForState(ui::ControlStateNormal), ZEQImageNamed("GameOptionOff"));
-    auto& sounds = ZEQSoundManager::sharedSoundManager();
+    ZEQTransitionTest::SoundLog sounds;
     struct Step {
         const char* name;
         bool on;
@@ -140,14 +139,12 @@ TEST(ZEQDecorationView, GameOptionsButtonTurnsTheTermsOptionOverWithItsSound)
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.name);
-        auto player = sounds.playerForKey(s.sound);
-        ASSERT_TRUE(player);
-        player->stop();
+        sounds.forget(s.sound);
         ui::Testing::tap(*button);
         EXPECT_EQ(defaults.boolForKey(ZEQDecorationOwendGameOptionsView::kShouldDisplayTermsInGamePlayKey), s.on);
         EXPECT_EQ(defaults.persistentDomain().count(ZEQDecorationOwendGameOptionsView::kShouldDisplayTermsInGamePlayKey), 1u)
             << "stored, not only registered";
-        EXPECT_TRUE(player->isPlaying());
+        EXPECT_TRUE(sounds.played(s.sound));
         EXPECT_EQ(button->imageForState(ui::ControlStateNormal), ZEQImageNamed(s.normal));
         EXPECT_EQ(button->imageForState(ui::ControlStateHighlighted), ZEQImageNamed(s.highlighted));
     }

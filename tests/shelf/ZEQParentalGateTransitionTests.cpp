@@ -49,7 +49,6 @@ class GateStage {
 public:
     explicit GateStage(ZEQDeviceProfile profile = {})
         : container(ZEQEdition::Word, std::move(profile))
-        , gates("ZEQParentalGateTransition", [](bool forward) { return ZEQParentalGateTransition::initWithForwardDirection(forward); })
     {
         ZEQCreditsViewController::registerScreens();
         ZEQParentalGateViewController::forgetShared();
@@ -67,7 +66,8 @@ public:
 
     ZEQScopedVirtualClock clock;
     ZEQTest::TemporaryContainer container;
-    CompletionCounter gates;
+    CompletionCounter<ZEQParentalGateTransition> gates;
+    SoundLog sounds;
     std::shared_ptr<StripedScreen> below = std::make_shared<StripedScreen>();
     std::shared_ptr<ZEQNavigationController> navigation;
     std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
@@ -84,7 +84,7 @@ TEST(ZEQParentalGateTransition, ForwardItEndsAtOnceThenSpringsInWithTheKeyboardA
 {
     GateStage stage;
     auto gate = stage.gate();
-    stopSound("DrawNewCard");
+    stage.sounds.forget("DrawNewCard");
     int noticesOfShow = 0;
     auto observer = ZEQNotificationCenter::defaultCenter().addObserverForName(ui::KeyboardWillShowNotification, nullptr,
                                                                              [&](const ZEQNotification&) { ++noticesOfShow; });
@@ -101,9 +101,9 @@ TEST(ZEQParentalGateTransition, ForwardItEndsAtOnceThenSpringsInWithTheKeyboardA
     // The notice set the start pose; one turn later the spring and the fade run.
     EXPECT_EQ(gate->contentView().transform(), ZEQParentalGateTransition::posesFor(568, false).contentStart);
     step(0.15);
-    EXPECT_FALSE(isPlaying("DrawNewCard"));
+    EXPECT_FALSE(stage.sounds.played("DrawNewCard"));
     step(0.05);
-    EXPECT_TRUE(isPlaying("DrawNewCard")) << "0.165 s after the spring starts";
+    EXPECT_TRUE(stage.sounds.played("DrawNewCard")) << "0.165 s after the spring starts";
     step(0.4);
     EXPECT_EQ(gate->contentView().transform(), ZEQParentalGateTransition::posesFor(568, false).contentSprung);
     EXPECT_EQ(gate->contentView().layer().presentation().opacity, 1);

@@ -9,11 +9,12 @@
 #include "ZEQCreditsViewController.h"
 #include "ZEQLinkOutGuard.h"
 #include "ZEQNavigationController.h"
+#include "ZEQParentalGateTransition.h"
 #include "ZEQParentalGateViewController.h"
+#include "ZEQScreenTransitions.h"
 #include "ZEQShelfStepping.h"
-#include "ZEQAudioPlayer.h"
-#include "ZEQSoundManager.h"
 #include "ZEQTestSupport.h"
+#include "ZEQTransitionTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -214,15 +215,15 @@ TEST(ZEQParentalGateViewController, APageThatCannotBeOpenedIsLoggedWithItsReason
 TEST(ZEQParentalGateViewController, RunsTheActionOnlyAfterItsOwnPopAndOnlyForARightAnswer)
 {
     GateStage stage;
-    auto& sounds = ZEQSoundManager::sharedSoundManager();
+    ZEQTransitionTest::SoundLog sounds;
 
     // A right answer: the sound and the green mark at once, the pop half a second later, and the
     // action only once the gate has gone and the screen below shows again.
     stage.openGate();  // yuq
     auto gate = stage.gate();
-    sounds.playerForKey("SoundCorrect")->stop();
+    sounds.forget("SoundCorrect");
     stage.answer("a Sorna");
-    EXPECT_TRUE(sounds.playerForKey("SoundCorrect")->isPlaying());
+    EXPECT_TRUE(sounds.played("SoundCorrect"));
     EXPECT_EQ(gate->questionImage().backgroundColor(), (ZEQColor{0.18, 0.65, 0.14, 1}));
     step(0.45);
     EXPECT_EQ(stage.navigation->topViewController(), gate.get());
@@ -236,9 +237,9 @@ TEST(ZEQParentalGateViewController, RunsTheActionOnlyAfterItsOwnPopAndOnlyForARi
 
     // A wrong answer: the pass sound and the red mark; the gate closes and the action is dropped.
     stage.openGate();  // tarlo
-    sounds.playerForKey("SoundPass")->stop();
+    sounds.forget("SoundPass");
     stage.answer("yuq");
-    EXPECT_TRUE(sounds.playerForKey("SoundPass")->isPlaying());
+    EXPECT_TRUE(sounds.played("SoundPass"));
     EXPECT_EQ(gate->questionImage().backgroundColor(), (ZEQColor{0.87, 0.07, 0.1, 1}));
     ASSERT_TRUE(stepUntil([&] { return stage.navigation->topViewController() == stage.below.get(); }, 2));
     step(1);
@@ -316,9 +317,16 @@ TEST(ZEQParentalGateViewController, IsTheNavigationsSharedGateAndTheGuardOfShare
 {
     GateStage stage;
     auto gate = stage.gate();
-    EXPECT_EQ(ZEQNavigationController::chooseTransition(ui::NavigationOperation::Push, *stage.below, *gate).transitionName,
-              "ZEQParentalGateTransition");
-    EXPECT_FALSE(ZEQNavigationController::chooseTransition(ui::NavigationOperation::Pop, *gate, *stage.below).forward);
+    EXPECT_TRUE(ZEQParentalGateViewController::isSharedGate(*gate));
+    ZEQScreenTransitions transitions;
+    auto push = std::dynamic_pointer_cast<ZEQParentalGateTransition>(
+        transitions.animatorForOperation(ui::NavigationOperation::Push, *stage.below, *gate));
+    ASSERT_TRUE(push);
+    EXPECT_TRUE(push->animateForward());
+    auto pop = std::dynamic_pointer_cast<ZEQParentalGateTransition>(
+        transitions.animatorForOperation(ui::NavigationOperation::Pop, *gate, *stage.below));
+    ASSERT_TRUE(pop);
+    EXPECT_FALSE(pop->animateForward());
 
     // A sharing helper's link: the gate comes up over the top screen; the verdict follows the
     // answer, once, after the gate has gone.

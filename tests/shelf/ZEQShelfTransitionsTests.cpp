@@ -47,7 +47,7 @@ protected:
     void SetUp() override
     {
         ZEQDeckShelf::SetUp();
-        ZEQScreenTransitions::registerAnimators();
+        ZEQScreenTransitions::install();
         installDeck("Alpha");
         installDeck("Beta");
         showLoadedShelf();
@@ -108,8 +108,8 @@ TEST_F(ZEQShelfTransitions, TheIntroMovieGrowsOutOfTheOverlaysCardAndFliesOffAga
 
 TEST_F(ZEQShelfTransitions, AnInterruptedMovieStillArrivesAndLeavesOnce)
 {
-    CompletionCounter pushes("ZEQDeckCollectionToIntroMovieTransition", maker<ZEQDeckCollectionToIntroMovieTransition>());
-    CompletionCounter pops("ZEQIntroMovieToDeckCollectionTransition", maker<ZEQIntroMovieToDeckCollectionTransition>());
+    CompletionCounter<ZEQDeckCollectionToIntroMovieTransition> pushes;
+    CompletionCounter<ZEQIntroMovieToDeckCollectionTransition> pops;
     auto movie = ZEQMovieViewController::make();
     navigation->pushViewController(movie, true);
     step(0.3);
@@ -137,8 +137,7 @@ TEST_F(ZEQShelfTransitions, ACardOfZeroHeightLeavesTheMoviesTransformAlone)
     auto button = shelf->overlayView()->leftShortcutButton();
     const ui::Rect bounds = button->bounds();
     button->setBounds({0, 0, bounds.width(), 0});
-    CompletionCounter counter("ZEQDeckCollectionToIntroMovieTransition",
-                              maker<ZEQDeckCollectionToIntroMovieTransition>());
+    CompletionCounter<ZEQDeckCollectionToIntroMovieTransition> counter;
     auto movie = ZEQMovieViewController::make();
     navigation->pushViewController(movie, true);
     EXPECT_TRUE(movie->view().transform() == ui::AffineTransform::identity());
@@ -165,10 +164,11 @@ TEST_F(ZEQShelfTransitions, TheCreditsAndLegalCardsGrowOutOfTheirButtonsAndFlyBa
         double turnDegrees;
     };
     const Case cases[] = {{"credits", strip->creditsButton(), 83}, {"legals", strip->legalButton(), 97}};
+    SoundLog sounds;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        stopSound("CreditsOpen");
-        stopSound("CreditsClose");
+        sounds.forget("CreditsOpen");
+        sounds.forget("CreditsClose");
         c.button->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
         ASSERT_EQ(shelf->creditsButton(), c.button);
         ASSERT_TRUE(stepUntil([&] { return navigation->viewControllers().size() == 2; }, 1));
@@ -177,7 +177,7 @@ TEST_F(ZEQShelfTransitions, TheCreditsAndLegalCardsGrowOutOfTheirButtonsAndFlyBa
         ui::View& flying = *credits->flyingCardView();
         const ui::Point p = c.button->superview()->convertPoint(c.button->center(), &container());
         EXPECT_TRUE(c.button->isHidden());
-        EXPECT_TRUE(isPlaying("CreditsOpen"));
+        EXPECT_TRUE(sounds.played("CreditsOpen"));
         const ui::LayerState shownAtStart = flying.layer().presentation();
         EXPECT_EQ(shownAtStart.position, p) << "the card starts on its button";
         EXPECT_NEAR(rotationOf(shownAtStart.transform.affine()) * 180 / M_PI, c.turnDegrees, 1e-9);
@@ -195,7 +195,7 @@ TEST_F(ZEQShelfTransitions, TheCreditsAndLegalCardsGrowOutOfTheirButtonsAndFlyBa
 
         bool back = false;
         navigation->popViewControllerAnimated(true, [&] { back = true; });
-        EXPECT_TRUE(isPlaying("CreditsClose"));
+        EXPECT_TRUE(sounds.played("CreditsClose"));
         EXPECT_TRUE(c.button->isHidden());
         step(0.38);
         EXPECT_FALSE(back);
@@ -215,8 +215,8 @@ TEST_F(ZEQShelfTransitions, AnInterruptedCreditsCardStillArrivesAndLeavesOnce)
     collection().layoutIfNeeded();
     auto* strip = findStrip(collection());
     ASSERT_TRUE(strip);
-    CompletionCounter pushes("ZEQDeckCollectionToCreditsTransition", maker<ZEQDeckCollectionToCreditsTransition>());
-    CompletionCounter pops("ZEQCreditsToDeckCollectionTransition", maker<ZEQCreditsToDeckCollectionTransition>());
+    CompletionCounter<ZEQDeckCollectionToCreditsTransition> pushes;
+    CompletionCounter<ZEQCreditsToDeckCollectionTransition> pops;
 
     strip->creditsButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     step(0.2);

@@ -4,6 +4,7 @@
 #include "UIWindow.h"
 #include "ZEQAppDelegate.h"
 #include "ZEQDeckCustomCoverTemplateViewController.h"
+#include "ZEQNavigationController.h"
 #include "ZEQShellScreens.h"
 #include "ZEQShellTestSupport.h"
 #include "ZEQNotificationCenter.h"
@@ -60,7 +61,7 @@ TEST_F(ZEQAppDelegateTest, LaunchScalesTheWindowToTheScreenWidthAndPutsUpTheLid)
         // The root screen is the navigation over the shelf, laid out on the canvas.
         auto root = window->rootViewController();
         ASSERT_TRUE(root);
-        EXPECT_TRUE(root->isKindOfClass("ZEQNavigationController"));
+        EXPECT_TRUE(std::dynamic_pointer_cast<ZEQNavigationController>(root));
         EXPECT_NEAR(root->view().bounds().width(), 320, 1e-9);
         EXPECT_FALSE(ZEQDefaultImageWindow::isDefaultImageWindowHidden());
         takeDownLaunchLid();

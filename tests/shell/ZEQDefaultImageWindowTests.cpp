@@ -130,8 +130,7 @@ TEST_F(ZEQDefaultImageWindowTest, HidingWithoutALidOnlyCallsTheCompletionOnTheNe
 TEST_F(ZEQDefaultImageWindowTest, PlaceholderShelfRemovesTheLidOnceTheManagerHasOwnedDecks)
 {
     ZEQScopedVirtualClock clock;
-    auto shelf = std::make_shared<ZEQShelfPlaceholderViewController>();
-    shelf->registerForNotifications();
+    auto shelf = ZEQShelfPlaceholderViewController::make();
     ZEQDefaultImageWindow::showDefaultImageWindowAnimated(false);
     ui::Testing::advance(1.0);
     EXPECT_FALSE(ZEQDefaultImageWindow::isDefaultImageWindowHidden());

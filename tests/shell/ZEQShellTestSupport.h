@@ -4,7 +4,7 @@
 #include "UITesting.h"
 #include "ZEQClock.h"
 #include "ZEQDefaultImageWindow.h"
-#include "ZEQShellSounds.h"
+#include "ZEQInterfaceSounds.h"
 #include "ZEQTestSupport.h"
 
 #include <string>
@@ -14,12 +14,11 @@
 struct ShellSoundRecorder {
     std::vector<std::string> played;
     std::vector<std::string> loaded;
-    ShellSoundRecorder()
-    {
-        ZEQShellSounds::setPlayer({[this](const std::string& key) { played.push_back(key); },
-                                   [this](const std::string& key) { loaded.push_back(key); }});
-    }
-    ~ShellSoundRecorder() { ZEQShellSounds::setPlayer({}); }
+    ZEQInterfaceSounds::ScopedListener listener{ZEQInterfaceSounds::Listener{
+        [this](const std::string& key) { played.push_back(key); },
+        [this](const std::string& key) { loaded.push_back(key); },
+        {},
+    }};
 };
 
 // A device with the screen size and machine identifier.

@@ -1,19 +1,22 @@
 #pragma once
 
 // For the tests and the benchmark of the screen transitions: animators that count how often they
-// report the end, interruptions of every running animation, and a look for views still moving or
-// left behind.
+// report the end, interruptions of every running animation, a look for views still moving or
+// left behind, and a log of the interface sounds asked for.
 
 #include "UIView.h"
 #include "UIViewController.h"
 #include "UIViewControllerTransitioning.h"
-#include "ZEQAudioPlayer.h"
+#include "ZEQInterfaceSounds.h"
 #include "ZEQNavigationController.h"
-#include "ZEQSoundManager.h"
+#include "ZEQScreenTransitions.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
+#include <vector>
 
 namespace ZEQTransitionTest {
 
@@ -65,34 +68,56 @@ private:
     int& m_completions;
 };
 
-// Counts the reports of the transition made by `make`, installed under the name while the
-// counter exists; the plain transition is installed again afterwards.
+// Hands every animator of the inner source to `wrap` on its way to the navigation.
+class WrappingSource : public ZEQTransitionSource {
+public:
+    using Wrap = std::function<std::shared_ptr<ui::AnimatedTransitioning>(std::shared_ptr<ui::AnimatedTransitioning>)>;
+    WrappingSource(std::shared_ptr<ZEQTransitionSource> inner, Wrap wrap)
+        : m_inner(std::move(inner))
+        , m_wrap(std::move(wrap))
+    {
+    }
+    std::shared_ptr<ui::AnimatedTransitioning> animatorForOperation(ui::NavigationOperation operation, ui::ViewController& from,
+                                                                   ui::ViewController& to) override
+    {
+        auto animator = m_inner ? m_inner->animatorForOperation(operation, from, to) : nullptr;
+        return animator ? m_wrap(std::move(animator)) : nullptr;
+    }
+
+private:
+    std::shared_ptr<ZEQTransitionSource> m_inner;
+    Wrap m_wrap;
+};
+
+// Counts the runs and the reports of the end of the transitions of exactly the type `Animator`
+// that the installed source makes (the shelf's table when none is installed), while the counter
+// exists; the source that was installed comes back afterwards.
+template <class Animator>
 class CompletionCounter {
 public:
-    CompletionCounter(std::string name, ZEQNavigationController::AnimatorMaker make)
-        : m_name(std::move(name))
-        , m_make(make)
+    CompletionCounter()
+        : m_previous(ZEQNavigationController::transitionSource())
     {
-        ZEQNavigationController::registerAnimator(m_name, [this, make](bool forward) {
-            ++started;
-            return std::make_shared<CountingAnimator>(make(forward), completions);
-        });
+        auto inner = m_previous ? m_previous : std::make_shared<ZEQScreenTransitions>();
+        ZEQNavigationController::setTransitionSource(std::make_shared<WrappingSource>(
+            inner, [this](std::shared_ptr<ui::AnimatedTransitioning> animator) -> std::shared_ptr<ui::AnimatedTransitioning> {
+                const ui::AnimatedTransitioning& made = *animator;
+                if (typeid(made) != typeid(Animator))
+                    return animator;
+                ++started;
+                return std::make_shared<CountingAnimator>(std::move(animator), completions);
+            }));
     }
-    ~CompletionCounter() { ZEQNavigationController::registerAnimator(m_name, m_make); }
+    ~CompletionCounter() { ZEQNavigationController::setTransitionSource(m_previous); }
+    CompletionCounter(const CompletionCounter&) = delete;
+    CompletionCounter& operator=(const CompletionCounter&) = delete;
 
     int started = 0;
     int completions = 0;
 
 private:
-    std::string m_name;
-    ZEQNavigationController::AnimatorMaker m_make;
+    std::shared_ptr<ZEQTransitionSource> m_previous;
 };
-
-template <class Animator>
-ZEQNavigationController::AnimatorMaker maker()
-{
-    return [](bool) { return std::make_shared<Animator>(); };
-}
 
 // Stops every animation in the view's tree, as an interruption does: each running step ends with
 // finished = false.
@@ -127,16 +152,16 @@ inline int strayViews(ui::View& container, ui::NavigationController& navigation)
     return stray;
 }
 
-inline bool isPlaying(const char* key)
-{
-    auto player = ZEQSoundManager::sharedSoundManager().playerForKey(key);
-    return player && player->isPlaying();
-}
+// The interface sounds played while the log exists, heard in the sound manager's place.
+class SoundLog {
+public:
+    bool played(const std::string& key) const { return std::find(m_played.begin(), m_played.end(), key) != m_played.end(); }
+    // Forgets the plays of the key so far.
+    void forget(const std::string& key) { m_played.erase(std::remove(m_played.begin(), m_played.end(), key), m_played.end()); }
 
-inline void stopSound(const char* key)
-{
-    if (auto player = ZEQSoundManager::sharedSoundManager().playerForKey(key))
-        player->stop();
-}
+private:
+    std::vector<std::string> m_played;
+    ZEQInterfaceSounds::ScopedListener m_listener{[this](const std::string& key) { m_played.push_back(key); }};
+};
 
 } // namespace ZEQTransitionTest
