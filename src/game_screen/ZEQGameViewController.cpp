@@ -125,7 +125,7 @@ void ZEQGameViewController::loadCardsFinished()
     m_gameResults->setDeck(m_deck);
     m_gameState = ZEQGameState::initialState();
     m_flipDetector = ZEFlipDetector::create(ZEQMotionSource::defaultSource());
-    m_flipDetector->setDelegate(std::static_pointer_cast<ZEFlipDetectorDelegate>(ui::sharedFrom(this)));
+    m_flipDetector->setDelegate(ui::sharedFrom(this));
     m_flipDetector->start();
     observeBackground();
 }

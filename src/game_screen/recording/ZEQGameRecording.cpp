@@ -2,6 +2,7 @@
 
 #include "UIStoryboard.h"
 #include "UIVideoView.h"
+#include "UIWeakCall.h"
 #include "ZEQGameFilterPipeline.h"
 #include "ZEQGameVideoCamera.h"
 #include "ZEQLog.h"
@@ -60,13 +61,8 @@ void ZEQGameRecording::connect(ui::VideoView& cameraView, bool widescreenOverlay
     if (!m_recorder)
         return;
     m_recordFilterPipeline = ZEQRecordFilterPipeline::create(m_camera, m_recorder);
-    if (m_videoOverlayViewController) {
-        std::weak_ptr<ZEQRecordFilterPipeline> pipeline = m_recordFilterPipeline;
-        m_videoOverlayViewController->setPictureHandler([pipeline](const ZEQImage& picture) {
-            if (auto strong = pipeline.lock())
-                strong->updateOverlayImage(picture);
-        });
-    }
+    if (m_videoOverlayViewController)
+        m_videoOverlayViewController->setPictureHandler(ui::weakCall(m_recordFilterPipeline, &ZEQRecordFilterPipeline::updateOverlayImage));
 }
 
 void ZEQGameRecording::setCaptureWanted(bool wanted)
