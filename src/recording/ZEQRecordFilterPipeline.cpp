@@ -31,26 +31,35 @@ std::shared_ptr<ZEQStillImageSource> ZEQRecordFilterPipeline::overlay() const
     return m_overlay;
 }
 
-void ZEQRecordFilterPipeline::updateOverlayView(OverlayRenderer renderOverlayView)
+void ZEQRecordFilterPipeline::updateOverlayImage(ZEQImage picture)
 {
+    {
+        std::lock_guard lock(m_mutex);
+        m_latestOverlayImage = std::move(picture);
+        ++m_overlayImagesHanded;
+    }
     std::weak_ptr<ZEQRecordFilterPipeline> weak = weak_from_this();
-    m_queue.after(kOverlayRefreshDelaySeconds, [weak, render = std::move(renderOverlayView)] {
+    m_queue.after(kOverlayRefreshDelaySeconds, [weak] {
         if (auto self = weak.lock())
-            self->refreshOverlay(render);
+            self->takeInLatestOverlayImage();
     });
 }
 
-void ZEQRecordFilterPipeline::refreshOverlay(const OverlayRenderer& renderOverlayView)
+void ZEQRecordFilterPipeline::takeInLatestOverlayImage()
 {
-    if (auto previous = overlay())
+    ZEQImage picture;
+    std::shared_ptr<ZEQStillImageSource> previous;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_overlayImagesTaken == m_overlayImagesHanded)
+            return;
+        m_overlayImagesTaken = m_overlayImagesHanded;
+        picture = m_latestOverlayImage;
+        previous = m_overlay;
+    }
+    if (previous)
         previous->removeAllTargets();
-    // The main thread never waits for this queue, so waiting for the main queue here is safe.
-    ZEQImage image;
-    ZEQQueue::main().sync([&] {
-        if (renderOverlayView)
-            image = renderOverlayView();
-    });
-    auto source = std::make_shared<ZEQStillImageSource>(image);
+    auto source = std::make_shared<ZEQStillImageSource>(picture);
     source->addTarget(m_overlayFilter, 1);
     std::lock_guard lock(m_mutex);
     m_overlay = std::move(source);

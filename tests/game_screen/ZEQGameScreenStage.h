@@ -12,9 +12,9 @@
 #include "ZEQCaptureDevices.h"
 #include "ZEQClock.h"
 #include "ZEQGameResults.h"
-#include "ZEQGameSounds.h"
 #include "ZEQGameViewController.h"
 #include "ZEQImage.h"
+#include "ZEQInterfaceSounds.h"
 #include "ZEQMediaAuthorization.h"
 #include "ZEQMotionSource.h"
 #include "ZEQTestSupport.h"
@@ -74,7 +74,6 @@ public:
         ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Audio, status);
         ZEQUserDefaults::standardUserDefaults().setBool(options.showTerms, "ZEQShouldDisplayTermsInGamePlay");
         ZEQMotionSource::setDefaultSource(device);
-        ZEQGameSounds::setPlayer([this](const std::string& key) { sounds.push_back({key, ZEQClock::shared().monotonicSeconds()}); });
         window->setRootViewController(root);
         window->makeKeyAndVisible();
         ZEQGameViewController::registerScreens("Main_iPhone");
@@ -87,7 +86,6 @@ public:
         game.reset();
         ui::Testing::advance(0.1);
         window->setHidden(true);
-        ZEQGameSounds::setPlayer({});
         ZEQMotionSource::setDefaultSource(nullptr);
         ZEQCaptureDevices::setMode(ZEQCaptureDevices::Mode::Automatic);
         // Work of the round (saving the deck, the writer) may still answer on the main queue.
@@ -177,6 +175,8 @@ public:
 
 private:
     Options m_options;
+    ZEQInterfaceSounds::ScopedListener m_soundListener{
+        [this](const std::string& key) { sounds.push_back({key, ZEQClock::shared().monotonicSeconds()}); }};
 };
 
 // The test's output folder for pictures that a person looks at.

@@ -47,7 +47,7 @@ TEST(ZEQGameViewControllerEnd, EachEndKeepsOrDropsResultsAndMovie)
     };
     const Case cases[] = {
         {"time up", [](Stage& s) { s.step(62); }, true, false, true, "ScoreCard"},
-        {"swipe away", [](Stage& s) { ui::Testing::drag(s.game->gameContainerView(), {100, 160}, {300, 160}); }, false, true, false,
+        {"swipe away", [](Stage& s) { ui::Testing::drag(*s.game->views().gameContainerView, {100, 160}, {300, 160}); }, false, true, false,
          "DeckSlideIntoBox"},
         {"background", [](Stage&) {
              ui::Application::shared().enterBackground();
@@ -59,8 +59,8 @@ TEST(ZEQGameViewControllerEnd, EachEndKeepsOrDropsResultsAndMovie)
         SCOPED_TRACE(c.name);
         Stage stage(recording());
         stage.present(ZEQGameScreenTest::makeColourDeck());
-        ASSERT_TRUE(stage.game->recorder());
-        std::string movie = stage.game->recorder()->movieURL();
+        ASSERT_TRUE(stage.game->recording().recorder());
+        std::string movie = stage.game->recording().recorder()->movieURL();
         playACard(stage);
         c.end(stage);
         // The writer's completion runs on its own queue and then on the main queue.
@@ -81,7 +81,7 @@ TEST(ZEQGameViewControllerEnd, EachEndKeepsOrDropsResultsAndMovie)
             EXPECT_TRUE(stage.played(c.sound));
         }
         EXPECT_TRUE(stage.game->isCleanedUp());
-        EXPECT_TRUE(stage.game->gameContainerView().gestureRecognizers().empty()) << "the pan is gone";
+        EXPECT_TRUE(stage.game->views().gameContainerView->gestureRecognizers().empty()) << "the pan is gone";
     }
 }
 
@@ -90,12 +90,12 @@ TEST(ZEQGameViewControllerEnd, ADragOfLessThanAQuarterSpringsBackAndTheRoundGoes
     Stage stage;
     stage.present(ZEQGameScreenTest::makeColourDeck());
     stage.tilt(ZEFlipStateForehead);
-    ui::Testing::press(stage.game->gameContainerView(), {200, 160});
-    ui::Testing::moveTo(stage.game->gameContainerView(), {260, 165});
-    EXPECT_GT(stage.game->gameContainerView().transform().tx, 0);
-    ui::Testing::release(stage.game->gameContainerView(), {260, 165});
+    ui::Testing::press(*stage.game->views().gameContainerView, {200, 160});
+    ui::Testing::moveTo(*stage.game->views().gameContainerView, {260, 165});
+    EXPECT_GT(stage.game->views().gameContainerView->transform().tx, 0);
+    ui::Testing::release(*stage.game->views().gameContainerView, {260, 165});
     stage.step(0.3);
-    EXPECT_EQ(stage.game->gameContainerView().transform(), ui::AffineTransform::identity());
+    EXPECT_EQ(stage.game->views().gameContainerView->transform(), ui::AffineTransform::identity());
     EXPECT_TRUE(stage.isPresented());
     stage.step(5);
     EXPECT_TRUE(stage.game->gameState()->isDisplayingWord());
@@ -122,23 +122,23 @@ TEST(ZEQGameViewControllerEnd, WithoutMicrophoneThereIsAPreviewButNoRecording)
     Stage stage;
     ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Video, ZEQAuthorizationStatusAuthorized);
     auto game = std::make_shared<ZEQGameViewController>();
-    EXPECT_TRUE(game->camera());
-    EXPECT_FALSE(game->recorder());
-    EXPECT_FALSE(game->videoOverlayViewController());
+    EXPECT_TRUE(game->recording().camera());
+    EXPECT_FALSE(game->recording().recorder());
+    EXPECT_FALSE(game->recording().videoOverlayViewController());
 }
 
 TEST(ZEQGameViewControllerEnd, PreviewShowsTheCameraMirroredAndTheOverlayFollowsTheRound)
 {
     Stage stage(recording());
     stage.present(ZEQGameScreenTest::makeColourDeck());
-    ASSERT_TRUE(stage.game->camera());
+    ASSERT_TRUE(stage.game->recording().camera());
     stage.step(1);
-    EXPECT_TRUE(stage.waitUntil([&] { return stage.game->camera()->isRunning(); }, 10));
+    EXPECT_TRUE(stage.waitUntil([&] { return stage.game->recording().camera()->isRunning(); }, 10));
     stage.step(1);
-    EXPECT_GT(stage.game->cameraView().framesShown(), 0u);
+    EXPECT_GT(stage.game->views().cameraView->framesShown(), 0u);
     // The preview is turned half round the vertical axis, in perspective: the players see
     // themselves as in a mirror, left and right swapped and nothing upside down.
-    const ui::Transform3D mirror = stage.game->cameraView().layer().transform();
+    const ui::Transform3D mirror = stage.game->views().cameraView->layer().transform();
     EXPECT_FALSE(mirror.isAffine()) << "drawn in perspective";
     EXPECT_NEAR(std::abs(mirror.m34), 0.002, 1e-9);
     for (ui::Point point : {ui::Point{-120, 0}, ui::Point{80, -60}, ui::Point{200, 90}}) {
@@ -147,7 +147,7 @@ TEST(ZEQGameViewControllerEnd, PreviewShowsTheCameraMirroredAndTheOverlayFollows
         EXPECT_NEAR(shown.x, -point.x, 1e-6) << "left and right swap";
         EXPECT_NEAR(shown.y, point.y, 1e-6) << "up stays up";
     }
-    auto overlay = stage.game->videoOverlayViewController();
+    auto overlay = stage.game->recording().videoOverlayViewController();
     ASSERT_TRUE(overlay);
     EXPECT_EQ(overlay->view().frame().size, ui::Size(192, 192)) << "0.4 of the synthetic camera's 480 rows";
     EXPECT_TRUE(overlay->cardOverlayView().isHidden());
@@ -160,7 +160,7 @@ TEST(ZEQGameViewControllerEnd, PreviewShowsTheCameraMirroredAndTheOverlayFollows
     stage.tilt(ZEFlipStateFaceUp);
     EXPECT_FALSE(overlay->cardGameStateColorView().isHidden());
     stage.step(0.5);
-    ASSERT_TRUE(stage.game->recordFilterPipeline()->overlay());
+    ASSERT_TRUE(stage.game->recording().recordFilterPipeline()->overlay());
 }
 
 TEST(ZEQGameViewControllerEnd, ACameraThatFailsMidRoundEndsTheRecordingCleanlyAndTheRoundGoesOn)
@@ -169,7 +169,7 @@ TEST(ZEQGameViewControllerEnd, ACameraThatFailsMidRoundEndsTheRecordingCleanlyAn
     stage.present(ZEQGameScreenTest::makeColourDeck());
     playACard(stage);
     // The camera stops delivering, as a camera that is unplugged does.
-    stage.game->camera()->stopCameraCapture();
+    stage.game->recording().camera()->stopCameraCapture();
     stage.step(2);
     stage.tilt(ZEFlipStateForehead);
     stage.step(1);
@@ -194,7 +194,7 @@ TEST(ZEQGameViewControllerEnd, AQuickDismissalNeverLeavesTheCameraOn)
         game->setDeck(ZEQGameScreenTest::makeColourDeck(2));
         stage.root->presentViewController(game, false);
         stage.root->dismissViewControllerAnimated(false);
-        auto camera = game->camera();
+        auto camera = game->recording().camera();
         ASSERT_TRUE(camera);
         game.reset();
         // Start and stop run in order on one queue: the camera ends stopped.
@@ -207,9 +207,9 @@ TEST(ZEQGameViewControllerEnd, TheWriterFinishesWhenTheRecordingNeverStarted)
 {
     Stage stage(recording());
     stage.present(ZEQGameScreenTest::makeColourDeck());
-    std::string movie = stage.game->recorder()->movieURL();
+    std::string movie = stage.game->recording().recorder()->movieURL();
     // Swiped away on the start screen, before the recording began.
-    ui::Testing::drag(stage.game->gameContainerView(), {300, 40}, {300, 260});
+    ui::Testing::drag(*stage.game->views().gameContainerView, {300, 40}, {300, 260});
     EXPECT_TRUE(stage.stepUntil([&] { return !stage.isPresented(); }));
     stage.waitUntil([&] { return !std::filesystem::exists(movie); }, 10);
     EXPECT_TRUE(stage.game->gameCanceled());

@@ -151,7 +151,7 @@ TEST(ZEQGameViewControllerLayout, CardsByTheDecksShapeLookAndSettingsOnTheScreen
         ASSERT_TRUE(stage.game->currentCard());
 
         // Where the face lies on the screen, in points of the screen.
-        auto& face = stage.game->currentCardImageView();
+        auto& face = *stage.game->views().currentCard.imageView;
         ui::Rect shown = face.convertRect(face.bounds(), nullptr);
         const double cardLeft = (568 - c.cardsWidth) / 2 + 10;
         EXPECT_NEAR(shown.origin.x, cardLeft + c.border, 0.5);
@@ -170,12 +170,12 @@ TEST(ZEQGameViewControllerLayout, CardsByTheDecksShapeLookAndSettingsOnTheScreen
         EXPECT_TRUE(near(screen.pixel(left + 3, middle), c.faceAtItsLeftEdge)) << std::hex << screen.pixel(left + 3, middle);
         EXPECT_FALSE(near(screen.pixel(left - 3, middle), c.faceAtItsLeftEdge)) << std::hex << screen.pixel(left - 3, middle);
 
-        EXPECT_EQ(stage.game->isShowingTermOnWhiteBanner(), c.banner);
+        EXPECT_EQ(stage.game->dealer().termOptions().onWhiteBanner, c.banner);
         // With the terms on, a deck with a card font asks for the term in the face; a card without a
         // background gets no face drawn, so none.
         const bool cardFont = c.look == Look::FontAndBackgrounds || c.look == Look::FontWithoutBackgrounds;
-        EXPECT_EQ(stage.game->isShowingTermBackedIntoImage(), c.showTerms && cardFont);
-        EXPECT_EQ(stage.game->currentTermBorderView().isHidden(), !c.banner);
+        EXPECT_EQ(stage.game->dealer().termOptions().bakedIntoImage, c.showTerms && cardFont);
+        EXPECT_EQ(stage.game->views().currentCard.termBorderView->isHidden(), !c.banner);
         // The term's letters lie in the lowest fifth of the face, below the shrunken picture.
         int dark = 0;
         for (int y = static_cast<int>(shown.origin.y + shown.size.height * 0.8); y < static_cast<int>(shown.maxY()) - 2; ++y)

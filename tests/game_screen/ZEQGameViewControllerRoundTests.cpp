@@ -46,23 +46,23 @@ TEST(ZEQGameViewControllerRound, ScheduleFromTheForeheadStartToTheEnd)
     std::vector<std::string> numbers;
     for (double t : {1.4, 2.4, 3.4}) {
         stage.step(t + kFrame - (stage.clock->monotonicSeconds() - start));
-        numbers.push_back(stage.game->countDownLabel().text());
-        EXPECT_FALSE(stage.game->countDownLabel().isHidden());
+        numbers.push_back(stage.game->views().countDownLabel->text());
+        EXPECT_FALSE(stage.game->views().countDownLabel->isHidden());
     }
     EXPECT_EQ(numbers, (std::vector<std::string>{"3", "2", "1"}));
     stage.step(4.4 - kFrame / 2 - (stage.clock->monotonicSeconds() - start));
     EXPECT_FALSE(stage.played("DrawNewCard"));
     stage.step(kFrame);
     EXPECT_TRUE(stage.game->gameState()->isDisplayingWord());
-    EXPECT_TRUE(stage.game->gameStartView().isHidden());
+    EXPECT_TRUE(stage.game->views().gameStartView->isHidden());
     EXPECT_TRUE(stage.game->hasThreeFingerTap());
     stage.step(0.5);
-    EXPECT_FALSE(stage.game->currentCardView().isHidden());
-    EXPECT_FALSE(stage.game->currentCardImageView().image().isNull());
+    EXPECT_FALSE(stage.game->views().currentCard.view->isHidden());
+    EXPECT_FALSE(stage.game->views().currentCard.imageView->image().isNull());
 
     // The clock ring: hidden until the round's first tick, then shown with the share of the minute
     // left, and hidden again, empty, when the time is up.
-    const auto& ring = stage.game->circularProgressView();
+    const auto& ring = *stage.game->views().circularProgressView;
     EXPECT_TRUE(ring.isHidden()) << "no tick yet";
     for (double t : {5.4, 34.4, 63.4}) {
         SCOPED_TRACE(t);
@@ -90,7 +90,7 @@ TEST(ZEQGameViewControllerRound, ScheduleFromTheForeheadStartToTheEnd)
     EXPECT_EQ(stage.game->gameResults()->cardResults()[0]->state(), ZEQGuessedStateTimeUp);
     EXPECT_EQ(stage.game->gameResults()->cardResults()[0]->card(), stage.game->currentCard());
     EXPECT_FALSE(stage.game->gameResults()->recordedMovieURL().has_value()) << "no recording without access";
-    EXPECT_EQ(stage.game->gameTimeLabel().text(), "0:00");
+    EXPECT_EQ(stage.game->views().gameTimeLabel->text(), "0:00");
 }
 
 TEST(ZEQGameViewControllerRound, DemonstrationScriptPlaysFourCardsAndTimesOutTheFifth)
@@ -135,9 +135,9 @@ TEST(ZEQGameViewControllerRound, DecisionsShowTheirColourIconAndSoundAndWaitForT
     ASSERT_TRUE(first);
 
     stage.tilt(ZEFlipStateFaceDown);
-    EXPECT_FALSE(stage.game->gameStateView().isHidden());
-    EXPECT_EQ(stage.game->gameStateView().backgroundColor(), ZEQCardResult::colorForGuessedState(ZEQGuessedStateCorrect));
-    EXPECT_FALSE(stage.game->gameStateImageView().image().isNull());
+    EXPECT_FALSE(stage.game->views().gameStateView->isHidden());
+    EXPECT_EQ(stage.game->views().gameStateView->backgroundColor(), ZEQCardResult::colorForGuessedState(ZEQGuessedStateCorrect));
+    EXPECT_FALSE(stage.game->views().gameStateImageView->image().isNull());
     EXPECT_TRUE(stage.played("SoundCorrect"));
     EXPECT_TRUE(log.contains("Vibrate"));
     // Further tilts are ignored until the forehead draws the next card.
@@ -148,11 +148,11 @@ TEST(ZEQGameViewControllerRound, DecisionsShowTheirColourIconAndSoundAndWaitForT
     stage.tilt(ZEFlipStateFaceUp);
     EXPECT_FALSE(stage.played("SoundPass")) << "ignored while the card drops in";
     stage.step(0.4);
-    EXPECT_TRUE(stage.game->gameStateView().isHidden());
+    EXPECT_TRUE(stage.game->views().gameStateView->isHidden());
     EXPECT_NE(stage.game->currentCard(), first);
     stage.tilt(ZEFlipStateFaceUp);
     EXPECT_TRUE(stage.played("SoundPass"));
-    EXPECT_EQ(stage.game->gameStateView().backgroundColor(), ZEQCardResult::colorForGuessedState(ZEQGuessedStatePass));
+    EXPECT_EQ(stage.game->views().gameStateView->backgroundColor(), ZEQCardResult::colorForGuessedState(ZEQGuessedStatePass));
 
     // The three-finger tap (here the Escape key) ends the round at once.
     stage.game->handleKey(static_cast<int>(ui::Key::Escape));
@@ -176,17 +176,17 @@ TEST(ZEQGameViewControllerRound, StartImagesSwapEveryTwoSecondsUntilTheForehead)
 {
     Stage stage;
     stage.present(ZEQGameScreenTest::makeColourDeck());
-    EXPECT_EQ(stage.game->gameStartView().backgroundColor(), (ZEQColor{10.0 / 256, 110.0 / 256, 193.0 / 256, 1}));
-    EXPECT_EQ(stage.game->gameStartImageView(2).alpha(), 0);
+    EXPECT_EQ(stage.game->views().gameStartView->backgroundColor(), (ZEQColor{10.0 / 256, 110.0 / 256, 193.0 / 256, 1}));
+    EXPECT_EQ(stage.game->views().gameStartImageView(2).alpha(), 0);
     stage.step(2.0);
-    EXPECT_EQ(stage.game->gameStartImageView(2).alpha(), 1);
+    EXPECT_EQ(stage.game->views().gameStartImageView(2).alpha(), 1);
     stage.step(2.0);
-    EXPECT_EQ(stage.game->gameStartImageView(2).alpha(), 0);
+    EXPECT_EQ(stage.game->views().gameStartImageView(2).alpha(), 0);
     stage.tilt(ZEFlipStateForehead);
-    EXPECT_EQ(stage.game->gameStartView().backgroundColor(), (ZEQColor{31.0 / 256, 194.0 / 256, 33.0 / 256, 1}));
-    EXPECT_EQ(stage.game->gameStartImageView(3).alpha(), 1);
+    EXPECT_EQ(stage.game->views().gameStartView->backgroundColor(), (ZEQColor{31.0 / 256, 194.0 / 256, 33.0 / 256, 1}));
+    EXPECT_EQ(stage.game->views().gameStartImageView(3).alpha(), 1);
     stage.step(1.0);
-    EXPECT_EQ(stage.game->gameStartImageView(2).alpha(), 0) << "the swap ended with the forehead start";
+    EXPECT_EQ(stage.game->views().gameStartImageView(2).alpha(), 0) << "the swap ended with the forehead start";
 }
 
 TEST(ZEQGameViewControllerRound, TermsOnABannerOrNotAtAll)
@@ -203,12 +203,12 @@ TEST(ZEQGameViewControllerRound, TermsOnABannerOrNotAtAll)
         options.showTerms = c.showTerms;
         Stage stage(options);
         stage.present(ZEQGameScreenTest::makeColourDeck());
-        EXPECT_EQ(stage.game->isShowingTermOnWhiteBanner(), c.banner);
-        EXPECT_FALSE(stage.game->isShowingTermBackedIntoImage());
+        EXPECT_EQ(stage.game->dealer().termOptions().onWhiteBanner, c.banner);
+        EXPECT_FALSE(stage.game->dealer().termOptions().bakedIntoImage);
         stage.tilt(ZEFlipStateForehead);
         stage.step(5);
-        EXPECT_EQ(stage.game->currentTermBorderView().isHidden(), !c.banner);
-        EXPECT_EQ(stage.game->termLabel().text(), stage.game->currentCard()->localizedTerm());
+        EXPECT_EQ(stage.game->views().currentCard.termBorderView->isHidden(), !c.banner);
+        EXPECT_EQ(stage.game->views().currentCard.termLabel->text(), stage.game->currentCard()->localizedTerm());
     }
 }
 
@@ -239,8 +239,8 @@ TEST(ZEQGameViewControllerRound, ATermOfMillionsOfCharactersIsFittedAndDrawnAndT
     play(0.5);
     stage.tilt(ZEFlipStateForehead);
     play(1);
-    ASSERT_EQ(stage.game->termLabel().text().size(), term.size()) << "the next card shows the long term";
-    const ui::Label& label = stage.game->termLabel();
+    ASSERT_EQ(stage.game->views().currentCard.termLabel->text().size(), term.size()) << "the next card shows the long term";
+    const ui::Label& label = *stage.game->views().currentCard.termLabel;
     EXPECT_NEAR(label.effectiveStyle().font.pointSize(), label.font().pointSize() * label.minimumScaleFactor(), 0.1)
         << "shrunk as far as it may go, and no further";
     auto picture = ui::detail::renderLayerImage(label.layer(), false, 1);
@@ -267,7 +267,7 @@ TEST(ZEQGameViewControllerRound, NoCountdownStartsOnAScreenCleanedUpWithinTheFir
     ui::Application::shared().enterForeground();
     stage.step(3);
     EXPECT_FALSE(stage.played("SoundCountdown"));
-    EXPECT_FALSE(stage.game->hasGameTimer());
+    EXPECT_FALSE(stage.game->clocks().hasGameTimer());
     EXPECT_FALSE(stage.isPresented());
     EXPECT_FALSE(stage.game->gameResults());
 }
@@ -295,19 +295,22 @@ TEST(ZEQGameViewControllerRound, OneDrawAtATimeAndOneCardHeldAhead)
     // The first card is dropping in: another preload changes nothing, and another draw waits
     // until the card has dropped in.
     ASSERT_TRUE(stage.game->isDrawingCard());
+    EXPECT_EQ(stage.game->dealer().state(), ZEQCardDealer::State::Dropping);
     auto dropping = stage.game->currentCard();
     stage.game->prepareNextCard();
     stage.game->preloadNextCard();
+    EXPECT_EQ(stage.game->dealer().state(), ZEQCardDealer::State::DroppingThenDrawAgain);
     EXPECT_EQ(stage.game->currentCard(), dropping);
     EXPECT_EQ(stage.timesOf("DrawNewCard", 0).size(), 1u);
     EXPECT_TRUE(stage.stepUntil([&] { return stage.timesOf("DrawNewCard", 0).size() == 2; }, 1)) << "the draw asked for followed the drop";
     EXPECT_NE(stage.game->currentCard(), dropping);
     stage.step(0.5);
-    ASSERT_TRUE(stage.game->nextCard()) << "the next card is held ready";
-    auto held = stage.game->nextCard();
+    ASSERT_TRUE(stage.game->dealer().nextCard()) << "the next card is held ready";
+    EXPECT_EQ(stage.game->dealer().state(), ZEQCardDealer::State::Ready);
+    auto held = stage.game->dealer().nextCard();
     auto position = stage.deck->cardLastIndex();
     stage.game->preloadNextCard();
-    EXPECT_EQ(stage.game->nextCard(), held);
+    EXPECT_EQ(stage.game->dealer().nextCard(), held);
     EXPECT_EQ(stage.deck->cardLastIndex(), position) << "no card is skipped";
 }
 
@@ -372,12 +375,12 @@ TEST(ZEQGameViewControllerRound, AFirstCardDecidedWhileItDropsInGetsOneResult)
         stage.tilt(ZEFlipStateForehead);
         stage.step(4.3);
         if (slow)
-            EXPECT_TRUE(stage.game->isPreloadingImage());
+            EXPECT_TRUE(stage.game->dealer().isPreloadingImage());
         else
-            ASSERT_TRUE(stage.waitUntil([&] { return !stage.game->isPreloadingImage(); }, 10)) << "the picture is in";
+            ASSERT_TRUE(stage.waitUntil([&] { return !stage.game->dealer().isPreloadingImage(); }, 10)) << "the picture is in";
         stage.step(0.15);
         ASSERT_TRUE(stage.game->isDrawingCard()) << "the first card is on its way";
-        auto first = stage.game->nextCard();
+        auto first = stage.game->dealer().nextCard();
         ASSERT_TRUE(first);
         EXPECT_EQ(stage.timesOf("DrawNewCard", 0).size(), slow ? 0u : 1u) << (slow ? "its picture loads" : "it drops in");
 
@@ -390,7 +393,7 @@ TEST(ZEQGameViewControllerRound, AFirstCardDecidedWhileItDropsInGetsOneResult)
         }
         stepTo(c.foreheadAfter);
         EXPECT_EQ(stage.game->currentCard(), first);
-        EXPECT_FALSE(stage.game->gameStateView().isHidden()) << "the decision shows until the next card";
+        EXPECT_FALSE(stage.game->views().gameStateView->isHidden()) << "the decision shows until the next card";
         stage.tilt(ZEFlipStateFaceUp);
         stage.tilt(ZEFlipStateForehead);
         if (slow && c.pictureAfter >= c.foreheadAfter) {
@@ -401,7 +404,7 @@ TEST(ZEQGameViewControllerRound, AFirstCardDecidedWhileItDropsInGetsOneResult)
             << "the card asked for was drawn";
         EXPECT_EQ(stage.timesOf("DrawNewCard", 0).size(), 2u);
         EXPECT_TRUE(dynamic_cast<const ZEQGameStateDisplayingWord*>(stage.game->gameState().get()));
-        EXPECT_TRUE(stage.game->gameStateView().isHidden());
+        EXPECT_TRUE(stage.game->views().gameStateView->isHidden());
         auto second = stage.game->currentCard();
 
         // The first card is not shown again: the next decision is the second card's.
@@ -452,8 +455,8 @@ TEST(ZEQGameViewControllerRound, MissingAndCorruptCardImagesPlayWithTheTermsAlon
     stage.tilt(ZEFlipStateForehead);
     stage.step(5);
     ASSERT_TRUE(stage.game->currentCard());
-    EXPECT_TRUE(stage.game->currentCardImageView().image().isNull());
-    EXPECT_EQ(stage.game->termLabel().text(), stage.game->currentCard()->localizedTerm());
+    EXPECT_TRUE(stage.game->views().currentCard.imageView->image().isNull());
+    EXPECT_EQ(stage.game->views().currentCard.termLabel->text(), stage.game->currentCard()->localizedTerm());
     stage.tilt(ZEFlipStateFaceDown);
     stage.tilt(ZEFlipStateForehead);
     stage.step(0.5);

@@ -4,10 +4,14 @@
 #include "UIWindow.h"
 #include "ZEQCardResult.h"
 #include "ZEQGameState.h"
+#include "ZEQQueue.h"
 #include "ZEQTestSupport.h"
 #include "ZEQVideoOverlayViewController.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -104,6 +108,40 @@ TEST_F(ZEQVideoOverlayLooks, ShowsCountDownCardThenTintAndIconAndNeverTheTerm)
         EXPECT_EQ(snapshot.pixelWidth(), 192);
         EXPECT_EQ(snapshot.pixelHeight(), 192);
     }
+}
+
+TEST_F(ZEQVideoOverlayLooks, HandsOverItsPictureOnTheMainThreadAfterEveryChange)
+{
+    struct Handed {
+        ZEQImage picture;
+        bool onMainThread;
+    };
+    std::vector<Handed> handed;
+    overlay->setPictureHandler([&](const ZEQImage& picture) { handed.push_back({picture, ZEQQueue::isMainThread()}); });
+    auto card = ZEQImage::make(100, 100, 1.0, 0xFF00FF00);
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"count down", [&] { overlay->gameStartCountDownTimerFired(3); }},
+        {"card", [&] { overlay->updateCardTerm("Giraffe", card); }},
+        {"correct", [&] { overlay->correctWordForGameState(nullptr); }},
+        {"next card", [&] { overlay->updateCardTerm("Zebra", card); }},
+        {"pass", [&] { overlay->passWordForGameState(nullptr); }},
+        {"time up", [&] { overlay->finishGameForGameState(nullptr); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = handed.size();
+        c.change();
+        ASSERT_EQ(handed.size(), before + 1) << "one picture per change";
+        EXPECT_TRUE(handed.back().onMainThread);
+        // The picture is the overlay as it looks now and as any later drawing shows it.
+        EXPECT_TRUE(handed.back().picture == overlay->snapshotImage());
+        EXPECT_EQ(handed.back().picture.pixelWidth(), 192);
+    }
+    EXPECT_FALSE(handed[1].picture == handed[2].picture) << "the tint of the decision is in the picture";
 }
 
 } // namespace

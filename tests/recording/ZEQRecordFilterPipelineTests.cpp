@@ -12,7 +12,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -73,7 +76,7 @@ void recordTenSecondRound(std::string& kept)
     EXPECT_TRUE(ZEQQueue::runMainUntil([&] { return camera->capturedFrameCount() >= 1; }, 20.0));
     for (int second = 0; second < kSeconds; ++second) {
         std::uint32_t color = overlayColorForSecond(second);
-        recordChain->updateOverlayView([color] { return ZEQImage::make(kOverlaySide, kOverlaySide, 1.0, color); });
+        recordChain->updateOverlayImage(ZEQImage::make(kOverlaySide, kOverlaySide, 1.0, color));
         for (int frame = 0; frame < kFramesPerSecond; ++frame) {
             advanceToFrame(frames);
             ++frames;
@@ -195,32 +198,38 @@ TEST_F(ZEQRoundRecording, MovieReaderDecodesTheWholeMovieAndLoopsIt)
     EXPECT_NEAR(time, 0.0, 0.001);
 }
 
-TEST(ZEQRecordFilterPipeline, OverlayRefreshesRunInOrderOnTheMainQueueAfterADelay)
+TEST(ZEQRecordFilterPipeline, OverlayPicturesTakeEffectAfterADelayWithoutTheMainQueue)
 {
     ZEQScopedVirtualClock clock;
     auto output = std::make_shared<ZEQVideoImageOutput>();
     auto pipeline = ZEQRecordFilterPipeline::create(nullptr, output);
     EXPECT_EQ(pipeline->queue().label(), "ZEQRecordFilterPipeline");
-    std::vector<int> snapshots;
-    bool onMainThread = true;
-    auto renderer = [&](int index, int side) {
-        return [&, index, side] {
-            onMainThread = onMainThread && ZEQQueue::isMainThread();
-            snapshots.push_back(index);
-            return ZEQImage::make(side, side, 1.0, 0xFFFF0000);
-        };
+    // The main queue is never run here: the pipeline's queue must not need it.
+    auto waitFor = [](const std::function<bool()>& condition) {
+        for (int i = 0; i < 1000 && !condition(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return condition();
     };
-    pipeline->updateOverlayView(renderer(1, 20));
-    clock->advance(0.05);
-    pipeline->updateOverlayView(renderer(2, 40));
-    clock->advance(0.049);
-    ZEQQueue::runMainUntil([] { return false; }, 0.05);
-    EXPECT_TRUE(snapshots.empty()) << "a snapshot was taken before 0.1 s had passed";
-    EXPECT_EQ(pipeline->overlay(), nullptr);
+    auto overlayWidth = [&] { return pipeline->overlay() ? pipeline->overlay()->imageSize().width : 0; };
 
+    pipeline->updateOverlayImage(ZEQImage::make(20, 20, 1.0, 0xFFFF0000));
+    clock->advance(0.05);
+    pipeline->updateOverlayImage(ZEQImage::make(40, 40, 1.0, 0xFF00FF00));
+    clock->advance(0.049);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(pipeline->overlay(), nullptr) << "a picture was taken in before 0.1 s had passed";
+
+    // At 0.1 s the newest picture handed over by then is taken in; the first is never shown.
+    clock->advance(0.002);
+    ASSERT_TRUE(waitFor([&] { return overlayWidth() != 0; }));
+    EXPECT_EQ(overlayWidth(), 40);
+    auto first = pipeline->overlay();
+    clock->advance(0.05);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(pipeline->overlay(), first) << "the second hand-over's turn finds nothing newer";
+
+    pipeline->updateOverlayImage(ZEQImage::make(60, 60, 1.0, 0xFF0000FF));
     clock->advance(0.1);
-    ZEQ_WAIT_UNTIL(snapshots.size() == 2 && pipeline->overlay() && pipeline->overlay()->imageSize().width == 40);
-    EXPECT_EQ(snapshots, (std::vector<int>{1, 2}));
-    EXPECT_TRUE(onMainThread);
-    EXPECT_EQ(pipeline->overlay()->imageSize(), (ZEQPixelSize{40, 40}));
+    ASSERT_TRUE(waitFor([&] { return overlayWidth() == 60; }));
+    EXPECT_EQ(pipeline->overlay()->imageSize(), (ZEQPixelSize{60, 60}));
 }

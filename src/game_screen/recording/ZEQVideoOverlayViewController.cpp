@@ -114,6 +114,7 @@ void ZEQVideoOverlayViewController::gameStartCountDownTimerFired(unsigned long n
     m_cardView->setImage(ZEQImageNamed(countDownImageName(number, m_isWidescreen)));
     m_termView->setText("");
     m_termView->setHidden(true);
+    handOverPicture();
 }
 
 void ZEQVideoOverlayViewController::updateCardTerm(const std::string& term, const ZEQImage& image)
@@ -124,14 +125,15 @@ void ZEQVideoOverlayViewController::updateCardTerm(const std::string& term, cons
     // The term is handed over but never shown in the movie.
     m_termView->setText(term);
     m_termView->setHidden(true);
+    handOverPicture();
 }
 
-void ZEQVideoOverlayViewController::showGuessedState(int state)
+void ZEQVideoOverlayViewController::showGuessedState(ZEQGuessedState state)
 {
-    auto guessed = static_cast<ZEQGuessedState>(state);
-    m_cardGameStateColorView->setBackgroundColor(ZEQCardResult::colorForGuessedState(guessed));
-    m_cardGameStateIconView->setImage(ZEQCardResult::videoImageForGuessedState(guessed));
+    m_cardGameStateColorView->setBackgroundColor(ZEQCardResult::colorForGuessedState(state));
+    m_cardGameStateIconView->setImage(ZEQCardResult::videoImageForGuessedState(state));
     m_cardGameStateColorView->setHidden(false);
+    handOverPicture();
 }
 
 void ZEQVideoOverlayViewController::correctWordForGameState(const std::shared_ptr<const ZEQGameState>&)
@@ -153,6 +155,17 @@ void ZEQVideoOverlayViewController::cleanUp()
 {
     if (isViewLoaded())
         view().removeFromSuperview();
+}
+
+void ZEQVideoOverlayViewController::handOverPicture()
+{
+    if (!m_pictureHandler)
+        return;
+    // A scaled picture (the outcome's icon) is drawn directly the first time and from its layer's
+    // scaled copy after that, with a slightly different filter; drawn twice, the movie gets the
+    // overlay as every later drawing of it looks.
+    snapshotImage();
+    m_pictureHandler(snapshotImage());
 }
 
 ZEQImage ZEQVideoOverlayViewController::snapshotImage()

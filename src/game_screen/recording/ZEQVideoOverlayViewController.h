@@ -1,10 +1,14 @@
 #pragma once
 
+// The card overlay of the recorded movie, drawn on the main thread and handed to the record chain.
+
 #include "UIViewController.h"
+#include "ZEQCardResult.h"
 #include "ZEQGameStateHandler.h"
 #include "ZEQVideoFrame.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,10 +18,10 @@ class Label;
 }
 
 // What the recorded movie shows of the round: the countdown numbers, the card's own image and the
-// tint and icon of its outcome. The view lives in the key window beyond the visible area; the
-// record chain renders it into an image after every change (at one pixel per point) and draws
-// that image into the corner of each frame. The game screen forwards the correct, pass and finish
-// callbacks of the round to it. Main thread only.
+// tint and icon of its outcome. The view lives in the key window beyond the visible area; after
+// every change it draws itself into a picture (at one pixel per point) and hands the picture to
+// its picture handler, which the game screen's recording passes on to the record chain; the
+// chain draws it into the corner of each frame. Main thread only.
 class ZEQVideoOverlayViewController : public ui::ViewController, public ZEQGameStateHandler {
 public:
     static constexpr const char* kStoryboardName = "ZEQVideoOverlay";
@@ -45,8 +49,13 @@ public:
     void adjustToVideoSize(ZEQPixelSize videoSize, bool widescreen);
     void gameStartCountDownTimerFired(unsigned long number);
     void updateCardTerm(const std::string& term, const ZEQImage& image);
+    // The tint and icon of a card's outcome (or of the time up).
+    void showGuessedState(ZEQGuessedState state);
     // Takes the view out of the window.
     void cleanUp();
+    // Hears the overlay's picture, drawn after every change of what it shows.
+    using PictureHandler = std::function<void(const ZEQImage& picture)>;
+    void setPictureHandler(PictureHandler handler) { m_pictureHandler = std::move(handler); }
     // The overlay as the record chain draws it: not opaque, one pixel per point.
     ZEQImage snapshotImage();
 
@@ -71,10 +80,11 @@ public:
     ui::Label& termView() { return *m_termView; }
 
 private:
-    void showGuessedState(int state);
     void layoutCardArea();
+    void handOverPicture();
 
     bool m_isWidescreen = false;
+    PictureHandler m_pictureHandler;
     std::shared_ptr<ui::View> m_cardOverlayView;
     std::shared_ptr<ui::ImageView> m_cardView;
     std::shared_ptr<ui::View> m_cardGameStateColorView;
