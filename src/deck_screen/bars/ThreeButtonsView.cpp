@@ -1,6 +1,7 @@
 #include "ThreeButtonsView.h"
 
 #include "ZEQImageNamed.h"
+#include "UIWeakCall.h"
 #include "ZEQThreeButtons.h"
 
 namespace {
@@ -46,20 +47,12 @@ std::vector<std::shared_ptr<ui::View>> ThreeButtonsView(ZEQThreeButtons& owner)
     owner.setOutlets(left, middle, right, divider);
 
     // The press handlers: a press (or a pointer coming back onto the button) and any release.
-    std::weak_ptr<ui::View> weakOwner = owner.weak_from_this();
+    std::weak_ptr<ZEQThreeButtons> weakOwner = ui::weakFrom(&owner);
     for (const auto& button : {left, middle, right}) {
-        button->addTarget(
-            [weakOwner](ui::Control& sender) {
-                if (auto bar = std::static_pointer_cast<ZEQThreeButtons>(weakOwner.lock()))
-                    bar->touchInside(static_cast<ui::Button&>(sender));
-            },
-            ui::ControlEventTouchDown | ui::ControlEventTouchDragInside);
-        button->addTarget(
-            [weakOwner](ui::Control& sender) {
-                if (auto bar = std::static_pointer_cast<ZEQThreeButtons>(weakOwner.lock()))
-                    bar->touchUp(static_cast<ui::Button&>(sender));
-            },
-            ui::ControlEventTouchUpInside | ui::ControlEventTouchUpOutside | ui::ControlEventTouchCancel);
+        button->addTarget(ui::weakCall(weakOwner, [](ZEQThreeButtons& bar, ui::Control& sender) { bar.touchInside(static_cast<ui::Button&>(sender)); }),
+                          ui::ControlEventTouchDown | ui::ControlEventTouchDragInside);
+        button->addTarget(ui::weakCall(weakOwner, [](ZEQThreeButtons& bar, ui::Control& sender) { bar.touchUp(static_cast<ui::Button&>(sender)); }),
+                          ui::ControlEventTouchUpInside | ui::ControlEventTouchUpOutside | ui::ControlEventTouchCancel);
     }
     return {container};
 }

@@ -8,8 +8,9 @@
 #include "ZEQImageDecoding.h"
 #include "ZEQImageNamed.h"
 #include "ZEQLog.h"
+#include "UIWeakCall.h"
 #include "ZEQQueue.h"
-#include "ZEQSoundManager.h"
+#include "ZEQInterfaceSounds.h"
 
 #include "ZEQMediaAuthorization.h"
 
@@ -38,11 +39,6 @@ bool photoAccessRefused()
     return status == ZEQAuthorizationStatusRestricted || status == ZEQAuthorizationStatusDenied;
 }
 
-void playSound(const char* key)
-{
-    ZEQSoundManager::sharedSoundManager().playSoundForKey(key);
-}
-
 } // namespace
 
 ui::Font ZEQThreeButtonsMiddleTitleFont()
@@ -69,7 +65,7 @@ void ZEQThreeButtons::loadInterfaceFile()
 {
     auto it = interfaceFiles().find(nibToLoad());
     if (it == interfaceFiles().end() || !it->second) {
-        ZEQLogf("%s - Error: no interface file named \"%s\"", ZEQ_FUNCTION_NAME.c_str(), nibToLoad().c_str());
+        ZEQ_LOG_ERROR_NO_LINE("no interface file named \"" + nibToLoad() + "\"");
         return;
     }
     auto views = it->second(*this);
@@ -110,24 +106,6 @@ void ZEQThreeButtons::connectButton(const std::shared_ptr<ui::Button>& button, s
         ui::ControlEventTouchUpInside);
 }
 
-#define ZEQ_LOCKED_COLOR(getter, setter, member)                 \
-    std::optional<ZEQColor> ZEQThreeButtons::getter() const      \
-    {                                                            \
-        std::lock_guard<std::mutex> lock(m_colorsMutex);         \
-        return member;                                           \
-    }                                                            \
-    void ZEQThreeButtons::setter(std::optional<ZEQColor> color)  \
-    {                                                            \
-        std::lock_guard<std::mutex> lock(m_colorsMutex);         \
-        member = color;                                          \
-    }
-ZEQ_LOCKED_COLOR(colorLeftNormal, setColorLeftNormal, m_colorLeftNormal)
-ZEQ_LOCKED_COLOR(colorMiddleNormal, setColorMiddleNormal, m_colorMiddleNormal)
-ZEQ_LOCKED_COLOR(colorRightNormal, setColorRightNormal, m_colorRightNormal)
-ZEQ_LOCKED_COLOR(colorLeftHighlighted, setColorLeftHighlighted, m_colorLeftHighlighted)
-ZEQ_LOCKED_COLOR(colorMiddleHighlighted, setColorMiddleHighlighted, m_colorMiddleHighlighted)
-ZEQ_LOCKED_COLOR(colorRightHighlighted, setColorRightHighlighted, m_colorRightHighlighted)
-#undef ZEQ_LOCKED_COLOR
 
 void ZEQThreeButtons::configureThreeButtonsWithTarget(const void* target, ZEQThreeButtonsColorScheme colorScheme, Action leftButtonAction,
                                                       Action middleButtonAction, const std::string& middleButtonText,
@@ -243,7 +221,7 @@ void ZEQThreeButtons::updateRightButtonWithLastPhotorollImage()
     // larger than the button needs and hands the main queue only the button's small picture.
     const double scale = ui::Screen::main().scale();
     const ZEQSize thumbnailPixels{kPhotoThumbnailSize.width * scale, kPhotoThumbnailSize.height * scale};
-    std::weak_ptr<ui::View> weakSelf = weak_from_this();
+    std::weak_ptr<ZEQThreeButtons> weakSelf = ui::weakFrom(this);
     ZEQQueue::global().async([weakSelf, thumbnailPixels, scale] {
         auto asset = ALAssetsLibrary::lastAsset();
         if (asset && !asset.value())
@@ -255,17 +233,14 @@ void ZEQThreeButtons::updateRightButtonWithLastPhotorollImage()
             if (photo)
                 thumbnail = UIImage::croppedAndScaledImageForSize(photo.value(), kPhotoThumbnailSize);
         }
-        ZEQQueue::main().async([weakSelf, thumbnail, unreadable = !asset] {
-            auto self = std::static_pointer_cast<ZEQThreeButtons>(weakSelf.lock());
-            if (!self)
-                return;
+        ZEQQueue::main().async(ui::weakCall(weakSelf, [thumbnail, unreadable = !asset](ZEQThreeButtons& self) {
             if (unreadable) {
-                self->hideRightButton();
+                self.hideRightButton();
                 return;
             }
-            if (auto right = self->rightButton())
+            if (auto right = self.rightButton())
                 right->setImage(thumbnail);
-        });
+        }));
     });
 }
 
@@ -343,7 +318,7 @@ std::optional<ZEQColor> ZEQThreeButtons::highlightedColorFor(const ui::Button& b
 void ZEQThreeButtons::touchInside(ui::Button& button)
 {
     if (!m_buttonDown)
-        playSound("ButtonDown");
+        ZEQInterfaceSounds::playSoundForKey("ButtonDown");
     m_buttonDown = true;
     button.setBackgroundColor(highlightedColorFor(button));
 }
@@ -351,7 +326,7 @@ void ZEQThreeButtons::touchInside(ui::Button& button)
 void ZEQThreeButtons::touchUp(ui::Button& button)
 {
     if (m_buttonDown)
-        playSound("ButtonUp");
+        ZEQInterfaceSounds::playSoundForKey("ButtonUp");
     m_buttonDown = false;
     button.setBackgroundColor(normalColorFor(button));
 }

@@ -9,7 +9,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,19 +69,19 @@ public:
     ZEQThreeButtonsRightButtonIcon rightButtonIcon() const { return m_rightButtonIcon; }
     bool isButtonDown() const { return m_buttonDown; }
 
-    // The six colours may be read and written from any thread.
-    std::optional<ZEQColor> colorLeftNormal() const;
-    void setColorLeftNormal(std::optional<ZEQColor> color);
-    std::optional<ZEQColor> colorMiddleNormal() const;
-    void setColorMiddleNormal(std::optional<ZEQColor> color);
-    std::optional<ZEQColor> colorRightNormal() const;
-    void setColorRightNormal(std::optional<ZEQColor> color);
-    std::optional<ZEQColor> colorLeftHighlighted() const;
-    void setColorLeftHighlighted(std::optional<ZEQColor> color);
-    std::optional<ZEQColor> colorMiddleHighlighted() const;
-    void setColorMiddleHighlighted(std::optional<ZEQColor> color);
-    std::optional<ZEQColor> colorRightHighlighted() const;
-    void setColorRightHighlighted(std::optional<ZEQColor> color);
+    // The six colours of the buttons, normal and pressed (the pressed ones follow the scheme).
+    std::optional<ZEQColor> colorLeftNormal() const { return m_colorLeftNormal; }
+    void setColorLeftNormal(std::optional<ZEQColor> color) { m_colorLeftNormal = color; }
+    std::optional<ZEQColor> colorMiddleNormal() const { return m_colorMiddleNormal; }
+    void setColorMiddleNormal(std::optional<ZEQColor> color) { m_colorMiddleNormal = color; }
+    std::optional<ZEQColor> colorRightNormal() const { return m_colorRightNormal; }
+    void setColorRightNormal(std::optional<ZEQColor> color) { m_colorRightNormal = color; }
+    std::optional<ZEQColor> colorLeftHighlighted() const { return m_colorLeftHighlighted; }
+    void setColorLeftHighlighted(std::optional<ZEQColor> color) { m_colorLeftHighlighted = color; }
+    std::optional<ZEQColor> colorMiddleHighlighted() const { return m_colorMiddleHighlighted; }
+    void setColorMiddleHighlighted(std::optional<ZEQColor> color) { m_colorMiddleHighlighted = color; }
+    std::optional<ZEQColor> colorRightHighlighted() const { return m_colorRightHighlighted; }
+    void setColorRightHighlighted(std::optional<ZEQColor> color) { m_colorRightHighlighted = color; }
 
     // An empty right action hides the right button (and the icon is not kept).
     void configureThreeButtonsWithTarget(const void* target, ZEQThreeButtonsColorScheme colorScheme, Action leftButtonAction,
@@ -133,7 +132,6 @@ private:
     ZEQThreeButtonsRightButtonIcon m_rightButtonIcon = ZEQThreeButtonsRightButtonIconCamera;
     bool m_buttonDown = false;
 
-    mutable std::mutex m_colorsMutex;
     std::optional<ZEQColor> m_colorLeftNormal;
     std::optional<ZEQColor> m_colorMiddleNormal;
     std::optional<ZEQColor> m_colorRightNormal;

@@ -6,14 +6,15 @@
 #include "UIImageView.h"
 #include "UIStoryboard.h"
 #include "UITapGestureRecognizer.h"
+#include "UIWeakCall.h"
 #include "ZEQAppDelegate.h"
 #include "ZEQCamCaptureSession.h"
 #include "ZEQCamPreviewView.h"
 #include "ZEQImageNamed.h"
 #include "ZEQLocalization.h"
 #include "ZEQLog.h"
+#include "ZEQInterfaceSounds.h"
 #include "ZEQMediaAuthorization.h"
-#include "ZEQSoundManager.h"
 #include "ZEQUserDefaults.h"
 
 namespace {
@@ -45,7 +46,6 @@ void ZEQCamViewController::registerInterfaceFile()
 
 ZEQCamViewController::ZEQCamViewController()
     : m_sessionQueue(ZEQQueue::withOwnThread("session queue"))
-    , m_soundPlayer([](const std::string& key) { ZEQSoundManager::sharedSoundManager().playSoundForKey(key); })
 {
 }
 
@@ -57,11 +57,6 @@ ZEQCamViewController::~ZEQCamViewController()
     auto session = m_session;
     if (session)
         m_sessionQueue.sync([session] { session->stopRunning(); });
-}
-
-std::weak_ptr<ZEQCamViewController> ZEQCamViewController::weakSelf()
-{
-    return std::static_pointer_cast<ZEQCamViewController>(shared_from_this());
 }
 
 bool ZEQCamViewController::alreadyShowedCameraPermissionsAlertAfterDenial()
@@ -108,16 +103,13 @@ void ZEQCamViewController::loadView()
     root.addSubview(m_cameraButton);
     root.addSubview(m_stillButton);
     root.addSubview(m_recordButton);
-    std::weak_ptr<ZEQCamViewController> weak = weakSelf();
-    m_cameraButton->addTarget([weak](ui::Control&) {
-        if (auto self = weak.lock())
-            self->changeCamera();
-    }, ui::ControlEventTouchUpInside);
+    std::weak_ptr<ZEQCamViewController> weak = ui::weakFrom(this);
+    m_cameraButton->addTarget(ui::weakCall(weak, [](ZEQCamViewController& self, ui::Control&) { self.changeCamera(); }),
+                              ui::ControlEventTouchUpInside);
     auto tap = std::make_shared<ui::TapGestureRecognizer>();
-    tap->addTarget([weak](ui::GestureRecognizer& recognizer) {
-        if (auto self = weak.lock())
-            self->focusAndExposeTap(static_cast<ui::TapGestureRecognizer&>(recognizer));
-    });
+    tap->addTarget(ui::weakCall(weak, [](ZEQCamViewController& self, ui::GestureRecognizer& recognizer) {
+        self.focusAndExposeTap(static_cast<ui::TapGestureRecognizer&>(recognizer));
+    }));
     m_previewView->addGestureRecognizer(tap);
     setButtonsEnabled(false);
 }
@@ -126,7 +118,7 @@ void ZEQCamViewController::viewDidLoad()
 {
     m_session = std::make_shared<ZEQCamCaptureSession>();
     m_previewView->setSession(m_session);
-    std::weak_ptr<ZEQCamViewController> weak = weakSelf();
+    std::weak_ptr<ZEQCamViewController> weak = ui::weakFrom(this);
     ZEQMediaAuthorization::requestAccessForMediaType(ZEQMediaType::Video, [weak](bool granted) {
         ZEQQueue::main().async([weak, granted] {
             auto self = weak.lock();
@@ -141,10 +133,7 @@ void ZEQCamViewController::viewDidLoad()
     auto session = m_session;
     m_sessionQueue.async([weak, session] {
         session->setRuntimeErrorHandler([weak](const ZEQError& error) {
-            ZEQQueue::main().async([weak, error] {
-                if (auto self = weak.lock())
-                    self->sessionRuntimeError(error);
-            });
+            ZEQQueue::main().async(ui::weakCall(weak, [error](ZEQCamViewController& self) { self.sessionRuntimeError(error); }));
         });
         if (!session->setInputPosition(ZEQCameraPosition::Back))
             ZEQ_LOG_ERROR("No camera to take photos with");
@@ -166,7 +155,7 @@ void ZEQCamViewController::showDeniedAlertOnce()
 
 void ZEQCamViewController::viewWillAppear(bool)
 {
-    std::weak_ptr<ZEQCamViewController> weak = weakSelf();
+    std::weak_ptr<ZEQCamViewController> weak = ui::weakFrom(this);
     auto session = m_session;
     if (!session)
         return;
@@ -211,7 +200,7 @@ void ZEQCamViewController::watchForLostCamera()
 {
     if (m_watchdog)
         m_watchdog->invalidate();
-    std::weak_ptr<ZEQCamViewController> weak = weakSelf();
+    std::weak_ptr<ZEQCamViewController> weak = ui::weakFrom(this);
     m_watchdog = ZEQTimer::scheduled(1.0, true, ZEQQueue::main(), [weak] {
         auto self = weak.lock();
         if (self && self->m_sessionRunning && self->m_session->secondsSinceLastFrame() > kCameraLostSeconds)
@@ -232,16 +221,13 @@ void ZEQCamViewController::sessionRuntimeError(const ZEQError& error)
     }
     ZEQ_LOG_ERROR("Starting the camera again after: " + error.localizedDescription);
     m_framesAtRestart = frames;
-    std::weak_ptr<ZEQCamViewController> weak = weakSelf();
+    std::weak_ptr<ZEQCamViewController> weak = ui::weakFrom(this);
     auto session = m_session;
     m_sessionQueue.async([weak, session] {
         session->stopRunning();
         if (session->startRunning())
             return;
-        ZEQQueue::main().async([weak] {
-            if (auto self = weak.lock())
-                self->cameraLost();
-        });
+        ZEQQueue::main().async(ui::weakCall(weak, &ZEQCamViewController::cameraLost));
     });
 }
 
@@ -312,10 +298,9 @@ void ZEQCamViewController::changeCamera()
 {
     if (!m_sessionRunningAndDeviceAuthorized)
         return;
-    if (m_soundPlayer)
-        m_soundPlayer("ButtonUp");
+    ZEQInterfaceSounds::playSoundForKey("ButtonUp");
     setButtonsEnabled(false);
-    std::weak_ptr<ZEQCamViewController> weak = weakSelf();
+    std::weak_ptr<ZEQCamViewController> weak = ui::weakFrom(this);
     auto session = m_session;
     m_sessionQueue.async([weak, session] {
         const auto current = session->inputPosition();
@@ -323,10 +308,7 @@ void ZEQCamViewController::changeCamera()
         // A position without a camera keeps the camera in use.
         if (!session->setInputPosition(next))
             ZEQ_LOG_ERROR("The camera could not be switched");
-        ZEQQueue::main().async([weak] {
-            if (auto self = weak.lock())
-                self->setButtonsEnabled(self->m_sessionRunningAndDeviceAuthorized);
-        });
+        ZEQQueue::main().async(ui::weakCall(weak, [](ZEQCamViewController& self) { self.setButtonsEnabled(self.m_sessionRunningAndDeviceAuthorized); }));
     });
 }
 

@@ -69,9 +69,6 @@ public:
     ui::Button& recordButton() const { return *m_recordButton; }
     ui::ImageView& cameraViewFinderImageView() const { return *m_cameraViewFinderImageView; }
 
-    // Plays an interface sound (the sound manager's by default; tests listen here instead).
-    void setSoundPlayer(std::function<void(const std::string& key)> player) { m_soundPlayer = std::move(player); }
-
     void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -84,7 +81,6 @@ public:
     }
 
 private:
-    std::weak_ptr<ZEQCamViewController> weakSelf();
     void setButtonsEnabled(bool enabled);
     void updateRunningAndAuthorized();
     void showDeniedAlertOnce();
@@ -107,5 +103,4 @@ private:
     std::shared_ptr<ZEQTimer> m_watchdog;
     // The session's frame count when it was last started again after a runtime error.
     std::optional<std::uint64_t> m_framesAtRestart;
-    std::function<void(const std::string& key)> m_soundPlayer;
 };

@@ -2,6 +2,7 @@
 
 #include "UIImageView.h"
 #include "UILabel.h"
+#include "UIWeakCall.h"
 #include "ZEQCard.h"
 #include "ZEQCardCollectionViewController.h"
 #include "ZEQImageNamed.h"
@@ -34,11 +35,8 @@ void ZEQCardCell::observeCardNotices()
 {
     if (m_termObserver)
         return;
-    std::weak_ptr<ui::View> weak = weak_from_this();
-    auto notice = [weak](const ZEQNotification& notification) {
-        if (auto self = std::static_pointer_cast<ZEQCardCell>(weak.lock()))
-            self->cardNotice(notification);
-    };
+    std::weak_ptr<ZEQCardCell> weak = ui::weakFrom(this);
+    auto notice = ui::weakCall(weak, &ZEQCardCell::cardNotice);
     auto& center = ZEQNotificationCenter::defaultCenter();
     m_termObserver = center.addObserverForName(ZECardLocalizedTermDidChangeNotification, nullptr, weak, notice);
     m_imageObserver = center.addObserverForName(ZECardImageDidChangeNotification, nullptr, weak, notice);
@@ -65,15 +63,13 @@ void ZEQCardCell::updateVisibleInformation()
     if (!m_card)
         return;
     // The thumbnail may arrive after the cell was handed another card; it is dropped then.
-    std::weak_ptr<ui::View> weak = weak_from_this();
     std::weak_ptr<ZEQCard> shown = m_card;
-    m_card->loadThumbnailImageWithCompletionHandler([weak, shown](ZEQImage image, std::optional<ZEQError>) {
-        auto self = std::static_pointer_cast<ZEQCardCell>(weak.lock());
+    m_card->loadThumbnailImageWithCompletionHandler(ui::weakCall(this, [shown](ZEQCardCell& self, ZEQImage image, std::optional<ZEQError>) {
         auto card = shown.lock();
-        if (!self || !card || self->m_card != card)
+        if (!card || self.m_card != card)
             return;
-        self->m_previewImageView->setImage(image.isNull() ? ZEQImageNamed(kUnknownPhotoImageName) : image);
-    });
+        self.m_previewImageView->setImage(image.isNull() ? ZEQImageNamed(kUnknownPhotoImageName) : image);
+    }));
 }
 
 void ZEQCardCell::captureImage()

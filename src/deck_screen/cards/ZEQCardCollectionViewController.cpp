@@ -2,6 +2,7 @@
 
 #include "UICollectionView+UIQPerformUpdate.h"
 #include "UICollectionViewCell+UIQDefaultReuseIdentifier.h"
+#include "UIWeakCall.h"
 #include "ZEQAddCardCell.h"
 #include "ZEQCard.h"
 #include "ZEQCardCell.h"
@@ -11,7 +12,7 @@
 #include "ZEQDeck.h"
 #include "ZEQLog.h"
 #include "ZEQReorderableCardCollectionViewLayout.h"
-#include "ZEQSoundManager.h"
+#include "ZEQInterfaceSounds.h"
 
 #include <algorithm>
 
@@ -36,32 +37,26 @@ std::optional<long> indexOf(const Cards& cards, const ZEQCard* card)
 
 std::shared_ptr<ZEQCardCollectionViewController> ZEQCardCollectionViewController::make()
 {
-    auto controller = std::make_shared<ZEQCardCollectionViewController>();
+    auto controller = std::make_shared<ZEQCardCollectionViewController>(Key{});
     controller->observeDeckNotices();
     return controller;
 }
 
-ZEQCardCollectionViewController::ZEQCardCollectionViewController()
-    : m_soundPlayer([](const std::string& key) { ZEQSoundManager::sharedSoundManager().playSoundForKey(key); })
-{
-}
+ZEQCardCollectionViewController::ZEQCardCollectionViewController(Key) {}
 
 ZEQCardCollectionViewController::~ZEQCardCollectionViewController() = default;
 
 void ZEQCardCollectionViewController::observeDeckNotices()
 {
-    std::weak_ptr<ui::ViewController> weak = shared_from_this();
+    std::weak_ptr<ZEQCardCollectionViewController> weak = ui::weakFrom(this);
     auto& center = ZEQNotificationCenter::defaultCenter();
     // Every deck's notice: an update that finds nothing changed changes nothing.
-    m_cardsDidChangeObserver = center.addObserverForName(ZEQDeckCardsDidChangeNotification, nullptr, weak, [weak](const ZEQNotification&) {
-        if (auto self = std::static_pointer_cast<ZEQCardCollectionViewController>(weak.lock()))
-            self->updateCollectionView();
-    });
+    m_cardsDidChangeObserver = center.addObserverForName(
+        ZEQDeckCardsDidChangeNotification, nullptr, weak,
+        ui::weakCall(weak, [](ZEQCardCollectionViewController& self, const ZEQNotification&) { self.updateCollectionView(); }));
     // A scavenger-hunt card that got its photo belongs in the first card section now.
-    m_cardImageObserver = center.addObserverForName(ZECardImageDidChangeNotification, nullptr, weak, [weak](const ZEQNotification& note) {
-        if (auto self = std::static_pointer_cast<ZEQCardCollectionViewController>(weak.lock()))
-            self->cardImageDidChange(note);
-    });
+    m_cardImageObserver = center.addObserverForName(ZECardImageDidChangeNotification, nullptr, weak,
+                                                    ui::weakCall(weak, &ZEQCardCollectionViewController::cardImageDidChange));
 }
 
 void ZEQCardCollectionViewController::cardImageDidChange(const ZEQNotification& notification)
@@ -92,17 +87,14 @@ void ZEQCardCollectionViewController::viewDidLoad()
     m_collectionView->registerCellClass<ZEQCustomDeckCoverCell>(UICollectionViewCell::defaultReuseIdentifier<ZEQCustomDeckCoverCell>());
     m_collectionView->registerCellClass<ZEQCardCell>(UICollectionViewCell::defaultReuseIdentifier<ZEQCardCell>());
     m_collectionView->registerCellClass<ZEQAddCardCell>(UICollectionViewCell::defaultReuseIdentifier<ZEQAddCardCell>());
-    auto self = std::static_pointer_cast<ZEQCardCollectionViewController>(shared_from_this());
+    auto self = ui::sharedFrom(this);
     m_collectionView->setDataSource(std::weak_ptr<ui::CollectionViewDataSource>(self));
     m_collectionView->setDelegate(std::weak_ptr<ui::CollectionViewDelegate>(self));
     root.addSubview(m_collectionView);
     if (!m_deck)
         return;
-    std::weak_ptr<ui::ViewController> weak = shared_from_this();
-    m_deck->loadCardsWithCompletionHandler([weak](std::optional<ZEQCardSet>, std::optional<ZEQError>) {
-        if (auto strong = std::static_pointer_cast<ZEQCardCollectionViewController>(weak.lock()))
-            strong->updateCollectionView();
-    });
+    m_deck->loadCardsWithCompletionHandler(ui::weakCall(
+        this, [](ZEQCardCollectionViewController& self, std::optional<ZEQCardSet>, std::optional<ZEQError>) { self.updateCollectionView(); }));
 }
 
 ui::CollectionView& ZEQCardCollectionViewController::collectionView()
@@ -255,7 +247,7 @@ std::shared_ptr<ui::CollectionViewCell> ZEQCardCollectionViewController::collect
     auto cell = collectionView.dequeueReusableCellWithReuseIdentifier(UICollectionViewCell::defaultReuseIdentifier<ZEQCardCell>(), indexPath);
     if (auto cardCell = std::dynamic_pointer_cast<ZEQCardCell>(cell)) {
         const Cards& cards = indexPath.section == kCardsWithImageSection ? m_cardsWithImage : m_cardsWithoutImage;
-        cardCell->setCardsViewController(std::static_pointer_cast<ZEQCardCollectionViewController>(shared_from_this()));
+        cardCell->setCardsViewController(ui::sharedFrom(this));
         const auto item = static_cast<std::size_t>(indexPath.item);
         cardCell->setCard(indexPath.item >= 0 && item < cards.size() ? cards[item] : nullptr);
     }
@@ -316,7 +308,7 @@ void ZEQCardCollectionViewController::collectionViewLayoutWillBeginDraggingItemA
                                                                                           const ui::IndexPath&)
 {
     m_dragging = true;
-    playSound("DeckPickUpToDrag");
+    ZEQInterfaceSounds::playSoundForKey("DeckPickUpToDrag");
 }
 
 void ZEQCardCollectionViewController::collectionViewLayoutDidEndDraggingItemAtIndexPath(ui::CollectionView&, ui::CollectionViewLayout&,
@@ -326,18 +318,12 @@ void ZEQCardCollectionViewController::collectionViewLayoutDidEndDraggingItemAtIn
     if (m_deck && indexPath.item >= 0 && item < m_cardsWithImage.size()) {
         std::optional<ZEQError> error;
         if (!m_deck->moveCard(m_cardsWithImage[item], item, &error))
-            ZEQLogf("%s ERROR: %s", "moveCard", error ? error->localizedDescription.c_str() : "unknown");
+            ZEQ_LOG_ERROR("moveCard: " + (error ? error->localizedDescription : std::string("unknown")));
     }
-    playSound("DeckPutBack");
+    ZEQInterfaceSounds::playSoundForKey("DeckPutBack");
     m_dragging = false;
     if (m_updateAfterDrop) {
         m_updateAfterDrop = false;
         updateCollectionView();
     }
-}
-
-void ZEQCardCollectionViewController::playSound(const std::string& key)
-{
-    if (m_soundPlayer)
-        m_soundPlayer(key);
 }

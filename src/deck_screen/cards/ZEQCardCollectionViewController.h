@@ -25,6 +25,9 @@ class ZEQReorderableCardCollectionViewLayout;
 class ZEQCardCollectionViewController : public ui::ViewController,
                                         public ZEQReorderableCardCollectionViewDataSource,
                                         public ZEQReorderableCardCollectionViewLayoutDelegate {
+    // Only `make` constructs: it starts listening to the deck notices.
+    struct Key {};
+
 public:
     static constexpr const char* kStoryboardIdentifier = "ZEQDeckCardsViewController";
     static constexpr long kCoverSection = 0;
@@ -33,7 +36,7 @@ public:
     static constexpr long kAddCardSection = 3;
 
     static std::shared_ptr<ZEQCardCollectionViewController> make();
-    ZEQCardCollectionViewController();
+    explicit ZEQCardCollectionViewController(Key);
     ~ZEQCardCollectionViewController() override;
 
     const std::shared_ptr<ZEQDeck>& deck() const { return m_deck; }
@@ -47,8 +50,6 @@ public:
 
     // Who is asked for photos and shown cards; the parent screen when it answers to it, unless set.
     void setDelegate(std::weak_ptr<ZEQCardCollectionViewControllerDelegate> delegate) { m_delegate = std::move(delegate); }
-    // Plays an interface sound (the sound manager's by default; tests listen here instead).
-    void setSoundPlayer(std::function<void(const std::string& key)> player) { m_soundPlayer = std::move(player); }
 
     ui::CollectionView& collectionView();
     const std::shared_ptr<ZEQReorderableCardCollectionViewLayout>& layout() const { return m_layout; }
@@ -92,7 +93,6 @@ private:
     void observeDeckNotices();
     void cardImageDidChange(const ZEQNotification& notification);
     bool deckHoldsCard(const void* card) const;
-    void playSound(const std::string& key);
 
     std::shared_ptr<ZEQDeck> m_deck;
     std::shared_ptr<ZEQCard> m_selectedCard;
@@ -108,7 +108,6 @@ private:
     bool m_dragging = false;
     bool m_updateAfterDrop = false;
     std::weak_ptr<ZEQCardCollectionViewControllerDelegate> m_delegate;
-    std::function<void(const std::string& key)> m_soundPlayer;
     std::shared_ptr<ZEQReorderableCardCollectionViewLayout> m_layout;
     std::shared_ptr<ui::CollectionView> m_collectionView;
 };

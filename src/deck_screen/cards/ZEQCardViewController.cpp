@@ -2,6 +2,7 @@
 
 #include "UIImageView.h"
 #include "UITextInput.h"
+#include "UIWeakCall.h"
 #include "ZEQCard.h"
 #include "ZEQQueue.h"
 
@@ -39,7 +40,7 @@ void ZEQCardViewController::loadView()
     m_cardImageView->setClipsToBounds(true);
     m_cardTermTextField = std::make_shared<ui::TextField>(ui::Rect{15, 245, 220, 36});
     m_cardTermTextField->setTextAlignment(ui::TextAlignment::Center);
-    m_cardTermTextField->setDelegate(std::static_pointer_cast<ZEQCardViewController>(shared_from_this()));
+    m_cardTermTextField->setDelegate(ui::sharedFrom(this));
     auto bottom = std::make_shared<ui::View>(ui::Rect{0, 291, 250, 30});
     root.addSubview(m_cardImageView);
     root.addSubview(m_cardTermTextField);
@@ -77,10 +78,10 @@ void ZEQCardViewController::configureWithCard(std::shared_ptr<ZEQCard> card, ZEQ
         finish(std::nullopt);
         return;
     }
-    std::weak_ptr<ui::ViewController> weak = shared_from_this();
+    std::weak_ptr<ZEQCardViewController> weak = ui::weakFrom(this);
     std::weak_ptr<ZEQCard> shown = m_card;
     m_card->loadImageWithCompletionHandler([weak, shown, finish](ZEQImage loaded, std::optional<ZEQError> error) {
-        auto self = std::static_pointer_cast<ZEQCardViewController>(weak.lock());
+        auto self = weak.lock();
         if (self && self->m_card == shown.lock())
             self->cardImageView().setImage(loaded);
         finish(error);

@@ -2,6 +2,7 @@
 
 #include "UIImageView.h"
 #include "UILabel.h"
+#include "UIWeakCall.h"
 #include "ZEQDeck.h"
 #include "ZEQImageNamed.h"
 #include "ZEQLocalization.h"
@@ -24,13 +25,13 @@ void ZEQCustomDeckCoverCell::setDeck(std::shared_ptr<ZEQDeck> deck)
     m_deck = std::move(deck);
     if (m_coverObserver)
         return;
-    std::weak_ptr<ui::View> weak = weak_from_this();
+    std::weak_ptr<ZEQCustomDeckCoverCell> weak = ui::weakFrom(this);
     m_coverObserver = ZEQNotificationCenter::defaultCenter().addObserverForName(
-        ZEQDeckCustomCoverImageDidChangeNotification, nullptr, weak, [weak](const ZEQNotification& notification) {
-            auto self = std::static_pointer_cast<ZEQCustomDeckCoverCell>(weak.lock());
-            if (self && self->m_deck && notification.object.get() == static_cast<const void*>(self->m_deck.get()))
-                self->updateCustomCoverImage();
-        });
+        ZEQDeckCustomCoverImageDidChangeNotification, nullptr, weak,
+        ui::weakCall(weak, [](ZEQCustomDeckCoverCell& self, const ZEQNotification& notification) {
+            if (self.m_deck && notification.object.get() == static_cast<const void*>(self.m_deck.get()))
+                self.updateCustomCoverImage();
+        }));
 }
 
 void ZEQCustomDeckCoverCell::updateCustomCoverImage()
@@ -41,12 +42,11 @@ void ZEQCustomDeckCoverCell::updateCustomCoverImage()
         m_customCoverImageView->setImage(ZEQImageNamed(kNoCoverImageName));
         return;
     }
-    std::weak_ptr<ui::View> weak = weak_from_this();
     std::weak_ptr<ZEQDeck> shown = m_deck;
-    m_deck->loadPreferredCoverThumbnailWithCompletionHandler([weak, shown](ZEQImage image, std::optional<ZEQError>) {
-        auto self = std::static_pointer_cast<ZEQCustomDeckCoverCell>(weak.lock());
-        if (!self || self->m_deck != shown.lock())
-            return;
-        self->m_customCoverImageView->setImage(image.isNull() ? ZEQImageNamed(kNoCoverImageName) : image);
-    });
+    m_deck->loadPreferredCoverThumbnailWithCompletionHandler(
+        ui::weakCall(this, [shown](ZEQCustomDeckCoverCell& self, ZEQImage image, std::optional<ZEQError>) {
+            if (self.m_deck != shown.lock())
+                return;
+            self.m_customCoverImageView->setImage(image.isNull() ? ZEQImageNamed(kNoCoverImageName) : image);
+        }));
 }

@@ -6,6 +6,7 @@
 #include "UINavigationController.h"
 #include "UIScreen.h"
 #include "UIStoryboard.h"
+#include "UIWeakCall.h"
 #include "ZEQDeck.h"
 #include "ZEQDeckFolder.h"
 #include "ZEQDeckManager.h"
@@ -77,19 +78,9 @@ void ZEQDeckSelectorViewController::loadView()
     const double buttonTop = 60 + 216 + 30;
     m_cancelButton = makeButton("Cancel", {20, buttonTop, 120, 44});
     m_okButton = makeButton("OK", {bounds.width() - 140, buttonTop, 120, 44});
-    std::weak_ptr<ui::ViewController> weakSelf = weak_from_this();
-    m_okButton->addTarget(
-        [weakSelf](ui::Control&) {
-            if (auto self = std::static_pointer_cast<ZEQDeckSelectorViewController>(weakSelf.lock()))
-                self->okButton();
-        },
-        ui::ControlEventTouchUpInside);
-    m_cancelButton->addTarget(
-        [weakSelf](ui::Control&) {
-            if (auto self = std::static_pointer_cast<ZEQDeckSelectorViewController>(weakSelf.lock()))
-                self->cancelButton();
-        },
-        ui::ControlEventTouchUpInside);
+    using Self = ZEQDeckSelectorViewController;
+    m_okButton->addTarget(ui::weakCall(this, [](Self& self, ui::Control&) { self.okButton(); }), ui::ControlEventTouchUpInside);
+    m_cancelButton->addTarget(ui::weakCall(this, [](Self& self, ui::Control&) { self.cancelButton(); }), ui::ControlEventTouchUpInside);
     root->addSubview(m_cancelButton);
     root->addSubview(m_okButton);
     setView(root);
@@ -109,7 +100,7 @@ void ZEQDeckSelectorViewController::viewDidLoad()
     m_deckTitles = std::move(titles);
 
     // The picker holds its data source and delegate weakly: they share the screen's lifetime.
-    auto self = std::static_pointer_cast<ZEQDeckSelectorViewController>(shared_from_this());
+    auto self = ui::sharedFrom(this);
     m_deckPickerView->setDataSource(std::shared_ptr<ui::PickerViewDataSource>(self, self.get()));
     m_deckPickerView->setDelegate(std::shared_ptr<ui::PickerViewDelegate>(self, self.get()));
     m_deckPickerView->reloadAllComponents();

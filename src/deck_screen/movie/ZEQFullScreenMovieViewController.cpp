@@ -4,7 +4,7 @@
 
 std::shared_ptr<ZEQFullScreenMovieViewController> ZEQFullScreenMovieViewController::make()
 {
-    auto screen = std::make_shared<ZEQFullScreenMovieViewController>();
+    auto screen = std::make_shared<ZEQFullScreenMovieViewController>(Key{});
     screen->initWithCoder();
     return screen;
 }

@@ -6,6 +6,7 @@
 class ZEQFullScreenMovieViewController : public ZEQMovieViewController {
 public:
     static std::shared_ptr<ZEQFullScreenMovieViewController> make();
+    using ZEQMovieViewController::ZEQMovieViewController;
 
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;

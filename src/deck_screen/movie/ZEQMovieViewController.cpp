@@ -4,6 +4,7 @@
 #include "UIScreen.h"
 #include "UITapGestureRecognizer.h"
 #include "UITransaction.h"
+#include "UIWeakCall.h"
 #include "ZEQAudioSession.h"
 #include "ZEQQueue.h"
 #include "ZEQUserDefaults.h"
@@ -17,12 +18,12 @@ constexpr const char* kDidAutoShowIntroViewKey = ZEQUserDefaultsKey::DidAutoShow
 
 std::shared_ptr<ZEQMovieViewController> ZEQMovieViewController::make()
 {
-    auto screen = std::make_shared<ZEQMovieViewController>();
+    auto screen = std::make_shared<ZEQMovieViewController>(Key{});
     screen->initWithCoder();
     return screen;
 }
 
-ZEQMovieViewController::ZEQMovieViewController() = default;
+ZEQMovieViewController::ZEQMovieViewController(Key) {}
 
 ZEQMovieViewController::~ZEQMovieViewController()
 {
@@ -33,7 +34,7 @@ ZEQMovieViewController::~ZEQMovieViewController()
 
 void ZEQMovieViewController::initWithCoder()
 {
-    auto self = std::static_pointer_cast<ZEQMovieViewController>(shared_from_this());
+    auto self = ui::sharedFrom(this);
     auto& center = ZEQNotificationCenter::defaultCenter();
     m_playerObserver = center.addObserver(self, &ZEQMovieViewController::playerItemDidReachEnd,
                                           ZEQMoviePlayerItemDidPlayToEndTimeNotification, nullptr);
@@ -47,12 +48,9 @@ void ZEQMovieViewController::initWithCoder()
 
 void ZEQMovieViewController::viewDidLoad()
 {
-    std::weak_ptr<ui::ViewController> weak = shared_from_this();
+    std::weak_ptr<ZEQMovieViewController> weak = ui::weakFrom(this);
     view().setBackgroundColor(ZEQColor::black());
-    view().addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer& recognizer) {
-        if (auto self = std::static_pointer_cast<ZEQMovieViewController>(weak.lock()))
-            self->tapGesture(recognizer);
-    }));
+    view().addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(ui::weakCall(weak, &ZEQMovieViewController::tapGesture)));
     setPlayerLayer(ZEQPlayerLayer::make());
     if (!m_movieURL.empty()) {
         auto player = std::make_shared<ZEQMoviePlayer>(ZEQMoviePlayerItem::playerItemWithURL(m_movieURL));
@@ -60,21 +58,16 @@ void ZEQMovieViewController::viewDidLoad()
         m_playerLayer->setPlayer(player);
         // A movie that cannot be read ends the screen as a missing one does, rather than leaving
         // it black until a tap.
-        player->currentItem()->addStatusObserver([weak](ZEQMoviePlayerItem::Status status) {
-            auto self = std::static_pointer_cast<ZEQMovieViewController>(weak.lock());
-            if (self && status == ZEQMoviePlayerItem::StatusFailed)
-                self->completeOnNextTurn();
-        });
+        player->currentItem()->addStatusObserver(ui::weakCall(weak, [](ZEQMovieViewController& self, ZEQMoviePlayerItem::Status status) {
+            if (status == ZEQMoviePlayerItem::StatusFailed)
+                self.completeOnNextTurn();
+        }));
     }
 }
 
 void ZEQMovieViewController::completeOnNextTurn()
 {
-    std::weak_ptr<ui::ViewController> weak = shared_from_this();
-    ZEQQueue::main().async([weak] {
-        if (auto self = std::static_pointer_cast<ZEQMovieViewController>(weak.lock()))
-            self->callPlayCompletion();
-    });
+    ZEQQueue::main().async(ui::weakCall(this, &ZEQMovieViewController::callPlayCompletion));
 }
 
 void ZEQMovieViewController::setPlayerLayer(std::shared_ptr<ZEQPlayerLayer> playerLayer)

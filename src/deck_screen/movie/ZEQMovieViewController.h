@@ -18,12 +18,16 @@ class GestureRecognizer;
 // end starts it again instead. It pauses when the application resigns active and plays again
 // when it becomes active or the sound's route changes. Main thread only.
 class ZEQMovieViewController : public ui::ViewController {
+protected:
+    // Only `make` constructs: it registers the observers.
+    struct Key {};
+
 public:
     using PlayCompletion = std::function<void(int result)>;
 
     // Made as the storyboard makes it (observers registered).
     static std::shared_ptr<ZEQMovieViewController> make();
-    ZEQMovieViewController();
+    explicit ZEQMovieViewController(Key);
     ~ZEQMovieViewController() override;
     void initWithCoder();
 

@@ -4,6 +4,7 @@
 #include "UIImageView.h"
 #include "UITapGestureRecognizer.h"
 #include "UITransaction.h"
+#include "UIWeakCall.h"
 #include "ZEQGameResults.h"
 #include "ZEQLocalization.h"
 #include "ZEQLog.h"
@@ -25,12 +26,12 @@ constexpr double kBottomStripHeight = 40;
 
 std::shared_ptr<ZEQRecordedMovieViewController> ZEQRecordedMovieViewController::make()
 {
-    auto sheet = std::make_shared<ZEQRecordedMovieViewController>();
+    auto sheet = std::make_shared<ZEQRecordedMovieViewController>(Key{});
     sheet->initWithCoder();
     return sheet;
 }
 
-ZEQRecordedMovieViewController::ZEQRecordedMovieViewController() = default;
+ZEQRecordedMovieViewController::ZEQRecordedMovieViewController(Key) {}
 
 ZEQRecordedMovieViewController::~ZEQRecordedMovieViewController()
 {
@@ -41,7 +42,7 @@ ZEQRecordedMovieViewController::~ZEQRecordedMovieViewController()
 
 void ZEQRecordedMovieViewController::initWithCoder()
 {
-    auto self = std::static_pointer_cast<ZEQRecordedMovieViewController>(shared_from_this());
+    auto self = ui::sharedFrom(this);
     auto& center = ZEQNotificationCenter::defaultCenter();
     m_playerItemObserver = center.addObserver(self, &ZEQRecordedMovieViewController::playerItemDidReachEnd,
                                               ZEQMoviePlayerItemDidPlayToEndTimeNotification, nullptr);
@@ -104,11 +105,8 @@ void ZEQRecordedMovieViewController::playRecordedMovieWithGameResults(std::share
     player->setActionAtItemEnd(ZEQMoviePlayer::ActionAtItemEndNone);
     if (!m_tapAttached) {
         m_tapAttached = true;
-        std::weak_ptr<ui::ViewController> weak = shared_from_this();
-        view().addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer& recognizer) {
-            if (auto self = std::static_pointer_cast<ZEQRecordedMovieViewController>(weak.lock()))
-                self->handleTapOnMoviewView(recognizer);
-        }));
+        view().addGestureRecognizer(
+            std::make_shared<ui::TapGestureRecognizer>(ui::weakCall(this, &ZEQRecordedMovieViewController::handleTapOnMoviewView)));
     }
     player->play();
 }
@@ -216,7 +214,7 @@ void ZEQRecordedMovieViewController::saveMovie(SaveCompletion completion)
     auto item = player ? player->currentItem() : nullptr;
     if (item && item->url() != url)
         item = nullptr;
-    auto weak = std::static_pointer_cast<ZEQRecordedMovieViewController>(shared_from_this());
+    auto weak = ui::sharedFrom(this);
     std::weak_ptr<ZEQGameResults> results = m_gameResults;
     if (item && item->status() == ZEQMoviePlayerItem::StatusUnknown) {
         // The item reports once, even after the sheet has let go of it: it is held until then.
@@ -324,7 +322,7 @@ void ZEQRecordedMovieViewController::zoomIn()
         scale = screen.height() / movieView->bounds().width();
     const auto turned = ui::AffineTransform::makeScale(scale, scale).concat(ui::AffineTransform::makeRotation(std::numbers::pi / 2));
     const ui::Point middle{screen.width() / 2, screen.height() / 2};
-    std::weak_ptr<ui::ViewController> weak = shared_from_this();
+    std::weak_ptr<ZEQRecordedMovieViewController> weak = ui::weakFrom(this);
     ui::View::animate(
         kZoomInSeconds,
         [darken, movieView, turned, middle] {
@@ -336,10 +334,8 @@ void ZEQRecordedMovieViewController::zoomIn()
             darken->setAlpha(1);
             movieView->setTransform(turned);
             movieView->setCenter(middle);
-            darken->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer& recognizer) {
-                if (auto self = std::static_pointer_cast<ZEQRecordedMovieViewController>(weak.lock()))
-                    self->handleTapOnMoviewView(recognizer);
-            }));
+            darken->addGestureRecognizer(
+                std::make_shared<ui::TapGestureRecognizer>(ui::weakCall(weak, &ZEQRecordedMovieViewController::handleTapOnMoviewView)));
         });
 }
 
@@ -350,7 +346,7 @@ void ZEQRecordedMovieViewController::zoomOut()
     if (!darken || !movieView)
         return;
     const ui::Rect movieFrame = movieImageView().convertRect(movieImageView().bounds(), &hostView());
-    std::weak_ptr<ui::ViewController> weak = shared_from_this();
+    std::weak_ptr<ZEQRecordedMovieViewController> weak = ui::weakFrom(this);
     ui::View::animate(
         kZoomOutSeconds,
         [darken, movieView, movieFrame] {
@@ -359,7 +355,7 @@ void ZEQRecordedMovieViewController::zoomOut()
             movieView->setFrame(movieFrame);
         },
         [weak, darken, movieView](bool) {
-            auto self = std::static_pointer_cast<ZEQRecordedMovieViewController>(weak.lock());
+            auto self = weak.lock();
             if (self && self->m_playerLayer)
                 self->setPlayerLayer(self->m_playerLayer);
             darken->removeFromSuperview();

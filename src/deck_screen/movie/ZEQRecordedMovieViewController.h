@@ -30,6 +30,9 @@ public:
 // tap zooms the movie to full screen and back (or asks the deck screen to bring the paper out);
 // the movie can be saved to the photo album. Main thread only.
 class ZEQRecordedMovieViewController : public ZEQPrinterPaperViewController {
+    // Only `make` constructs: it registers the observers and sizes the sheet.
+    struct Key {};
+
 public:
     static constexpr int kMovieRepeatCount = 11;
     // The movie area's height as laid out; `adoptViewToMovie` grows the sheet from it.
@@ -42,7 +45,7 @@ public:
 
     // Made as the storyboard makes it (observers registered), with the sheet's base size.
     static std::shared_ptr<ZEQRecordedMovieViewController> make();
-    ZEQRecordedMovieViewController();
+    explicit ZEQRecordedMovieViewController(Key);
     ~ZEQRecordedMovieViewController() override;
     void initWithCoder();
 

@@ -4,7 +4,8 @@
 #include "ZEQPrinterPaperViewController.h"
 #include "ZEQQueue.h"
 #include "ZEQRecordedMovieViewController.h"
-#include "ZEQSoundManager.h"
+#include "UIWeakCall.h"
+#include "ZEQInterfaceSounds.h"
 
 namespace {
 constexpr double kPaperLiftSeconds = 0.25;
@@ -20,7 +21,6 @@ std::shared_ptr<ZEQPaperSlot> ZEQPaperSlot::make(std::shared_ptr<ui::View> slotV
     slot->m_backButton = std::move(backButton);
     slot->m_slotView->setClipsToBounds(true);
     slot->m_slotView->setHidden(true);
-    slot->playSound = [](const std::string& key) { ZEQSoundManager::sharedSoundManager().playSoundForKey(key); };
     return slot;
 }
 
@@ -45,11 +45,8 @@ void ZEQPaperSlot::setMoviePaper(std::shared_ptr<ZEQRecordedMovieViewController>
     m_moviePaperPanRecognizer.reset();
     if (!moviePaper)
         return;
-    std::weak_ptr<ZEQPaperSlot> weak = weak_from_this();
-    m_moviePaperPanRecognizer = std::make_shared<ui::PanGestureRecognizer>([weak](ui::GestureRecognizer& recognizer) {
-        if (auto self = weak.lock())
-            self->handlePaperPan(static_cast<ui::PanGestureRecognizer&>(recognizer));
-    });
+    m_moviePaperPanRecognizer = std::make_shared<ui::PanGestureRecognizer>(ui::weakCall(
+        weak_from_this(), [](ZEQPaperSlot& self, ui::GestureRecognizer& recognizer) { self.handlePaperPan(static_cast<ui::PanGestureRecognizer&>(recognizer)); }));
     moviePaper->view().addGestureRecognizer(m_moviePaperPanRecognizer);
 }
 
@@ -95,8 +92,8 @@ void ZEQPaperSlot::movePaperToPosition(ZEQPaperPosition position, bool animated,
     }
     if (m_backButton)
         m_backButton->setHidden(settings.backButtonHidden);
-    if (animated && position > m_currentPaperPosition && playSound)
-        playSound("ShortcutsDown");
+    if (animated && position > m_currentPaperPosition)
+        ZEQInterfaceSounds::playSoundForKey("ShortcutsDown");
     m_slotView->setHidden(false);
     m_currentPaperPosition = position;
     if (position == ZEQPaperPositionClosed)
@@ -116,10 +113,7 @@ void ZEQPaperSlot::movePaperToPosition(ZEQPaperPosition position, bool animated,
         end(true);
         return;
     }
-    ui::View::animate(duration, 0, options, [weak, slotHeight] {
-        if (auto self = weak.lock())
-            self->applyOffset(slotHeight);
-    }, end);
+    ui::View::animate(duration, 0, options, ui::weakCall(weak, [slotHeight](ZEQPaperSlot& self) { self.applyOffset(slotHeight); }), end);
 }
 
 void ZEQPaperSlot::showPaperWithPeeking()
@@ -155,10 +149,7 @@ void ZEQPaperSlot::panPaperWithTranslation(double translation, ui::GestureRecogn
         // A pan the system called off puts the sheet back where it stood.
         const double slotHeight = ZEQPaperPositionSettingsFor(m_currentPaperPosition, m_paperMaxPosition).offset + ZEQPaperSlotOverlap;
         std::weak_ptr<ZEQPaperSlot> weak = weak_from_this();
-        ui::View::animate(0.2, 0, ui::CurveEaseOut, [weak, slotHeight] {
-            if (auto self = weak.lock())
-                self->applyOffset(slotHeight);
-        });
+        ui::View::animate(0.2, 0, ui::CurveEaseOut, ui::weakCall(weak, [slotHeight](ZEQPaperSlot& self) { self.applyOffset(slotHeight); }));
         return;
     }
     applyOffset(pan.slotHeight);
@@ -218,8 +209,7 @@ void ZEQPaperSlot::tugOffPaperWithCompletion(Completion completion)
     bottom->setHidden(true);
     if (auto movie = m_moviePaper.lock())
         movie->setMoviePlayerVolume(0);
-    if (playSound)
-        playSound("TearOff");
+    ZEQInterfaceSounds::playSoundForKey("TearOff");
     if (m_moviePaperPanRecognizer)
         m_moviePaperPanRecognizer->setEnabled(false);
 
@@ -266,8 +256,5 @@ void ZEQPaperSlot::setPaperLift(double points, bool animated)
         return;
     }
     std::weak_ptr<ZEQPaperSlot> weak = weak_from_this();
-    ui::View::animate(kPaperLiftSeconds, 0, ui::CurveEaseOut, [weak, slotHeight] {
-        if (auto self = weak.lock())
-            self->applyOffset(slotHeight);
-    });
+    ui::View::animate(kPaperLiftSeconds, 0, ui::CurveEaseOut, ui::weakCall(weak, [slotHeight](ZEQPaperSlot& self) { self.applyOffset(slotHeight); }));
 }

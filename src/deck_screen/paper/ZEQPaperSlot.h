@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <memory>
-#include <string>
 
 class ZEQPrinterPaperViewController;
 class ZEQRecordedMovieViewController;
@@ -32,7 +31,6 @@ public:
     std::function<void()> pushShareMovieBarIfNeeded;       // the movie paper came fully out by hand
     std::function<void()> popTopBar;                       // the movie paper was torn off by hand
     std::function<void()> clearSelectedCard;               // after each tear-off
-    std::function<void(const std::string& key)> playSound; // the sound manager by default
 
     // The sheet shown now (its view becomes the slot's only subview), and the movie paper, which
     // takes the volume and sharing settings of every position whichever sheet is current.

@@ -2,6 +2,7 @@
 
 #include "UIImageView.h"
 #include "UILabel.h"
+#include "UIWeakCall.h"
 #include "ZEQCard.h"
 #include "ZEQCardResult.h"
 #include "ZEQImageNamed.h"
@@ -61,13 +62,11 @@ void ZEQResultCollectionViewCell::updateVisibleInformation()
     if (!card)
         return;
     // The cell may show another result by the time the picture arrives (it was reused).
-    std::weak_ptr<ui::View> weak = weak_from_this();
     std::weak_ptr<ZEQCardResult> shown = m_cardResult;
-    card->loadResultImageWithCompletionHandler([weak, shown](ZEQImage image, std::optional<ZEQError>) {
-        auto self = std::static_pointer_cast<ZEQResultCollectionViewCell>(weak.lock());
+    card->loadResultImageWithCompletionHandler(ui::weakCall(this, [shown](ZEQResultCollectionViewCell& self, ZEQImage image, std::optional<ZEQError>) {
         auto result = shown.lock();
-        if (!self || !result || self->m_cardResult != result)
+        if (!result || self.m_cardResult != result)
             return;
-        self->m_cardImageView->setImage(image.isNull() ? ZEQImageNamed(kUnknownPhotoImageName) : image);
-    });
+        self.m_cardImageView->setImage(image.isNull() ? ZEQImageNamed(kUnknownPhotoImageName) : image);
+    }));
 }

@@ -1,12 +1,13 @@
 #include "ZEQResultCollectionViewController.h"
 
+#include "UIWeakCall.h"
 #include "ZEQCardResult.h"
 #include "ZEQGameResults.h"
 #include "ZEQNotificationCenter.h"
 #include "ZEQResultCollectionFooterView.h"
 #include "ZEQResultCollectionViewCell.h"
 #include "ZEQResultCollectionViewLayout.h"
-#include "ZEQSoundManager.h"
+#include "ZEQInterfaceSounds.h"
 #include "ZEQTimer.h"
 
 std::shared_ptr<ZEQResultCollectionViewController> ZEQResultCollectionViewController::make()
@@ -14,10 +15,7 @@ std::shared_ptr<ZEQResultCollectionViewController> ZEQResultCollectionViewContro
     return std::make_shared<ZEQResultCollectionViewController>();
 }
 
-ZEQResultCollectionViewController::ZEQResultCollectionViewController()
-    : m_soundPlayer([](const std::string& key) { ZEQSoundManager::sharedSoundManager().playSoundForKey(key); })
-{
-}
+ZEQResultCollectionViewController::ZEQResultCollectionViewController() = default;
 
 ZEQResultCollectionViewController::~ZEQResultCollectionViewController()
 {
@@ -34,7 +32,7 @@ void ZEQResultCollectionViewController::viewDidLoad()
     m_collectionView->registerSupplementaryViewClass([] { return std::make_shared<ZEQResultCollectionFooterView>(); },
                                                      ZEQResultCollectionViewLayout::kFooterKind,
                                                      ZEQResultCollectionFooterView::kReuseIdentifier);
-    auto self = std::static_pointer_cast<ZEQResultCollectionViewController>(shared_from_this());
+    auto self = ui::sharedFrom(this);
     m_collectionView->setDataSource(std::weak_ptr<ui::CollectionViewDataSource>(self));
     m_collectionView->setDelegate(std::weak_ptr<ui::CollectionViewDelegate>(self));
     root.addSubview(m_collectionView);
@@ -79,11 +77,8 @@ void ZEQResultCollectionViewController::startPresentingResults()
     // A reveal already running stops first; two timers would reveal twice as fast, and the one
     // left behind would post the notice every second for ever.
     stopTimer();
-    std::weak_ptr<ui::ViewController> weak = shared_from_this();
-    m_resultDisplayTimer = ZEQTimer::scheduled(kRevealIntervalSeconds, true, ZEQQueue::main(), [weak] {
-        if (auto self = std::static_pointer_cast<ZEQResultCollectionViewController>(weak.lock()))
-            self->resultDisplayTimerFired();
-    });
+    m_resultDisplayTimer =
+        ZEQTimer::scheduled(kRevealIntervalSeconds, true, ZEQQueue::main(), ui::weakCall(this, &ZEQResultCollectionViewController::resultDisplayTimerFired));
 }
 
 void ZEQResultCollectionViewController::resultDisplayTimerFired()
@@ -105,8 +100,7 @@ void ZEQResultCollectionViewController::resultDisplayTimerFired()
     const ui::IndexPath indexPath{0, static_cast<long>(revealed)};
     collection.insertItemsAtIndexPaths({indexPath});
     m_currentSoundKey = result && result->state() == ZEQGuessedStateCorrect ? "ScoreCardCorrect" : "SoundPass";
-    if (m_soundPlayer)
-        m_soundPlayer(m_currentSoundKey);
+    ZEQInterfaceSounds::playSoundForKey(m_currentSoundKey);
     collection.scrollToItemAtIndexPath(indexPath, ui::CollectionViewScrollPosition::Bottom, true);
 }
 

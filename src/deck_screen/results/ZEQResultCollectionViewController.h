@@ -42,9 +42,6 @@ public:
     void startPresentingResults();
     void resultDisplayTimerFired();
 
-    // Plays a result's sound (the sound manager's by default; tests listen here instead).
-    void setSoundPlayer(std::function<void(const std::string& key)> player) { m_soundPlayer = std::move(player); }
-
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;
     bool isKindOfClass(const std::string& className) const override
@@ -70,5 +67,4 @@ private:
     bool m_showSummary = false;
     std::weak_ptr<ZEQResultCollectionFooterView> m_footerView;
     std::shared_ptr<ui::CollectionView> m_collectionView;
-    std::function<void(const std::string& key)> m_soundPlayer;
 };
