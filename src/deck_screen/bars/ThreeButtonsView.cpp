@@ -49,9 +49,10 @@ std::vector<std::shared_ptr<ui::View>> ThreeButtonsView(ZEQThreeButtons& owner)
     // The press handlers: a press (or a pointer coming back onto the button) and any release.
     std::weak_ptr<ZEQThreeButtons> weakOwner = ui::weakFrom(&owner);
     for (const auto& button : {left, middle, right}) {
-        button->addTarget(ui::weakCall(weakOwner, [](ZEQThreeButtons& bar, ui::Control& sender) { bar.touchInside(static_cast<ui::Button&>(sender)); }),
-                          ui::ControlEventTouchDown | ui::ControlEventTouchDragInside);
-        button->addTarget(ui::weakCall(weakOwner, [](ZEQThreeButtons& bar, ui::Control& sender) { bar.touchUp(static_cast<ui::Button&>(sender)); }),
+        auto press = [](ZEQThreeButtons& bar, ui::Control& sender) { bar.touchInside(static_cast<ui::Button&>(sender)); };
+        auto release = [](ZEQThreeButtons& bar, ui::Control& sender) { bar.touchUp(static_cast<ui::Button&>(sender)); };
+        button->addTarget(ui::weakCall(weakOwner, press), ui::ControlEventTouchDown | ui::ControlEventTouchDragInside);
+        button->addTarget(ui::weakCall(weakOwner, release),
                           ui::ControlEventTouchUpInside | ui::ControlEventTouchUpOutside | ui::ControlEventTouchCancel);
     }
     return {container};

@@ -51,7 +51,7 @@ ui::Font ZEQThreeButtonsMiddleTitleSmallFont()
     return ui::Font("AvenirNext-Bold", 21);
 }
 
-ZEQThreeButtons::ZEQThreeButtons(const ui::Rect& frame)
+ZEQThreeButtons::ZEQThreeButtons(Key, const ui::Rect& frame)
     : ui::View(frame)
 {
 }

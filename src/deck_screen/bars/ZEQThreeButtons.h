@@ -1,5 +1,10 @@
 #pragma once
 
+// The bar at the bottom of the deck screen: a left button (back, as a rule), a wide middle button
+// with a title (the main action) and an optional right button with an icon (camera, trash can or
+// the newest saved photo). Each press sounds "ButtonDown" once and each release "ButtonUp" once,
+// and the pressed button shows a darker colour. Main thread only.
+
 #include "UIButton.h"
 #include "UIFont.h"
 #include "UIImageView.h"
@@ -28,11 +33,11 @@ enum ZEQThreeButtonsRightButtonIcon : int {
 ui::Font ZEQThreeButtonsMiddleTitleFont();
 ui::Font ZEQThreeButtonsMiddleTitleSmallFont();
 
-// The bar at the bottom of the deck screen: a left button (back, as a rule), a wide middle button
-// with a title (the main action) and an optional right button with an icon (camera, trash can or
-// the newest saved photo). Each press sounds "ButtonDown" once and each release "ButtonUp" once,
-// and the pressed button shows a darker colour. Main thread only.
 class ZEQThreeButtons : public ui::View {
+protected:
+    // Only `makeWithFrame` constructs: it loads the interface file.
+    struct Key {};
+
 public:
     // An action of a target for a button's "touch up inside"; the target only identifies the
     // actions (to remove them again) and is never called or kept.
@@ -47,11 +52,11 @@ public:
     template <typename Bar = ZEQThreeButtons>
     static std::shared_ptr<Bar> makeWithFrame(const ui::Rect& frame)
     {
-        auto bar = std::make_shared<Bar>(frame);
+        auto bar = std::make_shared<Bar>(Key{}, frame);
         bar->loadInterfaceFile();
         return bar;
     }
-    explicit ZEQThreeButtons(const ui::Rect& frame);
+    ZEQThreeButtons(Key, const ui::Rect& frame);
 
     // The interface file the bar loads; a subclass may name another one.
     virtual std::string nibToLoad() const { return kInterfaceFileName; }

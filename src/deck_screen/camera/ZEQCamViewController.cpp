@@ -308,7 +308,8 @@ void ZEQCamViewController::changeCamera()
         // A position without a camera keeps the camera in use.
         if (!session->setInputPosition(next))
             ZEQ_LOG_ERROR("The camera could not be switched");
-        ZEQQueue::main().async(ui::weakCall(weak, [](ZEQCamViewController& self) { self.setButtonsEnabled(self.m_sessionRunningAndDeviceAuthorized); }));
+        ZEQQueue::main().async(
+            ui::weakCall(weak, [](ZEQCamViewController& self) { self.setButtonsEnabled(self.m_sessionRunningAndDeviceAuthorized); }));
     });
 }
 

@@ -1,5 +1,12 @@
 #pragma once
 
+// The camera of the custom-deck editor: the live picture of the camera with a view-finder frame
+// over it, still photos for cards and covers, and the switch between the cameras there are.
+// Everything that touches the session runs on its serial queue; buttons, the flash and every
+// completion on the main queue. A camera that fails is started again once; when that brings no
+// picture, or when no frame arrives for a while, the preview ends with a logged error. Movies are not recorded here: the movie button stays without an
+// action.
+
 #include "UIViewController.h"
 #include "ZEQError.h"
 #include "ZEQImage.h"
@@ -26,12 +33,6 @@ enum ZEQCamViewFinderType : int {
     ZEQCamViewFinderTypeCover = 1,
 };
 
-// The camera of the custom-deck editor: the live picture of the camera with a view-finder frame
-// over it, still photos for cards and covers, and the switch between the cameras there are.
-// Everything that touches the session runs on its serial queue; buttons, the flash and every
-// completion on the main queue. A camera that fails is started again once; when that brings no
-// picture, or when no frame arrives for a while, the preview ends with a logged error. Movies are not recorded here: the movie button stays without an
-// action.
 class ZEQCamViewController : public ui::ViewController {
 public:
     static constexpr const char* kInterfaceFileName = "ZEQCamViewController";

@@ -1,5 +1,11 @@
 #pragma once
 
+// The cards of a custom or scavenger-hunt deck on the deck screen, in four sections: the custom
+// deck's cover cell, the cards with a photo (a custom deck's cards all stand here, in the deck's
+// order), the cards still waiting for a photo, and the custom deck's add-card cell. Follows the
+// deck's cards notices with a keyed batch update. In a custom deck that plays in order the cards
+// of the second section can be dragged into a new order. Main thread only.
+
 #include "UICollectionView.h"
 #include "UIViewController.h"
 #include "ZEQNotificationCenter.h"
@@ -17,11 +23,6 @@ class ZEQDeck;
 class ZEQCardCollectionViewControllerDelegate;
 class ZEQReorderableCardCollectionViewLayout;
 
-// The cards of a custom or scavenger-hunt deck on the deck screen, in four sections: the custom
-// deck's cover cell, the cards with a photo (a custom deck's cards all stand here, in the deck's
-// order), the cards still waiting for a photo, and the custom deck's add-card cell. Follows the
-// deck's cards notices with a keyed batch update. In a custom deck that plays in order the cards
-// of the second section can be dragged into a new order. Main thread only.
 class ZEQCardCollectionViewController : public ui::ViewController,
                                         public ZEQReorderableCardCollectionViewDataSource,
                                         public ZEQReorderableCardCollectionViewLayoutDelegate {

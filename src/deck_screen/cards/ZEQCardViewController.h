@@ -1,5 +1,8 @@
 #pragma once
 
+// The card paper: one card of a custom deck with its photo and its term, which the user may type
+// anew; the term is saved whenever editing ends, and then the paper is torn off.
+
 #include "UITextField.h"
 #include "ZEQError.h"
 #include "ZEQImage.h"
@@ -24,8 +27,6 @@ public:
     virtual void cardTermEditingDidBegin(const std::shared_ptr<ZEQCard>& card) {}
 };
 
-// The card paper: one card of a custom deck with its photo and its term, which the user may type
-// anew; the term is saved whenever editing ends, and then the paper is torn off.
 class ZEQCardViewController : public ZEQPrinterPaperViewController, public ui::TextFieldDelegate {
 public:
     static constexpr std::size_t kMaximumTermLength = 40;

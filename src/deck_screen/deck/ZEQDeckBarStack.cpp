@@ -158,7 +158,8 @@ void ZEQDeckBarStack::updatePlayButton(const ZEQDeck& deck, bool afterRound)
     case ZEQDeckTypeScavengerHunt:
         if (!playable) {
             char title[256];
-            std::snprintf(title, sizeof title, "       %s", ZEQLocalizedString("DeckViewMittleButtonTitleAddCardsToPlay", "Add Cards to Play").c_str());
+            std::snprintf(title, sizeof title, "       %s",
+                          ZEQLocalizedString("DeckViewMittleButtonTitleAddCardsToPlay", "Add Cards to Play").c_str());
             bar.configureMiddleButtonTarget(this, barAction(m_playButtonsView, m_actions.switchToCardCollection), title);
             bar.setMiddleButtonTextFont(ZEQThreeButtonsMiddleTitleSmallFont());
         } else {

@@ -283,11 +283,12 @@ void ZEQDeckRoundFlow::autoSaveRecordedMovie()
         return;
     auto saves = m_movieSaves;
     ++saves->inProgress;
-    ZEQPhotoLibrary::saveVideoAtPathToSavedPhotosAlbum(*results->recordedMovieURL(), [saves](std::optional<std::string>, std::optional<ZEQError> error) {
+    auto saved = [saves](std::optional<std::string>, std::optional<ZEQError> error) {
         if (error)
             ZEQLogf("Error saving movie : %s", error->description().c_str());
         saveFinished(*saves);
-    });
+    };
+    ZEQPhotoLibrary::saveVideoAtPathToSavedPhotosAlbum(*results->recordedMovieURL(), saved);
 }
 
 std::function<void()> ZEQDeckRoundFlow::movieCleanUp()

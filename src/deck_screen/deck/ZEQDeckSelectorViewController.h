@@ -1,5 +1,9 @@
 #pragma once
 
+// The picker of every deck on the device by title, pushed in on-air mode when a custom deck asks
+// for a new cover. "OK" gives the custom deck the chosen deck's cover, cover thumbnail, back and
+// text colour by copying the files into the custom deck's own; "Cancel" leaves it as it was.
+
 #include "UIPickerView.h"
 #include "UIViewController.h"
 #include "ZEQError.h"
@@ -15,9 +19,6 @@ namespace ui {
 class Button;
 }
 
-// The picker of every deck on the device by title, pushed in on-air mode when a custom deck asks
-// for a new cover. "OK" gives the custom deck the chosen deck's cover, cover thumbnail, back and
-// text colour by copying the files into the custom deck's own; "Cancel" leaves it as it was.
 class ZEQDeckSelectorViewController : public ui::ViewController, public ui::PickerViewDataSource, public ui::PickerViewDelegate {
 public:
     static constexpr const char* kStoryboardIdentifier = "ZEQDeckSelectorViewController";

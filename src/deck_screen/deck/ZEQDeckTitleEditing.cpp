@@ -21,7 +21,8 @@ std::string withoutLineBreaks(const std::string& text)
 
 } // namespace
 
-std::shared_ptr<ZEQDeckTitleEditing> ZEQDeckTitleEditing::make(std::shared_ptr<ZEQDeck> deck, std::shared_ptr<ZEQCardCollectionViewController> cards,
+std::shared_ptr<ZEQDeckTitleEditing> ZEQDeckTitleEditing::make(std::shared_ptr<ZEQDeck> deck,
+                                                               std::shared_ptr<ZEQCardCollectionViewController> cards,
                                                                std::function<void()> fitTitle)
 {
     return std::make_shared<ZEQDeckTitleEditing>(Key{}, std::move(deck), std::move(cards), std::move(fitTitle));

@@ -314,7 +314,9 @@ void ZEQDeckViewController::updateBackImage()
     if (!m_deck)
         return;
     auto deck = m_deck;
-    auto show = ui::weakCall(this, [](ZEQDeckViewController& self, const ZEQImage& image) { self.m_layout->showBackImage(image, self.m_deck->deckType()); });
+    auto show = ui::weakCall(this, [](ZEQDeckViewController& self, const ZEQImage& image) {
+        self.m_layout->showBackImage(image, self.m_deck->deckType());
+    });
     deck->loadCustomBackImageWithCompletionHandler([deck, show](ZEQImage image, std::optional<ZEQError>) {
         if (!image.isNull()) {
             show(image);

@@ -43,7 +43,10 @@ void ZEQDeckViewController::imagePickerControllerDidFinishPickingMediaWithInfo(u
     m_editingFlow->imagePickerControllerDidFinishPickingMediaWithInfo(picker, info);
 }
 
-void ZEQDeckViewController::imagePickerControllerDidCancel(ui::ImagePickerController& picker) { m_editingFlow->imagePickerControllerDidCancel(picker); }
+void ZEQDeckViewController::imagePickerControllerDidCancel(ui::ImagePickerController& picker)
+{
+    m_editingFlow->imagePickerControllerDidCancel(picker);
+}
 
 // --- The title field ---
 

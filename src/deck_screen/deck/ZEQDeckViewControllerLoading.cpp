@@ -93,7 +93,8 @@ void ZEQDeckViewController::makePaperSlot()
             bars.push(bars.shareMovieButtonsView());
     });
     m_paperSlot->popTopBar = ui::weakCall(m_barStack, [](ZEQDeckBarStack& bars) { bars.pop(); });
-    m_paperSlot->clearSelectedCard = ui::weakCall(m_cardsViewController, [](ZEQCardCollectionViewController& cards) { cards.setSelectedCard(nullptr); });
+    m_paperSlot->clearSelectedCard =
+        ui::weakCall(m_cardsViewController, [](ZEQCardCollectionViewController& cards) { cards.setSelectedCard(nullptr); });
     m_paperSlot->setMoviePaper(m_recordedMovieViewController);
     m_cardViewController->view().addGestureRecognizer(std::make_shared<ui::PanGestureRecognizer>(
         ui::weakCall(m_paperSlot, [](ZEQPaperSlot& slot, ui::GestureRecognizer& recognizer) {
@@ -118,8 +119,12 @@ void ZEQDeckViewController::makeFlows()
     round.blurredBackground = m_layout->blurredBackgroundView();
     round.slotView = m_layout->recordedMovieView();
     round.alertDelegate = std::weak_ptr<ui::AlertViewDelegate>(ui::sharedFrom(this));
-    round.showContent = ui::weakCall(weak, [](ZEQDeckViewController& self, const std::shared_ptr<ui::View>& view) { self.m_layout->replaceContentWith(view); });
-    round.present = ui::weakCall(weak, [](ZEQDeckViewController& self, std::shared_ptr<ui::ViewController> game) { self.presentViewController(game, false); });
+    round.showContent = ui::weakCall(weak, [](ZEQDeckViewController& self, const std::shared_ptr<ui::View>& view) {
+        self.m_layout->replaceContentWith(view);
+    });
+    round.present = ui::weakCall(weak, [](ZEQDeckViewController& self, std::shared_ptr<ui::ViewController> game) {
+        self.presentViewController(game, false);
+    });
     round.navigation = navigation;
     m_roundFlow = ZEQDeckRoundFlow::make(std::move(round));
 
@@ -134,7 +139,9 @@ void ZEQDeckViewController::makeFlows()
     editing.titleField = m_layout->deckTitle();
     editing.pickerDelegate = std::weak_ptr<ui::ImagePickerControllerDelegate>(ui::sharedFrom(this));
     editing.showCards = ui::weakCall(weak, &ZEQDeckViewController::switchToCardCollectionAction);
-    editing.present = ui::weakCall(weak, [](ZEQDeckViewController& self, std::shared_ptr<ui::ViewController> picker) { self.presentViewController(picker, true); });
+    editing.present = ui::weakCall(weak, [](ZEQDeckViewController& self, std::shared_ptr<ui::ViewController> picker) {
+        self.presentViewController(picker, true);
+    });
     editing.navigation = navigation;
     m_editingFlow = ZEQDeckEditingFlow::make(std::move(editing));
 

@@ -1,8 +1,9 @@
 #pragma once
 
+// The movie screen with the playback sound category while it is shown.
+
 #include "ZEQMovieViewController.h"
 
-// The movie screen with the playback sound category while it is shown.
 class ZEQFullScreenMovieViewController : public ZEQMovieViewController {
 public:
     static std::shared_ptr<ZEQFullScreenMovieViewController> make();

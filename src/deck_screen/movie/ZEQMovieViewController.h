@@ -1,5 +1,11 @@
 #pragma once
 
+// A full-screen movie screen for the portrait window: it shows a landscape movie turned by a
+// quarter turn to fill the screen, with its sound. The shelf plays the intro movie with it. A tap
+// or the end of its own movie calls the play completion, once; with `loopPlayback` the movie's
+// end starts it again instead. It pauses when the application resigns active and plays again
+// when it becomes active or the sound's route changes. Main thread only.
+
 #include "UIViewController.h"
 #include "ZEQNotificationCenter.h"
 #include "ZEQPlayerLayer.h"
@@ -12,11 +18,6 @@ namespace ui {
 class GestureRecognizer;
 }
 
-// A full-screen movie screen for the portrait window: it shows a landscape movie turned by a
-// quarter turn to fill the screen, with its sound. The shelf plays the intro movie with it. A tap
-// or the end of its own movie calls the play completion, once; with `loopPlayback` the movie's
-// end starts it again instead. It pauses when the application resigns active and plays again
-// when it becomes active or the sound's route changes. Main thread only.
 class ZEQMovieViewController : public ui::ViewController {
 protected:
     // Only `make` constructs: it registers the observers.

@@ -1,5 +1,11 @@
 #pragma once
 
+// The movie paper: the round's recorded movie looping on a sheet below the deck screen. One
+// player item holds the movie eleven times in a row, and the item's end starts it over, so it
+// loops for as long as the sheet exists, and plays again when the application becomes active. A
+// tap zooms the movie to full screen and back (or asks the deck screen to bring the paper out);
+// the movie can be saved to the photo album. Main thread only.
+
 #include "ZEQError.h"
 #include "ZEQNotificationCenter.h"
 #include "ZEQPlayerLayer.h"
@@ -24,11 +30,6 @@ public:
     virtual void presentMovieOnPaper() = 0;
 };
 
-// The movie paper: the round's recorded movie looping on a sheet below the deck screen. One
-// player item holds the movie eleven times in a row, and the item's end starts it over, so it
-// loops for as long as the sheet exists, and plays again when the application becomes active. A
-// tap zooms the movie to full screen and back (or asks the deck screen to bring the paper out);
-// the movie can be saved to the photo album. Main thread only.
 class ZEQRecordedMovieViewController : public ZEQPrinterPaperViewController {
     // Only `make` constructs: it registers the observers and sizes the sheet.
     struct Key {};

@@ -45,8 +45,8 @@ void ZEQPaperSlot::setMoviePaper(std::shared_ptr<ZEQRecordedMovieViewController>
     m_moviePaperPanRecognizer.reset();
     if (!moviePaper)
         return;
-    m_moviePaperPanRecognizer = std::make_shared<ui::PanGestureRecognizer>(ui::weakCall(
-        weak_from_this(), [](ZEQPaperSlot& self, ui::GestureRecognizer& recognizer) { self.handlePaperPan(static_cast<ui::PanGestureRecognizer&>(recognizer)); }));
+    auto pan = [](ZEQPaperSlot& self, ui::GestureRecognizer& recognizer) { self.handlePaperPan(static_cast<ui::PanGestureRecognizer&>(recognizer)); };
+    m_moviePaperPanRecognizer = std::make_shared<ui::PanGestureRecognizer>(ui::weakCall(weak_from_this(), pan));
     moviePaper->view().addGestureRecognizer(m_moviePaperPanRecognizer);
 }
 
@@ -256,5 +256,6 @@ void ZEQPaperSlot::setPaperLift(double points, bool animated)
         return;
     }
     std::weak_ptr<ZEQPaperSlot> weak = weak_from_this();
-    ui::View::animate(kPaperLiftSeconds, 0, ui::CurveEaseOut, ui::weakCall(weak, [slotHeight](ZEQPaperSlot& self) { self.applyOffset(slotHeight); }));
+    ui::View::animate(kPaperLiftSeconds, 0, ui::CurveEaseOut,
+                      ui::weakCall(weak, [slotHeight](ZEQPaperSlot& self) { self.applyOffset(slotHeight); }));
 }

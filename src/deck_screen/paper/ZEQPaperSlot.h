@@ -1,5 +1,10 @@
 #pragma once
 
+// The paper mechanics of the deck screen: the slot region below its content out of which the
+// current sheet (the card paper or the movie paper) slides, stops at its positions, is pulled
+// with a finger, peeks out and is torn off. The deck screen owns one, hands it its views and
+// answers what the mechanics need of it through the hooks. Main thread only.
+
 #include "UIGestureRecognizer.h"
 #include "UIView.h"
 #include "ZEQPaperPosition.h"
@@ -13,10 +18,6 @@ namespace ui {
 class PanGestureRecognizer;
 }
 
-// The paper mechanics of the deck screen: the slot region below its content out of which the
-// current sheet (the card paper or the movie paper) slides, stops at its positions, is pulled
-// with a finger, peeks out and is torn off. The deck screen owns one, hands it its views and
-// answers what the mechanics need of it through the hooks. Main thread only.
 class ZEQPaperSlot : public std::enable_shared_from_this<ZEQPaperSlot> {
 public:
     using Completion = std::function<void(bool finished)>;

@@ -63,10 +63,11 @@ void ZEQResultCollectionViewCell::updateVisibleInformation()
         return;
     // The cell may show another result by the time the picture arrives (it was reused).
     std::weak_ptr<ZEQCardResult> shown = m_cardResult;
-    card->loadResultImageWithCompletionHandler(ui::weakCall(this, [shown](ZEQResultCollectionViewCell& self, ZEQImage image, std::optional<ZEQError>) {
+    auto show = [shown](ZEQResultCollectionViewCell& self, ZEQImage image, std::optional<ZEQError>) {
         auto result = shown.lock();
         if (!result || self.m_cardResult != result)
             return;
         self.m_cardImageView->setImage(image.isNull() ? ZEQImageNamed(kUnknownPhotoImageName) : image);
-    }));
+    };
+    card->loadResultImageWithCompletionHandler(ui::weakCall(this, show));
 }

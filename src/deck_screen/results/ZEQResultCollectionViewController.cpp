@@ -77,8 +77,8 @@ void ZEQResultCollectionViewController::startPresentingResults()
     // A reveal already running stops first; two timers would reveal twice as fast, and the one
     // left behind would post the notice every second for ever.
     stopTimer();
-    m_resultDisplayTimer =
-        ZEQTimer::scheduled(kRevealIntervalSeconds, true, ZEQQueue::main(), ui::weakCall(this, &ZEQResultCollectionViewController::resultDisplayTimerFired));
+    auto reveal = ui::weakCall(this, &ZEQResultCollectionViewController::resultDisplayTimerFired);
+    m_resultDisplayTimer = ZEQTimer::scheduled(kRevealIntervalSeconds, true, ZEQQueue::main(), reveal);
 }
 
 void ZEQResultCollectionViewController::resultDisplayTimerFired()

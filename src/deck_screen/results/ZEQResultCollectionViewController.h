@@ -1,5 +1,9 @@
 #pragma once
 
+// The round's results on the deck screen: the decided cards revealed one a second, each with its
+// sound, then the line of how many were guessed, and then the notice that the presentation has
+// finished. Main thread only.
+
 #include "UICollectionView.h"
 #include "UIViewController.h"
 
@@ -13,9 +17,6 @@ class ZEQGameResults;
 class ZEQResultCollectionFooterView;
 class ZEQTimer;
 
-// The round's results on the deck screen: the decided cards revealed one a second, each with its
-// sound, then the line of how many were guessed, and then the notice that the presentation has
-// finished. Main thread only.
 class ZEQResultCollectionViewController : public ui::ViewController,
                                           public ui::CollectionViewDataSource,
                                           public ui::CollectionViewDelegate {
