@@ -10,6 +10,7 @@
 #include "ZEQCamViewController.h"
 #include "ZEQCaptureDevices.h"
 #include "ZEQImageNamed.h"
+#include "ZEQInterfaceSounds.h"
 #include "ZEQMediaAuthorization.h"
 #include "ZEQTestSupport.h"
 
@@ -26,7 +27,6 @@ struct CameraStage {
         ZEQCaptureDevices::setMode(mode);
         ZEQCaptureDevices::setSyntheticCameraCount(cameras);
         ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Video, access);
-        camera->setSoundPlayer([this](const std::string& key) { sounds.push_back(key); });
     }
     ~CameraStage()
     {
@@ -58,6 +58,7 @@ struct CameraStage {
     std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
     std::shared_ptr<ZEQCamViewController> camera = ZEQCamViewController::make();
     std::vector<std::string> sounds;
+    ZEQInterfaceSounds::ScopedListener soundListener{[this](const std::string& key) { sounds.push_back(key); }};
 };
 
 struct StillAnswer {

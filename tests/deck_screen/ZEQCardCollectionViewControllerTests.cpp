@@ -12,6 +12,7 @@
 #include "ZEQCustomDeckCoverCell.h"
 #include "ZEQDeck.h"
 #include "ZEQImageNamed.h"
+#include "ZEQInterfaceSounds.h"
 #include "ZEQNotificationCenter.h"
 #include "ZEQReorderableCardCollectionViewLayout.h"
 #include "ZEQTestSupport.h"
@@ -71,13 +72,13 @@ struct GridStage {
     std::shared_ptr<Parent> parent = std::make_shared<Parent>();
     std::shared_ptr<ZEQDeck> deck;
     Strings sounds;
+    ZEQInterfaceSounds::ScopedListener soundListener{[this](const std::string& key) { sounds.push_back(key); }};
 
     void show(std::shared_ptr<ZEQDeck> shown)
     {
         deck = std::move(shown);
         grid->setDeck(deck);
         grid->setDelegate(parent);
-        grid->setSoundPlayer([this](const std::string& key) { sounds.push_back(key); });
         window->setRootViewController(grid);
         window->makeKeyAndVisible();
         // The grid takes the cards in when the deck's notice reaches the main queue, which can be

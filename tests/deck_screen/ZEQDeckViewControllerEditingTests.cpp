@@ -22,6 +22,7 @@
 #include "ZEQDeckSelectorViewController.h"
 #include "ZEQDeckViewController.h"
 #include "ZEQFolderSnapshot.h"
+#include "ZEQInterfaceSounds.h"
 #include "ZEQMediaAuthorization.h"
 #include "ZEQMovieScreens.h"
 #include "ZEQNavigationController.h"
@@ -96,6 +97,7 @@ struct EditingStage {
     std::shared_ptr<ZEQDeckViewController> screen;
     std::shared_ptr<ZEQDeck> deck;
     std::vector<std::string> sounds;
+    ZEQInterfaceSounds::ScopedListener soundListener{[this](const std::string& key) { sounds.push_back(key); }};
 
     explicit EditingStage(ZEQDeviceProfile profile = {})
         : container(ZEQEdition::Word, std::move(profile))
@@ -137,7 +139,6 @@ struct EditingStage {
         ZEQCardsTest::loadCards(deck);
         screen = ZEQDeckViewController::make();
         screen->setDeck(deck);
-        screen->setSoundPlayer([this](const std::string& key) { sounds.push_back(key); });
         navigation = ZEQNavigationController::make(std::make_shared<ui::ViewController>());
         window->setRootViewController(navigation);
         window->makeKeyAndVisible();
@@ -149,7 +150,7 @@ struct EditingStage {
 
     std::shared_ptr<ZEQThreeButtons> topBar() const
     {
-        return screen->threeButtonsStack().empty() ? nullptr : screen->threeButtonsStack().back();
+        return screen->barStack().bars().empty() ? nullptr : screen->barStack().frontBar();
     }
     bool cameraShown() const
     {
@@ -164,7 +165,7 @@ struct EditingStage {
         ((*screen).*action)(*screen->cardsViewController());
         ASSERT_TRUE(stepUntil([&] { return cameraShown() && cameraReady() && screen->camViewController()->previewView()->framesShown() > 2; }));
     }
-    bool paperOut() const { return screen->cardViewController()->card() && topBar() == screen->shareDeckButtonsView(); }
+    bool paperOut() const { return screen->cardViewController()->card() && topBar() == screen->barStack().shareDeckButtonsView(); }
     void shoot(const std::shared_ptr<ZEQThreeButtons>& bar) { Testing::tap(*bar->middleButton()); }
     std::size_t cardCount() const { return deck->cards().value_or(ZEQCardSet()).size(); }
     // Keeps what the screen shows (in a folder named in the test's output) and hands it back.
@@ -193,25 +194,25 @@ TEST(ZEQDeckViewControllerEditing, ANewCardFromTheCameraComesOutOnThePaperAndClo
     EditingStage stage;
     stage.show(customDeck(1));
     stage.openCamera(&ZEQDeckViewController::captureNewCardAction);
-    EXPECT_EQ(stage.topBar(), stage.screen->captureNewCardButtonsView());
+    EXPECT_EQ(stage.topBar(), stage.screen->barStack().captureNewCardButtonsView());
     EXPECT_EQ(stage.sounds.front(), "ButtonUp");
-    EXPECT_EQ(stage.screen->camViewController()->view().superview(), stage.screen->deckContentView().get());
+    EXPECT_EQ(stage.screen->camViewController()->view().superview(), stage.screen->layout().deckContentView().get());
     stage.screenshot("camera");
 
-    stage.shoot(stage.screen->captureNewCardButtonsView());
+    stage.shoot(stage.screen->barStack().captureNewCardButtonsView());
     ASSERT_TRUE(stepUntil([&] { return stage.paperOut() && stage.cardCount() == 2; }));
     auto card = stage.screen->cardViewController()->card();
     EXPECT_EQ(card->localizedTerm(), "");
     ASSERT_TRUE(stepUntil([&] { return stage.screen->cardViewController()->cardTermTextField().isEditing(); }))
         << "the keyboard comes up for the new card's term";
     ASSERT_TRUE(stepUntil([&] { return card->imageURL() && fs::exists(*card->imageURL()); })) << "the photo is saved as the card's image";
-    EXPECT_TRUE(stepUntil([&] { return stage.screen->captureNewCardButtonsView()->middleButton()->isEnabled(); }))
+    EXPECT_TRUE(stepUntil([&] { return stage.screen->barStack().captureNewCardButtonsView()->middleButton()->isEnabled(); }))
         << "the shutter works again once the photo is saved";
     stage.screenshot("new-card");
 
     Testing::inputMethod("", "a dog");
     stage.screen->closeCardSharing();
-    ASSERT_TRUE(stepUntil([&] { return stage.cameraGone() && stage.topBar() == stage.screen->playButtonsView(); }));
+    ASSERT_TRUE(stepUntil([&] { return stage.cameraGone() && stage.topBar() == stage.screen->barStack().playButtonsView(); }));
     step(1.0);
     EXPECT_EQ(card->localizedTerm(), "a dog");
     EXPECT_FALSE(stage.screen->cardViewController()->cardTermTextField().isEditing());
@@ -225,24 +226,24 @@ TEST(ZEQDeckViewControllerEditing, ARetakeReplacesTheScavengerHuntPhotoAndCloses
     auto card = (*stage.deck->cards())[1];
     stage.screen->cardsViewController()->setSelectedCard(card);
     stage.openCamera(&ZEQDeckViewController::captureCardAction);
-    EXPECT_EQ(stage.topBar(), stage.screen->captureCardButtonsView());
+    EXPECT_EQ(stage.topBar(), stage.screen->barStack().captureCardButtonsView());
 
-    stage.shoot(stage.screen->captureCardButtonsView());
+    stage.shoot(stage.screen->barStack().captureCardButtonsView());
     ASSERT_TRUE(stepUntil([&] { return stage.cameraGone(); })) << "the camera closes at once";
     ASSERT_TRUE(stepUntil([&] { return card->imageURL() && fs::exists(*card->imageURL()); }));
     auto image = ZEQImage::readFile(*card->imageURL());
     ASSERT_TRUE(image.ok());
     EXPECT_GT(image.value().pixelWidth(), 40) << "the camera's photo, not the old one";
-    EXPECT_EQ(stage.topBar(), stage.screen->playButtonsView());
+    EXPECT_EQ(stage.topBar(), stage.screen->barStack().playButtonsView());
     EXPECT_FALSE(stage.screen->cardsViewController()->selectedCard());
-    EXPECT_TRUE(stepUntil([&] { return stage.screen->captureCardButtonsView()->middleButton()->isEnabled(); }));
+    EXPECT_TRUE(stepUntil([&] { return stage.screen->barStack().captureCardButtonsView()->middleButton()->isEnabled(); }));
 }
 
 TEST(ZEQDeckViewControllerEditing, TheTitleTakesFortyCharactersAndPastedTextWithoutLineBreaks)
 {
     EditingStage stage;
     stage.show(customDeck(1));
-    auto field = stage.screen->deckTitle();
+    auto field = stage.screen->layout().deckTitle();
     struct Case {
         const char* name;
         std::string before;
@@ -284,7 +285,7 @@ TEST(ZEQDeckViewControllerEditing, EndingTheTitleSavesANewTitleAndRendersTheCove
 {
     EditingStage stage;
     stage.show(customDeck(1));
-    auto field = stage.screen->deckTitle();
+    auto field = stage.screen->layout().deckTitle();
 
     field->setText("");
     stage.screen->textFieldDidEndEditing(*field);
@@ -323,15 +324,15 @@ TEST(ZEQDeckViewControllerEditing, SaveShowsTheSavedBarOnlyWhenTheAlbumTookThePh
         stage.screen->saveDeckButton();
         const std::string album = ZEQAppEnvironment::shared().albumPath();
         if (c.saved) {
-            ASSERT_TRUE(stepUntil([&] { return stage.screen->buttonsView()->subviews().back() == stage.screen->sharedDeckButtonsView(); }));
+            ASSERT_TRUE(stepUntil([&] { return stage.screen->layout().buttonsView()->subviews().back() == stage.screen->barStack().sharedDeckButtonsView(); }));
             ASSERT_TRUE(stepUntil([&] { return !stage.sounds.empty(); }));
             EXPECT_EQ(stage.sounds.front(), "IAPComplete");
             EXPECT_EQ(std::distance(fs::directory_iterator(album), fs::directory_iterator()), 1);
-            EXPECT_TRUE(stepUntil([&] { return stage.topBar() == stage.screen->playButtonsView(); }, 3.0)) << "the paper goes a second later";
+            EXPECT_TRUE(stepUntil([&] { return stage.topBar() == stage.screen->barStack().playButtonsView(); }, 3.0)) << "the paper goes a second later";
         } else {
             ASSERT_TRUE(stepUntil([&] { return !ui::AlertView::visibleAlerts().empty(); }));
             step(1.5);
-            EXPECT_EQ(stage.topBar(), stage.screen->shareDeckButtonsView()) << "the save bar stays";
+            EXPECT_EQ(stage.topBar(), stage.screen->barStack().shareDeckButtonsView()) << "the save bar stays";
             EXPECT_EQ(std::find(stage.sounds.begin(), stage.sounds.end(), "IAPComplete"), stage.sounds.end());
             EXPECT_FALSE(fs::exists(album) && !fs::is_empty(album));
         }
@@ -350,7 +351,7 @@ TEST(ZEQDeckViewControllerEditing, TheTrashCanRemovesTheCardAfterTheTearOff)
     EXPECT_EQ(stage.cardCount(), 2u) << "the card stays until the paper is off";
     ASSERT_TRUE(stepUntil([&] { return stage.cardCount() == 1; }));
     EXPECT_EQ((*stage.deck->cards())[0]->cardIdentifier(), "c00");
-    EXPECT_EQ(stage.topBar(), stage.screen->playButtonsView());
+    EXPECT_EQ(stage.topBar(), stage.screen->barStack().playButtonsView());
 }
 
 TEST(ZEQDeckViewControllerEditing, InOnAirModeTheCoverOpensTheDeckPicker)
@@ -390,9 +391,9 @@ TEST(ZEQDeckViewControllerEditing, AnAlbumPhotoForTheSelectedCardReplacesItsPhot
     stage.openCamera(&ZEQDeckViewController::captureCardAction);
     answerPickerWith("turned.jpg");
 
-    Testing::tap(*stage.screen->captureCardButtonsView()->rightButton());
-    EXPECT_EQ(stage.screen->imagePickerContext(), ZEQImagePickerContextCard);
-    ASSERT_TRUE(stepUntil([&] { return stage.cameraGone() && !stage.screen->imagePickerController(); }));
+    Testing::tap(*stage.screen->barStack().captureCardButtonsView()->rightButton());
+    EXPECT_EQ(stage.screen->editingFlow().imagePickerContext(), ZEQImagePickerContextCard);
+    ASSERT_TRUE(stepUntil([&] { return stage.cameraGone() && !stage.screen->editingFlow().imagePickerController(); }));
     ASSERT_TRUE(stepUntil([&] { return card->imageURL() && fs::exists(*card->imageURL()); }));
     auto image = ZEQImage::readFile(*card->imageURL());
     ASSERT_TRUE(image.ok());
@@ -423,12 +424,12 @@ TEST(ZEQDeckViewControllerEditing, AnAlbumPhotoBecomesTheCoverAndTheTitleIsAsked
     EditingStage stage;
     stage.show(customDeck(1));
     stage.openCamera(&ZEQDeckViewController::captureCoverAction);
-    EXPECT_EQ(stage.topBar(), stage.screen->captureCoverButtonsView());
+    EXPECT_EQ(stage.topBar(), stage.screen->barStack().captureCoverButtonsView());
     answerPickerWith("turned.jpg");
-    Testing::tap(*stage.screen->captureCoverButtonsView()->rightButton());
+    Testing::tap(*stage.screen->barStack().captureCoverButtonsView()->rightButton());
     ASSERT_TRUE(stepUntil([&] { return fs::exists(*stage.deck->customCoverImageURL()) && stage.cameraGone(); }));
     EXPECT_TRUE(fs::exists(*stage.deck->customBaseImageURL()));
-    EXPECT_TRUE(stepUntil([&] { return stage.screen->deckTitle()->isEditing(); })) << "the keyboard comes up for the deck's name";
+    EXPECT_TRUE(stepUntil([&] { return stage.screen->layout().deckTitle()->isEditing(); })) << "the keyboard comes up for the deck's name";
 }
 
 TEST(ZEQDeckViewControllerEditing, PicturesTheGameCannotUseChangeNothing)
@@ -441,11 +442,11 @@ TEST(ZEQDeckViewControllerEditing, PicturesTheGameCannotUseChangeNothing)
         const auto before = ZEQTest::snapshotOfFolder(stage.deck->presentedItemURL());
         answerPickerWith(file);
         stage.screen->showImagePickerForCard();
-        ASSERT_TRUE(stepUntil([&] { return !ui::AlertView::visibleAlerts().empty() && !stage.screen->imagePickerController(); }));
+        ASSERT_TRUE(stepUntil([&] { return !ui::AlertView::visibleAlerts().empty() && !stage.screen->editingFlow().imagePickerController(); }));
         EXPECT_NE(ui::AlertView::visibleAlerts().front()->message().find(file), std::string::npos);
         step(1.0);
         EXPECT_EQ(stage.cardCount(), 1u);
-        EXPECT_EQ(stage.topBar(), stage.screen->captureNewCardButtonsView()) << "no paper comes out; the camera stays";
+        EXPECT_EQ(stage.topBar(), stage.screen->barStack().captureNewCardButtonsView()) << "no paper comes out; the camera stays";
         EXPECT_EQ(ZEQTest::snapshotOfFolder(stage.deck->presentedItemURL()), before);
     }
 }
@@ -484,7 +485,7 @@ TEST(ZEQDeckViewControllerEditing, ACoverTakenOverOnAirIsDrawnAgainWithTheNewTit
     const std::string zebraCover = bytesOf(source + "/Contents/Cover.png");
     ASSERT_EQ(bytesOf(*custom->customBaseImageURL()), zebraCover);
 
-    auto field = stage.screen->deckTitle();
+    auto field = stage.screen->layout().deckTitle();
     field->setText("Stripes");
     stage.screen->textFieldDidEndEditing(*field);
     ASSERT_TRUE(stepUntil([&] { return bytesOf(*custom->customCoverImageURL()) != zebraCover; })) << "the cover is drawn anew";
@@ -503,9 +504,9 @@ TEST(ZEQDeckViewControllerEditing, TheNewCardsTermIsTypedInSightAboveTheBarAtPho
         SCOPED_TRACE(name);
         EditingStage stage(profile);
         stage.show(customDeck(1));
-        const double slotTop = stage.screen->recordedMovieView()->frame().minY();
+        const double slotTop = stage.screen->layout().recordedMovieView()->frame().minY();
         stage.openCamera(&ZEQDeckViewController::captureNewCardAction);
-        stage.shoot(stage.screen->captureNewCardButtonsView());
+        stage.shoot(stage.screen->barStack().captureNewCardButtonsView());
         auto& field = stage.screen->cardViewController()->cardTermTextField();
         ASSERT_TRUE(stepUntil([&] { return stage.paperOut() && field.isEditing(); }));
         step(1.0);
@@ -517,17 +518,17 @@ TEST(ZEQDeckViewControllerEditing, TheNewCardsTermIsTypedInSightAboveTheBarAtPho
         // The field lies above the bar, inside the slot the paper hangs out of, and what was typed
         // shows in it.
         const ui::Rect term = stage.onScreen(field);
-        EXPECT_LE(term.maxY(), stage.screen->buttonsView()->frame().minY());
-        EXPECT_GE(term.minY(), stage.onScreen(*stage.screen->recordedMovieView()).minY());
+        EXPECT_LE(term.maxY(), stage.screen->layout().buttonsView()->frame().minY());
+        EXPECT_GE(term.minY(), stage.onScreen(*stage.screen->layout().recordedMovieView()).minY());
         EXPECT_GE(term.minY(), 0);
         EXPECT_GT(differingShare(empty, typed, term), 0.03) << "the typed term is drawn where the field is";
 
         // The paper goes back to its place when it closes.
         Testing::pressKey(ui::Key::Return);
-        ASSERT_TRUE(stepUntil([&] { return stage.cameraGone() && stage.topBar() == stage.screen->playButtonsView(); }));
+        ASSERT_TRUE(stepUntil([&] { return stage.cameraGone() && stage.topBar() == stage.screen->barStack().playButtonsView(); }));
         step(1.0);
         EXPECT_EQ(stage.screen->paperSlot()->currentPaperPosition(), ZEQPaperPositionClosed);
-        EXPECT_EQ(stage.screen->recordedMovieView()->frame().minY(), slotTop);
+        EXPECT_EQ(stage.screen->layout().recordedMovieView()->frame().minY(), slotTop);
         EXPECT_EQ(stage.screen->cardViewController()->card()->localizedTerm(), "a dog");
     }
 }
@@ -537,14 +538,14 @@ TEST(ZEQDeckViewControllerEditing, TheTrashCanTakesTheKeyboardAwayWithThePaper)
     EditingStage stage;
     stage.show(customDeck(1));
     stage.openCamera(&ZEQDeckViewController::captureNewCardAction);
-    stage.shoot(stage.screen->captureNewCardButtonsView());
+    stage.shoot(stage.screen->barStack().captureNewCardButtonsView());
     auto& field = stage.screen->cardViewController()->cardTermTextField();
     ASSERT_TRUE(stepUntil([&] { return stage.paperOut() && field.isEditing(); }));
     step(1.0);
     Testing::inputMethod("", "a c");
 
-    Testing::tap(*stage.screen->shareDeckButtonsView()->rightButton());
-    ASSERT_TRUE(stepUntil([&] { return stage.cardCount() == 1 && stage.topBar() == stage.screen->captureNewCardButtonsView(); }));
+    Testing::tap(*stage.screen->barStack().shareDeckButtonsView()->rightButton());
+    ASSERT_TRUE(stepUntil([&] { return stage.cardCount() == 1 && stage.topBar() == stage.screen->barStack().captureNewCardButtonsView(); }));
     step(1.0);
     EXPECT_FALSE(field.isFirstResponder());
 
@@ -552,8 +553,8 @@ TEST(ZEQDeckViewControllerEditing, TheTrashCanTakesTheKeyboardAwayWithThePaper)
     Testing::inputMethod("", "at");
     Testing::pressKey(ui::Key::Return);
     step(1.0);
-    EXPECT_EQ(stage.topBar(), stage.screen->captureNewCardButtonsView());
-    EXPECT_EQ(stage.screen->threeButtonsStack().size(), 2u);
+    EXPECT_EQ(stage.topBar(), stage.screen->barStack().captureNewCardButtonsView());
+    EXPECT_EQ(stage.screen->barStack().bars().size(), 2u);
     EXPECT_TRUE(stage.cameraShown());
     EXPECT_EQ(stage.cardCount(), 1u);
 }
@@ -568,15 +569,15 @@ TEST(ZEQDeckViewControllerEditing, OpeningTheCameraTwiceQuicklyShowsOneCameraWit
     stage.screen->captureCoverAction(*stage.screen->cardsViewController());
     ASSERT_TRUE(stepUntil([&] { return stage.cameraShown(); }));
     step(0.5);
-    EXPECT_EQ(stage.screen->threeButtonsStack().size(), 2u);
-    EXPECT_EQ(stage.topBar(), stage.screen->captureNewCardButtonsView());
+    EXPECT_EQ(stage.screen->barStack().bars().size(), 2u);
+    EXPECT_EQ(stage.topBar(), stage.screen->barStack().captureNewCardButtonsView());
 
     // One close takes the camera and its bar away together.
-    Testing::tap(*stage.screen->captureNewCardButtonsView()->leftButton());
+    Testing::tap(*stage.screen->barStack().captureNewCardButtonsView()->leftButton());
     ASSERT_TRUE(stepUntil([&] { return stage.cameraGone(); }));
     step(1.0);
-    EXPECT_EQ(stage.screen->threeButtonsStack().size(), 1u);
-    EXPECT_EQ(stage.topBar(), stage.screen->playButtonsView());
+    EXPECT_EQ(stage.screen->barStack().bars().size(), 1u);
+    EXPECT_EQ(stage.topBar(), stage.screen->barStack().playButtonsView());
 
     // A camera opened again while the last one fades out stays.
     stage.openCamera(&ZEQDeckViewController::captureNewCardAction);
@@ -585,8 +586,8 @@ TEST(ZEQDeckViewControllerEditing, OpeningTheCameraTwiceQuicklyShowsOneCameraWit
     stage.screen->captureNewCardAction(*stage.screen->cardsViewController());
     step(2.0);
     EXPECT_TRUE(stage.cameraShown());
-    EXPECT_EQ(stage.topBar(), stage.screen->captureNewCardButtonsView());
-    EXPECT_EQ(stage.screen->threeButtonsStack().size(), 2u);
+    EXPECT_EQ(stage.topBar(), stage.screen->barStack().captureNewCardButtonsView());
+    EXPECT_EQ(stage.screen->barStack().bars().size(), 2u);
 }
 
 TEST(ZEQDeckViewControllerEditing, TheCameraButtonsLieWholeInsideTheCameraAtPhoneAndTabletSizes)
@@ -599,7 +600,7 @@ TEST(ZEQDeckViewControllerEditing, TheCameraButtonsLieWholeInsideTheCameraAtPhon
         step(1.0);
         stage.screenshot(std::string("camera-") + name);
         auto camera = stage.screen->camViewController();
-        const ui::Rect shown = stage.onScreen(*stage.screen->deckContentView());
+        const ui::Rect shown = stage.onScreen(*stage.screen->layout().deckContentView());
         EXPECT_EQ(stage.onScreen(camera->view()), shown);
         for (ui::Button* button : {&camera->cameraButton(), &camera->stillButton()}) {
             const ui::Rect frame = stage.onScreen(*button);
@@ -616,7 +617,7 @@ TEST(ZEQDeckViewControllerEditing, ATitleOfSpacesAloneKeepsTheDecksTitle)
 {
     EditingStage stage;
     stage.show(customDeck(1));
-    auto field = stage.screen->deckTitle();
+    auto field = stage.screen->layout().deckTitle();
     for (const std::string blank : {"   ", " \t "}) {
         field->setText(blank);
         stage.screen->textFieldDidEndEditing(*field);
@@ -654,14 +655,14 @@ TEST(ZEQDeckViewControllerEditing, TheCaptureBarTakesTheNewestPhotoOfTheAlbumWit
     EditingStage stage;
     writeCameraPhoto(ZEQAppEnvironment::shared().albumPath() + "/IMG_0001.jpg", 4000, 3000);
     stage.show(customDeck(1));
-    auto bar = stage.screen->captureNewCardButtonsView();
+    auto bar = stage.screen->barStack().captureNewCardButtonsView();
     bar->rightButton()->setImage(ZEQImage());
     auto photoShown = [&] { return bar->rightButton()->imageForState(ui::ControlStateNormal); };
 
     // The push, then every turn of the main queue (and of the toolkit's events) for a second.
     std::vector<double> jobs;
     double started = threadMilliseconds();
-    stage.screen->pushThreeButtonView(bar);
+    stage.screen->barStack().push(bar);
     jobs.push_back(threadMilliseconds() - started);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (std::chrono::steady_clock::now() < end) {
@@ -758,12 +759,12 @@ TEST(ZEQDeckViewControllerEditing, ACustomDecksOwnTitleShowsOverItsBackWhereACli
     DeckBuilder builder = customDeck(1);
     fs::copy_file(templateBack, builder.path() + "/Contents/Back.png", fs::copy_options::overwrite_existing);
     stage.show(builder);
-    auto title = stage.screen->deckTitle();
-    ASSERT_TRUE(stepUntil([&] { return !stage.screen->descriptionBackgroundView()->image().isNull(); }));
+    auto title = stage.screen->layout().deckTitle();
+    ASSERT_TRUE(stepUntil([&] { return !stage.screen->layout().descriptionBackgroundView()->image().isNull(); }));
     step(0.2);
     EXPECT_FALSE(title->isHidden());
     EXPECT_EQ(title->text(), "My deck");
-    const ui::Rect panel = stage.onScreen(*stage.screen->descriptionBackgroundContainer());
+    const ui::Rect panel = stage.onScreen(*stage.screen->layout().descriptionBackgroundContainer());
     const ui::Rect shown = stage.onScreen(*title);
     EXPECT_GE(shown.minX(), panel.minX() + panel.width() * 0.4) << "beside the back's picture";
     EXPECT_LE(shown.maxX(), panel.maxX());

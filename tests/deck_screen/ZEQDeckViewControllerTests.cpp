@@ -25,6 +25,7 @@
 #include "ZEQDeckViewController.h"
 #include "ZEQGameResults.h"
 #include "ZEQGameViewController.h"
+#include "ZEQInterfaceSounds.h"
 #include "ZEQMediaAuthorization.h"
 #include "ZEQMovieWriter.h"
 #include "ZEQMovieScreens.h"
@@ -77,6 +78,7 @@ struct DeckStage {
     std::shared_ptr<ZEQNavigationController> navigation = ZEQNavigationController::make(shelf);
     std::shared_ptr<ZEQDeckViewController> screen;
     Strings sounds;
+    ZEQInterfaceSounds::ScopedListener soundListener{[this](const std::string& key) { sounds.push_back(key); }};
     ~DeckStage()
     {
         for (const auto& alert : ui::AlertView::visibleAlerts())
@@ -95,7 +97,6 @@ struct DeckStage {
     {
         screen = ZEQDeckViewController::make();
         screen->setDeck(deck);
-        screen->setSoundPlayer([this](const std::string& key) { sounds.push_back(key); });
         navigation->pushViewController(screen, false);
         step(0.5);
         return screen;
@@ -103,7 +104,7 @@ struct DeckStage {
     void step(double seconds) { Testing::advance(seconds); }
     bool waitUntil(const std::function<bool()>& condition) { return ZEQQueue::runMainUntil(condition, 20); }
 
-    ZEQThreeButtons& frontBar() { return *std::static_pointer_cast<ZEQThreeButtons>(screen->buttonsView()->subviews().back()); }
+    ZEQThreeButtons& frontBar() { return *std::static_pointer_cast<ZEQThreeButtons>(screen->layout().buttonsView()->subviews().back()); }
 };
 
 std::shared_ptr<ZEQDeck> makeDeck(ZEQDeckType type, ZEQDeckState state, bool withImage, const std::string& name = "Animals")
@@ -161,19 +162,19 @@ TEST(ZEQDeckViewController, FirstBarAndContentFollowTheDeckTypeAndState)
             deck->setDownloadContentsURL(std::string("http://127.0.0.1:9/decks/Animals.zip"));
         auto screen = stage.open(deck);
         std::map<std::string, std::shared_ptr<ZEQThreeButtons>> bars = {
-            {"download", screen->downloadButtonsView()}, {"learnMore", screen->learnMoreButtonsView()}, {"play", screen->playButtonsView()}};
+            {"download", screen->barStack().downloadButtonsView()}, {"learnMore", screen->barStack().learnMoreButtonsView()}, {"play", screen->barStack().playButtonsView()}};
         EXPECT_EQ(&stage.frontBar(), bars[c.bar].get());
-        ASSERT_EQ(screen->threeButtonsStack().size(), 1u);
-        EXPECT_EQ(screen->threeButtonsStack().back(), bars[c.bar]);
-        const auto& content = screen->deckContentView()->subviews();
+        ASSERT_EQ(screen->barStack().bars().size(), 1u);
+        EXPECT_EQ(screen->barStack().frontBar(), bars[c.bar]);
+        const auto& content = screen->layout().deckContentView()->subviews();
         auto description = screen->descriptionViewController()->viewPointer();
         if (c.descriptionFillsContent) {
             ASSERT_EQ(content.size(), 1u);
             EXPECT_EQ(content.front(), description);
-            EXPECT_EQ(description->frame(), screen->deckContentView()->bounds());
+            EXPECT_EQ(description->frame(), screen->layout().deckContentView()->bounds());
         } else {
-            EXPECT_TRUE(screen->descriptionCardsSegmentedControl()->isDescendantOfView(screen->deckContentView().get()));
-            EXPECT_TRUE(description->isDescendantOfView(screen->deckDetailsContainerView().get()));
+            EXPECT_TRUE(screen->layout().descriptionCardsSegmentedControl()->isDescendantOfView(screen->layout().deckContentView().get()));
+            EXPECT_TRUE(description->isDescendantOfView(screen->layout().deckDetailsContainerView().get()));
         }
         EXPECT_EQ(stage.frontBar().middleButton()->isEnabled(), c.middleEnabled);
         EXPECT_EQ(stage.frontBar().rightButton()->isHidden(), c.rightHidden);
@@ -187,11 +188,11 @@ TEST(ZEQDeckViewController, PlayBarFollowsTheDeckAndItsCardPictures)
         DeckStage stage;
         auto deck = makeDeck(ZEQDeckTypeCustom, ZEQDeckStatePlayable, false);
         auto screen = stage.open(deck);
-        auto& bar = *screen->playButtonsView();
+        auto& bar = *screen->barStack().playButtonsView();
         EXPECT_EQ(middleTitle(bar), "");
         EXPECT_FALSE(bar.middleButton()->imageForState(ui::ControlStateNormal).isNull()) << "the camera icon";
         EXPECT_TRUE(bar.rightButton()->isHidden());
-        EXPECT_TRUE(screen->deckTitle()->isUserInteractionEnabled()) << "an owned custom deck's title can be edited";
+        EXPECT_TRUE(screen->layout().deckTitle()->isUserInteractionEnabled()) << "an owned custom deck's title can be edited";
 
         // The first photo arrives: the card's own notice is enough, at once.
         fs::create_directories(deck->cardsDirectoryURL().value());
@@ -204,7 +205,7 @@ TEST(ZEQDeckViewController, PlayBarFollowsTheDeckAndItsCardPictures)
         EXPECT_EQ(bar.middleButton()->titleLabel().font().pointSize(), 23);
 
         // After a round with results the camera button stays away, whatever the deck says next.
-        screen->setGameResults(resultsWithMovie(std::nullopt));
+        screen->roundFlow().setGameResults(resultsWithMovie(std::nullopt));
         bar.hideRightButton();
         ZEQNotificationCenter::defaultCenter().postNotificationName(ZEQDeckCardsDidChangeNotification, deck);
         EXPECT_TRUE(bar.rightButton()->isHidden());
@@ -214,13 +215,13 @@ TEST(ZEQDeckViewController, PlayBarFollowsTheDeckAndItsCardPictures)
         SCOPED_TRACE("scavenger hunt without pictures: Add Cards to Play, which opens the card segment");
         DeckStage stage;
         auto screen = stage.open(makeDeck(ZEQDeckTypeScavengerHunt, ZEQDeckStatePlayable, false));
-        auto& bar = *screen->playButtonsView();
+        auto& bar = *screen->barStack().playButtonsView();
         EXPECT_EQ(middleTitle(bar), "       Add Cards to Play");
         EXPECT_EQ(bar.middleButton()->titleLabel().font().pointSize(), 21);
         EXPECT_EQ(bar.middleButton()->titleLabel().font().name(), "AvenirNext-Bold");
         Testing::tap(*bar.middleButton());
-        EXPECT_EQ(screen->descriptionCardsSegmentedControl()->selectedSegmentIndex(), 1);
-        EXPECT_TRUE(screen->cardsViewController()->view().isDescendantOfView(screen->deckDetailsContainerView().get()));
+        EXPECT_EQ(screen->layout().descriptionCardsSegmentedControl()->selectedSegmentIndex(), 1);
+        EXPECT_TRUE(screen->cardsViewController()->view().isDescendantOfView(screen->layout().deckDetailsContainerView().get()));
     }
     {
         SCOPED_TRACE("a notice of another deck changes nothing; the deck's own does");
@@ -228,13 +229,13 @@ TEST(ZEQDeckViewController, PlayBarFollowsTheDeckAndItsCardPictures)
         auto deck = makeDeck(ZEQDeckTypeDefault, ZEQDeckStateInstallingContent, true);
         auto other = makeDeck(ZEQDeckTypeDefault, ZEQDeckStatePlayable, true, "Plants");
         auto screen = stage.open(deck);
-        EXPECT_FALSE(screen->playButtonsView()->middleButton()->isEnabled());
+        EXPECT_FALSE(screen->barStack().playButtonsView()->middleButton()->isEnabled());
         ZEQNotificationCenter::defaultCenter().postNotificationName(ZEQDeckStateDidChangeNotification, other);
         ZEQNotificationCenter::defaultCenter().postNotificationName(ZEQDeckCardsDidChangeNotification, other);
-        EXPECT_FALSE(screen->playButtonsView()->middleButton()->isEnabled());
+        EXPECT_FALSE(screen->barStack().playButtonsView()->middleButton()->isEnabled());
         deck->setDeckState(ZEQDeckStatePlayable);
         stage.step(0.1);
-        EXPECT_TRUE(screen->playButtonsView()->middleButton()->isEnabled());
+        EXPECT_TRUE(screen->barStack().playButtonsView()->middleButton()->isEnabled());
     }
 }
 
@@ -242,37 +243,37 @@ TEST(ZEQDeckViewController, BarStackKeepsItsBottomBarAndIgnoresTapsOnBarsNotInFr
 {
     DeckStage stage;
     auto screen = stage.open(makeDeck(ZEQDeckTypeDefault, ZEQDeckStatePlayable, true));
-    auto play = screen->playButtonsView();
-    auto share = screen->shareMovieButtonsView();
+    auto play = screen->barStack().playButtonsView();
+    auto share = screen->barStack().shareMovieButtonsView();
 
     int completions = 0;
-    screen->popThreeButtonViewWithCompletion([&](bool) { ++completions; });
-    screen->exchangeThreeButtonsViewWith(play, [&](bool) { ++completions; });
-    screen->exchangeThreeButtonsViewWith(nullptr, [&](bool) { ++completions; });
+    screen->barStack().pop([&](bool) { ++completions; });
+    screen->barStack().exchangeWith(play, [&](bool) { ++completions; });
+    screen->barStack().exchangeWith(nullptr, [&](bool) { ++completions; });
     stage.step(0.5);
     EXPECT_EQ(completions, 0);
-    EXPECT_EQ(screen->threeButtonsStack(), (std::vector<std::shared_ptr<ZEQThreeButtons>>{play}));
+    EXPECT_EQ(screen->barStack().bars(), (std::vector<std::shared_ptr<ZEQThreeButtons>>{play}));
     EXPECT_EQ(&stage.frontBar(), play.get());
 
     // While the share bar slides in, neither bar acts; once it is in front only it does.
-    screen->pushThreeButtonView(share, [&](bool finished) { completions += finished ? 10 : 100; });
-    EXPECT_TRUE(screen->isExchangingBars());
+    screen->barStack().push(share, [&](bool finished) { completions += finished ? 10 : 100; });
+    EXPECT_TRUE(screen->barStack().isExchangingBars());
     stage.step(0.1);
-    auto popsBefore = screen->threeButtonsStack().size();
+    auto popsBefore = screen->barStack().bars().size();
     Testing::tap(*share->leftButton());
-    EXPECT_EQ(screen->threeButtonsStack().size(), popsBefore) << "a tap during the change is ignored";
+    EXPECT_EQ(screen->barStack().bars().size(), popsBefore) << "a tap during the change is ignored";
     stage.step(0.3);
     EXPECT_EQ(completions, 10);
     EXPECT_FALSE(play->superview()) << "the old bar left the bar area";
-    EXPECT_EQ(share->frame(), screen->buttonsView()->bounds());
+    EXPECT_EQ(share->frame(), screen->layout().buttonsView()->bounds());
     // The play bar's actions, called through its button while it is not in front, do nothing.
     play->middleButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
-    EXPECT_FALSE(screen->gameViewController());
+    EXPECT_FALSE(screen->roundFlow().gameViewController());
 
-    screen->popThreeButtonViewWithCompletion();
-    screen->popThreeButtonViewWithCompletion();
+    screen->barStack().pop();
+    screen->barStack().pop();
     stage.step(0.5);
-    EXPECT_EQ(screen->threeButtonsStack(), (std::vector<std::shared_ptr<ZEQThreeButtons>>{play}));
+    EXPECT_EQ(screen->barStack().bars(), (std::vector<std::shared_ptr<ZEQThreeButtons>>{play}));
     EXPECT_EQ(&stage.frontBar(), play.get());
 }
 
@@ -282,7 +283,7 @@ TEST(ZEQDeckViewController, ProgressShowsOnlyBetweenTheEnds)
     auto deck = makeDeck(ZEQDeckTypeDefault, ZEQDeckStateObtainable, false);
     deck->setDownloadContentsURL(std::string("http://127.0.0.1:9/decks/Animals.zip"));
     auto screen = stage.open(deck);
-    auto progress = screen->downloadProgressView();
+    auto progress = screen->layout().downloadProgressView();
     EXPECT_TRUE(progress->isHidden());
     for (auto [value, hidden] : {std::pair{0.5f, false}, {0.0f, true}, {0.25f, false}, {1.0f, true}}) {
         deck->setDownloadProgress(value);
@@ -290,7 +291,7 @@ TEST(ZEQDeckViewController, ProgressShowsOnlyBetweenTheEnds)
         EXPECT_EQ(progress->isHidden(), hidden) << value;
         EXPECT_DOUBLE_EQ(progress->progress(), value);
     }
-    EXPECT_FALSE(screen->downloadButtonsView()->middleButton()->isEnabled());
+    EXPECT_FALSE(screen->barStack().downloadButtonsView()->middleButton()->isEnabled());
 }
 
 TEST(ZEQDeckViewController, CameraAndMicrophoneQuestionsBeforeARound)
@@ -324,9 +325,9 @@ TEST(ZEQDeckViewController, CameraAndMicrophoneQuestionsBeforeARound)
             return type == ZEQMediaType::Video ? c.answerVideo : true;
         });
         auto screen = stage.open(makeDeck(ZEQDeckTypeDefault, ZEQDeckStatePlayable, true));
-        Testing::tap(*screen->playButtonsView()->middleButton());
+        Testing::tap(*screen->barStack().playButtonsView()->middleButton());
         if (std::string(c.alertTitle).empty()) {
-            ASSERT_TRUE(stage.waitUntil([&] { return screen->gameViewController() != nullptr; }));
+            ASSERT_TRUE(stage.waitUntil([&] { return screen->roundFlow().gameViewController() != nullptr; }));
             EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
             EXPECT_EQ(asked, c.asked);
             continue;
@@ -338,13 +339,13 @@ TEST(ZEQDeckViewController, CameraAndMicrophoneQuestionsBeforeARound)
         ASSERT_EQ(alerts[0]->numberOfButtons(), 2);
         EXPECT_EQ(alerts[0]->buttonTitleAtIndex(alerts[0]->cancelButtonIndex()), "Cancel");
         EXPECT_EQ(alerts[0]->buttonTitleAtIndex(1), "Play");
-        EXPECT_FALSE(screen->gameViewController());
+        EXPECT_FALSE(screen->roundFlow().gameViewController());
         // "Cancel" leaves the screen idle; "Play!" again starts at once, the question being asked.
         alerts[0]->tapButtonAtIndex(alerts[0]->cancelButtonIndex());
-        EXPECT_FALSE(screen->gameViewController());
-        Testing::tap(*screen->playButtonsView()->middleButton());
+        EXPECT_FALSE(screen->roundFlow().gameViewController());
+        Testing::tap(*screen->barStack().playButtonsView()->middleButton());
         EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
-        EXPECT_TRUE(screen->gameViewController());
+        EXPECT_TRUE(screen->roundFlow().gameViewController());
     }
 }
 
@@ -386,7 +387,7 @@ TEST(ZEQDeckViewController, LeavingCountsSavedRoundsAsksForARatingOnceAndClearsT
         auto screen = stage.open(deck);
         auto results = resultsWithMovie(std::nullopt);
         results->setWasShared(c.shared);
-        screen->setGameResults(results);
+        screen->roundFlow().setGameResults(results);
         ASSERT_FALSE(screen->camViewController()->isViewLoaded());
         screen->backAction();
         stage.step(1.0);
@@ -410,9 +411,9 @@ TEST(ZEQDeckViewController, TheScreenFillsTheCanvasWithItsBarAndPaperInSightAtPh
         EXPECT_DOUBLE_EQ(canvas.width(), 320);
         EXPECT_EQ(screen->view().frame(), canvas);
 
-        const ui::Rect panel = screen->descriptionBackgroundContainer()->frame();
-        const ui::Rect content = screen->deckContentView()->frame();
-        const ui::Rect bar = screen->buttonsView()->frame();
+        const ui::Rect panel = screen->layout().descriptionBackgroundContainer()->frame();
+        const ui::Rect content = screen->layout().deckContentView()->frame();
+        const ui::Rect bar = screen->layout().buttonsView()->frame();
         EXPECT_DOUBLE_EQ(panel.width(), canvas.width());
         EXPECT_DOUBLE_EQ(bar.width(), canvas.width());
         EXPECT_DOUBLE_EQ(bar.maxY(), canvas.height());
@@ -420,7 +421,7 @@ TEST(ZEQDeckViewController, TheScreenFillsTheCanvasWithItsBarAndPaperInSightAtPh
         EXPECT_LT(content.maxY(), bar.minY());
         EXPECT_LE(content.maxX(), canvas.width());
         // A paper hanging out of the slot shows its picture above the bar.
-        const double slot = screen->recordedMovieView()->frame().minY();
+        const double slot = screen->layout().recordedMovieView()->frame().minY();
         EXPECT_GT(slot, content.minY());
         EXPECT_GE(bar.minY() - slot, 150);
 
@@ -428,7 +429,7 @@ TEST(ZEQDeckViewController, TheScreenFillsTheCanvasWithItsBarAndPaperInSightAtPh
         ZEQImage image = ui::Testing::renderScreen(1);
         ui::Testing::writePNG(image, folder + "/deck-" + name + ".png");
         const double scale = image.pixelWidth() / canvas.width();
-        ui::Button& play = *screen->playButtonsView()->middleButton();
+        ui::Button& play = *screen->barStack().playButtonsView()->middleButton();
         const ui::Point middle = play.convertPoint({play.bounds().minX() + 6, play.bounds().midY()}, &stage.navigation->view());
         const std::uint32_t pixel = image.pixel(static_cast<int>(middle.x * scale), static_cast<int>(middle.y * scale));
         EXPECT_GT(pixel & 0xFF, ((pixel >> 16) & 0xFF) + 100) << std::hex << pixel;
@@ -462,24 +463,24 @@ TEST(ZEQDeckViewController, EveryBarIsWholeAndTheMiddleGivesBackTheRightButtonsP
     const std::string folder = ZEQTest::makeTemporaryFolder("deck-bars");
     using Screen = ZEQDeckViewController;
     const std::vector<std::pair<const char*, std::function<std::shared_ptr<ZEQThreeButtons>(Screen&)>>> twoButtonBars{
-        {"play", [](Screen& s) { return s.playButtonsView(); }},
-        {"download", [](Screen& s) { return s.downloadButtonsView(); }},
-        {"buy", [](Screen& s) { return s.learnMoreButtonsView(); }},
-        {"save-movie", [](Screen& s) { return s.shareMovieButtonsView(); }},
-        {"saved-movie", [](Screen& s) { return s.sharedMovieButtonsView(); }},
-        {"saved-deck", [](Screen& s) { return s.sharedDeckButtonsView(); }},
+        {"play", [](Screen& s) { return s.barStack().playButtonsView(); }},
+        {"download", [](Screen& s) { return s.barStack().downloadButtonsView(); }},
+        {"buy", [](Screen& s) { return s.barStack().learnMoreButtonsView(); }},
+        {"save-movie", [](Screen& s) { return s.barStack().shareMovieButtonsView(); }},
+        {"saved-movie", [](Screen& s) { return s.barStack().sharedMovieButtonsView(); }},
+        {"saved-deck", [](Screen& s) { return s.barStack().sharedDeckButtonsView(); }},
     };
     auto check = [&](DeckStage& stage, ZEQThreeButtons& shown, const std::string& name, bool rightShown) {
         SCOPED_TRACE(name);
         auto screen = stage.screen;
-        screen->buttonsView()->setBackgroundColor(ZEQColor::fromRGBA255(255, 0, 255));
-        screen->exchangeThreeButtonsViewWith(std::static_pointer_cast<ZEQThreeButtons>(shown.shared_from_this()));
+        screen->layout().buttonsView()->setBackgroundColor(ZEQColor::fromRGBA255(255, 0, 255));
+        screen->barStack().exchangeWith(std::static_pointer_cast<ZEQThreeButtons>(shown.shared_from_this()));
         stage.step(0.4);
         ASSERT_EQ(&stage.frontBar(), &shown);
         ZEQImage image = Testing::renderScreen(1);
         Testing::writePNG(image, folder + "/bar-" + name + ".png");
         const double scale = image.pixelWidth() / stage.navigation->view().bounds().width();
-        const ui::Rect area = screen->buttonsView()->frame();
+        const ui::Rect area = screen->layout().buttonsView()->frame();
         EXPECT_EQ(pixelsOfColourIn(image, scale, area, kBackdrop), 0) << "the backdrop shows through the bar";
         EXPECT_EQ(shown.rightButton()->isHidden(), !rightShown);
         if (rightShown) {
@@ -500,13 +501,13 @@ TEST(ZEQDeckViewController, EveryBarIsWholeAndTheMiddleGivesBackTheRightButtonsP
         DeckStage stage;
         auto deck = makeDeck(ZEQDeckTypeCustom, ZEQDeckStatePlayable, false);
         stage.open(deck);
-        check(stage, *stage.screen->playButtonsView(), "custom-unplayable", false);
+        check(stage, *stage.screen->barStack().playButtonsView(), "custom-unplayable", false);
         fs::create_directories(deck->cardsDirectoryURL().value());
         ZEQDeckTest::writeText(deck->cardsDirectoryURL().value() + "/c00.png", "image");
         ZEQNotificationCenter::defaultCenter().postNotificationName(ZECardImageDidChangeNotification, deck->cardSet()->front());
-        check(stage, *stage.screen->playButtonsView(), "custom-playable", true);
-        stage.screen->playButtonsView()->hideRightButton();
-        check(stage, *stage.screen->playButtonsView(), "custom-hidden-again", false);
+        check(stage, *stage.screen->barStack().playButtonsView(), "custom-playable", true);
+        stage.screen->barStack().playButtonsView()->hideRightButton();
+        check(stage, *stage.screen->barStack().playButtonsView(), "custom-hidden-again", false);
     }
 }
 
@@ -517,7 +518,7 @@ TEST(ZEQDeckViewController, TheCardGridStandsInTheMiddleOfTheScreen)
         SCOPED_TRACE(name);
         DeckStage stage(profile);
         auto screen = stage.open(makeDeck(ZEQDeckTypeCustom, ZEQDeckStatePlayable, true));
-        screen->descriptionCardsSegmentedControl()->setSelectedSegmentIndex(1);
+        screen->layout().descriptionCardsSegmentedControl()->setSelectedSegmentIndex(1);
         screen->segmentSwitch();
         auto& grid = screen->cardsViewController()->collectionView();
         stage.waitUntil([&] { return grid.numberOfItemsInSection(3) == 1; });
@@ -529,7 +530,7 @@ TEST(ZEQDeckViewController, TheCardGridStandsInTheMiddleOfTheScreen)
         // Every tile (the cover, the card, the add-card tile) has as much room on its left as on
         // its right, in the content area and on the screen.
         ui::View& canvas = stage.navigation->view();
-        const ui::Rect content = screen->deckContentView()->frame();
+        const ui::Rect content = screen->layout().deckContentView()->frame();
         for (const auto& cell : grid.visibleCells()) {
             const ui::Rect tile = cell->convertRect(cell->bounds(), &canvas);
             EXPECT_NEAR(tile.minX() - content.minX(), content.maxX() - tile.maxX(), 0.5) << tile.minX() << " .. " << tile.maxX();
@@ -546,9 +547,9 @@ TEST(ZEQDeckViewController, TheBackButtonInTheHeaderStandsOutAndGoesBack)
         SCOPED_TRACE(name);
         DeckStage stage(ZEQDeviceProfile::phone());
         auto screen = stage.open(makeDeck(ZEQDeckTypeDefault, ZEQDeckStatePlayable, true));
-        screen->descriptionBackgroundView()->setImage(ZEQImage::make(320, 180, 1.0, argb));
+        screen->layout().descriptionBackgroundView()->setImage(ZEQImage::make(320, 180, 1.0, argb));
         stage.step(0.1);
-        auto button = screen->backgroundBackButton();
+        auto button = screen->layout().backgroundBackButton();
         ASSERT_FALSE(button->isHidden());
         ZEQImage image = Testing::renderScreen(1);
         Testing::writePNG(image, folder + "/header-" + name + ".png");
@@ -584,12 +585,12 @@ TEST(ZEQDeckViewController, AMissingOrBrokenBackImageLeavesTheTitleOverTheEmptyP
         deck->setDeckState(ZEQDeckStatePlayable);
         ZEQTest::LogCapture log;
         auto screen = stage.open(deck);
-        stage.waitUntil([&] { return log.contains("Error missing back image for deck"); });
+        stage.waitUntil([&] { return log.contains("Error: missing back image for deck"); });
         stage.step(0.1);
-        EXPECT_TRUE(log.contains("Error missing back image for deck"));
-        EXPECT_TRUE(screen->descriptionBackgroundView()->image().isNull());
-        EXPECT_FALSE(screen->deckTitle()->isHidden());
-        EXPECT_EQ(screen->deckTitle()->text(), deck->localizedTitle());
+        EXPECT_TRUE(log.contains("Error: missing back image for deck"));
+        EXPECT_TRUE(screen->layout().descriptionBackgroundView()->image().isNull());
+        EXPECT_FALSE(screen->layout().deckTitle()->isHidden());
+        EXPECT_EQ(screen->layout().deckTitle()->text(), deck->localizedTitle());
         EXPECT_TRUE(fs::exists(builder.path() + "/Contents/Cards/c00.png")) << "nothing is deleted";
         EXPECT_EQ(corrupt, fs::exists(builder.path() + "/Contents/Back.png"));
     }
@@ -632,7 +633,7 @@ TEST(ZEQDeckViewController, SavingTheMovieShowsTheSavedBarOnlyAfterTheAlbumHasIt
         fs::remove_all(album);
         auto screen = stage.open(makeDeck(ZEQDeckTypeDefault, ZEQDeckStatePlayable, true));
         auto results = resultsWithMovie(c.path);
-        screen->setGameResults(results);
+        screen->roundFlow().setGameResults(results);
         screen->recordedMovieViewController()->playRecordedMovieWithGameResults(results);
         screen->paperSlot()->setCurrentPaper(screen->recordedMovieViewController());
         screen->presentMovieOnPaper();
@@ -640,17 +641,17 @@ TEST(ZEQDeckViewController, SavingTheMovieShowsTheSavedBarOnlyAfterTheAlbumHasIt
             auto item = screen->recordedMovieViewController()->playerLayer()->player()->currentItem();
             ASSERT_TRUE(stage.waitUntil([&] { return item->status() != ZEQMoviePlayerItem::StatusUnknown; }));
             stage.step(0.5);
-            ASSERT_EQ(&stage.frontBar(), screen->shareMovieButtonsView().get());
+            ASSERT_EQ(&stage.frontBar(), screen->barStack().shareMovieButtonsView().get());
         }
         stage.sounds.clear();
         // The album answers on the main queue, which does not run before the check.
         screen->saveRecordedMovieButton();
-        EXPECT_EQ(&stage.frontBar(), screen->shareMovieButtonsView().get()) << "nothing is claimed before the album answers";
+        EXPECT_EQ(&stage.frontBar(), screen->barStack().shareMovieButtonsView().get()) << "nothing is claimed before the album answers";
         ASSERT_TRUE(stage.waitUntil([&] { return screen->recordedMovieViewController()->lastSaveSucceeded().has_value(); }));
         stage.step(0.5);
         if (c.refusal) {
             EXPECT_EQ(screen->recordedMovieViewController()->lastSaveSucceeded(), std::optional<bool>(false));
-            EXPECT_EQ(&stage.frontBar(), screen->shareMovieButtonsView().get());
+            EXPECT_EQ(&stage.frontBar(), screen->barStack().shareMovieButtonsView().get());
             auto alerts = ui::AlertView::visibleAlerts();
             ASSERT_EQ(alerts.size(), 1u);
             EXPECT_EQ(alerts[0]->title(), "The video could not be saved.");
@@ -660,13 +661,13 @@ TEST(ZEQDeckViewController, SavingTheMovieShowsTheSavedBarOnlyAfterTheAlbumHasIt
             EXPECT_FALSE(fs::exists(album) && !fs::is_empty(album)) << "nothing is put into the album";
             alerts[0]->tapButtonAtIndex(0);
         } else {
-            EXPECT_EQ(&stage.frontBar(), screen->sharedMovieButtonsView().get());
+            EXPECT_EQ(&stage.frontBar(), screen->barStack().sharedMovieButtonsView().get());
             EXPECT_EQ(middleTitle(stage.frontBar()), "         Saved to Camera Roll!");
             EXPECT_EQ(std::count(stage.sounds.begin(), stage.sounds.end(), "IAPComplete"), 1);
             EXPECT_TRUE(results->wasShared());
             stage.step(1.5);
-            EXPECT_EQ(&stage.frontBar(), screen->playButtonsView().get());
-            EXPECT_EQ(screen->threeButtonsStack().size(), 1u);
+            EXPECT_EQ(&stage.frontBar(), screen->barStack().playButtonsView().get());
+            EXPECT_EQ(screen->barStack().bars().size(), 1u);
             EXPECT_TRUE(fs::exists(album + "/round.mov")) << album;
         }
         stage.navigation->popViewControllerAnimated(false);
@@ -685,22 +686,22 @@ TEST(ZEQDeckViewController, PlayCancelsThePendingPaperAndUnloadsTheOldMovie)
     auto results = resultsWithMovie(movie);
     auto game = std::make_shared<ZEQGameViewController>();
     game->setGameResults(results);
-    screen->setGameViewController(game);
-    screen->setGameResults(results);
+    screen->roundFlow().setGameViewController(game);
+    screen->roundFlow().setGameResults(results);
     screen->recordedMovieViewController()->playRecordedMovieWithGameResults(results);
     screen->paperSlot()->setCurrentPaper(screen->recordedMovieViewController());
 
     // The results have been presented: the paper would come out 2 seconds later, but "Play!" comes first.
     screen->displayingResultsDidFinish({});
-    EXPECT_TRUE(screen->hasPaperOutTimer());
+    EXPECT_TRUE(screen->roundFlow().hasPaperOutTimer());
     stage.step(1.0);
-    Testing::tap(*screen->playButtonsView()->middleButton());
-    EXPECT_FALSE(screen->hasPaperOutTimer());
+    Testing::tap(*screen->barStack().playButtonsView()->middleButton());
+    EXPECT_FALSE(screen->roundFlow().hasPaperOutTimer());
     EXPECT_FALSE(screen->recordedMovieViewController()->recordedMovieURL()) << "the paper let go of the old movie";
     EXPECT_FALSE(screen->recordedMovieViewController()->playerLayer());
     stage.step(2.5);
     EXPECT_NE(screen->paperSlot()->currentPaperPosition(), ZEQPaperPositionMax);
-    EXPECT_EQ(screen->threeButtonsStack().size(), 1u) << "no share bar for a movie that is gone";
+    EXPECT_EQ(screen->barStack().bars().size(), 1u) << "no share bar for a movie that is gone";
 }
 
 TEST(ZEQDeckViewController, TheMoviePaperIsPulledOutAndTornOffWithTheMouse)
@@ -713,7 +714,7 @@ TEST(ZEQDeckViewController, TheMoviePaperIsPulledOutAndTornOffWithTheMouse)
 
     // The paper as a round leaves it once its bar has closed it: the movie on it, peeking out.
     auto results = resultsWithMovie(movie);
-    screen->setGameResults(results);
+    screen->roundFlow().setGameResults(results);
     auto& paper = *screen->recordedMovieViewController();
     auto& slot = *screen->paperSlot();
     paper.playRecordedMovieWithGameResults(results);
@@ -730,7 +731,7 @@ TEST(ZEQDeckViewController, TheMoviePaperIsPulledOutAndTornOffWithTheMouse)
     ui::View& canvas = stage.navigation->view();
     auto shownPaper = [&] {
         const ui::Rect sheet = paper.view().convertRect(paper.view().bounds(), &canvas);
-        const ui::Rect region = screen->recordedMovieView()->frame();
+        const ui::Rect region = screen->layout().recordedMovieView()->frame();
         return ui::Rect{sheet.minX(), region.minY(), sheet.width(), sheet.maxY() - region.minY()};
     };
     // On the phone the canvas is the screen itself: a point dragged is a point of the screen.
@@ -742,8 +743,8 @@ TEST(ZEQDeckViewController, TheMoviePaperIsPulledOutAndTornOffWithTheMouse)
     Testing::drag(canvas, from, {from.x, from.y + 250}, 12);
     stage.step(0.5);
     EXPECT_EQ(slot.currentPaperPosition(), ZEQPaperPositionMax);
-    EXPECT_NEAR(screen->recordedMovieView()->frame().height(), full + 35, 0.5);
-    EXPECT_EQ(&stage.frontBar(), screen->shareMovieButtonsView().get());
+    EXPECT_NEAR(screen->layout().recordedMovieView()->frame().height(), full + 35, 0.5);
+    EXPECT_EQ(&stage.frontBar(), screen->barStack().shareMovieButtonsView().get());
     EXPECT_TRUE(paper.enableSharingInteraction());
     Testing::writePNG(Testing::renderScreen(), folder + "/paper-out.png");
 
@@ -758,8 +759,8 @@ TEST(ZEQDeckViewController, TheMoviePaperIsPulledOutAndTornOffWithTheMouse)
     stage.step(2.0);
     EXPECT_EQ(std::count(stage.sounds.begin(), stage.sounds.end(), "TearOff"), 1);
     EXPECT_EQ(slot.currentPaperPosition(), ZEQPaperPositionPeekLow);
-    EXPECT_EQ(&stage.frontBar(), screen->playButtonsView().get());
-    EXPECT_EQ(screen->threeButtonsStack().size(), 1u);
+    EXPECT_EQ(&stage.frontBar(), screen->barStack().playButtonsView().get());
+    EXPECT_EQ(screen->barStack().bars().size(), 1u);
     Testing::writePNG(Testing::renderScreen(), folder + "/paper-torn-off.png");
 }
 
@@ -778,8 +779,8 @@ TEST(ZEQDeckViewController, TheLastMovieIsDeletedOnlyOnceASaveInProgressHasCopie
     fs::create_directories(fs::path(movie).parent_path());
     ASSERT_TRUE(ZEQTest::writeRecordedMovie(stage.clock.clock(), movie, 1.0));
     auto results = resultsWithMovie(movie);
-    screen->setGameViewController(game);
-    screen->setGameResults(results);
+    screen->roundFlow().setGameViewController(game);
+    screen->roundFlow().setGameResults(results);
     screen->recordedMovieViewController()->playRecordedMovieWithGameResults(results);
     screen->paperSlot()->setCurrentPaper(screen->recordedMovieViewController());
     screen->presentMovieOnPaper();
@@ -804,8 +805,8 @@ TEST(ZEQDeckViewController, LearnMoreExplainsAndATapBesideTheContentGoesBack)
     auto deck = makeDeck(ZEQDeckTypeDefault, ZEQDeckStateObtainable, false);
     deck->setDeckOpened(true);
     auto screen = stage.open(deck);
-    ASSERT_EQ(&stage.frontBar(), screen->learnMoreButtonsView().get());
-    Testing::tap(*screen->learnMoreButtonsView()->middleButton());
+    ASSERT_EQ(&stage.frontBar(), screen->barStack().learnMoreButtonsView().get());
+    Testing::tap(*screen->barStack().learnMoreButtonsView()->middleButton());
     auto alerts = ui::AlertView::visibleAlerts();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0]->title(), "Device seems to be offline");
@@ -813,7 +814,7 @@ TEST(ZEQDeckViewController, LearnMoreExplainsAndATapBesideTheContentGoesBack)
     EXPECT_EQ(alerts[0]->buttonTitleAtIndex(alerts[0]->cancelButtonIndex()), "OK");
     alerts[0]->tapButtonAtIndex(alerts[0]->cancelButtonIndex());
 
-    Testing::tap(*screen->backgroundTapView(), {4, 300});
+    Testing::tap(*screen->layout().backgroundTapView(), {4, 300});
     stage.step(1.0);
     EXPECT_EQ(stage.navigation->viewControllers().size(), 1u);
     EXPECT_FALSE(deck->isDeckOpened());
@@ -830,10 +831,10 @@ TEST(ZEQDeckViewController, ACancelledRoundGoesStraightBackToTheShelf)
     auto deck = makeDeck(ZEQDeckTypeDefault, ZEQDeckStatePlayable, true);
     deck->setDeckOpened(true);
     auto screen = stage.open(deck);
-    Testing::tap(*screen->playButtonsView()->middleButton());
+    Testing::tap(*screen->barStack().playButtonsView()->middleButton());
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
     stage.step(0.6);
-    auto game = screen->gameViewController();
+    auto game = screen->roundFlow().gameViewController();
     ASSERT_TRUE(game);
     ASSERT_EQ(screen->presentedViewController(), game.get());
     ASSERT_TRUE(stage.waitUntil([&] { return game->gameState() != nullptr; }));
@@ -860,10 +861,10 @@ TEST(ZEQDeckViewController, ARoundWithResultsShowsThemSlidesThePaperOutAndAutoSa
     ZEQUserDefaults::standardUserDefaults().setBool(true, "AutoSaveToPhotoRoll");
     auto deck = makeDeck(ZEQDeckTypeCustom, ZEQDeckStatePlayable, true);
     auto screen = stage.open(deck);
-    ASSERT_FALSE(screen->playButtonsView()->rightButton()->isHidden());
-    Testing::tap(*screen->playButtonsView()->middleButton());
+    ASSERT_FALSE(screen->barStack().playButtonsView()->rightButton()->isHidden());
+    Testing::tap(*screen->barStack().playButtonsView()->middleButton());
     stage.step(0.6);
-    auto game = screen->gameViewController();
+    auto game = screen->roundFlow().gameViewController();
     ASSERT_TRUE(game);
     ASSERT_TRUE(stage.waitUntil([&] { return game->gameState() != nullptr; }));
     // A real-time pause each frame lets the camera and the writer keep up.
@@ -885,10 +886,10 @@ TEST(ZEQDeckViewController, ARoundWithResultsShowsThemSlidesThePaperOutAndAutoSa
     const std::string movie = *game->gameResults()->recordedMovieURL();
 
     // Back: the results replace the content, the bar asks to play again without the camera.
-    EXPECT_EQ(screen->gameResults(), game->gameResults());
-    EXPECT_EQ(screen->deckContentView()->subviews().back(), screen->resultCollectionViewController()->viewPointer());
-    EXPECT_EQ(middleTitle(*screen->playButtonsView()), "Play Again!");
-    EXPECT_TRUE(screen->playButtonsView()->rightButton()->isHidden());
+    EXPECT_EQ(screen->roundFlow().gameResults(), game->gameResults());
+    EXPECT_EQ(screen->layout().deckContentView()->subviews().back(), screen->resultCollectionViewController()->viewPointer());
+    EXPECT_EQ(middleTitle(*screen->barStack().playButtonsView()), "Play Again!");
+    EXPECT_TRUE(screen->barStack().playButtonsView()->rightButton()->isHidden());
     EXPECT_TRUE(screen->paperSlot()->isMoviePaperCurrent());
 
     // The album has the movie at once; no share is counted for it.
@@ -901,11 +902,11 @@ TEST(ZEQDeckViewController, ARoundWithResultsShowsThemSlidesThePaperOutAndAutoSa
         run(0.1);
     ASSERT_TRUE(screen->resultCollectionViewController()->showSummary());
     run(0.5);
-    EXPECT_TRUE(screen->hasPaperOutTimer());
-    EXPECT_NE(&stage.frontBar(), screen->shareMovieButtonsView().get());
+    EXPECT_TRUE(screen->roundFlow().hasPaperOutTimer());
+    EXPECT_NE(&stage.frontBar(), screen->barStack().shareMovieButtonsView().get());
     run(2.0);
     EXPECT_EQ(screen->paperSlot()->currentPaperPosition(), ZEQPaperPositionMax);
-    EXPECT_EQ(&stage.frontBar(), screen->shareMovieButtonsView().get());
+    EXPECT_EQ(&stage.frontBar(), screen->barStack().shareMovieButtonsView().get());
 
     // Leaving: no share counted, the movie file goes with the screen.
     screen->backAction();
@@ -937,9 +938,9 @@ TEST(ZEQDeckViewController, ARoundThatBringsNoMovieBackBringsNoSheetOut)
             }
         };
         auto startRound = [&] {
-            Testing::tap(*screen->playButtonsView()->middleButton());
+            Testing::tap(*screen->barStack().playButtonsView()->middleButton());
             stage.step(0.6);
-            auto game = screen->gameViewController();
+            auto game = screen->roundFlow().gameViewController();
             EXPECT_TRUE(game && stage.waitUntil([&] { return game->gameState() != nullptr; }));
             run(1.0);
             game->flipDetector(*game->flipDetector(), ZEFlipStateNone, ZEFlipStateForehead);
@@ -988,11 +989,11 @@ TEST(ZEQDeckViewController, ARoundThatBringsNoMovieBackBringsNoSheetOut)
         // Whatever the results screen shows again, no sheet comes out and none peeks.
         run(8.0);
         ui::Testing::writePNG(Testing::renderScreen(1), ZEQTest::makeTemporaryFolder("deck-no-movie") + "/back.png");
-        EXPECT_FALSE(screen->hasPaperOutTimer());
+        EXPECT_FALSE(screen->roundFlow().hasPaperOutTimer());
         EXPECT_EQ(screen->paperSlot()->currentPaperPosition(), ZEQPaperPositionClosed);
-        const auto& bars = screen->threeButtonsStack();
-        EXPECT_EQ(std::count(bars.begin(), bars.end(), screen->shareMovieButtonsView()), 0) << "no share bar";
-        EXPECT_EQ(&stage.frontBar(), screen->playButtonsView().get());
+        const auto& bars = screen->barStack().bars();
+        EXPECT_EQ(std::count(bars.begin(), bars.end(), screen->barStack().shareMovieButtonsView()), 0) << "no share bar";
+        EXPECT_EQ(&stage.frontBar(), screen->barStack().playButtonsView().get());
         ZEQCaptureDevices::setMode(ZEQCaptureDevices::Mode::Automatic);
     }
 }
@@ -1008,14 +1009,14 @@ TEST(ZEQDeckViewController, DaRudLongPressAsksAndShowsTheErrorAsPlainText)
     auto deck = builder.makeLoadedDeck();
     deck->setDeckState(ZEQDeckStateInstallingContent);
     auto screen = stage.open(deck);
-    EXPECT_EQ(screen->deckTitle()->text(), "100% <b>odd</b> %@ %s");
+    EXPECT_EQ(screen->layout().deckTitle()->text(), "100% <b>odd</b> %@ %s");
     auto recognizer = screen->onAirWordsLongTapGestureRecognizer();
     ASSERT_TRUE(recognizer);
     EXPECT_EQ(recognizer->numberOfTouchesRequired(), 2);
     EXPECT_EQ(recognizer->minimumPressDuration(), 2.0);
 
     // Control held with the press stands for the two fingers.
-    auto& background = *screen->backgroundTapView();
+    auto& background = *screen->layout().backgroundTapView();
     ui::Point spot{4, 300};  // the margin beside the content
     Testing::press(background, spot, ui::ModifierControl);
     stage.step(2.2);
@@ -1083,7 +1084,7 @@ TEST(ZEQDeckViewController, TheHandOverToTheGameScreenFrameByFrame)
         for (int y = 0; y < 284; ++y)
             for (int x = 0; x < 320; ++x)
                 blurred.setPixel(x, y, kOrange);
-        screen->blurredBackgroundView()->setImage(blurred);
+        screen->layout().blurredBackgroundView()->setImage(blurred);
         // The desktop window stands where a window manager put it.
         Testing::placeScreenWindow({200, 40});
         stage.step(0.1);
@@ -1091,7 +1092,7 @@ TEST(ZEQDeckViewController, TheHandOverToTheGameScreenFrameByFrame)
         ASSERT_GT(portraitWindow.width(), 0);
 
         const std::string folder = ZEQTest::makeTemporaryFolder(std::string("hand-over-") + name);
-        Testing::tap(*screen->playButtonsView()->middleButton());
+        Testing::tap(*screen->barStack().playButtonsView()->middleButton());
         int landscapeFrames = 0;
         for (int i = 0; i < 70; ++i) {
             stage.step(1.0 / 60);
@@ -1100,7 +1101,7 @@ TEST(ZEQDeckViewController, TheHandOverToTheGameScreenFrameByFrame)
             char file[32];
             std::snprintf(file, sizeof file, "/frame-%02d.png", i);
             Testing::writePNG(frame, folder + file);
-            auto game = screen->gameViewController();
+            auto game = screen->roundFlow().gameViewController();
             if (!game || screen->presentedViewController() != game.get())
                 continue;
             SCOPED_TRACE(file);

@@ -1,6 +1,7 @@
 #include "UIPanGestureRecognizer.h"
 #include "UITesting.h"
 #include "UIWindow.h"
+#include "ZEQInterfaceSounds.h"
 #include "ZEQPaperSlot.h"
 #include "ZEQPrinterPaperViewController.h"
 #include "ZEQRecordedMovieViewController.h"
@@ -21,6 +22,7 @@ struct SlotStage {
     std::shared_ptr<ZEQPrinterPaperViewController> cardPaper = std::make_shared<ZEQPrinterPaperViewController>();
     std::shared_ptr<ZEQRecordedMovieViewController> moviePaper = ZEQRecordedMovieViewController::make();
     std::vector<std::string> sounds;
+    ZEQInterfaceSounds::ScopedListener soundListener{[this](const std::string& key) { sounds.push_back(key); }};
     std::vector<std::string> calls;
 
     SlotStage()
@@ -30,7 +32,6 @@ struct SlotStage {
         deck->view().addSubview(slotView);
         deck->view().addSubview(backButton);
         slot = ZEQPaperSlot::make(slotView, deck->viewPointer(), backButton);
-        slot->playSound = [this](const std::string& key) { sounds.push_back(key); };
         slot->closeCardSharing = [this] { calls.push_back("closeCardSharing"); };
         slot->pushShareMovieBarIfNeeded = [this] { calls.push_back("pushShareMovieBar"); };
         slot->popTopBar = [this] { calls.push_back("popTopBar"); };

@@ -7,6 +7,7 @@
 #include "ZEQDeck.h"
 #include "ZEQGameResults.h"
 #include "ZEQImageNamed.h"
+#include "ZEQInterfaceSounds.h"
 #include "ZEQNotificationCenter.h"
 #include "ZEQResultCollectionFooterView.h"
 #include "ZEQResultCollectionViewCell.h"
@@ -53,6 +54,7 @@ struct ResultsStage {
     std::shared_ptr<ZEQResultCollectionViewController> screen = ZEQResultCollectionViewController::make();
     std::shared_ptr<ZEQGameResults> results = std::make_shared<ZEQGameResults>();
     std::vector<std::pair<double, std::string>> sounds;
+    ZEQInterfaceSounds::ScopedListener soundListener{[this](const std::string& key) { sounds.push_back({elapsed(), key}); }};
     std::vector<double> notices;
     ZEQObserverToken token;
 
@@ -60,7 +62,6 @@ struct ResultsStage {
     {
         window->setRootViewController(screen);
         window->makeKeyAndVisible();
-        screen->setSoundPlayer([this](const std::string& key) { sounds.push_back({elapsed(), key}); });
         token = ZEQNotificationCenter::defaultCenter().addObserverForName(
             ZEQResultCollectionViewController::kPresentationFinishedNotification, screen.get(),
             [this](const ZEQNotification&) { notices.push_back(elapsed()); });

@@ -1,9 +1,8 @@
 #include "UITesting.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
-#include "ZEQAudioPlayer.h"
 #include "ZEQClock.h"
-#include "ZEQSoundManager.h"
+#include "ZEQInterfaceSounds.h"
 #include "ZEQTestSupport.h"
 #include "ZEQThreeButtons.h"
 
@@ -185,32 +184,25 @@ TEST(ZEQThreeButtons, EachPressSoundsDownOnceAndUpOnce)
     ZEQScopedVirtualClock clock;
     Stage stage;
     stage.configure(ZEQThreeButtonsColorSchemeBlue, true, ZEQThreeButtonsRightButtonIconTrashcan);
-    auto& sounds = ZEQSoundManager::sharedSoundManager();
-    auto down = sounds.playerForKey("ButtonDown");
-    auto up = sounds.playerForKey("ButtonUp");
-    ASSERT_TRUE(down && up);
-    down->stop();
-    down->setCurrentTime(0);
-    up->stop();
-    up->setCurrentTime(0);
+    std::vector<std::string> sounds;
+    ZEQInterfaceSounds::ScopedListener listener([&](const std::string& key) { sounds.push_back(key); });
 
     auto& middle = *stage.bar->middleButton();
     stage.bar->touchInside(middle);
     EXPECT_TRUE(stage.bar->isButtonDown());
-    EXPECT_TRUE(down->isPlaying());
+    EXPECT_EQ(sounds, (std::vector<std::string>{"ButtonDown"}));
     expectColor(middle.backgroundColor(), times(kBlueMiddle, 0.8));
     clock->advance(0.01);
     stage.bar->touchInside(middle);
-    EXPECT_NEAR(down->currentTime(), 0.01, 1e-6) << "a second press event does not start the sound again";
-    EXPECT_FALSE(up->isPlaying());
+    EXPECT_EQ(sounds, (std::vector<std::string>{"ButtonDown"})) << "a second press event does not start the sound again";
     stage.bar->touchUp(middle);
     stage.bar->touchUp(middle);
-    EXPECT_TRUE(up->isPlaying());
+    EXPECT_EQ(sounds, (std::vector<std::string>{"ButtonDown", "ButtonUp"}));
     EXPECT_FALSE(stage.bar->isButtonDown());
     expectColor(middle.backgroundColor(), kBlueMiddle);
     clock->advance(0.01);
     stage.bar->touchUp(middle);
-    EXPECT_NEAR(up->currentTime(), 0.01, 1e-6);
+    EXPECT_EQ(sounds, (std::vector<std::string>{"ButtonDown", "ButtonUp"}));
 
     // Through the mouse: the press shows the darker right colour until the release.
     Testing::press(stage.root->view(), {290, 534});

@@ -1,0 +1,186 @@
+#include "ZEQDeckLayout.h"
+
+#include "UIButton.h"
+#include "UIMotionEffect.h"
+#include "UIView+UIQRemoveAllSubviews.h"
+#include "ZEQImageNamed.h"
+
+#include <algorithm>
+
+namespace {
+
+// The screen's own layout (points of the portrait screen).
+constexpr double kDeckBarHeight = 60;
+constexpr double kSegmentHeight = 29;
+
+// The deck title over the back panel. Every deck's back has its picture on the left and the room
+// for its title on the right, between these shares of its width; a custom deck's title is the
+// user's own and is shown there by the title field.
+constexpr double kBackTitleLeft = 0.42;
+constexpr double kBackTitleRight = 0.93;
+constexpr double kTitleHeight = 44;
+constexpr double kTitleFontSize = 26;
+constexpr double kTitleSmallestFontSize = 14;
+// The title field's text area is this much narrower than the field on each side.
+constexpr double kTitleTextInset = 4;
+
+// The screen's rows from the top of the canvas: the back image panel, the content area under it
+// and the slot the papers come out of; the bar sits at the bottom. The canvas is 320 points wide
+// everywhere, but a tablet's 3:4 screen makes it only 427 high: there the panel is lower and the
+// slot moves up, so that a paper that has come out still shows its picture above the bar.
+struct ZEQDeckScreenRows {
+    double panelHeight;
+    double contentTop;
+    double slotTop;
+};
+
+ZEQDeckScreenRows rowsForCanvasHeight(double height)
+{
+    constexpr double kPhoneShortestHeight = 480;
+    constexpr double kPaperShownAboveBar = 160;
+    constexpr double kSlotBelowContentTop = 136;
+    constexpr double kLeastContentAboveSlot = 50;
+    const double panelHeight = height < kPhoneShortestHeight ? 150 : 180;
+    const double contentTop = panelHeight + 6;
+    const double room = height - kDeckBarHeight - kPaperShownAboveBar - contentTop;
+    return {panelHeight, contentTop, contentTop + std::clamp(room, kLeastContentAboveSlot, kSlotBelowContentTop)};
+}
+
+} // namespace
+
+ZEQDeckLayout::ZEQDeckLayout(const ui::Rect& canvas)
+{
+    const double width = canvas.width();
+    const double height = canvas.height();
+    const ZEQDeckScreenRows rows = rowsForCanvasHeight(height);
+    m_root = ui::View::make({0, 0, width, height});
+    m_root->setBackgroundColor(ZEQColor::black());
+
+    m_blurredBackgroundView = std::make_shared<ui::ImageView>(ui::Rect{0, 0, width, height});
+    m_blurredBackgroundView->setContentMode(ui::ContentMode::ScaleAspectFill);
+    m_root->addSubview(m_blurredBackgroundView);
+
+    m_backgroundTapView = ui::View::make({0, 0, width, height});
+    m_root->addSubview(m_backgroundTapView);
+
+    buildBackPanel(width, rows.panelHeight);
+    buildContentArea(width, height, rows.contentTop);
+
+    m_recordedMovieView = ui::View::make({(width - 250) / 2, rows.slotTop, 250, 0});
+    m_root->addSubview(m_recordedMovieView);
+
+    m_downloadProgressView = std::make_shared<ui::ProgressView>(ui::Rect{20, height - kDeckBarHeight - 8, width - 40, 4});
+    m_downloadProgressView->setHidden(true);
+    m_root->addSubview(m_downloadProgressView);
+
+    m_buttonsView = ui::View::make({0, height - kDeckBarHeight, width, kDeckBarHeight});
+    m_buttonsView->setClipsToBounds(true);
+    m_root->addSubview(m_buttonsView);
+
+    m_autoPlayButtonView = std::make_shared<ui::Button>(ui::Rect{width - 50, 6, 44, 44});
+    m_autoPlayButtonView->setHidden(true);
+    m_root->addSubview(m_autoPlayButtonView);
+    m_deckContentVersionLabel = std::make_shared<ui::Label>(ui::Rect{width - 80, rows.panelHeight - 20, 70, 16});
+    m_deckContentVersionLabel->setHidden(true);
+    m_root->addSubview(m_deckContentVersionLabel);
+}
+
+void ZEQDeckLayout::buildBackPanel(double width, double panelHeight)
+{
+    m_descriptionBackgroundContainer = ui::View::make({0, 0, width, panelHeight});
+    m_descriptionBackgroundContainer->setClipsToBounds(true);
+    m_descriptionBackgroundView = std::make_shared<ui::ImageView>(ui::Rect{0, 0, width, panelHeight});
+    m_descriptionBackgroundView->setContentMode(ui::ContentMode::ScaleAspectFill);
+    m_descriptionBackgroundContainer->addSubview(m_descriptionBackgroundView);
+    m_deckTitle = std::make_shared<ui::TextField>(ui::Rect{50, panelHeight / 2 - kTitleHeight / 2, width - 100, kTitleHeight});
+    m_deckTitle->setTextAlignment(ui::TextAlignment::Center);
+    m_deckTitle->setFont(ui::Font::named("AvenirNext-BoldItalic", kTitleFontSize));
+    m_deckTitle->setTextColor(ZEQColor::white());
+    m_descriptionBackgroundContainer->addSubview(m_deckTitle);
+    m_root->addSubview(m_descriptionBackgroundContainer);
+
+    // A dark disc with the bar's back arrow, so that the button stands out on any back image.
+    m_backgroundBackButton = std::make_shared<ui::Button>(ui::Rect{8, 8, 40, 40});
+    m_backgroundBackButton->setImage(ZEQImageNamed("ThreeButtonsBackArrow"));
+    m_backgroundBackButton->setBackgroundColor(ZEQColor::fromWhite(0, 0.5));
+    m_backgroundBackButton->layer().setCornerRadius(20);
+    m_backgroundBackButton->layer().setBorderWidth(1.5);
+    m_backgroundBackButton->layer().setBorderColor(ZEQColor::fromWhite(1, 0.8));
+    m_root->addSubview(m_backgroundBackButton);
+}
+
+void ZEQDeckLayout::buildContentArea(double width, double height, double contentTop)
+{
+    m_deckContentView = ui::View::make({10, contentTop, width - 20, height - kDeckBarHeight - contentTop - 6});
+    // The deck's texts (its description, the results) are drawn in its text colour, which is
+    // meant for a dark ground like the cover's.
+    m_deckContentView->setBackgroundColor(ZEQColor::fromWhite(0.15, 0.85));
+    m_deckContentView->setClipsToBounds(true);
+    const double contentWidth = m_deckContentView->bounds().width();
+    m_descriptionCardsSegmentedControl = std::make_shared<ui::SegmentedControl>(
+        ui::Rect{10, 8, contentWidth - 20, kSegmentHeight}, std::vector<std::string>{"Description", "Card Collection"});
+    m_descriptionCardsSegmentedControl->setSelectedSegmentIndex(0);
+    m_deckContentView->addSubview(m_descriptionCardsSegmentedControl);
+    const double detailsTop = kSegmentHeight + 16;
+    m_deckDetailsContainerView = ui::View::make({0, detailsTop, contentWidth, m_deckContentView->bounds().height() - detailsTop});
+    m_deckContentView->addSubview(m_deckDetailsContainerView);
+    m_root->addSubview(m_deckContentView);
+}
+
+void ZEQDeckLayout::addTiltEffects()
+{
+    auto vertical = std::make_shared<ui::InterpolatingMotionEffect>("center.y", ui::InterpolatingMotionEffectType::TiltAlongVerticalAxis);
+    vertical->setMinimumRelativeValue(20);
+    vertical->setMaximumRelativeValue(-20);
+    auto horizontal = std::make_shared<ui::InterpolatingMotionEffect>("center.x", ui::InterpolatingMotionEffectType::TiltAlongHorizontalAxis);
+    horizontal->setMinimumRelativeValue(20);
+    horizontal->setMaximumRelativeValue(-20);
+    auto group = std::make_shared<ui::MotionEffectGroup>();
+    group->setMotionEffects({vertical, horizontal});
+    m_blurredBackgroundView->addMotionEffect(group);
+}
+
+void ZEQDeckLayout::setupDeckDetailsContainerContent(const std::shared_ptr<ui::View>& view)
+{
+    UIView::removeAllSubviews(*m_deckDetailsContainerView);
+    view->setFrame(m_deckDetailsContainerView->bounds());
+    m_deckDetailsContainerView->addSubview(view);
+}
+
+void ZEQDeckLayout::replaceContentWith(const std::shared_ptr<ui::View>& view)
+{
+    UIView::removeAllSubviews(*m_deckContentView);
+    view->setFrame(m_deckContentView->bounds());
+    m_deckContentView->addSubview(view);
+}
+
+void ZEQDeckLayout::showBackImage(const ZEQImage& image, ZEQDeckType deckType)
+{
+    m_descriptionBackgroundView->setImage(image);
+    placeDeckTitleOverBackImage(deckType);
+}
+
+// A deck's back carries its title in its picture, except a custom deck's: its title is the
+// user's, so the title field shows it in the back's title room, where it can be renamed.
+void ZEQDeckLayout::placeDeckTitleOverBackImage(ZEQDeckType deckType)
+{
+    if (deckType != ZEQDeckTypeCustom) {
+        m_deckTitle->setHidden(true);
+        return;
+    }
+    const ui::Rect panel = m_descriptionBackgroundContainer->bounds();
+    m_deckTitle->setFrame({panel.width() * kBackTitleLeft, panel.height() / 2 - kTitleHeight / 2,
+                           panel.width() * (kBackTitleRight - kBackTitleLeft), kTitleHeight});
+    m_deckTitle->setHidden(false);
+    fitDeckTitleFont();
+}
+
+// The title keeps to one line: a long one is set smaller, down to a floor, rather than cut.
+void ZEQDeckLayout::fitDeckTitleFont()
+{
+    const double room = m_deckTitle->bounds().width() - 2 * kTitleTextInset;
+    ui::Font font = ui::Font::named("AvenirNext-BoldItalic", kTitleFontSize);
+    while (font.pointSize() > kTitleSmallestFontSize && font.sizeOfText(m_deckTitle->text()).width > room)
+        font = font.withSize(font.pointSize() - 1);
+    m_deckTitle->setFont(font);
+}
