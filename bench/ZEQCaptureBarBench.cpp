@@ -20,6 +20,7 @@
 #include "ZEQDeckViewController.h"
 #include "ZEQFonts.h"
 #include "ZEQImageQt.h"
+#include "ZEQInterfaceSounds.h"
 #include "ZEQMediaAuthorization.h"
 #include "ZEQMovieScreens.h"
 #include "ZEQNavigationController.h"
@@ -184,7 +185,7 @@ int main(int argc, char** argv)
     window->setTransform(ui::AffineTransform::makeScale(canvasScale, canvasScale));
     auto screen = ZEQDeckViewController::make();
     screen->setDeck(deck);
-    screen->setSoundPlayer([](const std::string&) {});
+    ZEQInterfaceSounds::ScopedListener silence([](const std::string&) {});  // the bench measures drawing, not sound
     auto navigation = ZEQNavigationController::make(std::make_shared<ui::ViewController>());
     window->setRootViewController(navigation);
     window->makeKeyAndVisible();
