@@ -4,7 +4,7 @@
 // the bundled decks in a window whose own painting is off, and a way to let background work finish
 // between frames as it does while the screen waits for the next one.
 
-#include "../tests/shelf/ZEQTransitionTestSupport.h"
+#include "ZEQTransitionTestSupport.h"
 #include "UITesting.h"
 #include "UIWindow.h"
 #include "ZEQBackgroundJobs.h"

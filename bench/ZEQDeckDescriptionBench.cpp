@@ -6,7 +6,7 @@
 // application's own; the description is given to the first owned deck.
 //   ZEQDeckDescriptionBench [round trips] [description length]
 
-#include "../tests/shelf/ZEQTransitionTestSupport.h"
+#include "ZEQTransitionTestSupport.h"
 #include "UITesting.h"
 #include "UIWindow.h"
 #include "ZEQBackgroundJobs.h"

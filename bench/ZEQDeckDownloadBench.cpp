@@ -4,7 +4,7 @@
 // archive from the same server, in turns. Prints the median time of each and their ratio; fails
 // when the download takes more than 1.5 times as long.
 
-#include "../tests/support/ZEQHTTPTestServer.h"
+#include "ZEQHTTPTestServer.h"
 #include "ZEQBenchNoiseImage.h"
 #include "ZEQBenchSupport.h"
 

@@ -7,7 +7,7 @@
 // waited shared the core with them.
 //   ZEQDeckTransitionBench [round trips]
 
-#include "../tests/shelf/ZEQTransitionTestSupport.h"
+#include "ZEQTransitionTestSupport.h"
 #include "UITesting.h"
 #include "UIWindow.h"
 #include "ZEQBackgroundJobs.h"
