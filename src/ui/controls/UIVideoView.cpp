@@ -1,6 +1,7 @@
 #include "UIVideoView.h"
 
 #include "UIDisplayLink.h"
+#include "UIWeakCall.h"
 #include "UIWindow.h"
 #include "ZEQImageQt.h"
 #include "ZEQQueue.h"
@@ -186,11 +187,7 @@ void VideoView::updateDisplayLink()
 {
     bool wanted = m_slot && window();
     if (wanted && !m_link) {
-        std::weak_ptr<VideoView> weakSelf = std::static_pointer_cast<VideoView>(shared_from_this());
-        m_link = DisplayLink::make([weakSelf](DisplayLink&) {
-            if (auto self = weakSelf.lock())
-                self->displayTick();
-        });
+        m_link = DisplayLink::make(weakCall(this, [](VideoView& self, DisplayLink&) { self.displayTick(); }));
         m_link->start();
     } else if (!wanted && m_link) {
         m_link->invalidate();
