@@ -1,11 +1,14 @@
 #pragma once
 
 // The one drawing path of the view layer: windows on the screen, snapshots and test images all
-// go through `paintLayer`. Not for use outside src/ui.
+// go through `paintLayer`, which walks a layer tree and places each layer. What each layer draws is
+// kept between frames in its cache (UIRenderCache.h); turned subtrees are drawn from a picture
+// (UITurnedPicture.h). Main thread, except renders of an image. Not for use outside src/ui.
 
 #include "UIGeometry.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QTransform>
 
 #include <optional>
@@ -33,5 +36,12 @@ std::optional<Rect> screenAreaOfChange(const Layer& layer);
 
 // Where contents of the given size (in points) go in the layer's bounds, by its contents gravity.
 QRectF contentsRect(const LayerState& state, const QSizeF& contentsSize);
+
+// The shape of the layer's bounds, its corners rounded by its corner radius.
+QPainterPath boundsShape(const LayerState& s);
+
+// The transform from the layer's bounds to its superlayer, or false when the layer stands
+// edge-on (or partly behind the viewer) and must not be drawn.
+bool layerTransform(const LayerState& s, QTransform* out);
 
 } // namespace ui::detail

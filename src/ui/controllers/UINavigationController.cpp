@@ -1,5 +1,6 @@
 #include "UINavigationController.h"
 
+#include "UIWeakCall.h"
 #include "UIWindow.h"
 
 #include <algorithm>
@@ -128,11 +129,7 @@ void NavigationController::pushViewController(std::shared_ptr<ViewController> co
     if (!controller)
         return;
     if (m_transitioning) {
-        std::weak_ptr<NavigationController> weak = std::static_pointer_cast<NavigationController>(shared_from_this());
-        m_waiting.push_back([weak, controller, animated] {
-            if (auto strong = weak.lock())
-                strong->pushViewController(controller, animated);
-        });
+        m_waiting.push_back(weakCall(this, [controller, animated](NavigationController& self) { self.pushViewController(controller, animated); }));
         return;
     }
     auto before = m_stack;
@@ -171,14 +168,11 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootView
 std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewController(ViewController* controller, bool animated)
 {
     if (m_transitioning) {
-        std::weak_ptr<NavigationController> weak = std::static_pointer_cast<NavigationController>(shared_from_this());
         std::weak_ptr<ViewController> target = controller ? controller->weak_from_this() : std::weak_ptr<ViewController>();
-        m_waiting.push_back([weak, target, animated] {
-            auto strong = weak.lock();
-            auto strongTarget = target.lock();
-            if (strong && strongTarget)
-                strong->popToViewController(strongTarget.get(), animated);
-        });
+        m_waiting.push_back(weakCall(this, [target, animated](NavigationController& self) {
+            if (auto strongTarget = target.lock())
+                self.popToViewController(strongTarget.get(), animated);
+        }));
         return {};
     }
     auto it = std::find_if(m_stack.begin(), m_stack.end(), [&](const auto& c) { return c.get() == controller; });
@@ -226,7 +220,7 @@ void NavigationController::transition(NavigationOperation operation, std::shared
     from->beginAppearanceTransition(false, animated);
     to->beginAppearanceTransition(true, animated);
 
-    auto context = std::make_shared<Context>(std::static_pointer_cast<NavigationController>(shared_from_this()), operation, from, to,
+    auto context = std::make_shared<Context>(sharedFrom(this), operation, from, to,
                                              std::move(stackBefore), animated);
     m_animator = animated && delegate ? delegate->navigationControllerAnimationControllerForOperation(*this, operation, *from, *to) : nullptr;
     if (m_animator) {

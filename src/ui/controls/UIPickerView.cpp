@@ -2,6 +2,7 @@
 
 #include "UILabel.h"
 #include "UIScrollView.h"
+#include "UIWeakCall.h"
 #include "ZEQQueue.h"
 
 #include <algorithm>
@@ -109,11 +110,10 @@ public:
             return;
         if (m_wheelSettle)
             m_wheelSettle->cancel();
-        std::weak_ptr<View> weak = weak_from_this();
-        m_wheelSettle = ZEQQueue::main().after(kWheelSettleSeconds, [weak] {
-            if (auto self = std::static_pointer_cast<Column>(weak.lock()))
-                self->settle(self->rowNearest(self->contentOffset().y));
-        });
+        m_wheelSettle = ZEQQueue::main().after(kWheelSettleSeconds, weakCall(weak_from_this(), [](View& view) {
+            auto& self = static_cast<Column&>(view);
+            self.settle(self.rowNearest(self.contentOffset().y));
+        }));
     }
     void scrollViewDidEndDragging(ScrollView&, bool willDecelerate) override
     {

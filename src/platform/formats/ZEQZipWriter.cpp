@@ -90,7 +90,9 @@ ZEQStatus writeZipArchiveOfFolder(const std::string& folder, const std::string& 
 
     const fs::path root(folder);
     fs::path target(archivePath);
-    std::string temporary = (target.parent_path() / ("." + target.filename().string() + "-XXXXXX")).string();
+    // Appended rather than added to the literal: GCC 12 warns falsely about `"." + std::string` in
+    // optimised builds.
+    std::string temporary = (target.parent_path() / std::string(".").append(target.filename().string()).append("-XXXXXX")).string();
     int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         return writeError(archivePath, ZEQPOSIXError(errno, temporary).localizedDescription);

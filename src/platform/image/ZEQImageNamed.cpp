@@ -16,8 +16,10 @@ ZEQImage ZEQImageNamed(const std::string& name)
         double scale;
     };
     std::vector<Candidate> candidates;
+    // Appended rather than added to the literal: GCC 12 warns falsely about `"@" + std::to_string(...)`
+    // in optimised builds.
     if (deviceScale > 1)
-        candidates.push_back({"@" + std::to_string(deviceScale) + "x", static_cast<double>(deviceScale)});
+        candidates.push_back({std::string("@").append(std::to_string(deviceScale)).append("x"), static_cast<double>(deviceScale)});
     candidates.push_back({"", 1.0});
     for (const auto& candidate : candidates) {
         auto path = environment.pathForResource(name + candidate.suffix, "png");

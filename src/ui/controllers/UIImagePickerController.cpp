@@ -2,6 +2,7 @@
 
 #include "UIAlertView.h"
 #include "UIScreen.h"
+#include "UIWeakCall.h"
 #include "ZEQAppEnvironment.h"
 #include "ZEQFileIO.h"
 #include "ZEQImageDecoding.h"
@@ -130,12 +131,10 @@ void ImagePickerController::chooseFile()
     std::error_code ignored;
     std::filesystem::create_directories(album, ignored);
     m_choosing = true;
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    chooser(album, [weakSelf](std::optional<std::string> path) {
-        ZEQQueue::main().async([weakSelf, path = std::move(path)] {
-            if (auto self = std::static_pointer_cast<ImagePickerController>(weakSelf.lock()))
-                self->fileChosen(path);
-        });
+    chooser(album, [weakSelf = weak_from_this()](std::optional<std::string> path) {
+        ZEQQueue::main().async(weakCall(weakSelf, [path = std::move(path)](ViewController& self) {
+            static_cast<ImagePickerController&>(self).fileChosen(path);
+        }));
     });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Live video in a view: the camera preview, the movie players and the still camera show their
-// pictures through a VideoView fed from a VideoFrameSlot.
+// pictures through a VideoView fed from a VideoFrameSlot (UIVideoFrameSlot.h).
 //
 // How a producer uses it: make one slot, hand it to the view on the main thread, and publish from
 // the producing thread as pictures come:
@@ -19,44 +19,17 @@
 // display tick while it is in a window and draws it at the size it is shown at. Pictures that are
 // replaced before a tick took them are counted as dropped.
 
+#include "UIVideoFrameSlot.h"
 #include "UIView.h"
 #include "ZEQImage.h"
 #include "ZEQVideoFrame.h"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 namespace ui {
 
 class DisplayLink;
-
-// Thread-safe latest-frame slot: a producer thread (capture, decoder) publishes; the main thread
-// takes the newest once per display tick. Holds one frame; a frame replaced before it was taken
-// counts as dropped.
-class VideoFrameSlot {
-public:
-    void publish(const ZEQVideoFrame& frame);  // any thread (YUV camera frames)
-    void publish(const ZEQImage& image);       // any thread (decoded movie frames, RGB)
-    void clear();                              // any thread: the view shows nothing after the next tick
-    std::uint64_t publishedCount() const { return m_published.load(); }
-    std::uint64_t droppedCount() const { return m_dropped.load(); }
-    // Main thread: the view calls it; true when a new frame (or a clear) was taken since the last
-    // call. A clear answers true with both outputs null.
-    bool takeLatest(ZEQVideoFrame* frame, ZEQImage* image);
-
-private:
-    void put(ZEQVideoFrame frame, ZEQImage image, bool counts);
-
-    mutable std::mutex m_mutex;
-    ZEQVideoFrame m_frame;
-    ZEQImage m_image;
-    bool m_fresh = false;
-    bool m_freshIsFrame = false;  // whether the untaken entry is a picture (a clear is not one)
-    std::atomic<std::uint64_t> m_published{0};
-    std::atomic<std::uint64_t> m_dropped{0};
-};
 
 enum class VideoGravity { ResizeAspect, ResizeAspectFill, Resize };
 

@@ -1,5 +1,6 @@
 #include "UIAlertView.h"
 
+#include "UIWeakCall.h"
 #include "private/UIAlertPresenter.h"
 
 #include <algorithm>
@@ -64,11 +65,7 @@ void AlertView::show()
         return;
     m_visible = true;
     g_visible.push_back(shared_from_this());
-    std::weak_ptr<AlertView> weak = weak_from_this();
-    detail::showAlertPanel({this, m_title, m_message, m_buttons, m_cancelIndex, -1, false, [weak](long index) {
-                                if (auto alert = weak.lock())
-                                    alert->tapButtonAtIndex(index);
-                            }});
+    detail::showAlertPanel({this, m_title, m_message, m_buttons, m_cancelIndex, -1, false, weakCall(this, &AlertView::tapButtonAtIndex)});
 }
 
 void AlertView::tapButtonAtIndex(long buttonIndex)

@@ -1,5 +1,6 @@
 #include "UILongPressGestureRecognizer.h"
 
+#include "UIWeakCall.h"
 #include "ZEQQueue.h"
 
 #include <cmath>
@@ -18,15 +19,12 @@ void LongPressGestureRecognizer::touchesBegan(const std::vector<Touch>&)
         return;
     }
     cancelTimer();
-    std::weak_ptr<GestureRecognizer> weak = weak_from_this();
-    m_timer = ZEQQueue::main().after(m_minimumPressDuration, [weak] {
-        auto self = std::static_pointer_cast<LongPressGestureRecognizer>(weak.lock());
-        if (!self)
-            return;
-        self->m_timer.reset();
-        if (self->state() == GestureRecognizerState::Possible && self->numberOfTouches() > 0)
-            self->setState(GestureRecognizerState::Began);
-    });
+    m_timer = ZEQQueue::main().after(m_minimumPressDuration, weakCall(weak_from_this(), [](GestureRecognizer& recognizer) {
+        auto& self = static_cast<LongPressGestureRecognizer&>(recognizer);
+        self.m_timer.reset();
+        if (self.state() == GestureRecognizerState::Possible && self.numberOfTouches() > 0)
+            self.setState(GestureRecognizerState::Began);
+    }));
 }
 
 void LongPressGestureRecognizer::touchesMoved(const std::vector<Touch>& touches)

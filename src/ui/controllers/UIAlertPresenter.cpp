@@ -3,6 +3,7 @@
 #include "UIButton.h"
 #include "UILabel.h"
 #include "UIScreen.h"
+#include "UIWeakCall.h"
 #include "UIWindow.h"
 
 #include <algorithm>
@@ -62,11 +63,7 @@ std::shared_ptr<Button> makeButton(const AlertPanel& panel, long index, const st
     button->setTitleColor(index == panel.destructiveIndex ? kDestructiveRed : kButtonBlue);
     button->setTitleColor(ZEQColor::fromWhite(0.6), ControlStateHighlighted);
     button->titleLabel().setFont(index == panel.cancelIndex ? Font::boldSystemFont(17) : Font::systemFont(17));
-    std::weak_ptr<PanelView> weak = owner;
-    button->addTarget([weak, index](Control&) {
-        if (auto view = weak.lock())
-            view->tap(index);
-    }, ControlEventTouchUpInside);
+    button->addTarget(weakCall(owner, [index](const PanelView& view, Control&) { view.tap(index); }), ControlEventTouchUpInside);
     return button;
 }
 

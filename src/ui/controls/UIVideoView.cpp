@@ -1,6 +1,7 @@
 #include "UIVideoView.h"
 
 #include "UIDisplayLink.h"
+#include "UIWeakCall.h"
 #include "UIWindow.h"
 #include "ZEQImageQt.h"
 #include "ZEQQueue.h"
@@ -13,54 +14,6 @@
 #include <tuple>
 
 namespace ui {
-
-void VideoFrameSlot::put(ZEQVideoFrame frame, ZEQImage image, bool counts)
-{
-    std::lock_guard lock(m_mutex);
-    if (m_fresh && m_freshIsFrame)
-        ++m_dropped;
-    if (counts)
-        ++m_published;
-    m_frame = std::move(frame);
-    m_image = std::move(image);
-    m_fresh = true;
-    m_freshIsFrame = counts;
-}
-
-void VideoFrameSlot::publish(const ZEQVideoFrame& frame)
-{
-    if (frame.isNull())
-        clear();
-    else
-        put(frame, {}, true);
-}
-
-void VideoFrameSlot::publish(const ZEQImage& image)
-{
-    if (image.isNull())
-        clear();
-    else
-        put({}, image, true);
-}
-
-void VideoFrameSlot::clear()
-{
-    put({}, {}, false);
-}
-
-bool VideoFrameSlot::takeLatest(ZEQVideoFrame* frame, ZEQImage* image)
-{
-    std::lock_guard lock(m_mutex);
-    if (!m_fresh)
-        return false;
-    m_fresh = false;
-    // The slot lets go of the picture: the producer's buffers are not held longer than shown.
-    *frame = std::move(m_frame);
-    *image = std::move(m_image);
-    m_frame = {};
-    m_image = {};
-    return true;
-}
 
 // The picture of a video view. It is converted straight from the frame to the device pixels it
 // covers, and the conversion is kept only until the next picture or the next size.
@@ -234,11 +187,7 @@ void VideoView::updateDisplayLink()
 {
     bool wanted = m_slot && window();
     if (wanted && !m_link) {
-        std::weak_ptr<VideoView> weakSelf = std::static_pointer_cast<VideoView>(shared_from_this());
-        m_link = DisplayLink::make([weakSelf](DisplayLink&) {
-            if (auto self = weakSelf.lock())
-                self->displayTick();
-        });
+        m_link = DisplayLink::make(weakCall(this, [](VideoView& self, DisplayLink&) { self.displayTick(); }));
         m_link->start();
     } else if (!wanted && m_link) {
         m_link->invalidate();

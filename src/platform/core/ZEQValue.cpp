@@ -163,7 +163,9 @@ std::string ZEQValue::description() const
     case Type::Real: return toString();
     case Type::String: return "\"" + std::get<std::string>(m_value) + "\"";
     case Type::Date: return "date(" + ZEQValue(std::get<ZEQDate>(m_value).secondsSince1970).toString() + ")";
-    case Type::Data: return "<" + std::to_string(std::get<ZEQData>(m_value).size()) + " bytes>";
+    // Appended rather than added to the literal: GCC 12 warns falsely about `"<" + std::to_string(...)`
+    // in optimised builds.
+    case Type::Data: return std::string("<").append(std::to_string(std::get<ZEQData>(m_value).size())).append(" bytes>");
     case Type::Array: {
         std::string out = "(";
         bool first = true;

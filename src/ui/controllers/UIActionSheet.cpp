@@ -1,6 +1,7 @@
 #include "UIActionSheet.h"
 
 #include "UIView.h"
+#include "UIWeakCall.h"
 #include "private/UIAlertPresenter.h"
 
 #include <vector>
@@ -32,11 +33,7 @@ void ActionSheet::showInView(View&)
         return;
     m_visible = true;
     g_shownSheets.push_back(shared_from_this());
-    std::weak_ptr<ActionSheet> weak = weak_from_this();
-    detail::showAlertPanel({this, m_title, {}, m_buttons, m_cancelIndex, m_destructiveIndex, true, [weak](long index) {
-                                if (auto sheet = weak.lock())
-                                    sheet->tapButtonAtIndex(index);
-                            }});
+    detail::showAlertPanel({this, m_title, {}, m_buttons, m_cancelIndex, m_destructiveIndex, true, weakCall(this, &ActionSheet::tapButtonAtIndex)});
 }
 
 void ActionSheet::tapButtonAtIndex(long buttonIndex)

@@ -3,6 +3,7 @@
 #include "UIAnimation.h"
 #include "UIDisplayLink.h"
 #include "UIPanGestureRecognizer.h"
+#include "UIWeakCall.h"
 #include "UIWindow.h"
 #include "private/UIEventRouting.h"
 
@@ -314,11 +315,7 @@ void ScrollView::startDeceleration(Point velocity)
     m_motion->mode = Motion::Mode::Glide;
     m_motion->velocity = velocity;
     m_motion->lastTime = mediaTime();
-    std::weak_ptr<View> weak = weak_from_this();
-    m_motion->link = DisplayLink::make([weak](DisplayLink&) {
-        if (auto self = std::static_pointer_cast<ScrollView>(weak.lock()))
-            self->stepMotion();
-    });
+    m_motion->link = DisplayLink::make(weakCall(weak_from_this(), [](View& self, DisplayLink&) { static_cast<ScrollView&>(self).stepMotion(); }));
     m_motion->link->start();
 }
 
@@ -331,11 +328,7 @@ void ScrollView::startScrollAnimation(Point target)
     m_motion->from = contentOffset();
     m_motion->to = target;
     m_motion->startTime = m_motion->lastTime = mediaTime();
-    std::weak_ptr<View> weak = weak_from_this();
-    m_motion->link = DisplayLink::make([weak](DisplayLink&) {
-        if (auto self = std::static_pointer_cast<ScrollView>(weak.lock()))
-            self->stepMotion();
-    });
+    m_motion->link = DisplayLink::make(weakCall(weak_from_this(), [](View& self, DisplayLink&) { static_cast<ScrollView&>(self).stepMotion(); }));
     m_motion->link->start();
 }
 
