@@ -107,21 +107,26 @@ void ZEQGameViewController::handleGameDidEnterBackground(const ZEQNotification&)
     dismissViewControllerAnimated(true);
 }
 
-void ZEQGameViewController::gameCleanUp()
+// The tilts, the clocks, the cards on their way and the demonstration's steps end with the round.
+void ZEQGameViewController::stopRoundParts()
 {
-    if (m_cleanedUp)
-        return;
-    m_cleanedUp = true;
-    m_backgroundObserver = {};
     if (m_flipDetector)
         m_flipDetector->stop();
-    // The clocks, the cards on their way and the demonstration's steps end with the round.
     if (m_clocks)
         m_clocks->stop();
     if (m_dealer)
         m_dealer->stop();
     for (auto& step : m_demoSteps)
         step->cancel();
+}
+
+void ZEQGameViewController::gameCleanUp()
+{
+    if (m_cleanedUp)
+        return;
+    m_cleanedUp = true;
+    m_backgroundObserver = {};
+    stopRoundParts();
     m_demoSteps.clear();
     ZEQIdleTimer::setIdleTimerDisabled(false);
     if (m_threeFingerTapRecognizer)

@@ -46,14 +46,7 @@ ZEQGameViewController::~ZEQGameViewController()
 {
     if (m_dismissTimer)
         m_dismissTimer->invalidate();
-    for (auto& step : m_demoSteps)
-        step->cancel();
-    if (m_flipDetector)
-        m_flipDetector->stop();
-    if (m_clocks)
-        m_clocks->stop();
-    if (m_dealer)
-        m_dealer->stop();
+    stopRoundParts();
 }
 
 void ZEQGameViewController::configureCardViewOptions()

@@ -88,10 +88,6 @@ public:
     {
         return ui::InterfaceOrientation::LandscapeRight;
     }
-    bool isKindOfClass(const std::string& className) const override
-    {
-        return className == kIdentifier || ui::ViewController::isKindOfClass(className);
-    }
 
     // --- The round's states ---
     void startCountDownForGameState(const std::shared_ptr<const ZEQGameState>& state) override;
@@ -138,6 +134,7 @@ public:
     ui::View& gameStateView() const { return *m_views.gameStateView; }
 
 private:
+    void stopRoundParts();
     void loadCardsFinished();
     void observeBackground();
     void playAutomatically();

@@ -76,10 +76,6 @@ public:
     void viewDidDisappear(bool animated) override;
     bool prefersStatusBarHidden() const override { return true; }
     unsigned supportedInterfaceOrientations() const override;
-    bool isKindOfClass(const std::string& className) const override
-    {
-        return className == "ZEQCamViewController" || ui::ViewController::isKindOfClass(className);
-    }
 
 private:
     void setButtonsEnabled(bool enabled);

@@ -68,10 +68,6 @@ public:
     void addCardWithCompletionHandler(std::function<void(std::shared_ptr<ZEQCard>, std::optional<ZEQError>)> completion);
 
     void viewDidLoad() override;
-    bool isKindOfClass(const std::string& className) const override
-    {
-        return className == "ZEQCardCollectionViewController" || ui::ViewController::isKindOfClass(className);
-    }
 
     long numberOfSectionsInCollectionView(ui::CollectionView&) override { return 4; }
     long collectionViewNumberOfItemsInSection(ui::CollectionView& collectionView, long section) override;

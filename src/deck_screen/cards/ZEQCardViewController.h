@@ -50,10 +50,6 @@ public:
     ui::TextField& cardTermTextField();
 
     void loadView() override;
-    bool isKindOfClass(const std::string& className) const override
-    {
-        return className == "ZEQCardViewController" || ZEQPrinterPaperViewController::isKindOfClass(className);
-    }
 
     void textFieldDidBeginEditing(ui::TextField& textField) override;
     void textFieldDidEndEditing(ui::TextField& textField) override;

@@ -28,10 +28,6 @@ public:
     void loadView() override;
     void viewWillAppear(bool animated) override { updateVisualContent(); }
     bool prefersStatusBarHidden() const override { return true; }
-    bool isKindOfClass(const std::string& className) const override
-    {
-        return className == "ZEQDeckDescriptionViewController" || ui::ViewController::isKindOfClass(className);
-    }
 
 private:
     std::shared_ptr<ZEQDeck> m_deck;

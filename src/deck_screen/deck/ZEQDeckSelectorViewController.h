@@ -38,10 +38,6 @@ public:
     void loadView() override;
     // Takes the deck manager's owned decks, then its obtainable ones, each in its shelf order.
     void viewDidLoad() override;
-    bool isKindOfClass(const std::string& className) const override
-    {
-        return className == "ZEQDeckSelectorViewController" || ui::ViewController::isKindOfClass(className);
-    }
 
     // Copies the artwork and look of the deck at the picker's row into the custom deck, then pops
     // the screen once the deck has dropped its cached artwork. Does nothing without a deck to copy

@@ -197,10 +197,6 @@ public:
     unsigned supportedInterfaceOrientations() const override { return ui::OrientationMaskPortrait; }
     ui::InterfaceOrientation preferredInterfaceOrientationForPresentation() const override { return ui::InterfaceOrientation::Portrait; }
     bool prefersStatusBarHidden() const override { return true; }
-    bool isKindOfClass(const std::string& className) const override
-    {
-        return className == kIdentifier || ui::ViewController::isKindOfClass(className);
-    }
 
 private:
     void registerObservers();

@@ -11,8 +11,4 @@ public:
 
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
-    bool isKindOfClass(const std::string& className) const override
-    {
-        return className == "ZEQFullScreenMovieViewController" || ZEQMovieViewController::isKindOfClass(className);
-    }
 };

@@ -51,10 +51,6 @@ public:
     void viewWillDisappear(bool animated) override;
     bool prefersStatusBarHidden() const override { return true; }
     unsigned supportedInterfaceOrientations() const override { return ui::OrientationMaskPortrait; }
-    bool isKindOfClass(const std::string& className) const override
-    {
-        return className == "ZEQMovieViewController" || ui::ViewController::isKindOfClass(className);
-    }
 
     // The notices it observes.
     void playerItemDidReachEnd(const ZEQNotification& notification);

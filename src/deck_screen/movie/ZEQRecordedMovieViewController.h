@@ -90,10 +90,6 @@ public:
     void applicationDidBecomeActive(const ZEQNotification& notification);
 
     void viewDidLoad() override;
-    bool isKindOfClass(const std::string& className) const override
-    {
-        return className == "ZEQRecordedMovieViewController" || ZEQPrinterPaperViewController::isKindOfClass(className);
-    }
 
     // Whether the last save reported success (tests, status).
     std::optional<bool> lastSaveSucceeded() const { return m_lastSaveSucceeded; }

@@ -14,11 +14,6 @@ public:
     const std::shared_ptr<ui::View>& paperBottomView() const { return m_paperBottomView; }
     void setPaperBottomView(std::shared_ptr<ui::View> view) { m_paperBottomView = std::move(view); }
 
-    bool isKindOfClass(const std::string& className) const override
-    {
-        return className == "ZEQPrinterPaperViewController" || ui::ViewController::isKindOfClass(className);
-    }
-
 private:
     std::shared_ptr<ui::View> m_paperBottomView;
 };

@@ -45,10 +45,6 @@ public:
 
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;
-    bool isKindOfClass(const std::string& className) const override
-    {
-        return className == "ZEQResultCollectionViewController" || ui::ViewController::isKindOfClass(className);
-    }
 
     long collectionViewNumberOfItemsInSection(ui::CollectionView& collectionView, long section) override;
     std::shared_ptr<ui::CollectionViewCell> collectionViewCellForItemAtIndexPath(ui::CollectionView& collectionView,

@@ -67,11 +67,6 @@ public:
     void correctWordForGameState(const std::shared_ptr<const ZEQGameState>& state) override;
     void passWordForGameState(const std::shared_ptr<const ZEQGameState>& state) override;
 
-    bool isKindOfClass(const std::string& className) const override
-    {
-        return className == "ZEQVideoOverlayViewController" || ui::ViewController::isKindOfClass(className);
-    }
-
     bool isWidescreen() const { return m_isWidescreen; }
     ui::View& cardOverlayView() { return *m_cardOverlayView; }
     ui::ImageView& cardView() { return *m_cardView; }

@@ -64,10 +64,6 @@ public:
 
     void loadView() override;
     void viewDidAppear(bool animated) override;
-    bool isKindOfClass(const std::string& className) const override
-    {
-        return className == "UIImagePickerController" || ViewController::isKindOfClass(className);
-    }
 
 private:
     void chooseFile();

@@ -50,10 +50,6 @@ public:
     void setDelegate(std::weak_ptr<NavigationControllerDelegate> delegate) { m_delegate = std::move(delegate); }
     bool isTransitioning() const { return m_transitioning; }
 
-    bool isKindOfClass(const std::string& className) const override
-    {
-        return className == "UINavigationController" || ViewController::isKindOfClass(className);
-    }
     bool shouldAutomaticallyForwardAppearanceMethods() const override { return false; }
     void loadView() override;
     void viewWillAppear(bool animated) override;

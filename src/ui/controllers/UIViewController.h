@@ -73,12 +73,6 @@ public:
     bool isBeingPresented() const { return m_beingPresented; }
     bool isBeingDismissed() const { return m_beingDismissed; }
 
-    // Whether the screen is of the named class or of a class derived from it. Code that must
-    // choose by class without seeing the class (the navigation's choice of transitions between
-    // screens of other libraries) asks this; each screen class answers its own name and passes
-    // the question on to its base.
-    virtual bool isKindOfClass(const std::string& className) const { return className == "UIViewController"; }
-
     virtual unsigned supportedInterfaceOrientations() const { return OrientationMaskPortrait; }
     virtual InterfaceOrientation preferredInterfaceOrientationForPresentation() const { return InterfaceOrientation::Portrait; }
     virtual bool prefersStatusBarHidden() const { return true; }
