@@ -1,11 +1,14 @@
 #pragma once
 
 // The game screen as the deck screen presents it: a fresh container, a deck folder of our own
-// making, a window with a plain screen to present over, the virtual motion device as the motion
-// source, the sounds heard with the (virtual) time they played at, and stepped time.
+// making, the testing library's stage with a plain screen to present over, the virtual motion
+// device as the motion source, the sounds heard with the (virtual) time they played at, and the
+// library's stepped time landing on every timer's deadline (the round's sounds play at exact times).
 
 #include "ZEQDeckCardsTestSupport.h"
 #include "UIApplication.h"
+#include "UIStage.h"
+#include "UIStepping.h"
 #include "UITesting.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
@@ -19,9 +22,9 @@
 #include "ZEQMotionSource.h"
 #include "ZEQTestSupport.h"
 #include "ZEQUserDefaults.h"
+#include "ZEQUserDefaultsKeys.h"
 #include "ZEQVirtualMotionDevice.h"
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -72,10 +75,8 @@ public:
         auto status = options.recording ? ZEQAuthorizationStatusAuthorized : ZEQAuthorizationStatusDenied;
         ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Video, status);
         ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Audio, status);
-        ZEQUserDefaults::standardUserDefaults().setBool(options.showTerms, "ZEQShouldDisplayTermsInGamePlay");
+        ZEQUserDefaults::standardUserDefaults().setBool(options.showTerms, ZEQUserDefaultsKey::ShouldDisplayTermsInGamePlay);
         ZEQMotionSource::setDefaultSource(device);
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
         ZEQGameViewController::registerScreens("Main_iPhone");
     }
 
@@ -85,11 +86,11 @@ public:
             game->dismissViewControllerAnimated(false);
         game.reset();
         ui::Testing::advance(0.1);
-        window->setHidden(true);
+        m_screenStage.hide();
         ZEQMotionSource::setDefaultSource(nullptr);
         ZEQCaptureDevices::setMode(ZEQCaptureDevices::Mode::Automatic);
         // Work of the round (saving the deck, the writer) may still answer on the main queue.
-        ZEQQueue::runMainUntil([] { return false; }, 0.05);
+        ui::Testing::waitUntil([] { return false; }, 0.05);
     }
 
     // Presents a new game screen over the root screen, as the deck screen does.
@@ -107,42 +108,21 @@ public:
         step(0.6);
     }
 
-    // Moves the virtual clock on, a frame at a time and exactly to each deadline, running the
-    // main queue and the animations after each step and letting real time pass for other threads.
-    void step(double seconds)
-    {
-        double end = clock->monotonicSeconds() + seconds;
-        while (clock->monotonicSeconds() < end - 1e-9) {
-            double next = std::min(1.0 / 60, end - clock->monotonicSeconds());
-            // A nanosecond past the next deadline, so that rounding never leaves it a frame late.
-            double deadline = clock->secondsUntilNextDeadline();
-            if (deadline >= 0 && deadline + 1e-9 < next)
-                next = deadline + 1e-9;
-            clock->advance(next);
-            ui::Testing::tick();
-            ZEQQueue::runMainUntil([] { return false; }, m_options.recording ? 0.004 : 0.0005);
-        }
-        ui::Testing::tick();
-    }
+    // Moves the virtual clock on, a frame at a time and exactly to each deadline (see
+    // ui::Testing::stepToDeadlines). A recording's writer gets longer slices of the main queue.
+    void step(double seconds) { ui::Testing::stepToDeadlines(seconds, mainQueueSlice()); }
 
     // Steps a frame at a time until the condition holds (or the stepped time or a minute of real
     // time has passed); answers whether it held.
     bool stepUntil(const std::function<bool()>& condition, double steppedSeconds = 30)
     {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        for (double stepped = 0; stepped < steppedSeconds && std::chrono::steady_clock::now() < deadline; stepped += 1.0 / 60) {
-            if (condition())
-                return true;
-            step(1.0 / 60);
-            ZEQQueue::runMainUntil(condition, 0.002);
-        }
-        return condition();
+        return ui::Testing::stepToDeadlinesUntil(condition, steppedSeconds, mainQueueSlice());
     }
 
     // Waits in real time (the stepped clock stands) for work on other threads.
     bool waitUntil(const std::function<bool()>& condition, double realSeconds = 30)
     {
-        return ZEQQueue::runMainUntil(condition, realSeconds);
+        return ui::Testing::waitUntil(condition, realSeconds);
     }
 
     // The motion source reports a change, as the tilt detector hands it to the screen.
@@ -167,13 +147,22 @@ public:
     ZEQScopedVirtualClock clock;
     ZEQTest::TemporaryContainer container;
     std::shared_ptr<ZEQVirtualMotionDevice> device = std::make_shared<ZEQVirtualMotionDevice>();
-    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
-    std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
+
+private:
+    // The window with the plain screen the game is presented over (made after the container, whose
+    // device profile sizes the screen).
+    ui::Testing::Stage m_screenStage;
+
+public:
+    const std::shared_ptr<ui::Window>& window = m_screenStage.window;
+    const std::shared_ptr<ui::ViewController>& root = m_screenStage.root;
     std::shared_ptr<ZEQDeck> deck;
     std::shared_ptr<ZEQGameViewController> game;
     std::vector<PlayedSound> sounds;
 
 private:
+    double mainQueueSlice() const { return m_options.recording ? 0.004 : 0.0005; }
+
     Options m_options;
     ZEQInterfaceSounds::ScopedListener m_soundListener{
         [this](const std::string& key) { sounds.push_back({key, ZEQClock::shared().monotonicSeconds()}); }};

@@ -1,5 +1,6 @@
 #include "UIImageView.h"
 #include "UILabel.h"
+#include "UIStage.h"
 #include "UITesting.h"
 #include "UIWindow.h"
 #include "ZEQCardResult.h"
@@ -51,22 +52,18 @@ TEST(ZEQVideoOverlayViewController, CountDownImagesAreNamedByTheNumbersDigits)
 class ZEQVideoOverlayLooks : public ::testing::Test {
 protected:
     ZEQTest::TemporaryContainer container;
-    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
+    // A plain screen in the key window, where the overlay puts itself.
+    ui::Testing::Stage stage;
     std::shared_ptr<ZEQVideoOverlayViewController> overlay = std::make_shared<ZEQVideoOverlayViewController>();
 
-    void SetUp() override
-    {
-        window->setRootViewController(std::make_shared<ui::ViewController>());
-        window->makeKeyAndVisible();
-        overlay->adjustToVideoSize({640, 480}, false);
-    }
-    void TearDown() override { window->setHidden(true); }
+    void SetUp() override { overlay->adjustToVideoSize({640, 480}, false); }
+    void TearDown() override { stage.hide(); }
 };
 
 TEST_F(ZEQVideoOverlayLooks, LivesBeyondTheVisibleAreaAtTheBottomOfTheKeyWindow)
 {
-    EXPECT_EQ(overlay->view().superview(), window.get());
-    EXPECT_EQ(window->subviews().front().get(), &overlay->view());
+    EXPECT_EQ(overlay->view().superview(), stage.window.get());
+    EXPECT_EQ(stage.window->subviews().front().get(), &overlay->view());
     EXPECT_EQ(overlay->view().frame(), ui::Rect(640, 0, 192, 192));
     EXPECT_TRUE(overlay->cardOverlayView().isHidden());
     EXPECT_EQ(overlay->cardOverlayView().layer().borderWidth(), 12);

@@ -5,8 +5,6 @@
 #include "UIAlertView.h"
 #include "UIApplication.h"
 #include "UITesting.h"
-#include "UIScreen.h"
-#include "UIWindow.h"
 #include "ZEQAppEnvironment.h"
 #include "ZEQCardScreenTestSupport.h"
 #include "ZEQClock.h"
@@ -15,6 +13,7 @@
 #include "ZEQNavigationController.h"
 #include "ZEQParentalGateViewController.h"
 #include "UIPasteboard.h"
+#include "UIStage.h"
 #include "ZEQPropertyList.h"
 #include "ZEQShelfStepping.h"
 #include "ZEQTestSupport.h"
@@ -24,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 using namespace ZEQCardScreenTest;
 using ZEQShelfStepping::step;
@@ -44,12 +44,9 @@ public:
         previousTransitions = ZEQNavigationController::transitionSource();
         ZEQNavigationController::setTransitionSource(nullptr);
         ZEQCreditsViewController::setProcessExitHandler([this](int status) { exits.push_back(status); });
-        // The window scales a canvas 320 points wide onto the screen, as the game's does.
-        const double scale = ui::Screen::main().bounds().width() / 320;
-        window->setTransform(ui::AffineTransform::makeScale(scale, scale));
         navigation = ZEQNavigationController::make(root);
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
+        // The window scales a canvas 320 points wide onto the screen, as the game's does.
+        m_stage.emplace(navigation, ui::Testing::Stage::Presentation::AsRoot, 320);
         navigation->pushViewController(screen, false);
         step(0.1);
     }
@@ -58,7 +55,7 @@ public:
         for (const auto& alert : ui::AlertView::visibleAlerts())
             alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
         ZEQCreditsViewController::setProcessExitHandler(nullptr);
-        window->setHidden(true);
+        m_stage->hide();
         ZEQParentalGateViewController::forgetShared();
         ZEQNavigationController::setTransitionSource(previousTransitions);
     }
@@ -68,10 +65,13 @@ public:
     std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
     std::shared_ptr<Screen> screen = std::make_shared<Screen>();
     std::shared_ptr<ZEQNavigationController> navigation;
-    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
     OpenedPages pages;
     std::vector<int> exits;
     std::shared_ptr<ZEQTransitionSource> previousTransitions;
+
+private:
+    // Made once the container (whose device sizes the screen) and the navigation are there.
+    std::optional<ui::Testing::Stage> m_stage;
 };
 
 // An environment whose bundle says what the test needs.

@@ -1,6 +1,5 @@
+#include "UIStepping.h"
 #include "UITesting.h"
-#include "UIWindow.h"
-#include "ZEQBackgroundJobs.h"
 #include "ZEQClock.h"
 #include "ZEQDeckCell.h"
 #include "ZEQImageNamed.h"
@@ -30,15 +29,15 @@ bool showsGenericCover(const ZEQDeckCell& cell)
 }
 
 // Runs the main queue (and the stepped clock) until the cover answers have arrived.
-void settle(double steppedSeconds = 0.05)
+void settleCovers(double steppedSeconds = 0.05)
 {
     // The cover loads in the background in real time: on a busy machine it takes what it takes.
-    auto idle = [] { return ZEQBackgroundJobs::busyQueues().empty() && !ZEQBackgroundJobs::hasPendingMainJobs(); };
-    ZEQQueue::runMainUntil([] { return false; }, 0.3);
-    ZEQQueue::runMainUntil(idle, 30);
+    // The fixed waits give the loading time to be queued before the queues are asked.
+    ui::Testing::waitUntil([] { return false; }, 0.3);
+    ui::Testing::settle();
     ui::Testing::advance(steppedSeconds);
-    ZEQQueue::runMainUntil([] { return false; }, 0.1);
-    ZEQQueue::runMainUntil(idle, 30);
+    ui::Testing::waitUntil([] { return false; }, 0.1);
+    ui::Testing::settle();
 }
 
 struct CellStage {
@@ -81,7 +80,7 @@ TEST(ZEQDeckCell, ShowsTheInfoCoverWhileLoadingThenTheDeckWithItsTitle)
     auto item = ZEQDeckCollectionViewItem::initWithDeckInfo(info);
     EXPECT_EQ(item->deckIdentifier(), ZEQManagerTest::identifierFor("Ocean"));
     stage.cell->setDeckItem(item);
-    settle();
+    settleCovers();
     EXPECT_EQ(shownCover(*stage.cell), kBlue) << "the info's cover thumbnail";
     EXPECT_TRUE(stage.cell->titleView().isHidden());
 
@@ -89,11 +88,11 @@ TEST(ZEQDeckCell, ShowsTheInfoCoverWhileLoadingThenTheDeckWithItsTitle)
     writeCover(folder + "/CoverThumbnail.png", kRed);
     auto deck = loadedDeck(folder);
     item->setDeckInfo(nullptr);
-    settle();
+    settleCovers();
     EXPECT_EQ(shownCover(*stage.cell), kBlue) << "clearing the info reloads nothing";
     item->setDeck(deck);
     EXPECT_EQ(stage.cell->titleView().text(), "Ocean Life");
-    settle();
+    settleCovers();
     EXPECT_EQ(shownCover(*stage.cell), kRed);
     EXPECT_TRUE(stage.cell->titleView().isHidden());
     EXPECT_NE(item->description().find(" -> " + ZEQManagerTest::identifierFor("Ocean") + " hasDeck: 1 hasInfo: 0"), std::string::npos)
@@ -115,7 +114,7 @@ TEST(ZEQDeckCell, DeckWithoutCoverShowsTheGenericCoverUnderItsTitleDrawnAsPlainT
         SCOPED_TRACE(c.name);
         auto deck = stage.deck(std::string("NoCover") + (c.name[0] == 'p' ? "A" : "B"), c.title, std::nullopt);
         stage.cell->setDeckItem(ZEQDeckCollectionViewItem::initWithDeck(deck));
-        settle();
+        settleCovers();
         EXPECT_TRUE(showsGenericCover(*stage.cell));
         EXPECT_FALSE(stage.cell->titleView().isHidden());
         EXPECT_EQ(stage.cell->titleView().text(), c.title);
@@ -142,9 +141,9 @@ TEST(ZEQDeckCell, ProgressFollowsTheDeckStateAndItsDownload)
     CellStage stage;
     auto deck = stage.deck("Download", "Download", kRed);
     deck->setDeckState(ZEQDeckStateObtainable);
-    settle();
+    settleCovers();
     stage.cell->setDeckItem(ZEQDeckCollectionViewItem::initWithDeck(deck));
-    settle(0.4);
+    settleCovers(0.4);
     auto& cell = *stage.cell;
     auto& ring = cell.progressView();
     EXPECT_EQ(cell.progressContainerView().alpha(), 0) << "an offered deck shows no progress";
@@ -194,7 +193,7 @@ TEST(ZEQDeckCell, ObservesOnlyTheItemItShowsAndDropsLateCovers)
     stage.cell->setDeckItem(first);
     // Another item before the first cover has arrived: the first answer is dropped.
     stage.cell->setDeckItem(second);
-    settle();
+    settleCovers();
     EXPECT_EQ(shownCover(*stage.cell), kBlue);
     EXPECT_EQ(stage.cell->titleView().text(), "Blue");
 
@@ -202,7 +201,7 @@ TEST(ZEQDeckCell, ObservesOnlyTheItemItShowsAndDropsLateCovers)
     first->setDeck(blue);
     first->setDeck(red);
     red->setDeckState(ZEQDeckStateDownloadingContent);
-    settle(0.4);
+    settleCovers(0.4);
     EXPECT_EQ(stage.cell->titleView().text(), "Blue");
     EXPECT_EQ(stage.cell->progressContainerView().alpha(), 0);
 
@@ -219,7 +218,7 @@ TEST(ZEQDeckCell, ObservesOnlyTheItemItShowsAndDropsLateCovers)
     EXPECT_TRUE(gone.expired());
     second->setDeck(red);
     second->setDeckInfo(nullptr);
-    settle();
+    settleCovers();
 }
 
 TEST(ZEQDeckCell, HandedBackItsOwnItemAfterReuseLoadsTheCoverAndRaisesTheProgressAgain)
@@ -231,10 +230,10 @@ TEST(ZEQDeckCell, HandedBackItsOwnItemAfterReuseLoadsTheCoverAndRaisesTheProgres
     auto item = ZEQDeckCollectionViewItem::initWithDeck(deck);
     auto& cell = *stage.cell;
     // The cover arrives from the deck's loading; the progress fade runs on the stepped clock.
-    auto showsRedCover = [&] { return ZEQQueue::runMainUntil([&] { return shownCover(cell) == kRed; }, 20); };
+    auto showsRedCover = [&] { return ui::Testing::waitUntil([&] { return shownCover(cell) == kRed; }, 20); };
     cell.setDeckItem(item);
     ASSERT_TRUE(showsRedCover());
-    settle(0.4);
+    settleCovers(0.4);
     ASSERT_EQ(cell.progressContainerView().alpha(), 1);
 
     // The collection view reuses the cell for the same item, and the shelf lowers the progress
@@ -243,7 +242,7 @@ TEST(ZEQDeckCell, HandedBackItsOwnItemAfterReuseLoadsTheCoverAndRaisesTheProgres
     cell.setDeckItem(item);
     cell.progressContainerView().setAlpha(0);
     EXPECT_TRUE(showsRedCover());
-    settle(0.4);
+    settleCovers(0.4);
     EXPECT_TRUE(cell.titleView().isHidden());
     EXPECT_EQ(cell.progressContainerView().alpha(), 1);
     EXPECT_NEAR(cell.progressView().progress(), 0.6, 1e-6);
@@ -257,5 +256,5 @@ TEST(ZEQDeckCell, HandedBackItsOwnItemAfterReuseLoadsTheCoverAndRaisesTheProgres
     stage.cell.reset();
     EXPECT_TRUE(gone.expired());
     item->setDeck(nullptr);
-    settle();
+    settleCovers();
 }

@@ -1,6 +1,6 @@
+#include "UIStage.h"
 #include "UITesting.h"
 #include "UIViewController.h"
-#include "UIWindow.h"
 #include "ZEQClock.h"
 #include "ZEQDecorationInfoCreditsLegalView.h"
 #include "ZEQDecorationOwendGameOptionsView.h"
@@ -102,12 +102,9 @@ TEST(ZEQDecorationView, GameOptionsButtonTurnsTheTermsOptionOverWithItsSound)
 {
     ZEQTest::TemporaryContainer container;
     ZEQScopedVirtualClock clock;
-    auto window = std::make_shared<ui::Window>();
-    auto root = std::make_shared<ui::ViewController>();
-    window->setRootViewController(root);
-    window->makeKeyAndVisible();
+    ui::Testing::Stage stage;
     auto view = std::static_pointer_cast<ZEQDecorationOwendGameOptionsView>(makeDecoration(ZEQDecorationOwendGameOptions));
-    root->view().addSubview(view);
+    stage.screen().addSubview(view);
     auto button = view->showTermsOptionButton();
     ASSERT_TRUE(button);
     // The words and the button are centred together at y 30, 10 points apart.
@@ -154,7 +151,7 @@ TEST(ZEQDecorationView, GameOptionsButtonTurnsTheTermsOptionOverWithItsSound)
         << "synchronised to disk";
     auto next = std::static_pointer_cast<ZEQDecorationOwendGameOptionsView>(makeDecoration(ZEQDecorationOwendGameOptions));
     EXPECT_EQ(next->showTermsOptionButton()->imageForState(ui::ControlStateNormal), ZEQImageNamed("GameOptionOn"));
-    window->setHidden(true);
+    stage.hide();
 }
 
 TEST(ZEQDecorationView, CreditsAndLegalCardsAskForTheirScreenWithTheTappedCard)

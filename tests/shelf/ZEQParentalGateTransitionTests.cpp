@@ -3,9 +3,9 @@
 // screen and fades out again as the keyboard falls.
 
 #include "UIKeyboard.h"
+#include "UIStage.h"
 #include "UITesting.h"
 #include "UITextField.h"
-#include "UIWindow.h"
 #include "ZEQClock.h"
 #include "ZEQCreditsViewController.h"
 #include "ZEQNavigationController.h"
@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 using namespace ZEQTransitionTest;
 using ZEQShelfStepping::step;
@@ -53,13 +54,12 @@ public:
         ZEQCreditsViewController::registerScreens();
         ZEQParentalGateViewController::forgetShared();
         navigation = ZEQNavigationController::make(below);
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
+        m_stage.emplace(navigation);
         step(0.1);
     }
     ~GateStage()
     {
-        window->setHidden(true);
+        m_stage->hide();
         ZEQParentalGateViewController::forgetShared();
     }
     std::shared_ptr<ZEQParentalGateViewController> gate() { return ZEQParentalGateViewController::shared(); }
@@ -70,7 +70,10 @@ public:
     SoundLog sounds;
     std::shared_ptr<StripedScreen> below = std::make_shared<StripedScreen>();
     std::shared_ptr<ZEQNavigationController> navigation;
-    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
+
+private:
+    // Made once the container (whose device sizes the screen) and the navigation are there.
+    std::optional<ui::Testing::Stage> m_stage;
 };
 
 double scaleOf(const ui::AffineTransform& t)

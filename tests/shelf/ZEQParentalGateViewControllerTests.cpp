@@ -2,8 +2,8 @@
 // and the link-out guard it provides, through the gate's real screen over a navigation.
 
 #include "ZEQCardScreenTestSupport.h"
+#include "UIStage.h"
 #include "UITesting.h"
-#include "UIScreen.h"
 #include "UIWindow.h"
 #include "ZEQClock.h"
 #include "ZEQCreditsViewController.h"
@@ -17,6 +17,8 @@
 #include "ZEQTransitionTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using ZEQShelfStepping::step;
 using ZEQShelfStepping::stepUntil;
@@ -33,22 +35,20 @@ public:
         ZEQParentalGateViewController::forgetShared();
         root->setTitle("root");
         below->setTitle("below");
-        // The window scales a canvas 320 points wide onto the screen, as the game's does.
-        const double scale = ui::Screen::main().bounds().width() / 320;
-        window->setTransform(ui::AffineTransform::makeScale(scale, scale));
         navigation = ZEQNavigationController::make(root);
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
+        // The window scales a canvas 320 points wide onto the screen, as the game's does.
+        m_stage.emplace(navigation, ui::Testing::Stage::Presentation::AsRoot, 320);
         navigation->pushViewController(below, false);
         step(0.1);
     }
     ~GateStage()
     {
-        window->setHidden(true);
+        m_stage->hide();
         ZEQParentalGateViewController::forgetShared();
     }
 
     std::shared_ptr<ZEQParentalGateViewController> gate() { return ZEQParentalGateViewController::shared(); }
+    ui::Window& window() { return *m_stage->window; }
 
     // Asks for the gate with an action that counts its runs; waits until the gate is shown.
     void openGate()
@@ -78,9 +78,12 @@ public:
     std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
     std::shared_ptr<ui::ViewController> below = std::make_shared<ui::ViewController>();
     std::shared_ptr<ZEQNavigationController> navigation;
-    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
     ZEQCardScreenTest::OpenedPages pages;
     int runs = 0;
+
+private:
+    // Made once the container (whose device sizes the screen) and the navigation are there.
+    std::optional<ui::Testing::Stage> m_stage;
 };
 
 } // namespace
@@ -252,13 +255,13 @@ TEST(ZEQParentalGateViewController, RunsTheActionOnlyAfterItsOwnPopAndOnlyForARi
         SCOPED_TRACE(way);
         stage.openGate();
         const ui::Rect panel = gate->contentView().frame();
-        ui::Testing::click(*stage.window, {panel.midX(), panel.minY() + 100});
+        ui::Testing::click(stage.window(), {panel.midX(), panel.minY() + 100});
         step(0.5);
         EXPECT_EQ(stage.navigation->topViewController(), gate.get());
         if (std::string(way) == "X")
             ui::Testing::tap(gate->closeButton());
         else
-            ui::Testing::click(*stage.window, {panel.midX(), panel.maxY() + 80});
+            ui::Testing::click(stage.window(), {panel.midX(), panel.maxY() + 80});
         ASSERT_TRUE(stepUntil([&] { return stage.navigation->topViewController() == stage.below.get(); }, 2));
         EXPECT_TRUE(gate->wasCancelled());
         step(1);
@@ -285,7 +288,7 @@ TEST(ZEQParentalGateViewController, TheFirstReturnDecidesAndTheGateIsPoppedOnce)
          1},
         {"a dismissal", "yuq", [](GateStage& s) { s.gate()->dismiss(); }, 1},
         {"a click beside the panel", "nope",
-         [](GateStage& s) { ui::Testing::click(*s.window, {160, s.gate()->contentView().frame().maxY() + 80}); }, 0},
+         [](GateStage& s) { ui::Testing::click(s.window(), {160, s.gate()->contentView().frame().maxY() + 80}); }, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,7 +7,7 @@
 #include "UICollectionView.h"
 #include "UICollectionViewCell.h"
 #include "UICollectionViewFlowLayout.h"
-#include "UIWindow.h"
+#include "UIStage.h"
 #include "ZEQQueue.h"
 #include "ZEQShellTestSupport.h"
 
@@ -148,10 +148,7 @@ public:
 TEST(InterfaceHelpers, BatchUpdateOnTheRealCollectionViewAnimatesOrFallsBackToAReload)
 {
     ZEQScopedVirtualClock clock;
-    auto window = std::make_shared<ui::Window>();
-    auto root = std::make_shared<ui::ViewController>();
-    window->setRootViewController(root);
-    window->makeKeyAndVisible();
+    ui::Testing::Stage stage;
     auto items = std::make_shared<NamedItems>();
     items->names = {"a", "b"};
     auto layout = std::make_shared<ui::CollectionViewFlowLayout>();
@@ -159,7 +156,7 @@ TEST(InterfaceHelpers, BatchUpdateOnTheRealCollectionViewAnimatesOrFallsBackToAR
     auto view = std::make_shared<ui::CollectionView>(ui::Rect{0, 0, 320, 400}, layout);
     view->registerCellClass<ui::CollectionViewCell>("Cell");
     view->setDataSource(items);
-    root->view().addSubview(view);
+    stage.screen().addSubview(view);
     view->layoutIfNeeded();
     auto mapOf = [](const std::vector<std::string>& names) {
         Map map;
@@ -205,7 +202,7 @@ TEST(InterfaceHelpers, BatchUpdateOnTheRealCollectionViewAnimatesOrFallsBackToAR
             EXPECT_TRUE(log.contains("- Error: Invalid update: invalid number of items in section 0"));
         }
     }
-    window->setHidden(true);
+    stage.hide();
 }
 
 TEST(InterfaceHelpers, RemoveAllSubviewsAndLayerPropertiesByKey)

@@ -1,5 +1,5 @@
+#include "UIStage.h"
 #include "UITesting.h"
-#include "UIWindow.h"
 #include "ZEQNavigationController.h"
 #include "ZEQShellTestSupport.h"
 
@@ -28,16 +28,11 @@ std::shared_ptr<Page> page()
     return std::make_shared<Page>();
 }
 
+// The shelf's navigation on the testing library's stage.
 struct Stage {
     std::shared_ptr<Page> shelf = page();
     std::shared_ptr<ZEQNavigationController> navigation = ZEQNavigationController::make(shelf);
-    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
-    Stage()
-    {
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
-    }
-    ~Stage() { window->setHidden(true); }
+    ui::Testing::Stage onScreen{navigation};
 };
 
 // Shows the arriving screen at once and counts its runs.

@@ -1,6 +1,6 @@
 #include "ActionSheetController.h"
+#include "UIStage.h"
 #include "UITesting.h"
-#include "UIWindow.h"
 #include "ZERatingFeedbackViewController.h"
 #include "ZEQRatingPrompt.h"
 #include "ZEQShellTestSupport.h"
@@ -70,10 +70,8 @@ TEST(ZEQRatingPrompt, ActionSheetRunsTheButtonsFunctionThenTheDismissalHandler)
 TEST(ZEQRatingPrompt, FeedbackScreenLoadsItsPageAndCallsTheHandlerOnceAfterDismissal)
 {
     ZEQScopedVirtualClock clock;
-    auto window = std::make_shared<ui::Window>();
-    auto root = std::make_shared<ui::ViewController>();
-    window->setRootViewController(root);
-    window->makeKeyAndVisible();
+    ui::Testing::Stage stage;
+    const auto& root = stage.root;
     auto feedback = std::make_shared<ZERatingFeedbackViewController>();
     feedback->setPageAddress("https://feedback.example.org/brovix");
     int handled = 0;
@@ -91,5 +89,5 @@ TEST(ZEQRatingPrompt, FeedbackScreenLoadsItsPageAndCallsTheHandlerOnceAfterDismi
     feedback->doneTap();
     ui::Testing::advance(1.0);
     EXPECT_EQ(handled, 1);
-    window->setHidden(true);
+    stage.hide();
 }

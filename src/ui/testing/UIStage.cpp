@@ -1,6 +1,7 @@
 #include "UIStage.h"
 
 #include "UINavigationController.h"
+#include "UIScreen.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
 
@@ -25,10 +26,19 @@ Stage::Stage()
 }
 
 Stage::Stage(std::shared_ptr<ViewController> screen, Presentation presentation)
+    : Stage(std::move(screen), presentation, 0)
+{
+}
+
+Stage::Stage(std::shared_ptr<ViewController> screen, Presentation presentation, double canvasWidth)
     : window(std::make_shared<Window>())
     , navigation(navigationOver(screen, presentation))
     , root(navigation ? std::static_pointer_cast<ViewController>(navigation) : std::move(screen))
 {
+    if (canvasWidth > 0) {
+        const double scale = Screen::main().bounds().width() / canvasWidth;
+        window->setTransform(AffineTransform::makeScale(scale, scale));
+    }
     window->setRootViewController(root);
     window->makeKeyAndVisible();
 }

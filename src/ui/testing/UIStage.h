@@ -29,6 +29,9 @@ public:
     Stage();
     // Shows the window with the screen (which loads its view and makes it appear).
     explicit Stage(std::shared_ptr<ViewController> screen, Presentation presentation = Presentation::AsRoot);
+    // As above, on a window that scales a canvas this many points wide across the screen's width, as
+    // the game's window does (set before the window shows, so the screen appears at the canvas size).
+    Stage(std::shared_ptr<ViewController> screen, Presentation presentation, double canvasWidth);
     // Takes the window off the screen, so that the screen disappears before the test's other
     // objects go.
     ~Stage();

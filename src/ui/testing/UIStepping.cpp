@@ -2,10 +2,14 @@
 
 #include "UITesting.h"
 #include "ZEQBackgroundJobs.h"
+#include "ZEQClock.h"
 #include "ZEQQueue.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <memory>
+#include <stdexcept>
 
 namespace ui::Testing {
 
@@ -26,6 +30,14 @@ void reportBusyQueues()
     std::cerr << (ZEQBackgroundJobs::hasPendingMainJobs() ? " and the main queue\n" : "\n");
 }
 
+ZEQVirtualClock& steppedClock()
+{
+    auto clock = std::dynamic_pointer_cast<ZEQVirtualClock>(ZEQClock::sharedPointer());
+    if (!clock)
+        throw std::logic_error("ui::Testing's stepping needs a virtual clock");
+    return *clock;
+}
+
 } // namespace
 
 bool stepUntil(const std::function<bool()>& condition, double steppedSeconds)
@@ -44,6 +56,34 @@ bool stepUntil(const std::function<bool()>& condition, double steppedSeconds)
 void step(double steppedSeconds)
 {
     stepUntil([] { return false; }, steppedSeconds);
+}
+
+void stepToDeadlines(double steppedSeconds, double mainQueueSliceSeconds)
+{
+    ZEQVirtualClock& clock = steppedClock();
+    const double end = clock.monotonicSeconds() + steppedSeconds;
+    while (clock.monotonicSeconds() < end - 1e-9) {
+        double next = std::min(kSteppingFrameSeconds, end - clock.monotonicSeconds());
+        const double deadline = clock.secondsUntilNextDeadline();
+        if (deadline >= 0 && deadline + 1e-9 < next)
+            next = deadline + 1e-9;
+        clock.advance(next);
+        tick();
+        ZEQQueue::runMainUntil([] { return false; }, mainQueueSliceSeconds);
+    }
+    tick();
+}
+
+bool stepToDeadlinesUntil(const std::function<bool()>& condition, double steppedSeconds, double mainQueueSliceSeconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (double elapsed = 0; elapsed < steppedSeconds && std::chrono::steady_clock::now() < deadline; elapsed += kSteppingFrameSeconds) {
+        if (condition())
+            return true;
+        stepToDeadlines(kSteppingFrameSeconds, mainQueueSliceSeconds);
+        ZEQQueue::runMainUntil(condition, 0.002);
+    }
+    return condition();
 }
 
 bool stepSettledUntil(const std::function<bool()>& condition, double steppedSeconds, double settleLimitSeconds)

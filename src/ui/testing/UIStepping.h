@@ -15,6 +15,16 @@ bool stepUntil(const std::function<bool()>& condition, double steppedSeconds = 6
 // Steps the given time, a frame at a time.
 void step(double steppedSeconds);
 
+// Steps the given time a frame at a time, but stops the clock on every timer deadline inside a
+// frame (a nanosecond past it, so that rounding never leaves it a frame late): what a timer starts
+// (a sound, the next card) happens at its exact stepped time, not at the end of the frame. After
+// each stop the animations tick and the main queue runs for the slice of real time (work on other
+// threads that must keep pace, such as a recording, wants a longer slice).
+void stepToDeadlines(double steppedSeconds, double mainQueueSliceSeconds = 0.0005);
+// Like stepUntil, each frame stepped to its deadlines as stepToDeadlines does.
+bool stepToDeadlinesUntil(const std::function<bool()>& condition, double steppedSeconds = 600,
+                          double mainQueueSliceSeconds = 0.0005);
+
 // Like stepUntil, but after each frame it waits (in real time, up to the settle limit) until the
 // background work that frame started has finished (see settle). Work that does not finish within
 // the limit may be waiting for the stepped clock itself (a delayed retry, a timer on a background
