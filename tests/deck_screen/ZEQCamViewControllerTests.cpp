@@ -169,7 +169,7 @@ TEST(ZEQCamViewController, ACameraThatGoesAwayEndsThePreviewWithALoggedError)
         // Time passes a second at a time until the screen has given the camera up.
         for (int second = 0; second < 10 && stage.camera->sessionRunningAndDeviceAuthorized(); ++second) {
             clock->advance(1.0);
-            ZEQQueue::runMainUntil([&] { return !stage.camera->sessionRunningAndDeviceAuthorized(); }, 0.5);
+            ui::Testing::waitUntil([&] { return !stage.camera->sessionRunningAndDeviceAuthorized(); }, 0.5);
         }
         ZEQ_WAIT_UNTIL(!stage.camera->sessionRunningAndDeviceAuthorized());
         EXPECT_TRUE(stage.buttonsDisabled());
