@@ -3,8 +3,8 @@
 #include "UIButton.h"
 #include "UIImageView.h"
 #include "UILayer.h"
+#include "UIStage.h"
 #include "UITesting.h"
-#include "UIWindow.h"
 #include "ZEQCamCaptureSession.h"
 #include "ZEQCamPreviewView.h"
 #include "ZEQCamViewController.h"
@@ -15,6 +15,8 @@
 #include "ZEQTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -30,7 +32,8 @@ struct CameraStage {
     }
     ~CameraStage()
     {
-        window->setHidden(true);
+        if (screenStage)
+            screenStage->hide();
         for (const auto& alert : ui::AlertView::visibleAlerts())
             alert->dismissWithClickedButtonIndex(0, false);
         camera.reset();
@@ -39,11 +42,8 @@ struct CameraStage {
         for (int index = 0; index < 2; ++index)
             ZEQCaptureDevices::setSyntheticBehaviour(index, ZEQCaptureDevices::SyntheticBehaviour::Delivering);
     }
-    void show()
-    {
-        window->setRootViewController(camera);
-        window->makeKeyAndVisible();
-    }
+    // Puts the screen on the library's stage; some tests look at the screen before it shows.
+    void show() { screenStage.emplace(camera); }
     bool buttonsEnabled() const
     {
         return camera->cameraButton().isEnabled() && camera->stillButton().isEnabled() && camera->recordButton().isEnabled();
@@ -55,8 +55,8 @@ struct CameraStage {
 
     ZEQTest::TemporaryContainer container;
     ZEQCaptureDevices::Mode previousMode;
-    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
     std::shared_ptr<ZEQCamViewController> camera = ZEQCamViewController::make();
+    std::optional<ui::Testing::Stage> screenStage;
     std::vector<std::string> sounds;
     ZEQInterfaceSounds::ScopedListener soundListener{[this](const std::string& key) { sounds.push_back(key); }};
 };
@@ -169,7 +169,7 @@ TEST(ZEQCamViewController, ACameraThatGoesAwayEndsThePreviewWithALoggedError)
         // Time passes a second at a time until the screen has given the camera up.
         for (int second = 0; second < 10 && stage.camera->sessionRunningAndDeviceAuthorized(); ++second) {
             clock->advance(1.0);
-            ZEQQueue::runMainUntil([&] { return !stage.camera->sessionRunningAndDeviceAuthorized(); }, 0.5);
+            ui::Testing::waitUntil([&] { return !stage.camera->sessionRunningAndDeviceAuthorized(); }, 0.5);
         }
         ZEQ_WAIT_UNTIL(!stage.camera->sessionRunningAndDeviceAuthorized());
         EXPECT_TRUE(stage.buttonsDisabled());

@@ -1,8 +1,9 @@
 #include "ZEQDeckCardsTestSupport.h"
 #include "UIImageView.h"
 #include "UILabel.h"
+#include "UIStage.h"
+#include "UIStepping.h"
 #include "UITesting.h"
-#include "UIWindow.h"
 #include "ZEQAddCardCell.h"
 #include "ZEQCard.h"
 #include "ZEQCardCell.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 using ui::IndexPath;
 using ui::Point;
@@ -67,8 +69,8 @@ DeckBuilder customDeck(int count)
 struct GridStage {
     ZEQTest::TemporaryContainer container;
     ZEQScopedVirtualClock clock;
-    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
     std::shared_ptr<ZEQCardCollectionViewController> grid = ZEQCardCollectionViewController::make();
+    std::optional<Testing::Stage> screenStage;
     std::shared_ptr<Parent> parent = std::make_shared<Parent>();
     std::shared_ptr<ZEQDeck> deck;
     Strings sounds;
@@ -79,20 +81,24 @@ struct GridStage {
         deck = std::move(shown);
         grid->setDeck(deck);
         grid->setDelegate(parent);
-        window->setRootViewController(grid);
-        window->makeKeyAndVisible();
+        screenStage.emplace(grid);
         // The grid takes the cards in when the deck's notice reaches the main queue, which can be
         // after the cards are loaded on a busy machine.
         ZEQ_WAIT_UNTIL(deck->deckType() == ZEQDeckTypeCustom ? grid->showsAddCardCell() : showsEveryCard());
         settle();
     }
+    // What the main queue holds runs, then the grid's animations end.
     void settle()
     {
-        ZEQQueue::drainMain();
+        Testing::settle();
         Testing::advance(0.5);
         grid->collectionView().layoutIfNeeded();
     }
-    ~GridStage() { window->setHidden(true); }
+    ~GridStage()
+    {
+        if (screenStage)
+            screenStage->hide();
+    }
 
     long count(long section) { return grid->collectionView().numberOfItemsInSection(section); }
     std::shared_ptr<ui::CollectionViewCell> cell(long item, long section)

@@ -1,7 +1,7 @@
 #include "UICollectionView.h"
+#include "UIStage.h"
 #include "UITesting.h"
 #include "UIViewController.h"
-#include "UIWindow.h"
 #include "ZEQCardCollectionViewLayout.h"
 #include "ZEQClock.h"
 #include "ZEQReorderableCardCollectionViewLayout.h"
@@ -56,15 +56,14 @@ public:
 };
 
 struct Stage {
-    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
-    std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
+    // The library's stage with a plain root screen, the collection view placed on it.
+    ui::Testing::Stage screenStage;
+    std::shared_ptr<ui::ViewController> root = screenStage.root;
     std::shared_ptr<Grid> grid = std::make_shared<Grid>();
     std::shared_ptr<ui::CollectionView> collectionView;
 
     Stage(std::shared_ptr<ui::CollectionViewLayout> layout, std::vector<std::vector<std::string>> sections, Rect frame = {40, 60, 240, 400})
     {
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
         grid->sections = std::move(sections);
         collectionView = std::make_shared<ui::CollectionView>(frame, std::move(layout));
         collectionView->registerCellClass<ui::CollectionViewCell>("Card");
@@ -73,7 +72,7 @@ struct Stage {
         root->view().addSubview(collectionView);
         collectionView->layoutIfNeeded();
     }
-    ~Stage() { window->setHidden(true); }
+    ~Stage() { screenStage.hide(); }
 };
 
 std::vector<std::string> cards(int count)

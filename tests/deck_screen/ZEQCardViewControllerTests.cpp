@@ -1,8 +1,8 @@
 #include "UIImageView.h"
 #include "UIPasteboard.h"
 #include "UITesting.h"
+#include "UIStage.h"
 #include "UITextField.h"
-#include "UIWindow.h"
 #include "ZEQCard.h"
 #include "ZEQCardViewController.h"
 #include "ZEQTestSupport.h"
@@ -53,10 +53,8 @@ TEST(ZEQCardViewController, TheTermFieldKeepsOneLineOfAtMostFortyCharacters)
 TEST(ZEQCardViewController, AReturnAloneEndsEditingAndKeepsTheTerm)
 {
     ZEQTest::TemporaryContainer container;
-    auto window = std::make_shared<ui::Window>();
     auto paper = ZEQCardViewController::make();
-    window->setRootViewController(paper);
-    window->makeKeyAndVisible();
+    ui::Testing::Stage stage(paper);
     auto& field = paper->cardTermTextField();
     field.setText("Owl");
     paper->editCardTerm();
@@ -64,7 +62,6 @@ TEST(ZEQCardViewController, AReturnAloneEndsEditingAndKeepsTheTerm)
     EXPECT_FALSE(paper->textFieldShouldChangeCharactersInRange(field, {3, 0}, "\n"));
     EXPECT_FALSE(field.isFirstResponder());
     EXPECT_EQ(field.text(), "Owl");
-    window->setHidden(true);
 }
 
 TEST(ZEQCardViewController, TheCardsTermAndImageAreShownAndTheCompletionComesLater)
@@ -105,10 +102,8 @@ TEST(ZEQCardViewController, KeysThatWouldPassTheLimitTakeOnlyWhatFitsAndNeverCut
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto window = std::make_shared<ui::Window>();
         auto paper = ZEQCardViewController::make();
-        window->setRootViewController(paper);
-        window->makeKeyAndVisible();
+        ui::Testing::Stage stage(paper);
         auto& field = paper->cardTermTextField();
         field.setText(c.before);
         paper->editCardTerm();
@@ -123,6 +118,5 @@ TEST(ZEQCardViewController, KeysThatWouldPassTheLimitTakeOnlyWhatFitsAndNeverCut
         EXPECT_EQ(field.text(), c.after);
         EXPECT_EQ(field.selectedRange().location, c.caretAfter);
         EXPECT_EQ(field.selectedRange().length, 0u);
-        window->setHidden(true);
     }
 }

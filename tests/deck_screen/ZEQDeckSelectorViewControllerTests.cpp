@@ -2,8 +2,9 @@
 #include "UIAlertView.h"
 #include "UIButton.h"
 #include "UINavigationController.h"
+#include "UIStage.h"
+#include "UIStepping.h"
 #include "UITesting.h"
-#include "UIWindow.h"
 #include "ZEQClock.h"
 #include "ZEQDeck.h"
 #include "ZEQDeckManager.h"
@@ -16,6 +17,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 
 namespace fs = std::filesystem;
 using namespace ZEQShelfDeckFixtures;
@@ -65,8 +67,8 @@ struct PickerStage {
     ZEQTest::TemporaryContainer container;
     ZEQScopedVirtualClock clock;
     std::shared_ptr<ZEQDeckManager> manager = ZEQDeckManager::init();
-    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
     std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
+    std::optional<Testing::Stage> screenStage;
     std::shared_ptr<ui::NavigationController> navigation;
     std::shared_ptr<ZEQDeckSelectorViewController> picker = ZEQDeckSelectorViewController::make();
     std::shared_ptr<ZEQDeck> custom;
@@ -76,7 +78,8 @@ struct PickerStage {
     PickerStage() { ZEQDeckManager::setSharedManager(manager); }
     ~PickerStage()
     {
-        window->setHidden(true);
+        if (screenStage)
+            screenStage->hide();
         ZEQDeckManager::setSharedManager(nullptr);
     }
     std::string decks() const { return manager->decksDirectoryURL(); }
@@ -96,16 +99,16 @@ struct PickerStage {
             tokens.push_back(ZEQNotificationCenter::defaultCenter().addObserverForName(
                 name, custom.get(), [this](const ZEQNotification& notification) { notifications.push_back(notification.name); }));
         }
-        navigation = std::make_shared<ui::NavigationController>(root);
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
+        screenStage.emplace(root, Testing::Stage::Presentation::InNavigation);
+        navigation = screenStage->navigation;
         picker->setDeck(custom);
         navigation->pushViewController(picker, false);
         settle();
     }
+    // What the main queue holds runs, then the pushes and the wheel's animations end.
     void settle()
     {
-        ZEQQueue::drainMain();
+        Testing::settle();
         Testing::advance(0.6);
     }
     // Brings the deck's row to the middle of the wheel and taps the button.

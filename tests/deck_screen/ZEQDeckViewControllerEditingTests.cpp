@@ -6,9 +6,9 @@
 #include "UICollectionView.h"
 #include "UIImagePickerController.h"
 #include "UIScreen.h"
+#include "UIStage.h"
 #include "UITesting.h"
 #include "UITextField.h"
-#include "UIWindow.h"
 #include "ZEQCamCaptureSession.h"
 #include "ZEQCamPreviewView.h"
 #include "ZEQCamViewController.h"
@@ -37,6 +37,7 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -92,7 +93,7 @@ struct EditingStage {
     ZEQTest::TemporaryContainer container;
     ZEQScopedVirtualClock clock;
     ZEQCaptureDevices::Mode previousMode = ZEQCaptureDevices::mode();
-    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
+    std::optional<ui::Testing::Stage> screenStage;
     std::shared_ptr<ZEQNavigationController> navigation;
     std::shared_ptr<ZEQDeckViewController> screen;
     std::shared_ptr<ZEQDeck> deck;
@@ -102,9 +103,6 @@ struct EditingStage {
     explicit EditingStage(ZEQDeviceProfile profile = {})
         : container(ZEQEdition::Word, std::move(profile))
     {
-        // The 320-point canvas fills the screen's width, as the game shows it.
-        const double scale = ui::Screen::main().bounds().width() / 320;
-        window->setTransform(ui::AffineTransform::makeScale(scale, scale));
         ZEQCaptureDevices::setMode(ZEQCaptureDevices::Mode::Synthetic);
         ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Video, ZEQAuthorizationStatusAuthorized);
         ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Photos, ZEQAuthorizationStatusAuthorized);
@@ -123,7 +121,8 @@ struct EditingStage {
         }
         if (screen && screen->camViewController() && screen->camViewController()->session())
             stepUntil([&] { return !screen->camViewController()->session()->isRunning(); }, 5);
-        window->setHidden(true);
+        if (screenStage)
+            screenStage->hide();
         ui::ImagePickerController::setFileChooser({});
         screen.reset();
         navigation.reset();
@@ -140,8 +139,8 @@ struct EditingStage {
         screen = ZEQDeckViewController::make();
         screen->setDeck(deck);
         navigation = ZEQNavigationController::make(std::make_shared<ui::ViewController>());
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
+        // The 320-point canvas fills the screen's width, as the game shows it.
+        screenStage.emplace(navigation, ui::Testing::Stage::Presentation::AsRoot, 320);
         navigation->pushViewController(screen, false);
         step(0.5);
         screen->switchToCardCollectionAction();

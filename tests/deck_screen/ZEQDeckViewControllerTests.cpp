@@ -12,9 +12,10 @@
 #include "UIProgressView.h"
 #include "UIScreen.h"
 #include "UISegmentedControl.h"
+#include "UIStage.h"
+#include "UIStepping.h"
 #include "UITesting.h"
 #include "UITextField.h"
-#include "UIWindow.h"
 #include "ZEQCamViewController.h"
 #include "ZEQCard.h"
 #include "ZEQCardCollectionViewController.h"
@@ -44,6 +45,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 using ZEQCardsTest::DeckBuilder;
 using Strings = std::vector<std::string>;
@@ -65,17 +67,15 @@ struct DeckStage {
     {
         ZEQRegisterMovieScreens();
         ZEQGameViewController::registerScreens(ZEQMainStoryboardName);
-        const double scale = ui::Screen::main().bounds().width() / 320;
-        window->setTransform(ui::AffineTransform::makeScale(scale, scale));
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
+        screenStage.emplace(navigation, Testing::Stage::Presentation::AsRoot, 320);
     }
 
     ZEQTest::TemporaryContainer container;
     ZEQScopedVirtualClock clock;
-    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
     std::shared_ptr<ui::ViewController> shelf = std::make_shared<ui::ViewController>();
     std::shared_ptr<ZEQNavigationController> navigation = ZEQNavigationController::make(shelf);
+    // Shown once the screens are registered.
+    std::optional<Testing::Stage> screenStage;
     std::shared_ptr<ZEQDeckViewController> screen;
     Strings sounds;
     ZEQInterfaceSounds::ScopedListener soundListener{[this](const std::string& key) { sounds.push_back(key); }};
@@ -88,9 +88,9 @@ struct DeckStage {
         if (screen && screen->presentedViewController())
             screen->dismissViewControllerAnimated(false);
         Testing::advance(0.1);
-        window->setHidden(true);
+        screenStage->hide();
         screen.reset();
-        ZEQQueue::runMainUntil([] { return false; }, 0.02);
+        Testing::waitUntil([] { return false; }, 0.02);
     }
 
     std::shared_ptr<ZEQDeckViewController> open(const std::shared_ptr<ZEQDeck>& deck)
@@ -101,8 +101,10 @@ struct DeckStage {
         step(0.5);
         return screen;
     }
+    // Frames of stepped time with no real time in between: what other threads answer waits for a
+    // waitUntil, so each test decides where it lands.
     void step(double seconds) { Testing::advance(seconds); }
-    bool waitUntil(const std::function<bool()>& condition) { return ZEQQueue::runMainUntil(condition, 20); }
+    bool waitUntil(const std::function<bool()>& condition) { return Testing::waitUntil(condition, 20); }
 
     ZEQThreeButtons& frontBar() { return *std::static_pointer_cast<ZEQThreeButtons>(screen->layout().buttonsView()->subviews().back()); }
 };
@@ -871,7 +873,7 @@ TEST(ZEQDeckViewController, ARoundWithResultsShowsThemSlidesThePaperOutAndAutoSa
     auto run = [&](double seconds) {
         for (double t = 0; t < seconds; t += 0.05) {
             stage.step(0.05);
-            ZEQQueue::runMainUntil([] { return false; }, 0.004);
+            Testing::waitUntil([] { return false; }, 0.004);
         }
     };
     run(1.0);
@@ -934,7 +936,7 @@ TEST(ZEQDeckViewController, ARoundThatBringsNoMovieBackBringsNoSheetOut)
         auto run = [&](double seconds) {
             for (double t = 0; t < seconds; t += 0.05) {
                 stage.step(0.05);
-                ZEQQueue::runMainUntil([] { return false; }, 0.004);
+                Testing::waitUntil([] { return false; }, 0.004);
             }
         };
         auto startRound = [&] {
@@ -1095,8 +1097,8 @@ TEST(ZEQDeckViewController, TheHandOverToTheGameScreenFrameByFrame)
         Testing::tap(*screen->barStack().playButtonsView()->middleButton());
         int landscapeFrames = 0;
         for (int i = 0; i < 70; ++i) {
-            stage.step(1.0 / 60);
-            ZEQQueue::runMainUntil([] { return false; }, 0.002);
+            // A frame, and a moment of real time for the round's threads.
+            Testing::step(1.0 / 60);
             ZEQImage frame = Testing::renderScreen(1);
             char file[32];
             std::snprintf(file, sizeof file, "/frame-%02d.png", i);

@@ -1,6 +1,7 @@
 #include "UIApplication.h"
+#include "UIStage.h"
+#include "UIStepping.h"
 #include "UITesting.h"
-#include "UIWindow.h"
 #include "ZEQAudioSession.h"
 #include "ZEQFullScreenMovieViewController.h"
 #include "ZEQMovieViewController.h"
@@ -11,14 +12,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
 struct MovieStage {
     ZEQTest::TemporaryContainer container;
     ZEQScopedVirtualClock clock;
-    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
     std::shared_ptr<ZEQMovieViewController> movie;
+    std::optional<ui::Testing::Stage> screenStage;
     std::vector<int> results;
 
     explicit MovieStage(const std::string& url, bool loop = false, std::shared_ptr<ZEQMovieViewController> screen = nullptr)
@@ -26,23 +28,24 @@ struct MovieStage {
     {
         movie->setMovieURL(url);
         movie->setLoopPlayback(loop);
-        window->setRootViewController(movie);
-        window->makeKeyAndVisible();
+        screenStage.emplace(movie);
     }
-    ~MovieStage() { window->setHidden(true); }
+    ~MovieStage() { screenStage->hide(); }
     std::string intro() { return container.environment().pathForResource("intro", "mp4").value_or(""); }
     std::shared_ptr<ZEQMoviePlayer> player() { return movie->playerLayer()->player(); }
     void play()
     {
         movie->playWithCompletionHandler([this](int result) { results.push_back(result); });
     }
+    // Frames of stepped time, each once the player's next picture is decoded (the library's stepping
+    // gives the decoder a fixed slice of real time, which a busy machine can overrun).
     void step(double seconds)
     {
         ZEQTest::stepPlayers({player().get()}, seconds, [](double frame) { ui::Testing::advance(frame); });
     }
     bool waitUntilPlaying()
     {
-        return player() && ZEQQueue::runMainUntil([&] { return !player()->isWaitingToPlay(); }, 20);
+        return player() && ui::Testing::waitUntil([&] { return !player()->isWaitingToPlay(); }, 20);
     }
 };
 
@@ -124,7 +127,7 @@ TEST(ZEQMovieViewController, ReactsOnlyToTheEndOfItsOwnMovie)
     // Another player (the movie paper's, say) reaches the end of its own item.
     auto other = std::make_shared<ZEQMoviePlayer>(ZEQMoviePlayerItem::playerItemWithURL(folder + "/other.m4v"));
     other->play();
-    ASSERT_TRUE(ZEQQueue::runMainUntil([&] { return !other->isWaitingToPlay(); }, 20));
+    ASSERT_TRUE(ui::Testing::waitUntil([&] { return !other->isWaitingToPlay(); }, 20));
     int otherEnds = 0;
     auto token = ZEQNotificationCenter::defaultCenter().addObserverForName(
         ZEQMoviePlayerItemDidPlayToEndTimeNotification, other->currentItem().get(), [&](const ZEQNotification&) { ++otherEnds; });
@@ -149,7 +152,7 @@ TEST(ZEQMovieViewController, WithoutAPlayableMovieItCompletesOnTheNextTurnNeverW
         MovieStage stage(c.url);
         stage.play();
         EXPECT_TRUE(stage.results.empty()) << "never within the call";
-        ASSERT_TRUE(ZEQQueue::runMainUntil([&] { return !stage.results.empty(); }, 20));
+        ASSERT_TRUE(ui::Testing::waitUntil([&] { return !stage.results.empty(); }, 20));
         ui::Testing::advance(1);
         EXPECT_EQ(stage.results, std::vector<int>{0});
     }

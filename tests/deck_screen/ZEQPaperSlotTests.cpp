@@ -1,6 +1,6 @@
 #include "UIPanGestureRecognizer.h"
+#include "UIStage.h"
 #include "UITesting.h"
-#include "UIWindow.h"
 #include "ZEQInterfaceSounds.h"
 #include "ZEQPaperSlot.h"
 #include "ZEQPrinterPaperViewController.h"
@@ -14,8 +14,8 @@ namespace {
 struct SlotStage {
     ZEQTest::TemporaryContainer container;
     ZEQScopedVirtualClock clock;
-    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
     std::shared_ptr<ui::ViewController> deck = std::make_shared<ui::ViewController>();
+    ui::Testing::Stage screenStage{deck};
     std::shared_ptr<ui::View> slotView = ui::View::make({35, 250, 250, 35});
     std::shared_ptr<ui::View> backButton = ui::View::make({0, 0, 44, 44});
     std::shared_ptr<ZEQPaperSlot> slot;
@@ -27,8 +27,6 @@ struct SlotStage {
 
     SlotStage()
     {
-        window->setRootViewController(deck);
-        window->makeKeyAndVisible();
         deck->view().addSubview(slotView);
         deck->view().addSubview(backButton);
         slot = ZEQPaperSlot::make(slotView, deck->viewPointer(), backButton);
@@ -44,7 +42,7 @@ struct SlotStage {
         deck->addChildViewController(moviePaper);
         slot->setMoviePaper(moviePaper);
     }
-    ~SlotStage() { window->setHidden(true); }
+    ~SlotStage() { screenStage.hide(); }
     double sheetBottom() const { return slot->currentPaper()->view().frame().maxY(); }
 };
 

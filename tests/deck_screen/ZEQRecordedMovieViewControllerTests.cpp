@@ -1,6 +1,7 @@
-#include "UITesting.h"
 #include "UIImageView.h"
-#include "UIWindow.h"
+#include "UIStage.h"
+#include "UIStepping.h"
+#include "UITesting.h"
 #include "ZEQAppEnvironment.h"
 #include "ZEQGameResults.h"
 #include "ZEQMediaAuthorization.h"
@@ -27,23 +28,21 @@ struct SheetStage {
     ZEQTest::TemporaryContainer container;
     ZEQScopedVirtualClock clock;
     std::string folder = ZEQTest::makeTemporaryFolder("sheet");
-    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
     std::shared_ptr<PaperHost> host = std::make_shared<PaperHost>();
+    ui::Testing::Stage screenStage{host};
     std::shared_ptr<ZEQRecordedMovieViewController> sheet = ZEQRecordedMovieViewController::make();
     std::vector<std::shared_ptr<void>> ends;
     ZEQObserverToken endToken;
 
     SheetStage()
     {
-        window->setRootViewController(host);
-        window->makeKeyAndVisible();
         host->addChildViewController(sheet);
         sheet->view().setFrame({35, 300, 250, 215});
         host->view().addSubview(sheet->viewPointer());
         endToken = ZEQNotificationCenter::defaultCenter().addObserverForName(
             ZEQMoviePlayerItemDidPlayToEndTimeNotification, nullptr, [this](const ZEQNotification& note) { ends.push_back(note.object); });
     }
-    ~SheetStage() { window->setHidden(true); }
+    ~SheetStage() { screenStage.hide(); }
 
     std::string movie(const std::string& name, double seconds, ZEQPixelSize size = {160, 120})
     {
@@ -60,8 +59,10 @@ struct SheetStage {
     std::shared_ptr<ZEQMoviePlayer> player() { return sheet->playerLayer() ? sheet->playerLayer()->player() : nullptr; }
     bool waitUntilPlaying()
     {
-        return ZEQQueue::runMainUntil([&] { return player() && !player()->isWaitingToPlay(); }, 30);
+        return ui::Testing::waitUntil([&] { return player() && !player()->isWaitingToPlay(); }, 30);
     }
+    // Frames of stepped time, each once the player's next picture is decoded (the library's stepping
+    // gives the decoder a fixed slice of real time, which a busy machine can overrun).
     void step(double seconds)
     {
         ZEQTest::stepPlayers({player().get()}, seconds, [](double frame) { ui::Testing::advance(frame); });
@@ -104,7 +105,7 @@ TEST(ZEQRecordedMovieViewController, TheEndOfAnotherPlayersItemChangesNothing)
     const double before = stage.player()->currentTime();
     auto other = std::make_shared<ZEQMoviePlayer>(ZEQMoviePlayerItem::playerItemWithURL(clip));
     other->play();
-    ASSERT_TRUE(ZEQQueue::runMainUntil([&] { return !other->isWaitingToPlay(); }, 20));
+    ASSERT_TRUE(ui::Testing::waitUntil([&] { return !other->isWaitingToPlay(); }, 20));
     ZEQTest::stepPlayers({stage.player().get(), other.get()}, 0.6, [](double frame) { ui::Testing::advance(frame); });
     ASSERT_EQ(stage.ends.size(), 1u);
     EXPECT_EQ(stage.ends[0].get(), other->currentItem().get());
@@ -159,7 +160,7 @@ TEST(ZEQRecordedMovieViewController, ABadMovieShowsNoMovieAndNoEndLoopAndTheShee
         stage.sheet->playRecordedMovieWithGameResults(stage.results(c.path));
         EXPECT_EQ(stage.sheet->adoptViewToMovie(), 0);
         EXPECT_EQ(stage.sheet->view().frame(), frame);
-        ZEQQueue::runMainUntil([&] { return stage.player()->currentItem()->status() != ZEQMoviePlayerItem::StatusUnknown; }, 20);
+        ui::Testing::waitUntil([&] { return stage.player()->currentItem()->status() != ZEQMoviePlayerItem::StatusUnknown; }, 20);
         ui::Testing::advance(12);
         EXPECT_TRUE(stage.ends.empty());
         EXPECT_EQ(stage.sheet->playerLayer()->view()->framesShown(), 0u);
@@ -213,7 +214,7 @@ TEST(ZEQRecordedMovieViewController, SavingCopiesIntoTheAlbumNeverOverwritesAndR
     stage.sheet->playRecordedMovieWithGameResults(results);
     for (int i = 0; i < 2; ++i) {
         stage.sheet->saveRecordedMovieButton();
-        ASSERT_TRUE(ZEQQueue::runMainUntil([&] { return stage.sheet->lastSaveSucceeded().has_value(); }, 20));
+        ASSERT_TRUE(ui::Testing::waitUntil([&] { return stage.sheet->lastSaveSucceeded().has_value(); }, 20));
         EXPECT_TRUE(*stage.sheet->lastSaveSucceeded());
     }
     EXPECT_TRUE(results->wasShared());
@@ -226,6 +227,6 @@ TEST(ZEQRecordedMovieViewController, SavingCopiesIntoTheAlbumNeverOverwritesAndR
     stage.sheet->playRecordedMovieWithGameResults(gone);
     ZEQTest::LogCapture log;
     stage.sheet->shareRecordedMovie();
-    ASSERT_TRUE(ZEQQueue::runMainUntil([&] { return stage.sheet->lastSaveSucceeded() == false; }, 20));
+    ASSERT_TRUE(ui::Testing::waitUntil([&] { return stage.sheet->lastSaveSucceeded() == false; }, 20));
     EXPECT_FALSE(gone->wasShared());
 }

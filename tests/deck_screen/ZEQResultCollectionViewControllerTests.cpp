@@ -1,7 +1,7 @@
 #include "UIImageView.h"
 #include "UILabel.h"
+#include "UIStage.h"
 #include "UITesting.h"
-#include "UIWindow.h"
 #include "ZEQDeckTestAccess.h"
 #include "ZEQCard.h"
 #include "ZEQDeck.h"
@@ -50,8 +50,8 @@ struct ResultsStage {
     ZEQTest::TemporaryContainer container;
     ZEQScopedVirtualClock clock;
     std::shared_ptr<HeldImages> images = std::make_shared<HeldImages>();
-    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
     std::shared_ptr<ZEQResultCollectionViewController> screen = ZEQResultCollectionViewController::make();
+    ui::Testing::Stage screenStage{screen};
     std::shared_ptr<ZEQGameResults> results = std::make_shared<ZEQGameResults>();
     std::vector<std::pair<double, std::string>> sounds;
     ZEQInterfaceSounds::ScopedListener soundListener{[this](const std::string& key) { sounds.push_back({elapsed(), key}); }};
@@ -60,14 +60,12 @@ struct ResultsStage {
 
     ResultsStage()
     {
-        window->setRootViewController(screen);
-        window->makeKeyAndVisible();
         token = ZEQNotificationCenter::defaultCenter().addObserverForName(
             ZEQResultCollectionViewController::kPresentationFinishedNotification, screen.get(),
             [this](const ZEQNotification&) { notices.push_back(elapsed()); });
         start = clock->monotonicSeconds();
     }
-    ~ResultsStage() { window->setHidden(true); }
+    ~ResultsStage() { screenStage.hide(); }
     double elapsed() { return clock->monotonicSeconds() - start; }
     void add(ZEQGuessedState state, const std::string& term)
     {

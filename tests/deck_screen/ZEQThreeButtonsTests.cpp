@@ -1,6 +1,6 @@
+#include "UIStage.h"
 #include "UITesting.h"
 #include "UIViewController.h"
-#include "UIWindow.h"
 #include "ZEQClock.h"
 #include "ZEQInterfaceSounds.h"
 #include "ZEQTestSupport.h"
@@ -42,18 +42,17 @@ void expectColor(std::optional<ZEQColor> actual, std::optional<ZEQColor> expecte
 }
 
 struct Stage {
-    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
-    std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
+    // The library's stage with a plain root screen, the bar placed on it.
+    ui::Testing::Stage screenStage;
+    std::shared_ptr<ui::ViewController> root = screenStage.root;
     std::shared_ptr<ZEQThreeButtons> bar = ZEQThreeButtons::makeWithFrame({0, 500, 320, 68});
     std::vector<std::string> actions;
     Stage()
     {
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
         root->view().setBackgroundColor(ZEQColor::black());
         root->view().addSubview(bar);
     }
-    ~Stage() { window->setHidden(true); }
+    ~Stage() { screenStage.hide(); }
     ZEQThreeButtons::Action record(std::string name)
     {
         return [this, name](ui::Button&) { actions.push_back(name); };

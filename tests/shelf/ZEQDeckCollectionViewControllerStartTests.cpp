@@ -52,7 +52,7 @@ ZEQImage loadCover(const std::shared_ptr<ZEQDeck>& deck)
         cover = image;
         done = true;
     });
-    EXPECT_TRUE(ZEQQueue::runMainUntil([&] { return done; }, 20));
+    EXPECT_TRUE(ui::Testing::waitUntil([&] { return done; }, 20));
     return cover;
 }
 
@@ -72,13 +72,14 @@ TEST(ZEQDeckCollectionViewControllerStart, FirstLaunchSlidesTheLidAwayPlaysTheIn
     auto movie = std::dynamic_pointer_cast<ZEQMovieViewController>(app.navigation->viewControllers().back());
     ASSERT_TRUE(movie);
     EXPECT_EQ(movie->movieURL(), app.container.environment().pathForResource("intro", "mp4").value_or("?"));
-    // The player decodes on a thread of its own: each stepped frame gives it a moment of real time
-    // to keep up, however slow the machine.
+    // The player decodes on a thread of its own: each stepped frame waits (in real time) until it
+    // shows the next picture, however slow the machine; the library's stepping gives every frame
+    // the same short slice, which a slow decoder can overrun.
     auto framesShown = [&] { return movie->playerLayer()->view()->framesShown(); };
     for (int frame = 0; frame < 180 && framesShown() <= 10; ++frame) {
         const auto before = framesShown();
         ui::Testing::advance(1.0 / 60);
-        ZEQQueue::runMainUntil([&] { return framesShown() > before; }, 0.1);
+        ui::Testing::waitUntil([&] { return framesShown() > before; }, 0.1);
     }
     ASSERT_GT(framesShown(), 10u) << "the movie plays";
     ZEQImage playing = ui::Testing::renderScreen(1);

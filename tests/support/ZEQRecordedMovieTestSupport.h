@@ -81,6 +81,8 @@ inline bool playerIsFedAhead(const ZEQMoviePlayer& player)
 
 // Moves time on a display frame at a time (with `advanceFrame`), waiting in real time before
 // each frame until the players' next pictures are decoded (a few seconds at most).
+// The player's own tests, below the view layer, step with it too, so it waits on the main queue
+// itself rather than through ui::Testing; screen tests pass ui::Testing::advance as the frame.
 inline void stepPlayers(const std::vector<const ZEQMoviePlayer*>& players, double seconds,
                         const std::function<void(double)>& advanceFrame)
 {

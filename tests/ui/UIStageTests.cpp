@@ -1,14 +1,16 @@
 // The testing library's stage and stepping: the screen is shown while the stage lasts, alone or
-// under a navigation, and the clock moves a frame at a time, waiting for background work when
-// asked to.
+// under a navigation, on a scaled canvas when asked, and the clock moves a frame at a time,
+// waiting for background work or stopping on timer deadlines when asked to.
 
 #include "UINavigationController.h"
+#include "UIScreen.h"
 #include "UIStage.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
 #include "ZEQClock.h"
 #include "ZEQQueue.h"
 #include "ZEQTestSupport.h"
+#include "ZEQTimer.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +58,17 @@ TEST(UITestingStage, PutsTheScreenUnderANavigationWhenAsked)
     EXPECT_EQ(screen->calls, (std::vector<std::string>{"did appear"}));
 }
 
+TEST(UITestingStage, ACanvasWidthShowsTheScreenWithBoundsOfThatWidth)
+{
+    const Rect device = Screen::main().bounds();
+    ASSERT_NE(device.width(), 200) << "the canvas must differ from the screen to show the scaling";
+    auto screen = std::make_shared<AppearanceLog>();
+    Testing::Stage stage(screen, Testing::Stage::Presentation::AsRoot, 200);
+    EXPECT_DOUBLE_EQ(screen->view().bounds().width(), 200);
+    EXPECT_NEAR(screen->view().bounds().height(), device.height() * 200 / device.width(), 1e-6);
+    EXPECT_EQ(screen->calls, (std::vector<std::string>{"did appear"})) << "shown at the canvas size";
+}
+
 TEST(UITestingStage, StepsAFrameAtATimeUntilTheConditionHoldsOrTheTimeIsUp)
 {
     ZEQScopedVirtualClock clock;
@@ -87,4 +100,20 @@ TEST(UITestingStage, SettledSteppingWaitsForBackgroundWorkBeforeTheClockMoves)
     EXPECT_TRUE(stage.stepSettledUntil([&] { return done.load(); }, 1));
     EXPECT_EQ(clock->monotonicSeconds(), start);
     EXPECT_TRUE(stage.settle(1));
+}
+
+TEST(UITestingStage, SteppingToDeadlinesFiresATimerDueMidFrameAtItsDeadline)
+{
+    ZEQScopedVirtualClock clock;
+    Testing::Stage stage;
+    const double start = clock->monotonicSeconds();
+    std::vector<double> firedAt;
+    // Due halfway through the second frame.
+    auto timer = ZEQTimer::scheduled(1.5 / 60, false, ZEQQueue::main(),
+                                     [&] { firedAt.push_back(clock->monotonicSeconds() - start); });
+    Testing::stepToDeadlines(0.1);
+    ASSERT_EQ(firedAt.size(), 1u);
+    EXPECT_GE(firedAt[0], 1.5 / 60);
+    EXPECT_LT(firedAt[0], 1.5 / 60 + 1e-6) << "not at the end of its frame (" << 2.0 / 60 << ")";
+    EXPECT_NEAR(clock->monotonicSeconds() - start, 0.1, 1e-6) << "the whole time is stepped";
 }
