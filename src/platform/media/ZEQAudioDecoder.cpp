@@ -90,13 +90,9 @@ ZEQError decodeError(const std::string& what, int code)
     return ZEQError::make(ZEQCocoaErrorDomain, ZEQFileReadCorruptFileError, "The sound could not be decoded: " + what);
 }
 
-} // namespace
-
-ZEQResult<ZEQPCMAudio> ZEQDecodeAudio(const ZEQData& file, int sampleRate, int channelCount)
+// FFmpeg's reader over the bytes that input points at; input must outlive it.
+ZEQResult<std::unique_ptr<AVIOContext, IOContextDeleter>> openSoundInput(MemoryInput& input)
 {
-    if (file.empty())
-        return decodeError("the file is empty", AVERROR_INVALIDDATA);
-    MemoryInput input{&file, 0};
     constexpr int kBufferSize = 16 * 1024;
     auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
     if (!buffer)
@@ -107,11 +103,28 @@ ZEQResult<ZEQPCMAudio> ZEQDecodeAudio(const ZEQData& file, int sampleRate, int c
         av_free(buffer);
         return decodeError("out of memory", AVERROR(ENOMEM));
     }
+    return io;
+}
 
+// Whether the header already tells an audio stream's codec, rate and channels.
+bool soundStreamsDescribed(const AVFormatContext& format)
+{
+    bool described = false;
+    for (unsigned i = 0; i < format.nb_streams; ++i) {
+        const AVCodecParameters* parameters = format.streams[i]->codecpar;
+        described = described || (parameters->codec_type == AVMEDIA_TYPE_AUDIO && parameters->sample_rate > 0 &&
+                                   parameters->ch_layout.nb_channels > 0 && parameters->codec_id != AV_CODEC_ID_NONE);
+    }
+    return described;
+}
+
+// The container read from io, its streams known.
+ZEQResult<std::unique_ptr<AVFormatContext, FormatDeleter>> openSoundFormat(AVIOContext* io)
+{
     AVFormatContext* rawFormat = avformat_alloc_context();
     if (!rawFormat)
         return decodeError("out of memory", AVERROR(ENOMEM));
-    rawFormat->pb = io.get();
+    rawFormat->pb = io;
     rawFormat->flags |= AVFMT_FLAG_CUSTOM_IO;
     // On failure avformat_open_input frees the context itself.
     int result = avformat_open_input(&rawFormat, nullptr, nullptr, nullptr);
@@ -120,56 +133,70 @@ ZEQResult<ZEQPCMAudio> ZEQDecodeAudio(const ZEQData& file, int sampleRate, int c
     std::unique_ptr<AVFormatContext, FormatDeleter> format(rawFormat);
     // Most sound files describe their samples in the header. Probing the stream is only needed
     // when they do not (and it logs guesses about the duration that mean nothing for a whole file).
-    bool described = false;
-    for (unsigned i = 0; i < format->nb_streams; ++i) {
-        const AVCodecParameters* parameters = format->streams[i]->codecpar;
-        described = described || (parameters->codec_type == AVMEDIA_TYPE_AUDIO && parameters->sample_rate > 0 &&
-                                   parameters->ch_layout.nb_channels > 0 && parameters->codec_id != AV_CODEC_ID_NONE);
-    }
-    if (!described && (result = avformat_find_stream_info(format.get(), nullptr)) < 0)
+    if (!soundStreamsDescribed(*format) && (result = avformat_find_stream_info(format.get(), nullptr)) < 0)
         return decodeError("no stream information", result);
+    return format;
+}
 
+// The opened decoder of the best audio stream; streamIndex tells which stream that is.
+ZEQResult<std::unique_ptr<AVCodecContext, CodecDeleter>> openSoundDecoder(AVFormatContext* format, int& streamIndex)
+{
     const AVCodec* codec = nullptr;
-    int streamIndex = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    streamIndex = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
     if (streamIndex < 0 || !codec)
         return decodeError("no audio stream", streamIndex < 0 ? streamIndex : AVERROR_DECODER_NOT_FOUND);
     std::unique_ptr<AVCodecContext, CodecDeleter> decoder(avcodec_alloc_context3(codec));
     if (!decoder)
         return decodeError("out of memory", AVERROR(ENOMEM));
+    int result;
     if ((result = avcodec_parameters_to_context(decoder.get(), format->streams[streamIndex]->codecpar)) < 0)
         return decodeError("unusable stream parameters", result);
     if ((result = avcodec_open2(decoder.get(), codec, nullptr)) < 0)
         return decodeError("the decoder did not open", result);
+    return decoder;
+}
 
-    ZEQPCMAudio audio;
-    audio.sampleRate = sampleRate;
-    audio.channelCount = channelCount;
+// The decoder's frames converted to the audio's rate and channels and appended to its samples.
+// The resampler is made at the first frame: only then does the decoder know the input's layout.
+// The functions answer FFmpeg's status codes.
+struct SoundPCMConversion {
+    SoundPCMConversion(AVCodecContext* openDecoder, ZEQPCMAudio& output)
+        : decoder(openDecoder)
+        , audio(output)
+    {
+    }
+
+    AVCodecContext* decoder;
+    ZEQPCMAudio& audio;
+    AVChannelLayout outputLayout{};  // set by the caller before the first frame
     std::unique_ptr<SwrContext, ResamplerDeleter> resampler;
-    std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
-    std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
-    if (!frame || !packet)
-        return decodeError("out of memory", AVERROR(ENOMEM));
 
-    AVChannelLayout outputLayout;
-    av_channel_layout_default(&outputLayout, channelCount);
+    int makeResampler()
+    {
+        SwrContext* context = nullptr;
+        AVChannelLayout inputLayout;
+        if (decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || decoder->ch_layout.nb_channels == 0)
+            av_channel_layout_default(&inputLayout, std::max(1, decoder->ch_layout.nb_channels));
+        else
+            av_channel_layout_copy(&inputLayout, &decoder->ch_layout);
+        int status = swr_alloc_set_opts2(&context, &outputLayout, AV_SAMPLE_FMT_S16, audio.sampleRate, &inputLayout,
+                                         decoder->sample_fmt, decoder->sample_rate, 0, nullptr);
+        av_channel_layout_uninit(&inputLayout);
+        if (status < 0)
+            return status;
+        resampler.reset(context);
+        return swr_init(resampler.get());
+    }
 
-    auto convert = [&](const AVFrame* source) -> int {
+    // Converts straight into the end of the samples; a null source flushes what the resampler holds.
+    int convert(const AVFrame* source)
+    {
         if (!resampler) {
-            SwrContext* context = nullptr;
-            AVChannelLayout inputLayout;
-            if (decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || decoder->ch_layout.nb_channels == 0)
-                av_channel_layout_default(&inputLayout, std::max(1, decoder->ch_layout.nb_channels));
-            else
-                av_channel_layout_copy(&inputLayout, &decoder->ch_layout);
-            int status = swr_alloc_set_opts2(&context, &outputLayout, AV_SAMPLE_FMT_S16, sampleRate, &inputLayout,
-                                             decoder->sample_fmt, decoder->sample_rate, 0, nullptr);
-            av_channel_layout_uninit(&inputLayout);
+            int status = makeResampler();
             if (status < 0)
                 return status;
-            resampler.reset(context);
-            if ((status = swr_init(resampler.get())) < 0)
-                return status;
         }
+        const int channelCount = audio.channelCount;
         int capacity = swr_get_out_samples(resampler.get(), source ? source->nb_samples : 0);
         if (capacity <= 0)
             return 0;
@@ -183,42 +210,84 @@ ZEQResult<ZEQPCMAudio> ZEQDecodeAudio(const ZEQData& file, int sampleRate, int c
             return converted;
         audio.samples.resize(offset + static_cast<std::size_t>(converted * channelCount));
         return 0;
-    };
+    }
 
-    auto drain = [&]() -> int {
+    // Converts every frame the decoder has ready, through the one frame given.
+    int drain(AVFrame* frame)
+    {
         for (;;) {
-            int status = avcodec_receive_frame(decoder.get(), frame.get());
+            int status = avcodec_receive_frame(decoder, frame);
             if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
                 return 0;
             if (status < 0)
                 return status;
-            status = convert(frame.get());
-            av_frame_unref(frame.get());
+            status = convert(frame);
+            av_frame_unref(frame);
             if (status < 0)
                 return status;
         }
-    };
+    }
+};
 
-    while ((result = av_read_frame(format.get(), packet.get())) >= 0) {
+// Feeds the audio stream's packets to the decoder and converts what comes out, then flushes the
+// decoder and the resampler.
+std::optional<ZEQError> decodeSoundPackets(AVFormatContext* format, int streamIndex, AVPacket* packet, AVFrame* frame,
+                                           SoundPCMConversion& conversion)
+{
+    int result;
+    while ((result = av_read_frame(format, packet)) >= 0) {
         if (packet->stream_index == streamIndex) {
-            result = avcodec_send_packet(decoder.get(), packet.get());
-            av_packet_unref(packet.get());
+            result = avcodec_send_packet(conversion.decoder, packet);
+            av_packet_unref(packet);
             if (result < 0 && result != AVERROR(EAGAIN))
                 return decodeError("a damaged packet", result);
-            if ((result = drain()) < 0)
+            if ((result = conversion.drain(frame)) < 0)
                 return decodeError("a damaged frame", result);
         } else {
-            av_packet_unref(packet.get());
+            av_packet_unref(packet);
         }
     }
     if (result != AVERROR_EOF)
         return decodeError("a read error", result);
-    avcodec_send_packet(decoder.get(), nullptr);
-    if ((result = drain()) < 0)
+    avcodec_send_packet(conversion.decoder, nullptr);
+    if ((result = conversion.drain(frame)) < 0)
         return decodeError("a damaged frame", result);
-    if (resampler && (result = convert(nullptr)) < 0)
+    if (conversion.resampler && (result = conversion.convert(nullptr)) < 0)
         return decodeError("the conversion failed", result);
-    av_channel_layout_uninit(&outputLayout);
+    return std::nullopt;
+}
+
+} // namespace
+
+ZEQResult<ZEQPCMAudio> ZEQDecodeAudio(const ZEQData& file, int sampleRate, int channelCount)
+{
+    if (file.empty())
+        return decodeError("the file is empty", AVERROR_INVALIDDATA);
+    MemoryInput input{&file, 0};
+    auto io = openSoundInput(input);
+    if (!io)
+        return io.error();
+    auto format = openSoundFormat(io.value().get());
+    if (!format)
+        return format.error();
+    int streamIndex = -1;
+    auto decoder = openSoundDecoder(format.value().get(), streamIndex);
+    if (!decoder)
+        return decoder.error();
+
+    ZEQPCMAudio audio;
+    audio.sampleRate = sampleRate;
+    audio.channelCount = channelCount;
+    SoundPCMConversion conversion(decoder.value().get(), audio);
+    std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
+    std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+    if (!frame || !packet)
+        return decodeError("out of memory", AVERROR(ENOMEM));
+    av_channel_layout_default(&conversion.outputLayout, channelCount);
+
+    if (auto failure = decodeSoundPackets(format.value().get(), streamIndex, packet.get(), frame.get(), conversion))
+        return *failure;
+    av_channel_layout_uninit(&conversion.outputLayout);
     if (audio.samples.empty())
         return decodeError("no samples", AVERROR_INVALIDDATA);
     return audio;
