@@ -134,6 +134,122 @@ QString cutForEliding(const QString& line, Qt::TextElideMode mode, double width,
     return line.left(headEnd) + line.mid(tailStart);
 }
 
+// A line of a paragraph as wrapping placed it.
+struct UIGraphicsPlacedLine {
+    const QString* paragraph;
+    detail::BrokenLine range;
+};
+
+// The lines as they fit the width: wrapped as asked, the last line shortened with an ellipsis
+// when text is left over. Lines are kept as places in the text; only the ones in view are drawn.
+// The placed lines point into the paragraphs: the whole is filled where it stays.
+struct UIGraphicsTextLines {
+    std::vector<QString> paragraphs;
+    std::vector<UIGraphicsPlacedLine> placed;
+    std::optional<UIGraphicsDrawnLine> last;  // the line that ends the text early, drawn instead of the rest
+
+    std::size_t count() const { return placed.size() + (last ? 1 : 0); }
+};
+
+// The text up to its first line feed, elided to the width when the style truncates.
+UIGraphicsDrawnLine layOutSingleTextLine(const QString& all, LineBreakMode lineBreakMode, bool truncates, double width,
+                                         detail::TextMeasurer& measurer)
+{
+    const qsizetype feed = all.indexOf(QLatin1Char('\n'));
+    QString line = feed < 0 ? all : all.left(feed);
+    if (truncates) {
+        Qt::TextElideMode mode = lineBreakMode == LineBreakMode::TruncateHead     ? Qt::ElideLeft
+                                 : lineBreakMode == LineBreakMode::TruncateMiddle ? Qt::ElideMiddle
+                                                                                  : Qt::ElideRight;
+        line = measurer.metrics().elidedText(cutForEliding(line, mode, width, measurer), mode, width);
+    }
+    const double lineWidth = measurer.width(line, 0, static_cast<int>(line.size()));
+    return UIGraphicsDrawnLine{std::move(line), lineWidth};
+}
+
+// The text's paragraphs, split at its line feeds.
+void splitTextParagraphs(const QString& all, std::vector<QString>& paragraphs)
+{
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype feed = all.indexOf(QLatin1Char('\n'), from);
+        paragraphs.push_back(all.mid(from, feed < 0 ? -1 : feed - from));
+        if (feed < 0)
+            break;
+        from = feed + 1;
+    }
+}
+
+// The paragraphs wrapped to the width, up to the style's number of lines; the last line allowed
+// takes the rest of the text, elided when the style truncates.
+void layOutWrappedTextLines(const QString& all, const TextStyle& style, bool truncates, double width,
+                            detail::TextMeasurer& measurer, UIGraphicsTextLines& lines)
+{
+    splitTextParagraphs(all, lines.paragraphs);
+    qsizetype paragraphStart = 0;
+    for (const QString& paragraph : lines.paragraphs) {
+        for (const detail::BrokenLine& range :
+             detail::breakParagraph(paragraph, measurer, width, true, style.lineBreakMode == LineBreakMode::CharWrap)) {
+            if (style.numberOfLines > 0 && static_cast<int>(lines.placed.size()) == style.numberOfLines - 1) {
+                QString rest;
+                if (truncates) {
+                    rest = cutForEliding(all.mid(paragraphStart + range.from), Qt::ElideRight, width, measurer);
+                    rest.replace(QLatin1Char('\n'), QLatin1Char(' '));
+                    rest = measurer.metrics().elidedText(rest, Qt::ElideRight, width);
+                } else {
+                    rest = paragraph.mid(range.from, range.to - range.from);
+                }
+                const double restWidth = measurer.width(rest, 0, static_cast<int>(rest.size()));
+                lines.last = UIGraphicsDrawnLine{std::move(rest), restWidth};
+                break;
+            }
+            lines.placed.push_back({&paragraph, range});
+        }
+        if (lines.last)
+            break;
+        paragraphStart += paragraph.size() + 1;
+    }
+}
+
+// The laid-out lines placed in the text's rectangle, the ones from firstVisible to endVisible in
+// view.
+struct UIGraphicsTextPainting {
+    QPainter& painter;
+    detail::TextMeasurer& measurer;
+    const UIGraphicsTextLines& lines;
+    const Rect& rect;
+    const QRectF& visible;
+    TextAlignment alignment;
+    double top;
+    double lineHeight;
+    std::size_t firstVisible;
+    std::size_t endVisible;
+
+    // Draws the lines in view in one colour, moved by (dx, dy) (for the shadow).
+    void drawLines(double dx, double dy, const QColor& color) const
+    {
+        const std::vector<UIGraphicsPlacedLine>& placed = lines.placed;
+        painter.setPen(color);
+        for (std::size_t i = firstVisible; i < endVisible; ++i) {
+            const bool isLast = i == placed.size();
+            const QString text = isLast ? lines.last->text : placed[i].paragraph->mid(placed[i].range.from, placed[i].range.contentEnd - placed[i].range.from);
+            const double lineWidth = isLast ? lines.last->width : placed[i].range.width;
+            double x = rect.minX();
+            if (alignment == TextAlignment::Center)
+                x += (rect.width() - lineWidth) / 2;
+            else if (alignment == TextAlignment::Right)
+                x += rect.width() - lineWidth;
+            const double y = top + lineHeight * static_cast<double>(i) + measurer.metrics().ascent();
+            if (text.size() > 256 && lineWidth > visible.width() * 2) {
+                const auto [part, partX] = visiblePartOfLine(text, x, visible.left(), visible.right(), measurer);
+                painter.drawText(QPointF(partX + dx, y + dy), part);
+            } else {
+                painter.drawText(QPointF(x + dx, y + dy), text);
+            }
+        }
+    }
+};
+
 } // namespace
 
 void GraphicsContext::drawText(const std::string& text, const Rect& rect, const TextStyle& style)
@@ -154,61 +270,12 @@ void GraphicsContext::drawText(const std::string& text, const Rect& rect, const 
     if (painter.hasClipping())
         visible &= painter.clipBoundingRect();
 
-    // The lines as they fit the width: wrapped as asked, the last line shortened with an
-    // ellipsis when text is left over. Lines are kept as places in the text; only the ones in
-    // view are drawn.
-    struct Placed {
-        const QString* paragraph;
-        detail::BrokenLine range;
-    };
-    std::vector<QString> paragraphs;
-    std::vector<Placed> placed;
-    std::optional<UIGraphicsDrawnLine> last;  // the line that ends the text early, drawn instead of the rest
-    if (style.numberOfLines == 1) {
-        const qsizetype feed = all.indexOf(QLatin1Char('\n'));
-        QString line = feed < 0 ? all : all.left(feed);
-        if (truncates) {
-            Qt::TextElideMode mode = style.lineBreakMode == LineBreakMode::TruncateHead ? Qt::ElideLeft
-                                     : style.lineBreakMode == LineBreakMode::TruncateMiddle ? Qt::ElideMiddle
-                                                                                             : Qt::ElideRight;
-            line = metrics.elidedText(cutForEliding(line, mode, rect.width(), measurer), mode, rect.width());
-        }
-        const double width = measurer.width(line, 0, static_cast<int>(line.size()));
-        last = UIGraphicsDrawnLine{std::move(line), width};
-    } else {
-        qsizetype from = 0;
-        while (true) {
-            const qsizetype feed = all.indexOf(QLatin1Char('\n'), from);
-            paragraphs.push_back(all.mid(from, feed < 0 ? -1 : feed - from));
-            if (feed < 0)
-                break;
-            from = feed + 1;
-        }
-        qsizetype paragraphStart = 0;
-        for (const QString& paragraph : paragraphs) {
-            for (const detail::BrokenLine& range :
-                 detail::breakParagraph(paragraph, measurer, rect.width(), true, style.lineBreakMode == LineBreakMode::CharWrap)) {
-                if (style.numberOfLines > 0 && static_cast<int>(placed.size()) == style.numberOfLines - 1) {
-                    QString rest;
-                    if (truncates) {
-                        rest = cutForEliding(all.mid(paragraphStart + range.from), Qt::ElideRight, rect.width(), measurer);
-                        rest.replace(QLatin1Char('\n'), QLatin1Char(' '));
-                        rest = metrics.elidedText(rest, Qt::ElideRight, rect.width());
-                    } else {
-                        rest = paragraph.mid(range.from, range.to - range.from);
-                    }
-                    const double width = measurer.width(rest, 0, static_cast<int>(rest.size()));
-                    last = UIGraphicsDrawnLine{std::move(rest), width};
-                    break;
-                }
-                placed.push_back({&paragraph, range});
-            }
-            if (last)
-                break;
-            paragraphStart += paragraph.size() + 1;
-        }
-    }
-    const std::size_t count = placed.size() + (last ? 1 : 0);
+    UIGraphicsTextLines lines;
+    if (style.numberOfLines == 1)
+        lines.last = layOutSingleTextLine(all, style.lineBreakMode, truncates, rect.width(), measurer);
+    else
+        layOutWrappedTextLines(all, style, truncates, rect.width(), measurer, lines);
+    const std::size_t count = lines.count();
     const double top = rect.minY() + (rect.height() - lineHeight * static_cast<double>(count)) / 2;
     const auto firstVisible = static_cast<std::size_t>(std::clamp(std::floor((visible.top() - top) / lineHeight), 0.0, static_cast<double>(count)));
     const auto endVisible = static_cast<std::size_t>(std::clamp(std::ceil((visible.bottom() - top) / lineHeight), 0.0, static_cast<double>(count)));
@@ -217,29 +284,10 @@ void GraphicsContext::drawText(const std::string& text, const Rect& rect, const 
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(font);
-    auto drawLines = [&](double dx, double dy, const QColor& color) {
-        painter.setPen(color);
-        for (std::size_t i = firstVisible; i < endVisible; ++i) {
-            const bool isLast = i == placed.size();
-            const QString text = isLast ? last->text : placed[i].paragraph->mid(placed[i].range.from, placed[i].range.contentEnd - placed[i].range.from);
-            const double lineWidth = isLast ? last->width : placed[i].range.width;
-            double x = rect.minX();
-            if (style.alignment == TextAlignment::Center)
-                x += (rect.width() - lineWidth) / 2;
-            else if (style.alignment == TextAlignment::Right)
-                x += rect.width() - lineWidth;
-            const double y = top + lineHeight * static_cast<double>(i) + metrics.ascent();
-            if (text.size() > 256 && lineWidth > visible.width() * 2) {
-                const auto [part, partX] = visiblePartOfLine(text, x, visible.left(), visible.right(), measurer);
-                painter.drawText(QPointF(partX + dx, y + dy), part);
-            } else {
-                painter.drawText(QPointF(x + dx, y + dy), text);
-            }
-        }
-    };
+    const UIGraphicsTextPainting painting{painter, measurer, lines, rect, visible, style.alignment, top, lineHeight, firstVisible, endVisible};
     if (style.shadowColor)
-        drawLines(style.shadowOffset.width, style.shadowOffset.height, detail::toQColor(*style.shadowColor));
-    drawLines(0, 0, detail::toQColor(style.color));
+        painting.drawLines(style.shadowOffset.width, style.shadowOffset.height, detail::toQColor(*style.shadowColor));
+    painting.drawLines(0, 0, detail::toQColor(style.color));
     painter.restore();
 }
 
