@@ -153,6 +153,19 @@ private:
     void recycle(const std::shared_ptr<CollectionReusableView>& view, ElementCategory category, const std::string& kind);
     void orderElementViews();
     void animateUpdate(const class CollectionViewUpdatePlan& plan, std::function<void(bool)> completion);
+    // The steps of animateUpdate.
+    struct UpdateArrival {
+        Element element;
+        ElementKey key;
+        bool isNew;
+    };
+    void takeVisibleElementsForUpdate(const CollectionViewUpdatePlan& plan, std::map<ElementKey, Element>& moved,
+                                      std::vector<Element>& leaving);
+    std::vector<UpdateArrival> arrivalsAfterUpdate(std::map<ElementKey, Element>& moved);
+    void sendAwayElementsOutOfSight(std::map<ElementKey, Element>& moved, std::vector<Element>& leaving);
+    void showArrivals(const std::vector<UpdateArrival>& arrivals);
+    void animateArrivalsAndLeavers(const std::vector<UpdateArrival>& arrivals, const std::vector<Element>& leaving,
+                                   std::function<void(bool)> completion);
     void recordChanges(const std::function<void(CollectionViewBatchChanges&)>& record);
     Point offsetForItem(const Rect& frame, CollectionViewScrollPosition position) const;
     static ElementKey keyOf(const CollectionViewLayoutAttributes& attributes);

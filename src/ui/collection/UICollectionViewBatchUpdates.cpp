@@ -71,10 +71,27 @@ ZEQStatus CollectionView::performBatchUpdates(const std::function<void()>& updat
 
 void CollectionView::animateUpdate(const CollectionViewUpdatePlan& plan, std::function<void(bool)> completion)
 {
-    // Old elements under their new keys; deleted items and elements the layout no longer shows
-    // fade out.
     std::map<ElementKey, Element> moved;
     std::vector<Element> leaving;
+    takeVisibleElementsForUpdate(plan, moved, leaving);
+
+    m_layoutInvalid = false;
+    m_layout->prepareLayout();
+    setContentSize(m_layout->collectionViewContentSize());
+    m_lastLayoutBounds = bounds();
+
+    std::vector<UpdateArrival> arrivals = arrivalsAfterUpdate(moved);
+    sendAwayElementsOutOfSight(moved, leaving);
+    showArrivals(arrivals);
+    orderElementViews();
+    animateArrivalsAndLeavers(arrivals, leaving, std::move(completion));
+}
+
+void CollectionView::takeVisibleElementsForUpdate(const CollectionViewUpdatePlan& plan, std::map<ElementKey, Element>& moved,
+                                                  std::vector<Element>& leaving)
+{
+    // Old elements under their new keys; deleted items and elements the layout no longer shows
+    // fade out.
     for (auto& [key, element] : m_visible) {
         ElementKey newKey = key;
         if (key.category == ElementCategory::Cell) {
@@ -92,21 +109,15 @@ void CollectionView::animateUpdate(const CollectionViewUpdatePlan& plan, std::fu
     if (m_selected)
         m_selected = plan.indexPathAfterUpdate(*m_selected);
     m_pressed.reset();
+}
 
-    m_layoutInvalid = false;
-    m_layout->prepareLayout();
-    setContentSize(m_layout->collectionViewContentSize());
-    m_lastLayoutBounds = bounds();
-
-    struct Arrival {
-        Element element;
-        ElementKey key;
-        bool isNew;
-    };
-    std::vector<Arrival> arrivals;
+// The elements the new layout shows in the bounds: old ones taken out of moved, the rest new.
+std::vector<CollectionView::UpdateArrival> CollectionView::arrivalsAfterUpdate(std::map<ElementKey, Element>& moved)
+{
+    std::vector<UpdateArrival> arrivals;
     for (const auto& attributes : m_layout->layoutAttributesForElementsInRect(bounds())) {
         ElementKey key = keyOf(attributes);
-        bool duplicate = std::any_of(arrivals.begin(), arrivals.end(), [&](const Arrival& a) { return a.key == key; });
+        bool duplicate = std::any_of(arrivals.begin(), arrivals.end(), [&](const UpdateArrival& a) { return a.key == key; });
         if (duplicate)
             continue;
         auto it = moved.find(key);
@@ -124,6 +135,11 @@ void CollectionView::animateUpdate(const CollectionViewUpdatePlan& plan, std::fu
         });
         arrivals.push_back({Element{view, attributes}, key, true});
     }
+    return arrivals;
+}
+
+void CollectionView::sendAwayElementsOutOfSight(std::map<ElementKey, Element>& moved, std::vector<Element>& leaving)
+{
     // Elements that moved out of sight go to their new place and then away.
     for (auto& [key, element] : moved) {
         if (key.category == ElementCategory::Cell) {
@@ -136,13 +152,22 @@ void CollectionView::animateUpdate(const CollectionViewUpdatePlan& plan, std::fu
         element.attributes.alpha = 0;
         leaving.push_back(std::move(element));
     }
+}
+
+void CollectionView::showArrivals(const std::vector<UpdateArrival>& arrivals)
+{
     for (auto& arrival : arrivals) {
         m_visible.emplace(arrival.key, arrival.element);
         if (auto cell = std::dynamic_pointer_cast<CollectionViewCell>(arrival.element.view))
             cell->setSelected(m_selected == arrival.key.indexPath);
     }
-    orderElementViews();
+}
 
+// Animates the arrivals and the leavers to their attributes; when the animation ends, the leavers'
+// views go back to the reuse queues.
+void CollectionView::animateArrivalsAndLeavers(const std::vector<UpdateArrival>& arrivals, const std::vector<Element>& leaving,
+                                               std::function<void(bool)> completion)
+{
     std::weak_ptr<View> weakSelf = weak_from_this();
     std::vector<std::pair<std::shared_ptr<CollectionReusableView>, ElementKey>> toRecycle;
     for (auto& leaver : leaving)
