@@ -275,51 +275,46 @@ std::optional<ZEQError> ZEQZipArchive::refusalForEntry(const ZEQZipEntry& entry)
     return std::nullopt;
 }
 
-ZEQStatus ZEQZipArchive::extractEntry(const ZEQZipEntry& entry, const std::string& folder, std::uint64_t* bytesWritten)
-{
-    const std::string& archiveName = m_impl->name;
-    if (auto refusal = refusalForEntry(entry))
-        return *refusal;
+namespace {
 
-    fs::path destination(folder);
-    for (const auto& component : pathComponents(entry.name))
-        destination /= component;
-    std::error_code fsError;
-    auto writeFailure = [&](int err) {
+// An entry on its way out of the archive: what its errors name and where it goes.
+struct ZipEntryUnpacking {
+    const ZEQZipEntry& entry;
+    const std::string& archiveName;
+    fs::path destination;
+
+    ZEQError writeFailure(int err) const
+    {
         return entryError(ZEQZipErrorCodeWriteFailed, entry, archiveName, std::strerror(err))
             .withUnderlyingError(ZEQPOSIXError(err, destination.string()));
-    };
-    if (entry.isDirectory) {
-        fs::create_directories(destination, fsError);
-        if (fsError || !fs::is_directory(destination))
-            return writeFailure(fsError ? fsError.value() : ENOTDIR);
-        return {};
     }
-    fs::path parent = destination.parent_path();
-    fs::create_directories(parent, fsError);
-    if (fsError)
-        return writeFailure(fsError.value());
+};
 
-    // A short fixed name: the entry's own name may already be as long as a name can be.
-    std::string temporary = (parent / ".unpack-XXXXXX").string();
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return writeFailure(errno);
-    auto discard = [&] {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-    };
+fs::path zipEntryDestination(const std::string& folder, const std::string& entryName)
+{
+    fs::path destination(folder);
+    for (const auto& component : pathComponents(entryName))
+        destination /= component;
+    return destination;
+}
 
-    zip_file_t* file = zip_fopen_index(m_impl->archive.get(), entry.index, 0);
-    if (!file) {
-        std::string message = zip_strerror(m_impl->archive.get());
-        discard();
-        ZEQLogf("libzip could not open %s in %s: %s", entry.name.c_str(), archiveName.c_str(), message.c_str());
-        return entryError(ZEQZipErrorCodeCorruptEntry, entry, archiveName, message);
-    }
-    auto& buffer = m_impl->buffer;
+ZEQStatus makeZipEntryFolder(const ZipEntryUnpacking& target)
+{
+    std::error_code fsError;
+    fs::create_directories(target.destination, fsError);
+    if (fsError || !fs::is_directory(target.destination))
+        return target.writeFailure(fsError ? fsError.value() : ENOTDIR);
+    return {};
+}
+
+// Copies the open entry's data to fd through the archive's buffer, then closes the entry; total
+// counts the bytes copied.
+std::optional<ZEQError> copyZipEntryData(zip_file_t* file, int fd, std::vector<std::uint8_t>& buffer,
+                                         const ZipEntryUnpacking& target, std::uint64_t& total)
+{
+    const ZEQZipEntry& entry = target.entry;
+    const std::string& archiveName = target.archiveName;
     buffer.resize(kReadBufferSize);
-    std::uint64_t total = 0;
     std::optional<ZEQError> failure;
     for (;;) {
         zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
@@ -340,7 +335,7 @@ ZEQStatus ZEQZipArchive::extractEntry(const ZEQZipEntry& entry, const std::strin
             break;
         }
         if (!writeAll(fd, buffer.data(), static_cast<std::size_t>(n))) {
-            failure = writeFailure(errno);
+            failure = target.writeFailure(errno);
             break;
         }
     }
@@ -349,25 +344,73 @@ ZEQStatus ZEQZipArchive::extractEntry(const ZEQZipEntry& entry, const std::strin
         failure = entryError(ZEQZipErrorCodeCorruptEntry, entry, archiveName,
                              "it holds less data than its declared size of " + std::to_string(entry.uncompressedSize)
                                  + " bytes");
-    if (failure) {
-        discard();
-        return *failure;
-    }
+    return failure;
+}
+
+// Gives the written temporary file its permissions and moves it to the entry's place; on failure
+// it goes.
+ZEQStatus installUnpackedZipFile(int fd, const std::string& temporary, const ZipEntryUnpacking& target)
+{
     if (::fchmod(fd, 0644) != 0) {
         int err = errno;
-        discard();
-        return writeFailure(err);
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return target.writeFailure(err);
     }
     if (::close(fd) != 0) {
         int err = errno;
         ::unlink(temporary.c_str());
-        return writeFailure(err);
+        return target.writeFailure(err);
     }
-    if (::rename(temporary.c_str(), destination.c_str()) != 0) {
+    if (::rename(temporary.c_str(), target.destination.c_str()) != 0) {
         int err = errno;
         ::unlink(temporary.c_str());
-        return writeFailure(err);
+        return target.writeFailure(err);
     }
+    return {};
+}
+
+} // namespace
+
+ZEQStatus ZEQZipArchive::extractEntry(const ZEQZipEntry& entry, const std::string& folder, std::uint64_t* bytesWritten)
+{
+    const std::string& archiveName = m_impl->name;
+    if (auto refusal = refusalForEntry(entry))
+        return *refusal;
+
+    const ZipEntryUnpacking target{entry, archiveName, zipEntryDestination(folder, entry.name)};
+    if (entry.isDirectory)
+        return makeZipEntryFolder(target);
+    fs::path parent = target.destination.parent_path();
+    std::error_code fsError;
+    fs::create_directories(parent, fsError);
+    if (fsError)
+        return target.writeFailure(fsError.value());
+
+    // A short fixed name: the entry's own name may already be as long as a name can be.
+    std::string temporary = (parent / ".unpack-XXXXXX").string();
+    int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return target.writeFailure(errno);
+    auto discard = [&] {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+    };
+
+    zip_file_t* file = zip_fopen_index(m_impl->archive.get(), entry.index, 0);
+    if (!file) {
+        std::string message = zip_strerror(m_impl->archive.get());
+        discard();
+        ZEQLogf("libzip could not open %s in %s: %s", entry.name.c_str(), archiveName.c_str(), message.c_str());
+        return entryError(ZEQZipErrorCodeCorruptEntry, entry, archiveName, message);
+    }
+    std::uint64_t total = 0;
+    if (auto failure = copyZipEntryData(file, fd, m_impl->buffer, target, total)) {
+        discard();
+        return *failure;
+    }
+    if (auto installed = installUnpackedZipFile(fd, temporary, target); !installed)
+        return installed;
     if (bytesWritten)
         *bytesWritten += total;
     return {};
