@@ -5,8 +5,9 @@
 
 Writes "<name>.png" at 1 pixel per point and "<name>@2x.png" at 2: the custom cover's ground
 when the user has no cover photo yet, the frame a card shows while its thumbnail loads, the
-camera icon of the cover and add-card cells, and the two view-finder frames the camera lays over
-its live picture (a card's shape and a cover's shape cut out of a dimmed ground).
+camera icon of the cover and add-card cells, the camera's switch between its two cameras, and the
+two view-finder frames the camera lays over its live picture (a card's shape and a cover's shape
+cut out of a dimmed ground).
 """
 
 import importlib.util
@@ -41,6 +42,20 @@ def photo_frame(d, s):
               fill=(170, 170, 170, 255))
 
 
+def camera_switch(d, s):
+    # Two arrows chasing each other round a circle, on a dark disc so that it shows on any picture:
+    # the other camera.
+    w = 48 * s
+    d.ellipse([0, 0, w - 1, w - 1], fill=(0, 0, 0, 110))
+    box = [11 * s, 11 * s, 37 * s, 37 * s]
+    width = max(2, int(3 * s))
+    d.arc(box, start=200, end=330, fill=WHITE, width=width)
+    d.arc(box, start=20, end=150, fill=WHITE, width=width)
+    # Arrowheads at the arcs' ends (330 and 150 degrees), pointing on round the circle.
+    d.polygon([(30 * s, 9 * s), (40 * s, 12 * s), (33 * s, 20 * s)], fill=WHITE)
+    d.polygon([(18 * s, 39 * s), (8 * s, 36 * s), (15 * s, 28 * s)], fill=WHITE)
+
+
 def view_finder(hole_w, hole_h):
     def draw(d, s):
         w, h = 320 * s, 480 * s
@@ -57,6 +72,7 @@ ARTWORK = {
     "DeckCustomBackground": ((138, 217), custom_background),
     "PhotoFrame": ((180, 150), photo_frame),
     "CameraIcon": ((64, 48), lambda d, s: bar_icons.camera(d, s, 64, 48)),
+    "CameraSwitchIcon": ((48, 48), camera_switch),
     # A card is as wide as it is high on the grid; a cover stands at 138 x 217.
     "CameraViewFinderCard": ((320, 480), view_finder(280, 280)),
     "CameraViewFinderCover": ((320, 480), view_finder(252, 396)),

@@ -191,7 +191,9 @@ void ZEQParentalGateViewController::viewDidLoad()
           "earthglobe"}},
         {"parental-gate-yuq",
          {"yuq", "wimb", "sorna", "sornawimb", "glendrum", "sornaglendrum", "glenrum", "sornaglenrum", "tree", "oak", "oaktree"}},
-        {"parental-gate-tarlo", {"tarlo", "bixotarlo", "nembic", "bus", "minibus", "schoolbus", "van", "minivan", "campervan"}},
+        // The vehicle is a box with windows on two wheels: most grown-ups call it a car.
+        {"parental-gate-tarlo",
+         {"tarlo", "bixotarlo", "nembic", "bus", "minibus", "schoolbus", "van", "minivan", "campervan", "car", "motorcar"}},
     };
     m_contentView->layer().setCornerRadius(5);
     m_contentView->setClipsToBounds(true);

@@ -22,6 +22,7 @@
 #include "ZEQDeckSelectorViewController.h"
 #include "ZEQDeckViewController.h"
 #include "ZEQFolderSnapshot.h"
+#include "ZEQImageNamed.h"
 #include "ZEQInterfaceSounds.h"
 #include "ZEQMediaAuthorization.h"
 #include "ZEQMovieScreens.h"
@@ -589,25 +590,134 @@ TEST(ZEQDeckViewControllerEditing, OpeningTheCameraTwiceQuicklyShowsOneCameraWit
     EXPECT_EQ(stage.screen->barStack().bars().size(), 2u);
 }
 
+namespace {
+
+// The buttons a player can see in the tree: not hidden, not transparent, nor inside a view that is.
+void collectVisibleButtons(const ui::View& view, std::vector<const ui::Button*>& buttons)
+{
+    if (view.isHidden() || view.alpha() <= 0)
+        return;
+    if (auto button = dynamic_cast<const ui::Button*>(&view))
+        buttons.push_back(button);
+    for (const auto& subview : view.subviews())
+        collectVisibleButtons(*subview, buttons);
+}
+
+} // namespace
+
+// Inside the deck screen's camera only buttons that do something show: the bar's shutter is the
+// one shutter, and the switch (with an icon of its own) shows only when there is a second camera.
 TEST(ZEQDeckViewControllerEditing, TheCameraButtonsLieWholeInsideTheCameraAtPhoneAndTabletSizes)
+{
+    const ZEQImage shutterIcons[] = {ZEQImageNamed("CameraButtonIcon"), ZEQImageNamed("CameraIcon")};
+    for (const auto& [name, profile] : {std::pair{"phone", ZEQDeviceProfile::phone()}, std::pair{"tablet", ZEQDeviceProfile::tablet()}}) {
+        for (int cameras : {1, 2}) {
+            SCOPED_TRACE(std::string(name) + ", cameras: " + std::to_string(cameras));
+            EditingStage stage(profile);
+            ZEQCaptureDevices::setSyntheticCameraCount(cameras);
+            stage.show(customDeck(1));
+            stage.openCamera(&ZEQDeckViewController::captureNewCardAction);
+            step(1.0);
+            stage.screenshot(std::string("camera-") + name + "-" + std::to_string(cameras));
+            auto camera = stage.screen->camViewController();
+            const ui::Rect shown = stage.onScreen(*stage.screen->layout().deckContentView());
+            EXPECT_EQ(stage.onScreen(camera->view()), shown);
+
+            std::vector<const ui::Button*> visible;
+            collectVisibleButtons(stage.screen->view(), visible);
+            std::vector<const ui::Button*> shutters;
+            for (const ui::Button* button : visible) {
+                for (const ZEQImage& icon : shutterIcons)
+                    if (button->currentImage() == icon)
+                        shutters.push_back(button);
+            }
+            ASSERT_EQ(shutters.size(), 1u) << "one shutter";
+            EXPECT_EQ(shutters.front(), stage.screen->barStack().captureNewCardButtonsView()->middleButton().get());
+            EXPECT_TRUE(camera->stillButton().isHidden());
+            EXPECT_TRUE(camera->recordButton().isHidden());
+
+            const bool switchShown = std::find(visible.begin(), visible.end(), &camera->cameraButton()) != visible.end();
+            EXPECT_EQ(switchShown, cameras == 2);
+            EXPECT_FALSE(camera->cameraButton().currentImage() == ZEQImageNamed("CameraIcon")) << "the switch has its own icon";
+            if (switchShown) {
+                const ui::Rect frame = stage.onScreen(camera->cameraButton());
+                EXPECT_GE(frame.minX(), shown.minX());
+                EXPECT_GE(frame.minY(), shown.minY());
+                EXPECT_LE(frame.maxX(), shown.maxX());
+                EXPECT_LE(frame.maxY(), shown.maxY());
+            }
+        }
+    }
+    ZEQCaptureDevices::setSyntheticCameraCount(1);
+}
+
+// A card opened from the grid comes out with its term field above the bar, where a click starts
+// the editing and the typed term is stored.
+TEST(ZEQDeckViewControllerEditing, AnOpenedCardsTermIsClickedTypedAndStoredAtPhoneAndTabletSizes)
 {
     for (const auto& [name, profile] : {std::pair{"phone", ZEQDeviceProfile::phone()}, std::pair{"tablet", ZEQDeviceProfile::tablet()}}) {
         SCOPED_TRACE(name);
         EditingStage stage(profile);
-        stage.show(customDeck(1));
-        stage.openCamera(&ZEQDeckViewController::captureNewCardAction);
+        stage.show(customDeck(2));
+        auto card = (*stage.deck->cards())[1];
+        auto& grid = *stage.screen->cardsViewController();
+        auto indexPath = grid.indexPathForCard(card);
+        ASSERT_TRUE(indexPath);
+        grid.collectionView().scrollToItemAtIndexPath(*indexPath, ui::CollectionViewScrollPosition::CenteredVertically, false);
+        grid.collectionView().layoutIfNeeded();
+        auto cell = grid.collectionView().cellForItemAtIndexPath(*indexPath);
+        ASSERT_TRUE(cell);
+        Testing::tap(*cell);
+        ASSERT_TRUE(stepUntil([&] { return stage.paperOut() && stage.screen->cardViewController()->card() == card; }));
         step(1.0);
-        stage.screenshot(std::string("camera-") + name);
-        auto camera = stage.screen->camViewController();
-        const ui::Rect shown = stage.onScreen(*stage.screen->layout().deckContentView());
-        EXPECT_EQ(stage.onScreen(camera->view()), shown);
-        for (ui::Button* button : {&camera->cameraButton(), &camera->stillButton()}) {
-            const ui::Rect frame = stage.onScreen(*button);
-            EXPECT_FALSE(button->isHidden());
-            EXPECT_GE(frame.minX(), shown.minX());
-            EXPECT_GE(frame.minY(), shown.minY());
-            EXPECT_LE(frame.maxX(), shown.maxX());
-            EXPECT_LE(frame.maxY(), shown.maxY());
+
+        auto& field = stage.screen->cardViewController()->cardTermTextField();
+        const ui::Rect fieldShown = stage.onScreen(field);
+        EXPECT_LE(fieldShown.maxY(), stage.onScreen(*stage.screen->layout().buttonsView()).minY()) << "the term shows above the bar";
+        EXPECT_GE(fieldShown.minY(), 0);
+        Testing::tap(field);
+        ASSERT_TRUE(field.isEditing()) << "a click on the term starts its editing";
+        Testing::pressKey(ui::Key::SelectAll);
+        Testing::inputMethod("", "a red kite");
+        step(0.3);
+        stage.screenshot(std::string("existing-card-") + name);
+        Testing::pressKey(ui::Key::Return);
+        ASSERT_TRUE(stepUntil([&] { return card->localizedTerm() == "a red kite"; }));
+        EXPECT_TRUE(stepUntil([&] { return stage.topBar() == stage.screen->barStack().playButtonsView(); })) << "the paper goes";
+    }
+}
+
+// A long deck title (up to the 40 characters it may have) shows whole in the header, as it is
+// typed and once named, and on the deck's cover.
+TEST(ZEQDeckViewControllerEditing, ATitleOfUpToFortyCharactersShowsWholeInTheHeaderAndOnTheCover)
+{
+    const std::string titles[] = {"Board Game", "Summer Camp Memories", "Office Party Twenty Twenty-Six",
+                                  "Office Party Twenty Twenty-Six Editions!"};
+    for (const auto& [name, profile] : {std::pair{"phone", ZEQDeviceProfile::phone()}, std::pair{"tablet", ZEQDeviceProfile::tablet()}}) {
+        EditingStage stage(profile);
+        stage.show(customDeck(1));
+        auto title = stage.screen->layout().deckTitle();
+        for (const std::string& typed : titles) {
+            SCOPED_TRACE(std::string(name) + ": " + typed);
+            Testing::tap(*title);
+            ASSERT_TRUE(title->isEditing());
+            Testing::pressKey(ui::Key::SelectAll);
+            Testing::inputMethod("", typed);
+            step(0.2);
+            ASSERT_EQ(title->text(), typed);
+            EXPECT_TRUE(title->showsWholeText()) << "while typed";
+            EXPECT_GE(title->drawnFont().pointSize(), 8);
+            stage.screenshot("title-typed-" + std::string(name) + "-" + std::to_string(typed.size()));
+            Testing::pressKey(ui::Key::Return);
+            ASSERT_TRUE(stepUntil([&] { return stage.deck->localizedTitle() == typed; }));
+            step(0.5);
+            EXPECT_TRUE(title->showsWholeText()) << "in the header";
+            stage.screenshot("title-" + std::string(name) + "-" + std::to_string(typed.size()));
+
+            ZEQDeckCustomCoverTemplateViewController cover;
+            cover.view();
+            cover.deckTitleLabel()->setText(typed);
+            EXPECT_TRUE(cover.deckTitleLabel()->showsWholeText()) << "on the cover";
         }
     }
 }

@@ -144,7 +144,9 @@ TEST(ZEQParentalGateViewController, EachPictureTakesTheEverydayNameOfWhatItShows
     };
     const Case cases[] = {
         {"parental-gate-yuq", {"tree", "a big TREE", "Oak tree", "oaktree", "yuq"}, {"trees", "bush", "bus", ""}},
-        {"parental-gate-tarlo", {"bus", "School Bus", "schoolbus", "a VAN", "minibus", "tarlo"}, {"buses", "bu s", "tree"}},
+        {"parental-gate-tarlo",
+         {"bus", "School Bus", "schoolbus", "a VAN", "minibus", "tarlo", "car", "a red CAR", "Motor car", "motorcar"},
+         {"buses", "bu s", "tree", "cars", "ca r", "carpet"}},
         {"parental-gate-quibam", {"globe", "the Earth", "World globe", "worldglobe", "planet", "quibam"}, {"globes", "ball", "bus"}},
     };
     GateStage stage;

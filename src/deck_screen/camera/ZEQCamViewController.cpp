@@ -88,12 +88,17 @@ void ZEQCamViewController::loadView()
     m_cameraViewFinderImageView->setImage(ZEQImageNamed("CameraViewFinderCard"));
     // The view is laid out at the screen's size and then given the size of wherever it is shown
     // (the deck screen's content area): the buttons keep to their corners and edges of it.
+    // Only buttons that do something show: the switch while there is a second camera (see
+    // `viewWillAppear`); photos are taken with the deck screen's bar, and no flow records movies,
+    // so the still and record buttons stay hidden.
     m_cameraButton = std::make_shared<ui::Button>(ui::Rect{bounds.width() - 64, 16, 48, 48});
-    m_cameraButton->setImage(ZEQImageNamed("CameraIcon"));
+    m_cameraButton->setImage(ZEQImageNamed("CameraSwitchIcon"));
     m_cameraButton->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleBottomMargin);
+    m_cameraButton->setHidden(true);
     m_stillButton = std::make_shared<ui::Button>(ui::Rect{bounds.width() / 2 - 32, bounds.height() - 80, 64, 64});
     m_stillButton->setImage(ZEQImageNamed("CameraIcon"));
     m_stillButton->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleRightMargin | ui::FlexibleTopMargin);
+    m_stillButton->setHidden(true);
     m_recordButton = std::make_shared<ui::Button>(ui::Rect{16, bounds.height() - 64, 80, 40});
     m_recordButton->setAutoresizingMask(ui::FlexibleRightMargin | ui::FlexibleTopMargin);
     m_recordButton->setTitle(ZEQLocalizedString("CameraSessionRecordButtonTitleRecord", "Record"));
@@ -162,9 +167,11 @@ void ZEQCamViewController::viewWillAppear(bool)
     m_framesAtRestart.reset();
     m_sessionQueue.async([weak, session] {
         const bool running = session->startRunning();
-        ZEQQueue::main().async([weak, running] {
+        const bool secondCamera = ZEQCamCaptureSession::availablePositions().size() > 1;
+        ZEQQueue::main().async([weak, running, secondCamera] {
             if (auto self = weak.lock()) {
                 self->m_sessionRunning = running;
+                self->m_cameraButton->setHidden(!secondCamera);
                 self->updateRunningAndAuthorized();
             }
         });

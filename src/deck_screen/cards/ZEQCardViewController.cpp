@@ -102,12 +102,6 @@ bool ZEQCardViewController::stopEditingCardTerm()
     return true;
 }
 
-void ZEQCardViewController::textFieldDidBeginEditing(ui::TextField&)
-{
-    if (auto parent = m_delegate.lock())
-        parent->cardTermEditingDidBegin(m_card);
-}
-
 void ZEQCardViewController::abandonCardTermEditing()
 {
     auto& field = cardTermTextField();

@@ -18,13 +18,11 @@ namespace ui {
 class ImageView;
 }
 
-// What the card paper asks of the deck screen: the paper goes once the term was saved, and the
-// term must be in sight while it is typed.
+// What the card paper asks of the deck screen: the paper goes once the term was saved.
 class ZEQCardViewControllerDelegate {
 public:
     virtual ~ZEQCardViewControllerDelegate() = default;
     virtual void closeCardSharing(const std::shared_ptr<ZEQCard>& card) = 0;
-    virtual void cardTermEditingDidBegin(const std::shared_ptr<ZEQCard>& card) {}
 };
 
 class ZEQCardViewController : public ZEQPrinterPaperViewController, public ui::TextFieldDelegate {
@@ -51,7 +49,6 @@ public:
 
     void loadView() override;
 
-    void textFieldDidBeginEditing(ui::TextField& textField) override;
     void textFieldDidEndEditing(ui::TextField& textField) override;
     bool textFieldShouldReturn(ui::TextField& textField) override;
     // A lone line feed (the return key) ends editing; any other text loses its line breaks, and of

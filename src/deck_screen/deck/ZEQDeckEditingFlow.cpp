@@ -353,26 +353,29 @@ void ZEQDeckEditingFlow::showCardOnPaper(const std::shared_ptr<ZEQCard>& card, Z
                 completion(error);
             return;
         }
-        self->m_parts.paperSlot->setCurrentPaper(self->m_parts.cardPaper);
+        auto& slot = *self->m_parts.paperSlot;
+        slot.setCurrentPaper(self->m_parts.cardPaper);
         self->m_parts.bars->push(self->m_parts.bars->shareDeckButtonsView(), [completion](bool) {
             if (completion)
                 completion(std::nullopt);
         });
-        self->m_parts.paperSlot->movePaperToPosition(ZEQPaperPositionMax, true, kCardPaperOutSeconds, ui::CurveEaseOut);
+        slot.setPaperLiftOfNextMove(self->cardTermLiftAboveBar());
+        slot.movePaperToPosition(ZEQPaperPositionMax, true, kCardPaperOutSeconds, ui::CurveEaseOut);
     });
 }
 
-// The card paper out at its full length shows the photo above the bar, and the term under it
-// behind the bar; while the term is typed the paper rises until its field clears the bar.
-void ZEQDeckEditingFlow::cardTermEditingDidBegin()
+// At its full length out of the slot the card paper would have its term field behind the bar,
+// where it can be neither seen nor clicked: the paper comes out that much higher, so that the
+// photo and the term both show, for a new card and for one opened from the grid.
+double ZEQDeckEditingFlow::cardTermLiftAboveBar() const
 {
     const ui::View& paper = m_parts.cardPaper->view();
     const ui::Rect field = m_parts.cardPaper->cardTermTextField().frame();
-    auto& slot = *m_parts.paperSlot;
+    const auto& slot = *m_parts.paperSlot;
     const double paperBottom = slot.slotTop() + slot.paperMaxPosition() + ZEQPaperSlotOverlap;
     const double fieldBottom = paperBottom - (paper.bounds().height() - field.maxY());
     const double barTop = m_parts.bars->buttonsView()->frame().minY();
-    slot.setPaperLift(std::max(0.0, fieldBottom + kTermAboveBar - barTop), true);
+    return std::max(0.0, fieldBottom + kTermAboveBar - barTop);
 }
 
 void ZEQDeckEditingFlow::closeCardSharing(const std::shared_ptr<ZEQCard>& card)

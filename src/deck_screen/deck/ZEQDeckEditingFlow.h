@@ -87,7 +87,6 @@ public:
 
     // --- The card paper ---
     void userDidSelectCard(const std::shared_ptr<ZEQCard>& card, ZEQImage image, std::function<void()> completion);
-    void cardTermEditingDidBegin();
     // `card`: the card whose paper closes (its cell is scrolled to), or none.
     void closeCardSharing(const std::shared_ptr<ZEQCard>& card);
     void saveDeckButton();
@@ -100,6 +99,7 @@ private:
                                 std::function<void(ZEQImage photo, std::shared_ptr<ui::Button> shutter)> photoTaken);
     void fadeInCamera(const std::shared_ptr<ui::View>& black);
     void updateCoverWithImage(ZEQImage image, std::shared_ptr<ui::Button> button);
+    double cardTermLiftAboveBar() const;
     void showCardOnPaper(const std::shared_ptr<ZEQCard>& card, ZEQImage image, std::function<void(std::optional<ZEQError> error)> completion);
     void photoForSelectedCardPicked(ui::ImagePickerController& picker, const ZEQImage& image);
     void deckSaved();

@@ -12,17 +12,18 @@ namespace {
 // The screen's own layout (points of the portrait screen).
 constexpr double kDeckBarHeight = 60;
 constexpr double kSegmentHeight = 29;
+constexpr double kBackButtonSize = 36;
 
 // The deck title over the back panel. Every deck's back has its picture on the left and the room
 // for its title on the right, between these shares of its width; a custom deck's title is the
 // user's own and is shown there by the title field.
 constexpr double kBackTitleLeft = 0.42;
 constexpr double kBackTitleRight = 0.93;
-constexpr double kTitleHeight = 44;
+// A long title takes two lines and a smaller size, typed or not, rather than being cut.
+constexpr double kTitleHeight = 56;
 constexpr double kTitleFontSize = 26;
-constexpr double kTitleSmallestFontSize = 14;
-// The title field's text area is this much narrower than the field on each side.
-constexpr double kTitleTextInset = 4;
+constexpr double kTitleSmallestFontSize = 8;
+constexpr int kTitleLines = 2;
 
 // The screen's rows from the top of the canvas: the back image panel, the content area under it
 // and the slot the papers come out of; the bar sits at the bottom. The canvas is 320 points wide
@@ -89,21 +90,27 @@ void ZEQDeckLayout::buildBackPanel(double width, double panelHeight)
 {
     m_descriptionBackgroundContainer = ui::View::make({0, 0, width, panelHeight});
     m_descriptionBackgroundContainer->setClipsToBounds(true);
+    // The back is shown whole, its frame with all four lines: a panel lower than the back's
+    // shape (the tablet's) leaves the shelf showing at its sides.
     m_descriptionBackgroundView = std::make_shared<ui::ImageView>(ui::Rect{0, 0, width, panelHeight});
-    m_descriptionBackgroundView->setContentMode(ui::ContentMode::ScaleAspectFill);
+    m_descriptionBackgroundView->setContentMode(ui::ContentMode::ScaleAspectFit);
     m_descriptionBackgroundContainer->addSubview(m_descriptionBackgroundView);
     m_deckTitle = std::make_shared<ui::TextField>(ui::Rect{50, panelHeight / 2 - kTitleHeight / 2, width - 100, kTitleHeight});
     m_deckTitle->setTextAlignment(ui::TextAlignment::Center);
     m_deckTitle->setFont(ui::Font::named("AvenirNext-BoldItalic", kTitleFontSize));
+    m_deckTitle->setNumberOfLines(kTitleLines);
+    m_deckTitle->setAdjustsFontSizeToFitWidth(true);
+    m_deckTitle->setMinimumFontSize(kTitleSmallestFontSize);
     m_deckTitle->setTextColor(ZEQColor::white());
     m_descriptionBackgroundContainer->addSubview(m_deckTitle);
     m_root->addSubview(m_descriptionBackgroundContainer);
 
-    // A dark disc with the bar's back arrow, so that the button stands out on any back image.
-    m_backgroundBackButton = std::make_shared<ui::Button>(ui::Rect{8, 8, 40, 40});
+    // A dark disc with the bar's back arrow, so that the button stands out on any back image; it
+    // keeps to the corner, clear of the disc with the deck's picture on the back.
+    m_backgroundBackButton = std::make_shared<ui::Button>(ui::Rect{6, 6, kBackButtonSize, kBackButtonSize});
     m_backgroundBackButton->setImage(ZEQImageNamed("ThreeButtonsBackArrow"));
     m_backgroundBackButton->setBackgroundColor(ZEQColor::fromWhite(0, 0.5));
-    m_backgroundBackButton->layer().setCornerRadius(20);
+    m_backgroundBackButton->layer().setCornerRadius(kBackButtonSize / 2);
     m_backgroundBackButton->layer().setBorderWidth(1.5);
     m_backgroundBackButton->layer().setBorderColor(ZEQColor::fromWhite(1, 0.8));
     m_root->addSubview(m_backgroundBackButton);
@@ -160,6 +167,19 @@ void ZEQDeckLayout::showBackImage(const ZEQImage& image, ZEQDeckType deckType)
     placeDeckTitleOverBackImage(deckType);
 }
 
+// Where the back is drawn in the panel: as large as fits, centred.
+ui::Rect ZEQDeckLayout::backImageRect() const
+{
+    const ui::Rect panel = m_descriptionBackgroundContainer->bounds();
+    const ZEQImage& image = m_descriptionBackgroundView->image();
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+        return panel;
+    const double scale = std::min(panel.width() / image.width(), panel.height() / image.height());
+    const double width = image.width() * scale;
+    const double height = image.height() * scale;
+    return {(panel.width() - width) / 2, (panel.height() - height) / 2, width, height};
+}
+
 // A deck's back carries its title in its picture, except a custom deck's: its title is the
 // user's, so the title field shows it in the back's title room, where it can be renamed.
 void ZEQDeckLayout::placeDeckTitleOverBackImage(ZEQDeckType deckType)
@@ -168,19 +188,8 @@ void ZEQDeckLayout::placeDeckTitleOverBackImage(ZEQDeckType deckType)
         m_deckTitle->setHidden(true);
         return;
     }
-    const ui::Rect panel = m_descriptionBackgroundContainer->bounds();
-    m_deckTitle->setFrame({panel.width() * kBackTitleLeft, panel.height() / 2 - kTitleHeight / 2,
-                           panel.width() * (kBackTitleRight - kBackTitleLeft), kTitleHeight});
+    const ui::Rect back = backImageRect();
+    m_deckTitle->setFrame({back.minX() + back.width() * kBackTitleLeft, back.midY() - kTitleHeight / 2,
+                           back.width() * (kBackTitleRight - kBackTitleLeft), kTitleHeight});
     m_deckTitle->setHidden(false);
-    fitDeckTitleFont();
-}
-
-// The title keeps to one line: a long one is set smaller, down to a floor, rather than cut.
-void ZEQDeckLayout::fitDeckTitleFont()
-{
-    const double room = m_deckTitle->bounds().width() - 2 * kTitleTextInset;
-    ui::Font font = ui::Font::named("AvenirNext-BoldItalic", kTitleFontSize);
-    while (font.pointSize() > kTitleSmallestFontSize && font.sizeOfText(m_deckTitle->text()).width > room)
-        font = font.withSize(font.pointSize() - 1);
-    m_deckTitle->setFont(font);
 }

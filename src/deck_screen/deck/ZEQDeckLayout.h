@@ -3,8 +3,8 @@
 // The deck screen's views and where they sit: the blurred shelf behind, the back image panel with
 // the title field, the content area (the description/card-grid switch over its details), the slot
 // the papers come out of, the download progress and the strip the bars slide through. The deck
-// screen builds it in `loadView` and keeps it; it also switches what the content area shows and
-// fits the title. Main thread only.
+// screen builds it in `loadView` and keeps it; it also switches what the content area shows.
+// Main thread only.
 
 #include "UIImageView.h"
 #include "UILabel.h"
@@ -51,7 +51,8 @@ public:
     // The back image, with the title field over it for a custom deck and hidden otherwise.
     void showBackImage(const ZEQImage& image, ZEQDeckType deckType);
     void placeDeckTitleOverBackImage(ZEQDeckType deckType);
-    void fitDeckTitleFont();
+    // Where the back image is drawn in its panel (the panel without one).
+    ui::Rect backImageRect() const;
 
 private:
     void buildBackPanel(double width, double panelHeight);

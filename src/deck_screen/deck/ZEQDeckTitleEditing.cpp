@@ -22,17 +22,14 @@ std::string withoutLineBreaks(const std::string& text)
 } // namespace
 
 std::shared_ptr<ZEQDeckTitleEditing> ZEQDeckTitleEditing::make(std::shared_ptr<ZEQDeck> deck,
-                                                               std::shared_ptr<ZEQCardCollectionViewController> cards,
-                                                               std::function<void()> fitTitle)
+                                                               std::shared_ptr<ZEQCardCollectionViewController> cards)
 {
-    return std::make_shared<ZEQDeckTitleEditing>(Key{}, std::move(deck), std::move(cards), std::move(fitTitle));
+    return std::make_shared<ZEQDeckTitleEditing>(Key{}, std::move(deck), std::move(cards));
 }
 
-ZEQDeckTitleEditing::ZEQDeckTitleEditing(Key, std::shared_ptr<ZEQDeck> deck, std::shared_ptr<ZEQCardCollectionViewController> cards,
-                                         std::function<void()> fitTitle)
+ZEQDeckTitleEditing::ZEQDeckTitleEditing(Key, std::shared_ptr<ZEQDeck> deck, std::shared_ptr<ZEQCardCollectionViewController> cards)
     : m_deck(std::move(deck))
     , m_cards(std::move(cards))
-    , m_fitTitle(std::move(fitTitle))
 {
 }
 
@@ -70,10 +67,8 @@ void ZEQDeckTitleEditing::textFieldDidEndEditing(ui::TextField& textField)
     const bool blank = title.find_first_not_of(" \t") == std::string::npos;
     if (blank || title == current) {
         textField.setText(current);
-        m_fitTitle();
         return;
     }
-    m_fitTitle();
     m_deck->updateCustomCoverWithTitle(title, [weak = weak_from_this()](std::optional<ZEQError> error) {
         if (error)
             ZEQ_LOG_ERROR(*error);

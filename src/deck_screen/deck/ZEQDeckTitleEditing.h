@@ -6,7 +6,6 @@
 
 #include "UITextField.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,12 +18,9 @@ class ZEQDeckTitleEditing : public std::enable_shared_from_this<ZEQDeckTitleEdit
 public:
     static constexpr std::size_t kMaximumTitleLength = 40;
 
-    // `cards`: the grid whose cover cell shows the new title; `fitTitle`: the field's font fits
-    // its text again.
-    static std::shared_ptr<ZEQDeckTitleEditing> make(std::shared_ptr<ZEQDeck> deck, std::shared_ptr<ZEQCardCollectionViewController> cards,
-                                                     std::function<void()> fitTitle);
-    ZEQDeckTitleEditing(Key, std::shared_ptr<ZEQDeck> deck, std::shared_ptr<ZEQCardCollectionViewController> cards,
-                        std::function<void()> fitTitle);
+    // `cards`: the grid whose cover cell shows the new title.
+    static std::shared_ptr<ZEQDeckTitleEditing> make(std::shared_ptr<ZEQDeck> deck, std::shared_ptr<ZEQCardCollectionViewController> cards);
+    ZEQDeckTitleEditing(Key, std::shared_ptr<ZEQDeck> deck, std::shared_ptr<ZEQCardCollectionViewController> cards);
 
     // At most 40 characters; a line feed alone ends the editing, a pasted text loses its line breaks.
     bool textFieldShouldChangeCharactersInRange(ui::TextField& textField, ui::TextRange range, const std::string& replacement);
@@ -34,5 +30,4 @@ public:
 private:
     std::shared_ptr<ZEQDeck> m_deck;
     std::shared_ptr<ZEQCardCollectionViewController> m_cards;
-    std::function<void()> m_fitTitle;
 };

@@ -116,7 +116,6 @@ void ZEQDeckViewController::viewWillAppear(bool)
     const auto& segments = m_layout->descriptionCardsSegmentedControl();
     if (m_deck) {
         m_layout->deckTitle()->setText(m_deck->localizedTitle());
-        m_layout->fitDeckTitleFont();
         if (auto color = m_deck->textColor())
             segments->setTintColor(*color);
     }

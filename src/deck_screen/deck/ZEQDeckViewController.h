@@ -167,7 +167,6 @@ public:
     void userDidSelectCard(const std::shared_ptr<ZEQCard>& card, ZEQImage image, std::function<void()> completion) override;
     // The card paper's requests.
     void closeCardSharing(const std::shared_ptr<ZEQCard>& card) override;
-    void cardTermEditingDidBegin(const std::shared_ptr<ZEQCard>& card) override;
     // The title field (editable for a custom deck that is not obtainable).
     void textFieldDidEndEditing(ui::TextField& textField) override;
     bool textFieldShouldReturn(ui::TextField& textField) override;

@@ -36,7 +36,6 @@ void ZEQDeckViewController::userDidSelectCard(const std::shared_ptr<ZEQCard>& ca
 }
 
 void ZEQDeckViewController::closeCardSharing(const std::shared_ptr<ZEQCard>& card) { m_editingFlow->closeCardSharing(card); }
-void ZEQDeckViewController::cardTermEditingDidBegin(const std::shared_ptr<ZEQCard>&) { m_editingFlow->cardTermEditingDidBegin(); }
 
 void ZEQDeckViewController::imagePickerControllerDidFinishPickingMediaWithInfo(ui::ImagePickerController& picker, const ui::ImagePickerInfo& info)
 {

@@ -145,9 +145,7 @@ void ZEQDeckViewController::makeFlows()
     editing.navigation = navigation;
     m_editingFlow = ZEQDeckEditingFlow::make(std::move(editing));
 
-    m_titleEditing = ZEQDeckTitleEditing::make(m_deck, m_cardsViewController, ui::weakCall(weak, [](ZEQDeckViewController& self) {
-                                                   self.m_layout->fitDeckTitleFont();
-                                               }));
+    m_titleEditing = ZEQDeckTitleEditing::make(m_deck, m_cardsViewController);
 }
 
 // The content area by deck type: the description, or the switch between it and the card grid.

@@ -7,10 +7,6 @@
 #include "UIWeakCall.h"
 #include "ZEQInterfaceSounds.h"
 
-namespace {
-constexpr double kPaperLiftSeconds = 0.25;
-}
-
 std::shared_ptr<ZEQPaperSlot> ZEQPaperSlot::make(std::shared_ptr<ui::View> slotView, std::shared_ptr<ui::View> deckView,
                                                  std::shared_ptr<ui::View> backButton)
 {
@@ -247,15 +243,3 @@ void ZEQPaperSlot::tugOffPaperWithCompletion(Completion completion)
     });
 }
 
-void ZEQPaperSlot::setPaperLift(double points, bool animated)
-{
-    m_paperLift = points;
-    const double slotHeight = m_slotView->frame().height();
-    if (!animated) {
-        applyOffset(slotHeight);
-        return;
-    }
-    std::weak_ptr<ZEQPaperSlot> weak = weak_from_this();
-    ui::View::animate(kPaperLiftSeconds, 0, ui::CurveEaseOut,
-                      ui::weakCall(weak, [slotHeight](ZEQPaperSlot& self) { self.applyOffset(slotHeight); }));
-}

@@ -55,9 +55,9 @@ public:
     // The pan's work, from its vertical translation in the deck screen's view.
     void panPaperWithTranslation(double translation, ui::GestureRecognizerState state);
     void tugOffPaperWithCompletion(Completion completion = {});
-    // Raises the slot region, and the sheet in it, this many points above its place (0: back to
-    // it). Closing the paper puts it back.
-    void setPaperLift(double points, bool animated);
+    // Raises the slot region, and the sheet in it, this many points above its place from the next
+    // move of the paper on (the move takes it there). Closing the paper puts it back.
+    void setPaperLiftOfNextMove(double points) { m_paperLift = points; }
     double paperLift() const { return m_paperLift; }
     // The top of the slot region in its place, in the deck screen's view.
     double slotTop() const { return m_slotTop; }

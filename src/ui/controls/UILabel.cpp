@@ -81,8 +81,31 @@ TextStyle Label::effectiveStyle() const
                 font = font.withSize(font.pointSize() * 0.95);
             style.font = font;
         }
+    } else if (m_adjustsFontSize && !m_text.empty()) {
+        // Lines that do not all fit are set smaller, a point at a time, down to the least scale.
+        const double least = m_style.font.pointSize() * m_minimumScaleFactor;
+        Font font = m_style.font;
+        while (!fitsInLines(font) && font.pointSize() - 1 >= least)
+            font = font.withSize(font.pointSize() - 1);
+        style.font = font;
     }
     return style;
+}
+
+bool Label::fitsInLines(const Font& font) const
+{
+    const double width = bounds().width();
+    const Size all = font.sizeOfText(m_text, width, 0);
+    const Size allowed = font.sizeOfText(m_text, width, m_style.numberOfLines);
+    return all.height <= allowed.height && all.height <= bounds().height() && all.width <= width;
+}
+
+bool Label::showsWholeText() const
+{
+    const TextStyle style = effectiveStyle();
+    if (m_style.numberOfLines == 1)
+        return detail::textWidthUpTo(m_text, style.font, bounds().width() * 1.1 + 1) <= bounds().width();
+    return fitsInLines(style.font);
 }
 
 Size Label::sizeThatFits(Size size) const

@@ -39,8 +39,11 @@ public:
     bool isEnabled() const { return m_enabled; }
     void setEnabled(bool enabled);
 
-    // The style the text is drawn with now (the font shrunk to fit when asked to).
+    // The style the text is drawn with now (the font shrunk to fit when asked to: one line to its
+    // width, more lines to their number and the label's height).
     TextStyle effectiveStyle() const;
+    // The text drawn now shows whole: no ellipsis and no line left out.
+    bool showsWholeText() const;
     Size sizeThatFits(Size size) const override;
     void draw(GraphicsContext& context, const Rect& rect) override;
 
@@ -48,6 +51,8 @@ protected:
     void boundsDidChange(const Rect& oldBounds) override;
 
 private:
+    bool fitsInLines(const Font& font) const;
+
     std::string m_text;
     TextStyle m_style;
     bool m_adjustsFontSize = false;

@@ -32,6 +32,7 @@ TextField::TextField(const Rect& frame)
     m_clip->addSubview(m_marked);
     m_clip->addSubview(m_caret);
     addTarget([this](Control&) { becomeFirstResponder(); }, ControlEventTouchUpInside);
+    m_font = m_label->font();
     updateLabel();
 }
 
@@ -56,12 +57,36 @@ void TextField::setPlaceholder(std::string placeholder)
 
 const Font& TextField::font() const
 {
-    return m_label->font();
+    return m_font;
 }
 
 void TextField::setFont(const Font& font)
 {
+    m_font = font;
     m_label->setFont(font);
+    setNeedsLayout();
+}
+
+const Font& TextField::drawnFont() const
+{
+    return m_label->font();
+}
+
+void TextField::setNumberOfLines(int lines)
+{
+    m_numberOfLines = std::max(1, lines);
+    updateLabel();
+}
+
+void TextField::setAdjustsFontSizeToFitWidth(bool adjusts)
+{
+    m_adjustsFontSize = adjusts;
+    setNeedsLayout();
+}
+
+void TextField::setMinimumFontSize(double pointSize)
+{
+    m_minimumFontSize = pointSize;
     setNeedsLayout();
 }
 
@@ -93,18 +118,98 @@ void TextField::updateLabel()
     const bool showPlaceholder = shown.empty();
     m_label->setText(showPlaceholder ? m_placeholder : shown);
     m_label->setTextColor(showPlaceholder ? kPlaceholderColor : m_textColor);
-    // While editing the label is as wide as its text and slides; otherwise it ends in "…".
-    m_label->setLineBreakMode(m_editing && !showPlaceholder ? LineBreakMode::Clip : LineBreakMode::TruncateTail);
+    const bool typing = m_editing && !showPlaceholder;
+    if (m_numberOfLines > 1) {
+        // While editing every line is laid out (the caret may go anywhere); otherwise the last
+        // line that fits ends in "…".
+        m_label->setNumberOfLines(typing ? 0 : m_numberOfLines);
+        m_label->setLineBreakMode(typing ? LineBreakMode::WordWrap : LineBreakMode::TruncateTail);
+    } else {
+        // While editing the label is as wide as its text and slides; otherwise it ends in "…".
+        m_label->setNumberOfLines(1);
+        m_label->setLineBreakMode(typing ? LineBreakMode::Clip : LineBreakMode::TruncateTail);
+    }
     setNeedsLayout();
+}
+
+Rect TextField::textArea() const
+{
+    const Rect b = bounds();
+    return {kTextInset, 0, std::max(0.0, b.width() - 2 * kTextInset), b.height()};
+}
+
+std::string TextField::drawnText() const
+{
+    std::string shown = displayText();
+    return shown.empty() ? m_placeholder : shown;
+}
+
+// One line fits with room for the caret at its end, so that the size does not change when the
+// editing begins; wrapped lines fit in number, width and height.
+bool TextField::textFits(const std::string& text, const Font& font, const Rect& area) const
+{
+    if (m_numberOfLines <= 1)
+        return detail::TextLines(text, font, area.width(), false, TextAlignment::Left).naturalWidth() + detail::kCaretWidth <= area.width();
+    const detail::TextLines lines(text, font, area.width(), true, textAlignment());
+    return lines.lineCount() <= static_cast<std::size_t>(m_numberOfLines) && lines.naturalWidth() <= area.width()
+        && lines.height() <= area.height();
+}
+
+void TextField::fitFont(const Rect& area)
+{
+    Font fitted = m_font;
+    if (m_adjustsFontSize) {
+        const std::string text = drawnText();
+        while (fitted.pointSize() - 1 >= m_minimumFontSize && !textFits(text, fitted, area))
+            fitted = fitted.withSize(fitted.pointSize() - 1);
+    }
+    if (!(fitted == m_label->font()))
+        m_label->setFont(fitted);
+}
+
+bool TextField::showsWholeText()
+{
+    layoutIfNeeded();
+    return textFits(drawnText(), drawnFont(), textArea());
+}
+
+// The lines as the label draws them (broken the same way, their block centred), so that the
+// caret, the selection and a click find the letters where they are seen.
+void TextField::layoutWrappedLines(const Rect& area)
+{
+    m_scrollX = 0;
+    m_label->setFrame({0, 0, area.width(), area.height()});
+    const detail::TextLines lines(displayText(), drawnFont(), area.width(), true, textAlignment());
+    m_wrappedTop = (area.height() - lines.height()) / 2;
+    const bool editing = m_editing;
+    const Rect caret = lines.caretRect(displayCaret());
+    m_caret->setFrame({std::clamp(caret.minX(), 0.0, std::max(0.0, area.width() - detail::kCaretWidth)), caret.minY() + m_wrappedTop,
+                       detail::kCaretWidth, caret.height()});
+    const TextRange selection = selectedRange();
+    m_caret->setHidden(!editing || selection.length > 0);
+    const auto selected = editing ? lines.selectionRects(selection) : std::vector<Rect>{};
+    m_selection->setHidden(selected.empty());
+    if (!selected.empty())
+        m_selection->setFrame(selected.front().offsetBy(0, m_wrappedTop));
+    const auto marked = editing ? lines.selectionRects(markedRangeInDisplay()) : std::vector<Rect>{};
+    m_marked->setHidden(marked.empty());
+    if (!marked.empty())
+        m_marked->setFrame({marked.front().minX(), marked.front().maxY() + m_wrappedTop - 1, marked.front().width(), 1});
 }
 
 void TextField::layoutSubviews()
 {
     const Rect b = bounds();
-    const Rect area{kTextInset, 0, std::max(0.0, b.width() - 2 * kTextInset), b.height()};
+    const Rect area = textArea();
     m_clip->setFrame(area);
+    fitFont(area);
+    if (m_numberOfLines > 1) {
+        layoutWrappedLines(area);
+        return;
+    }
     const std::string shown = displayText();
-    const double lineHeight = std::min(b.height(), font().lineHeight());
+    const Font& font = drawnFont();
+    const double lineHeight = std::min(b.height(), font.lineHeight());
     const double lineTop = (b.height() - lineHeight) / 2;
     if (!m_editing) {
         m_scrollX = 0;
@@ -114,9 +219,9 @@ void TextField::layoutSubviews()
         m_marked->setHidden(true);
         return;
     }
-    const double natural = detail::TextLines(shown, font(), area.width(), false, TextAlignment::Left).naturalWidth();
+    const double natural = detail::TextLines(shown, font, area.width(), false, TextAlignment::Left).naturalWidth();
     const double contentWidth = std::max(area.width(), natural + detail::kCaretWidth);
-    const detail::TextLines lines(shown, font(), contentWidth, false, textAlignment());
+    const detail::TextLines lines(shown, font, contentWidth, false, textAlignment());
     const double caretX = std::min(lines.caretRect(displayCaret()).minX(), contentWidth - detail::kCaretWidth);
     // Keep the caret in view: slide just enough when it would leave the area.
     if (caretX < m_scrollX)
@@ -148,7 +253,11 @@ std::size_t TextField::positionAt(const Touch& touch)
 {
     layoutIfNeeded();
     const Point inLabel = touch.locationInView(m_label.get());
-    const detail::TextLines lines(displayText(), font(), m_label->bounds().width(), false, textAlignment());
+    if (m_numberOfLines > 1) {
+        const detail::TextLines lines(displayText(), drawnFont(), m_label->bounds().width(), true, textAlignment());
+        return lines.positionAt({inLabel.x, inLabel.y - m_wrappedTop});
+    }
+    const detail::TextLines lines(displayText(), drawnFont(), m_label->bounds().width(), false, textAlignment());
     return lines.positionAt({inLabel.x, 0});
 }
 

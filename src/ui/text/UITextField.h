@@ -34,7 +34,8 @@ public:
 // and places the caret; keys, the mouse, the clipboard and input methods edit the text (see
 // `TextInput`), each change asked of the delegate first; the return key goes to the delegate.
 // While editing, a text wider than the field scrolls to keep the caret in view; otherwise its
-// end is cut with an ellipsis.
+// end is cut with an ellipsis. A field may instead wrap its text over a few lines, and may set it
+// smaller, down to a least size, so that it shows whole.
 class TextField : public Control, public TextInput {
 public:
     explicit TextField(const Rect& frame = {});
@@ -50,6 +51,21 @@ public:
     void setTextColor(ZEQColor color);
     TextAlignment textAlignment() const;
     void setTextAlignment(TextAlignment alignment);
+    // The lines the text may take (1 by default). With more, it breaks between words, the lines
+    // centred in the field, and never scrolls.
+    int numberOfLines() const { return m_numberOfLines; }
+    void setNumberOfLines(int lines);
+    // The text is drawn in the largest size from `font()` down to the minimum at which it shows
+    // whole, typed or not; below the minimum it is cut as usual.
+    bool adjustsFontSizeToFitWidth() const { return m_adjustsFontSize; }
+    void setAdjustsFontSizeToFitWidth(bool adjusts);
+    double minimumFontSize() const { return m_minimumFontSize; }
+    void setMinimumFontSize(double pointSize);
+    // The font the text is drawn in now (`font()` unless it was set smaller to fit).
+    const Font& drawnFont() const;
+    // The text (or the placeholder) as laid out now shows whole: no ellipsis, no line left out
+    // and nothing slid out of view.
+    bool showsWholeText();
     bool isEditing() const { return m_editing; }
 
     std::shared_ptr<TextFieldDelegate> delegate() const { return m_delegate.lock(); }
@@ -76,8 +92,20 @@ protected:
 private:
     void updateLabel();
     std::size_t positionAt(const Touch& touch);
+    Rect textArea() const;
+    // The text as it is drawn: the typed text, or the placeholder when there is none.
+    std::string drawnText() const;
+    bool textFits(const std::string& text, const Font& font, const Rect& area) const;
+    void fitFont(const Rect& area);
+    void layoutWrappedLines(const Rect& area);
 
     std::string m_placeholder;
+    Font m_font;
+    int m_numberOfLines = 1;
+    bool m_adjustsFontSize = false;
+    double m_minimumFontSize = 0;
+    // Where the wrapped lines' block starts in the text area.
+    double m_wrappedTop = 0;
     ZEQColor m_textColor = ZEQColor::black();
     // The text's area: the label slides inside it to keep the caret in view.
     std::shared_ptr<View> m_clip;
