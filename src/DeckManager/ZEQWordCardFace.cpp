@@ -88,6 +88,7 @@ ZEQImage draw(const std::string& word, const Colors& colors, bool wide)
     ZEQAttributedText text;
     text.text = word;
     text.font.pointSize = box.height * 0.42;
+    text.font.bold = true;
     text.color = colors.ink;
     text.alignment = ZEQTextAlignment::Center;
     ZEQImageCanvas::TextOptions options;
