@@ -13,6 +13,7 @@
 #include "ZEQFileIO.h"
 #include "ZEQGroup.h"
 #include "ZEQLog.h"
+#include "ZEQWordCardFace.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -131,6 +132,10 @@ void ZEQDeck::cropAndScaleImage(const ZEQImage& image, ZEQSize size, ZEQScaledIm
 
 void ZEQDeck::cardLoadImageWithCompletionHandler(const std::shared_ptr<ZEQCard>& card, ImageCompletion completion)
 {
+    if (card && !card->imageURL()) {
+        drawWordCardFace(card, std::move(completion));
+        return;
+    }
     const std::string function = ZEQ_FUNCTION_NAME;
     const int line = __LINE__;
     loadImageAtURL(card ? card->imageURL() : std::nullopt,
@@ -191,6 +196,13 @@ void ZEQDeck::loadCardImageOfHeight(const std::shared_ptr<ZEQCard>& card, double
 void ZEQDeck::loadOrMakeThumbnail(const std::shared_ptr<ZEQCard>& card, double height, ImageCompletion completion)
 {
     auto deck = shared_from_this();
+    // A card without a file of its own has no thumbnail file either: its drawn face, scaled.
+    if (card && !card->imageURL()) {
+        drawWordCardFace(card, [deck, height, completion = std::move(completion)](ZEQImage face, std::optional<ZEQError> error) {
+            deck->scaleImage(face, height, [completion, error](ZEQImage scaled, bool) { completion(scaled, error); });
+        });
+        return;
+    }
     auto thumbnailURL = card ? card->thumbnailImageURL() : std::nullopt;
     loadImageAtURL(thumbnailURL, [deck, card, height, thumbnailURL, completion = std::move(completion)](
                                      ZEQImage thumbnail, std::optional<ZEQError> thumbnailError) {
@@ -211,6 +223,30 @@ void ZEQDeck::loadOrMakeThumbnail(const std::shared_ptr<ZEQCard>& card, double h
                     completion(scaled, saveError);
                 });
             });
+        });
+    });
+}
+
+// A card made from a word alone (a Da Rud word list's) shows its word: its face is drawn in the
+// deck's colours, on the global queue, and answered on the main queue.
+void ZEQDeck::drawWordCardFace(const std::shared_ptr<ZEQCard>& card, ImageCompletion completion)
+{
+    const std::string word = card->localizedTerm();
+    const auto back = backImageURL();
+    const bool wide = cardAspectRatio() == 1;
+    ZEQQueue::global().async([word, back, wide, completion = std::move(completion)] {
+        ZEQImage backImage;
+        if (back) {
+            std::optional<ZEQError> error;
+            NSFileCoordinator::coordinateReadingItemAtURL(*back, 0, &error, [&](const std::string& path) {
+                if (NSURL::quicklyCheckResourceIsReachableAndReturnError(path, nullptr))
+                    backImage = ZEQImage::readFile(path).valueOr(ZEQImage());
+            });
+        }
+        ZEQImage face = ZEQWordCardFace::draw(word, ZEQWordCardFace::colorsFromBack(backImage), wide);
+        ZEQQueue::main().async([completion, face = std::move(face)] {
+            if (completion)
+                completion(face, std::nullopt);
         });
     });
 }

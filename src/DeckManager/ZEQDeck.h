@@ -700,6 +700,7 @@ private:
                                          const char* phoneSizeKey) const;
     void loadCardImageOfHeight(const std::shared_ptr<ZEQCard>& card, double height, ImageCompletion completion);
     void loadOrMakeThumbnail(const std::shared_ptr<ZEQCard>& card, double height, ImageCompletion completion);
+    void drawWordCardFace(const std::shared_ptr<ZEQCard>& card, ImageCompletion completion);
 
     // The thumbnail and result-image requests still waiting or running, oldest first.
     std::mutex m_cardImageRequestsMutex;

@@ -1,5 +1,6 @@
 #include "ZEQDeckTourOption.h"
 
+#include "UIAlertView.h"
 #include "UIButton.h"
 #include "UICollectionView.h"
 #include "UINavigationController.h"
@@ -66,6 +67,19 @@ void click(ui::View& target)
     QCoreApplication::sendEvent(view->viewport(), &press);
     QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view->viewport(), &release);
+}
+
+// The mouse button pressed, or released, with Control (a two-finger touch here) at a point of the screen.
+void controlMouse(ui::Point point, bool press)
+{
+    auto* view = screenView();
+    if (!view)
+        return;
+    QPointF local = view->mapFromScene(QPointF(point.x, point.y));
+    QPointF global = view->viewport()->mapToGlobal(local);
+    QMouseEvent event(press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, local, global, Qt::LeftButton,
+                      press ? Qt::LeftButton : Qt::NoButton, Qt::ControlModifier);
+    QCoreApplication::sendEvent(view->viewport(), &event);
 }
 
 ui::ViewController* topScreen()
@@ -137,12 +151,14 @@ std::string placeInPicture(const ui::View& target)
 
 class Tour : public std::enable_shared_from_this<Tour> {
 public:
-    Tour(std::string deckName, std::string screenshots, std::vector<ZEQPlayDeckOption::KeyPress> keyPresses, int rounds, double timeRate)
+    Tour(std::string deckName, std::string screenshots, std::vector<ZEQPlayDeckOption::KeyPress> keyPresses, int rounds, double timeRate,
+         bool updateWords)
         : m_deckName(std::move(deckName))
         , m_screenshots(std::move(screenshots))
         , m_keyPresses(std::move(keyPresses))
         , m_rounds(rounds)
         , m_timeRate(timeRate)
+        , m_updateWords(updateWords)
     {
     }
 
@@ -264,6 +280,37 @@ private:
         ZEQTimer::scheduled(5.9, false, ZEQQueue::main(), [self] { self->screenshot(self->m_round == 1 ? "3-round" : "8-second-round"); });
     }
 
+    // Control and the button held beside the deck screen's content; "Yes" when asked; then the
+    // round, once the list has been fetched and its alerts are gone.
+    void askForTheWordList()
+    {
+        auto* screen = deckScreen();
+        const auto& background = screen->layout().backgroundTapView();
+        const ui::Point beside = background->convertPoint({background->bounds().minX() + 4, background->bounds().midY()}, nullptr);
+        controlMouse(beside, true);
+        auto self = shared_from_this();
+        ZEQTimer::scheduled(2.5, false, ZEQQueue::main(), [beside] { controlMouse(beside, false); });
+        auto watch = std::make_shared<std::shared_ptr<ZEQTimer>>();
+        *watch = ZEQTimer::scheduled(0.1, true, ZEQQueue::main(), [self, watch, asked = std::make_shared<bool>(false)] {
+            auto alerts = ui::AlertView::visibleAlerts();
+            // "Yes" starts the update at once: from then on it runs until its alerts are gone.
+            const bool updating = ZEQDeckManager::sharedManager()->isUpdatingOnAirResources();
+            if (!*asked && !alerts.empty() && alerts.front()->numberOfButtons() == 2) {
+                *asked = true;
+                ZEQLog("Tour: asked \"" + alerts.front()->title() + "\"");
+                alerts.front()->tapButtonAtIndex(alerts.front()->firstOtherButtonIndex());
+                return;
+            }
+            if (!*asked || updating || !alerts.empty() || !deckScreen())
+                return;
+            (*watch)->invalidate();
+            watch->reset();
+            ZEQLog("Tour: the word list is in");
+            self->m_round = 1;
+            click(*deckScreen()->playButtonsView()->middleButton());
+        });
+    }
+
     void logMemory()
     {
         char figure[32];
@@ -324,6 +371,10 @@ private:
              [] { return deckScreen() && isFront(deckScreen()->playButtonsView()); },
              [self] {
                  self->screenshot("2-deck");
+                 if (self->m_updateWords) {
+                     self->askForTheWordList();
+                     return;
+                 }
                  self->m_round = 1;
                  click(*deckScreen()->playButtonsView()->middleButton());
              }},
@@ -411,6 +462,7 @@ private:
     int m_round = 0;
     int m_rounds = 2;
     double m_timeRate = 1;
+    bool m_updateWords = false;
     std::vector<Step> m_steps;
     std::size_t m_next = 0;
     double m_stepStart = 0;
@@ -441,9 +493,11 @@ std::optional<ZEQDeckTourOption> ZEQDeckTourOption::fromArguments(int argc, char
             timeRate = std::clamp(std::atof(argv[i + 1]), 1.0, 10.0);
         }
     }
+    const bool updateWords = std::any_of(argv + 1, argv + argc, [](const char* argument) { return std::string(argument) == "--update-words"; });
     if (option) {
         option->m_rounds = rounds;
         option->m_timeRate = timeRate;
+        option->m_updateWords = updateWords;
         option->m_screenshots = screenshots;
         option->m_keyPresses = ZEQPlayDeckOption::parseKeyPresses(keys);
     }
@@ -459,5 +513,5 @@ void ZEQDeckTourOption::prepare() const
 
 void ZEQDeckTourOption::start() const
 {
-    std::make_shared<Tour>(m_deck, m_screenshots, m_keyPresses, m_rounds, m_timeRate)->run();
+    std::make_shared<Tour>(m_deck, m_screenshots, m_keyPresses, m_rounds, m_timeRate, m_updateWords)->run();
 }

@@ -26,6 +26,10 @@
 // that comes to rest on the game screen leaves a picture too, and the log names where the card lies
 // in that picture ("Tour: card <identifier> at <x> <y> <width> <height> in <picture>"), as it does for
 // the cards of the results ("Tour: result <identifier> at ... in <picture>").
+//
+// `--update-words` (in Da Rud mode) first asks for the deck's word list as a player does: Control and
+// the mouse button held for 2.5 seconds beside the deck screen's content, "Yes", and the list fetched
+// ("Tour: the word list is in").
 class ZEQDeckTourOption {
 public:
     // None without --tour-deck.
@@ -42,4 +46,5 @@ private:
     std::vector<ZEQPlayDeckOption::KeyPress> m_keyPresses;
     int m_rounds = 2;
     double m_timeRate = 1;
+    bool m_updateWords = false;
 };

@@ -124,6 +124,10 @@ void ZEQLegalsViewController::updateVisualContent()
     const double width = panel->bounds().width();
     auto label = std::make_shared<ui::Label>(ui::Rect{20, 130, width - 80, 20});
     label->setText("Play BYO in full screen");
+    // The label ends where the switch begins; our font runs wider than the one this width was
+    // chosen for, so the text shrinks to show whole.
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumScaleFactor(0.5);
     panel->addSubview(label);
     m_fullScreenSwitch = std::make_shared<ui::Switch>(ui::Rect{width - 60, 130, 0, 0});
     m_fullScreenSwitch->setOn(ZEQUserDefaults::standardUserDefaults().boolForKey(kOnAirBuildYourOwnFullscreenKey));

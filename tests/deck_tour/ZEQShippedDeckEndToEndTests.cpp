@@ -4,18 +4,25 @@
 // Each card on the game screen, each card of the results and the card in the movie's corner must
 // show that card's own picture: a word card's picture is its word, a Tamlo card's its drawing.
 //
+// In Da Rud mode a shipped word deck first takes its word list from the content host: its cards are
+// then words without picture files, and each must show its word all the same, at the default
+// settings, as the deck's own face of that word shows it.
+//
 // The pictures of every step stay beside the test program, in "pictures/<edition>-<deck>", for a
 // person to look at.
 
 #include "UITesting.h"
 #include "ZEQEndToEndTestSupport.h"
+#include "ZEQHTTPTestServer.h"
 #include "ZEQImage.h"
 #include "ZEQMediaProbe.h"
+#include "ZEQPropertyList.h"
 #include "ZEQTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -163,7 +170,18 @@ struct ShippedDeck {
     const char* edition;
     const char* bundleIdentifier;
     const char* deck;
+    // Da Rud mode, and the deck's word list fetched before the round.
+    bool wordList = false;
 };
+
+// The file of the deck's own face of a card: a word list's card is named by its word ("Polar
+// Bear"), the deck's card of that word by the word's file name ("polar-bear").
+std::string cardFileName(std::string identifier)
+{
+    for (char& c : identifier)
+        c = c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return identifier + ".png";
+}
 
 class ZEQShippedDeckEndToEnd : public testing::TestWithParam<ShippedDeck> {};
 
@@ -176,20 +194,37 @@ TEST_P(ZEQShippedDeckEndToEnd, EachCardShowsItsOwnPictureOnTheScreenInTheMovieAn
 {
     ASSERT_TRUE(fs::exists(BROVIX_APP_PATH)) << "build the game first: " << BROVIX_APP_PATH;
     const ShippedDeck shipped = GetParam();
-    const std::string home = ZEQTest::makeTemporaryFolder(std::string("shipped-home-") + shipped.edition);
-    const std::string output = picturesFolder(std::string(shipped.edition) + "-" + shipped.deck);
+    const std::string home = ZEQTest::makeTemporaryFolder(std::string("shipped-home-") + shipped.edition + (shipped.wordList ? "-darud" : ""));
+    const std::string output = picturesFolder(std::string(shipped.edition) + "-" + shipped.deck + (shipped.wordList ? "-darud" : ""));
     const std::string log = output + "/game.log";
     const std::string cardsFolder =
         fs::path(BROVIX_APP_PATH).parent_path().string() + "/resources/Decks/" + shipped.bundleIdentifier + ".Deck." + shipped.deck + "/Contents/Cards/";
     ASSERT_TRUE(fs::is_directory(cardsFolder)) << cardsFolder;
 
+    // The word lists come from the content host that the build makes, served as the game's run serves it.
+    std::optional<ZEQTest::HTTPTestServer> contentHost;
+    std::string tourArguments;
+    if (shipped.wordList) {
+        const std::string preferences = home + "/container/Library/Preferences";
+        fs::create_directories(preferences);
+        ASSERT_TRUE(ZEQPropertyList::writeFile(ZEQValue(ZEQDictionary{{"IsOnAirDevice", ZEQValue(true)}}),
+                                               preferences + "/" + shipped.bundleIdentifier + ".plist")
+                        .ok());
+        contentHost.emplace(fs::path(BROVIX_APP_PATH).parent_path().string() + "/content-host", ZEQTest::fixturesPath() + "/support",
+                            home + "/content-host-requests.log");
+        tourArguments = " --update-words";
+    }
+
     int status = 0;
-    ZEQTest::runCommand(ZEQEndToEndTest::gameCommand(BROVIX_APP_PATH, home, output,
-                                                     std::string("--edition ") + shipped.edition + " --device phone --tour-deck " + shipped.deck
-                                                         + " --press-keys " + ZEQTest::shellQuote(kRoundKeys) + " --screenshots "
-                                                         + ZEQTest::shellQuote(output),
-                                                     log, 200),
-                        &status);
+    const std::string command = ZEQEndToEndTest::gameCommand(BROVIX_APP_PATH, home, output,
+                                                             std::string("--edition ") + shipped.edition + " --device phone --tour-deck "
+                                                                 + shipped.deck + tourArguments + " --press-keys " + ZEQTest::shellQuote(kRoundKeys)
+                                                                 + " --screenshots " + ZEQTest::shellQuote(output),
+                                                             log, 200);
+    if (contentHost)
+        ::setenv("BROVIX_ONAIR_WORDS_HOST", contentHost->baseURL().c_str(), 1);
+    ZEQTest::runCommand(command, &status);
+    ::unsetenv("BROVIX_ONAIR_WORDS_HOST");
     const std::string all = readAll(log);
     std::cout << "Pictures of the round of " << shipped.deck << ": " << output << "\n";
     ASSERT_EQ(status, 0) << all;
@@ -201,6 +236,13 @@ TEST_P(ZEQShippedDeckEndToEnd, EachCardShowsItsOwnPictureOnTheScreenInTheMovieAn
             cards.push_back(card);
     ASSERT_EQ(cards.size(), 2u) << all;
     ASSERT_NE(cards[0].identifier, cards[1].identifier);
+    if (shipped.wordList) {
+        // The list's first words, in its order: a Da Rud deck is not shuffled.
+        EXPECT_NE(all.find("Tour: the word list is in"), std::string::npos) << all;
+        EXPECT_EQ(contentHost->requestCount(std::string("/brovix-onair/") + shipped.deck + ".txt"), 1);
+        EXPECT_EQ(cards[0].identifier, "Elephant");
+        EXPECT_EQ(cards[1].identifier, "Penguin");
+    }
     // A blank face has no ink and goes with nothing. The results show the card a few dozen pixels
     // wide, where the match is rougher.
     auto expectShows = [&](const InkGrid& shown, const ShownCard& card, const char* where, double least) {
@@ -208,8 +250,8 @@ TEST_P(ZEQShippedDeckEndToEnd, EachCardShowsItsOwnPictureOnTheScreenInTheMovieAn
         const auto& other = card.identifier == cards[0].identifier ? cards[1] : cards[0];
         const double width = card.place.width;
         const double height = card.place.height;
-        const double own = agreement(shown, inkOfCardFile(cardsFolder + card.identifier + ".png", width, height));
-        const double another = agreement(shown, inkOfCardFile(cardsFolder + other.identifier + ".png", width, height));
+        const double own = agreement(shown, inkOfCardFile(cardsFolder + cardFileName(card.identifier), width, height));
+        const double another = agreement(shown, inkOfCardFile(cardsFolder + cardFileName(other.identifier), width, height));
         EXPECT_GE(own, least) << "the card's own word or drawing";
         EXPECT_GT(own, another) << "rather than that of " << other.identifier;
     };
@@ -235,7 +277,12 @@ TEST_P(ZEQShippedDeckEndToEnd, EachCardShowsItsOwnPictureOnTheScreenInTheMovieAn
     std::vector<fs::path> album;
     for (const auto& entry : fs::directory_iterator(home + "/album"))
         album.push_back(entry.path());
-    ASSERT_EQ(album.size(), 1u);
+    std::sort(album.begin(), album.end());
+    // In Da Rud mode the movie is in the album as soon as the round is over, and "Save" adds it again.
+    if (shipped.wordList)
+        ASSERT_GE(album.size(), 1u);
+    else
+        ASSERT_EQ(album.size(), 1u);
     auto probe = ZEQTest::probeMovie(album[0].string());
     ASSERT_EQ(probe["streams.stream.0.width"], "640");
     ASSERT_EQ(probe["streams.stream.0.height"], "480");
@@ -249,8 +296,9 @@ TEST_P(ZEQShippedDeckEndToEnd, EachCardShowsItsOwnPictureOnTheScreenInTheMovieAn
 
 INSTANTIATE_TEST_SUITE_P(Editions, ZEQShippedDeckEndToEnd,
                          testing::Values(ShippedDeck{"word", "net.brovix.Brovix", "Animals"},
-                                         ShippedDeck{"tamlo", "net.brovix.BrovixTamlo", "ClockTime"}),
-                         [](const auto& info) { return std::string(info.param.deck); });
+                                         ShippedDeck{"tamlo", "net.brovix.BrovixTamlo", "ClockTime"},
+                                         ShippedDeck{"word", "net.brovix.Brovix", "Animals", true}),
+                         [](const auto& info) { return std::string(info.param.deck) + (info.param.wordList ? "DaRudWordList" : ""); });
 
 #endif
 

@@ -4,6 +4,7 @@
 
 #include "UIAlertView.h"
 #include "UIApplication.h"
+#include "UILabel.h"
 #include "UITesting.h"
 #include "ZEQAppEnvironment.h"
 #include "ZEQCardScreenTestSupport.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -293,5 +295,62 @@ TEST(ZEQCreditsViewController, DrawsTheCreditsAndLegalCardsAtThePhoneAndTabletSi
             ui::Testing::writePNG(ui::Testing::renderScreen(1), folder + "/legals-" + name + ".png");
             EXPECT_EQ(stage.screen->onAirLabel()->text(), "Da Rud!");
         }
+    }
+}
+
+namespace {
+
+// The columns of a picture in which something darker than the paper is drawn: first and last.
+std::pair<int, int> inkColumns(const ZEQImage& image)
+{
+    int first = image.pixelWidth();
+    int last = -1;
+    for (int x = 0; x < image.pixelWidth(); ++x) {
+        for (int y = 0; y < image.pixelHeight(); ++y) {
+            const std::uint32_t argb = image.pixel(x, y);
+            const int red = static_cast<int>((argb >> 16) & 0xFF);
+            if (((argb >> 24) & 0xFF) > 128 && red < 128) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    }
+    return {first, last};
+}
+
+} // namespace
+
+TEST(ZEQCreditsViewController, TheDaRudPanelShowsItsFullScreenLabelWholeAtThePhoneAndTabletSizes)
+{
+    const std::string folder = ZEQTest::makeTemporaryFolder("legals-panel");
+    for (const auto& [name, profile] : {std::pair{"phone", ZEQDeviceProfile::phone()}, std::pair{"tablet", ZEQDeviceProfile::tablet()}}) {
+        SCOPED_TRACE(name);
+        CardStage<ZEQLegalsViewController> stage(profile);
+        ZEQUserDefaults::standardUserDefaults().setBool(true, "IsOnAirDevice");
+        stage.screen->updateVisualContent();
+        step(0.3);
+        ui::Testing::writePNG(ui::Testing::renderScreen(1), folder + "/legals-" + name + ".png");
+        ASSERT_TRUE(stage.screen->onAirSettingsView());
+        ui::Label* label = nullptr;
+        for (const auto& view : stage.screen->onAirSettingsView()->subviews())
+            if (auto* found = dynamic_cast<ui::Label*>(view.get()))
+                label = found;
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text(), "Play BYO in full screen");
+
+        // The label as drawn, beside the same text in the same font with all the room it wants:
+        // a text cut short ends in "..." and is narrower or wider than the whole one.
+        const double scale = 2;
+        ZEQImage shown = label->renderImage(false, scale);
+        ui::Label whole(ui::Rect{0, 0, 1000, label->bounds().height()});
+        whole.setText(label->text());
+        whole.setFont(label->effectiveStyle().font);
+        ZEQImage reference = whole.renderImage(false, scale);
+        ui::Testing::writePNG(shown, folder + "/label-" + name + ".png");
+        const auto [shownFirst, shownLast] = inkColumns(shown);
+        const auto [wholeFirst, wholeLast] = inkColumns(reference);
+        ASSERT_GE(shownLast, shownFirst);
+        EXPECT_NEAR(shownLast - shownFirst, wholeLast - wholeFirst, 2) << "the whole text, not cut short";
+        EXPECT_LE(label->frame().maxX(), stage.screen->fullScreenSwitch()->frame().minX()) << "beside the switch, not under it";
     }
 }

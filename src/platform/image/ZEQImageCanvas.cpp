@@ -47,6 +47,8 @@ QFont toQFont(const ZEQFont& font)
         families << QString::fromStdString(family);
     qfont.setFamilies(families);
     qfont.setPointSizeF(std::max(font.pointSize, 0.5));
+    if (font.bold)
+        qfont.setWeight(QFont::Bold);
     // Unhinted outlines scale linearly, so that a fitted size measures the same at every scale.
     qfont.setHintingPreference(QFont::PreferNoHinting);
     return qfont;

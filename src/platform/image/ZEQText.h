@@ -11,6 +11,7 @@ enum class ZEQTextAlignment { Left, Center, Right };
 struct ZEQFont {
     std::string name;
     double pointSize = 17;
+    bool bold = false;
     bool operator==(const ZEQFont&) const = default;
 };
 
