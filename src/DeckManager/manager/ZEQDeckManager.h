@@ -500,6 +500,10 @@ private:
                            ZEQOnAirMessageCompletion completion);
     struct PreviousDecksRestore;
     void restorePreviouslyOwnedDeck(const std::string& deckName, const std::shared_ptr<PreviousDecksRestore>& restore);
+    void restorePreviouslyOwnedCustomDeck(const std::string& identifier, const std::shared_ptr<ZEQDeck>& deck,
+                                          const std::shared_ptr<PreviousDecksRestore>& restore);
+    void installRestoredDeckContents(const std::shared_ptr<ZEQDeck>& deck, const std::string& local, const std::string& contentVersion);
+    void downloadRestoredDeck(const std::shared_ptr<ZEQDeck>& deck, const std::shared_ptr<PreviousDecksRestore>& restore);
 
     std::shared_ptr<NSQReachability> m_reachability;
     std::atomic<bool> m_onlineConnectionAvailable{false};
