@@ -93,16 +93,16 @@ void ZEQDeckManager::downloadDeck(const std::shared_ptr<ZEQDeck>& deck, ZEQVoidC
     const ZEQDeckState previousState = deck->deckState();
     deck->setDeckState(ZEQDeckStateDownloadingContent);
     begin();
-    loadDeckContents(deck, *url, client, previousState, std::move(finish));
+    loadDeckContents(deck, *url, client, previousState, function, std::move(finish));
 }
 
+// The steps log under the name of the call that started the download (`function`).
 // While it downloads the deck counts as owned, and the owned order lists it; when it does not
 // become owned after all, it gives that place up before the caller hears of the failure.
 void ZEQDeckManager::loadDeckContents(const std::shared_ptr<ZEQDeck>& deck, const std::string& url,
                                       const std::shared_ptr<ZEQWebManager>& client, ZEQDeckState previousState,
-                                      ZEQDownloadCompletion finish)
+                                      const std::string& function, ZEQDownloadCompletion finish)
 {
-    const std::string function = ZEQ_FUNCTION_NAME;
     auto manager = shared_from_this();
     ZEQDownloadCompletion finishDownload = [manager, deck, finish = std::move(finish)](bool updated, std::optional<ZEQError> error) {
         if (!updated)
@@ -119,16 +119,15 @@ void ZEQDeckManager::loadDeckContents(const std::shared_ptr<ZEQDeck>& deck, cons
                 finishDownload(false, failure);
                 return;
             }
-            manager->installDownloadedDeckContents(deck, *location, finishDownload);
+            manager->installDownloadedDeckContents(deck, *location, function, finishDownload);
         });
 }
 
 // The installation, the card loading after it and the completion follow each other on the main
 // queue; the client's queue waits until the downloaded file has been used.
 void ZEQDeckManager::installDownloadedDeckContents(const std::shared_ptr<ZEQDeck>& deck, const std::string& location,
-                                                  ZEQDownloadCompletion finishDownload)
+                                                  const std::string& function, ZEQDownloadCompletion finishDownload)
 {
-    const std::string function = ZEQ_FUNCTION_NAME;
     auto manager = shared_from_this();
     auto ended = std::make_shared<std::promise<void>>();
     deck->updateContentWithURL(

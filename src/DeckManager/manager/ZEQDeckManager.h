@@ -417,9 +417,9 @@ private:
     // main queue, where the client hands over local files that need no wait.
     // A deck's download and the installation of the downloaded file (ZEQDeckManager+Downloads.cpp).
     void loadDeckContents(const std::shared_ptr<ZEQDeck>& deck, const std::string& url, const std::shared_ptr<ZEQWebManager>& client,
-                          ZEQDeckState previousState, ZEQDownloadCompletion finish);
+                          ZEQDeckState previousState, const std::string& function, ZEQDownloadCompletion finish);
     void installDownloadedDeckContents(const std::shared_ptr<ZEQDeck>& deck, const std::string& location,
-                                       ZEQDownloadCompletion finishDownload);
+                                       const std::string& function, ZEQDownloadCompletion finishDownload);
     static void waitForInstallationOfDownloadedFile(std::promise<void>& ended);
     void pollForUpdates(double limitSeconds, double waitedSeconds, std::function<void(bool finished)> completion);
 
