@@ -86,6 +86,79 @@ ZEQResult<ZEQImage> loadImageNamed(const std::string& folder, const std::string&
     return failure.value_or(ZEQFileError(ZEQFileReadNoSuchFileError, folder, "No image named " + base + ".png"));
 }
 
+// Removes the installed button image, when there is one.
+void removeNewDecksButtonImage(const std::string& target, bool& success, std::optional<ZEQError>& error,
+                               std::optional<ZEQError>& coordinationError)
+{
+    std::error_code ignored;
+    if (!fs::exists(fs::symlink_status(target, ignored)))
+        return;
+    NSFileCoordinator::coordinateWritingItemAtURL(target, ZEQFileCoordinatorWritingForDeleting, &coordinationError,
+                                                  [&](const std::string& path) {
+                                                      std::error_code removal;
+                                                      success = fs::remove(path, removal);
+                                                      if (removal)
+                                                          error = ZEQPOSIXError(removal.value(), path);
+                                                  });
+}
+
+// Writes the first image of the unpacked folder in place of the button's image. An image that does
+// not load leaves the installed one in place.
+void writeNewDecksButtonImage(const std::string& folder, const std::string& destination, bool& success,
+                              std::optional<ZEQError>& error)
+{
+    std::optional<ZEQError> listingError;
+    auto name = firstImageName(folder, &listingError);
+    if (listingError) {
+        error = listingError;
+        return;
+    }
+    if (!name) {
+        ZEQLog(lineTag(ZEQ_FUNCTION_NAME, __LINE__) + " - Error updating new decks button artwork: No image file in archive\t");
+        return;
+    }
+    auto image = loadImageNamed(folder, *name);
+    auto png = image ? image.value().pngData() : ZEQResult<ZEQData>(image.error());
+    if (!png) {
+        error = png.error();
+        return;
+    }
+    std::error_code status;
+    if (fs::exists(fs::symlink_status(destination, status))) {
+        std::error_code removal;
+        fs::remove(destination, removal);
+        if (removal) {
+            error = ZEQPOSIXError(removal.value(), destination);
+            return;
+        }
+    }
+    // A failed write is a failure: the button then has no image, and the stored source must not
+    // claim one.
+    auto written = ZEQFileIO::writeFileAtomically(destination, png.value());
+    success = written.ok();
+    error = written.optionalError();
+}
+
+// Unpacks the archive into a temporary folder, takes the button's image from it and removes the
+// folder again.
+void placeNewDecksButtonImage(const std::string& archive, const std::string& destination, bool& success,
+                              std::optional<ZEQError>& error)
+{
+    if (!ZEQZipArchive::hasZipSignature(archive)) {
+        ZEQLog(lineTag(ZEQ_FUNCTION_NAME, __LINE__) + " - Error updating new decks button artwork: archive invalid");
+        return;
+    }
+    const std::string folder = ZEQDeckFolder::appendingPathComponent(ZEQAppEnvironment::shared().temporaryPath(), ZEQUUIDString());
+    ZEQZipExtractionOptions options;
+    options.nameForErrors = "the new decks button artwork";
+    if (auto unpacked = extractArchiveSafely(archive, folder, options); !unpacked)
+        error = NSError::errorWithZEQErrorCodeUnderlayingError(ZEQDeckErrorCodeUnarchiveFailure, unpacked.error());
+    else
+        writeNewDecksButtonImage(folder, destination, success, error);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
 } // namespace
 
 std::string ZEQDeckManager::decksButtonImageURL() const
@@ -155,79 +228,17 @@ void ZEQDeckManager::updateNewDecksButtonArtworkWithSettingsInfo(const std::shar
 void ZEQDeckManager::updateNewDecksButtonArtworkWithDownloadedContentURL(const std::optional<std::string>& archiveURL,
                                                                          ZEQUpdateCompletion completion)
 {
-    const std::string function = ZEQ_FUNCTION_NAME;
     const std::string target = decksButtonImageURL();
     bool success = false;
     std::optional<ZEQError> error;
     std::optional<ZEQError> coordinationError;
-
     if (!archiveURL) {
-        std::error_code ignored;
-        if (fs::exists(fs::symlink_status(target, ignored))) {
-            NSFileCoordinator::coordinateWritingItemAtURL(target, ZEQFileCoordinatorWritingForDeleting, &coordinationError,
-                                                          [&](const std::string& path) {
-                                                              std::error_code removal;
-                                                              success = fs::remove(path, removal);
-                                                              if (removal)
-                                                                  error = ZEQPOSIXError(removal.value(), path);
-                                                          });
-        }
+        removeNewDecksButtonImage(target, success, error, coordinationError);
     } else {
         NSFileCoordinator::coordinateReadingItemAtURL(
             *archiveURL, ZEQFileCoordinatorReadingWithoutChanges, target, ZEQFileCoordinatorWritingForReplacing, &coordinationError,
             [&](const std::string& archive, const std::string& destination) {
-                if (!ZEQZipArchive::hasZipSignature(archive)) {
-                    ZEQLog(lineTag(function, __LINE__) + " - Error updating new decks button artwork: archive invalid");
-                    return;
-                }
-                const std::string folder = ZEQDeckFolder::appendingPathComponent(ZEQAppEnvironment::shared().temporaryPath(), ZEQUUIDString());
-                auto removeFolder = [&folder] {
-                    std::error_code ignored;
-                    fs::remove_all(folder, ignored);
-                };
-                ZEQZipExtractionOptions options;
-                options.nameForErrors = "the new decks button artwork";
-                if (auto unpacked = extractArchiveSafely(archive, folder, options); !unpacked) {
-                    error = NSError::errorWithZEQErrorCodeUnderlayingError(ZEQDeckErrorCodeUnarchiveFailure, unpacked.error());
-                    removeFolder();
-                    return;
-                }
-                std::optional<ZEQError> listingError;
-                auto name = firstImageName(folder, &listingError);
-                if (listingError) {
-                    error = listingError;
-                    removeFolder();
-                    return;
-                }
-                if (!name) {
-                    removeFolder();
-                    ZEQLog(lineTag(function, __LINE__) + " - Error updating new decks button artwork: No image file in archive\t");
-                    return;
-                }
-                // An image that does not load leaves the installed one in place.
-                auto image = loadImageNamed(folder, *name);
-                auto png = image ? image.value().pngData() : ZEQResult<ZEQData>(image.error());
-                if (!png) {
-                    error = png.error();
-                    removeFolder();
-                    return;
-                }
-                std::error_code status;
-                if (fs::exists(fs::symlink_status(destination, status))) {
-                    std::error_code removal;
-                    fs::remove(destination, removal);
-                    if (removal) {
-                        error = ZEQPOSIXError(removal.value(), destination);
-                        removeFolder();
-                        return;
-                    }
-                }
-                // A failed write is a failure: the button then has no image, and the stored
-                // source must not claim one.
-                auto written = ZEQFileIO::writeFileAtomically(destination, png.value());
-                success = written.ok();
-                error = written.optionalError();
-                removeFolder();
+                placeNewDecksButtonImage(archive, destination, success, error);
             });
     }
     if (coordinationError) {

@@ -143,33 +143,16 @@ void ZEQDeckManager::restorePreviouslyOwnedDecksWithCompletionHandler(
 
 void ZEQDeckManager::restorePreviouslyOwnedDeck(const std::string& deckName, const std::shared_ptr<PreviousDecksRestore>& restore)
 {
-    const std::string function = ZEQ_FUNCTION_NAME;
     auto named = ZEQDeck::deckIdentifierForDeckName(deckName);
     auto identifier = named ? ZEQDeck::translatedDeckIdentifierFromExternal(named.value()) : std::nullopt;
     if (!identifier) {
-        ZEQLog(lineTag(function, __LINE__) + " - Error: no deck can be named '" + deckName + "'");
+        ZEQLog(lineTag(ZEQ_FUNCTION_NAME, __LINE__) + " - Error: no deck can be named '" + deckName + "'");
         restore->endName();
         return;
     }
     auto deck = deckWithIdentifier(*identifier);
-    auto manager = shared_from_this();
-
     if (identifier->rfind(ZEQDeck::customDeckIdentifierPrefix(), 0) == 0) {
-        if (deck) {
-            restore->endName();
-            return;
-        }
-        createBuildYourOwnDeckWithIdentifier(*identifier, [manager, restore, function](std::shared_ptr<ZEQDeck> created,
-                                                                                       std::optional<ZEQError> error) {
-            if (error || !created) {
-                ZEQLog(lineTag(function, __LINE__) + " - Error creating custom deck: " + (error ? error->description() : std::string("(null)")));
-            } else {
-                restore->addRestored(created);
-                created->makeCustomDeckPlayable();
-                manager->addDeck(created, false);
-            }
-            restore->endName();
-        });
+        restorePreviouslyOwnedCustomDeck(*identifier, deck, restore);
         return;
     }
 
@@ -199,27 +182,65 @@ void ZEQDeckManager::restorePreviouslyOwnedDeck(const std::string& deckName, con
     restore->addRestored(deck);
 
     if (local) {
-        deck->setDeckState(ZEQDeckStateInstallingContent);
-        const ZEQDeckContentSource source = hasZipExtension(*local) ? ZEQDeckContentSourceBundledArchive : ZEQDeckContentSourceBundle;
-        deck->updateContentWithURL(local, entry->contentVersion(), ZEQDeckContentTypeContent, false, source,
-                                   [manager, deck, function](bool, std::optional<ZEQError> error) {
-                                       if (!error)
-                                           return;
-                                       ZEQLog(lineTag(function, __LINE__) + " - Error creating deck " + deck->deckIdentifier());
-                                       // The failed installation kept what the deck had: a deck that can
-                                       // still be played stays, and the next start-up tries again.
-                                       const ZEQDeckState best = deck->bestStableDeckState();
-                                       if (best == ZEQDeckStatePlayable)
-                                           deck->setDeckState(best);
-                                       else
-                                           manager->deleteDeck(deck, true);
-                                   });
+        installRestoredDeckContents(deck, *local, entry->contentVersion());
         // The installation runs on the deck's own queue and is not waited for.
         restore->endName();
         return;
     }
+    downloadRestoredDeck(deck, restore);
+}
 
-    // The name ends once: with the download's start, or with its failure when it never started.
+// A custom deck comes back empty, made anew from the template, unless it is there already.
+void ZEQDeckManager::restorePreviouslyOwnedCustomDeck(const std::string& identifier, const std::shared_ptr<ZEQDeck>& deck,
+                                                      const std::shared_ptr<PreviousDecksRestore>& restore)
+{
+    if (deck) {
+        restore->endName();
+        return;
+    }
+    const std::string function = ZEQ_FUNCTION_NAME;
+    auto manager = shared_from_this();
+    createBuildYourOwnDeckWithIdentifier(identifier, [manager, restore, function](std::shared_ptr<ZEQDeck> created,
+                                                                                  std::optional<ZEQError> error) {
+        if (error || !created) {
+            ZEQLog(lineTag(function, __LINE__) + " - Error creating custom deck: " + (error ? error->description() : std::string("(null)")));
+        } else {
+            restore->addRestored(created);
+            created->makeCustomDeckPlayable();
+            manager->addDeck(created, false);
+        }
+        restore->endName();
+    });
+}
+
+// Installs the contents that the resources hold for a restored deck.
+void ZEQDeckManager::installRestoredDeckContents(const std::shared_ptr<ZEQDeck>& deck, const std::string& local,
+                                                 const std::string& contentVersion)
+{
+    const std::string function = ZEQ_FUNCTION_NAME;
+    auto manager = shared_from_this();
+    deck->setDeckState(ZEQDeckStateInstallingContent);
+    const ZEQDeckContentSource source = hasZipExtension(local) ? ZEQDeckContentSourceBundledArchive : ZEQDeckContentSourceBundle;
+    deck->updateContentWithURL(local, contentVersion, ZEQDeckContentTypeContent, false, source,
+                               [manager, deck, function](bool, std::optional<ZEQError> error) {
+                                   if (!error)
+                                       return;
+                                   ZEQLog(lineTag(function, __LINE__) + " - Error creating deck " + deck->deckIdentifier());
+                                   // The failed installation kept what the deck had: a deck that can
+                                   // still be played stays, and the next start-up tries again.
+                                   const ZEQDeckState best = deck->bestStableDeckState();
+                                   if (best == ZEQDeckStatePlayable)
+                                       deck->setDeckState(best);
+                                   else
+                                       manager->deleteDeck(deck, true);
+                               });
+}
+
+// Downloads a restored deck's contents. The deck's name ends once: with the download's start, or
+// with its failure when it never started.
+void ZEQDeckManager::downloadRestoredDeck(const std::shared_ptr<ZEQDeck>& deck, const std::shared_ptr<PreviousDecksRestore>& restore)
+{
+    const std::string function = ZEQ_FUNCTION_NAME;
     auto ended = std::make_shared<std::atomic<bool>>(false);
     auto endOnce = [restore, ended] {
         if (!ended->exchange(true))

@@ -415,6 +415,11 @@ private:
     void settleDeckAfterInstallationError(const std::shared_ptr<ZEQDeck>& deck, const ZEQError& error);
     // Keeps a download's completion until the installation of its file has ended, except on the
     // main queue, where the client hands over local files that need no wait.
+    // A deck's download and the installation of the downloaded file (ZEQDeckManager+Downloads.cpp).
+    void loadDeckContents(const std::shared_ptr<ZEQDeck>& deck, const std::string& url, const std::shared_ptr<ZEQWebManager>& client,
+                          ZEQDeckState previousState, const std::string& function, ZEQDownloadCompletion finish);
+    void installDownloadedDeckContents(const std::shared_ptr<ZEQDeck>& deck, const std::string& location,
+                                       const std::string& function, ZEQDownloadCompletion finishDownload);
     static void waitForInstallationOfDownloadedFile(std::promise<void>& ended);
     void pollForUpdates(double limitSeconds, double waitedSeconds, std::function<void(bool finished)> completion);
 
@@ -500,6 +505,10 @@ private:
                            ZEQOnAirMessageCompletion completion);
     struct PreviousDecksRestore;
     void restorePreviouslyOwnedDeck(const std::string& deckName, const std::shared_ptr<PreviousDecksRestore>& restore);
+    void restorePreviouslyOwnedCustomDeck(const std::string& identifier, const std::shared_ptr<ZEQDeck>& deck,
+                                          const std::shared_ptr<PreviousDecksRestore>& restore);
+    void installRestoredDeckContents(const std::shared_ptr<ZEQDeck>& deck, const std::string& local, const std::string& contentVersion);
+    void downloadRestoredDeck(const std::shared_ptr<ZEQDeck>& deck, const std::shared_ptr<PreviousDecksRestore>& restore);
 
     std::shared_ptr<NSQReachability> m_reachability;
     std::atomic<bool> m_onlineConnectionAvailable{false};

@@ -187,6 +187,28 @@ void ZEQDeck::updateContentWithURL(const std::optional<std::string>& contentURL,
 
 void ZEQDeck::installContent(ContentInstallation installation)
 {
+    if (!acceptInstallation(installation))
+        return;
+    setAsideInstalledContent(installation);
+    if (auto placeError = placeContentsCoordinated(installation)) {
+        failInstallation(installation, *placeError, true);
+        return;
+    }
+    adoptPlacedContents(installation);
+
+    std::optional<ZEQError> thumbnailError = renewCoverThumbnail();
+    renewImageCache();
+    if (thumbnailError) {
+        failInstallation(installation, *thumbnailError, false);
+        return;
+    }
+    completeInstallation(std::move(installation));
+}
+
+// Answers and refuses an installation whose source cannot be reached, whose content type is
+// unknown or whose version is not newer than the installed one.
+bool ZEQDeck::acceptInstallation(ContentInstallation& installation)
+{
     const std::string identifier = deckIdentifier();
     const std::string source = installation.source.value_or(std::string());
     if (source.empty() || !NSURL::quicklyCheckResourceIsReachableAndReturnError(source, nullptr)) {
@@ -194,7 +216,7 @@ void ZEQDeck::installContent(ContentInstallation installation)
         // Answering with an error lets the caller leave its downloading state.
         answer(std::move(installation.completion), false,
                ZEQFileError(ZEQFileNoSuchFileError, source, "The file \u201c" + source + "\u201d couldn\u2019t be opened because there is no such file."));
-        return;
+        return false;
     }
 
     const std::string offered = installation.version.value_or("(null)");
@@ -205,7 +227,7 @@ void ZEQDeck::installContent(ContentInstallation installation)
     if (installation.type != ZEQDeckContentTypeContent && installation.type != ZEQDeckContentTypeStoreContent) {
         ZEQLog(lineTag(ZEQ_FUNCTION_NAME, __LINE__) + " - Unknown content type for updating deck " + identifier);
         refuse();
-        return;
+        return false;
     }
     const bool store = installation.type == ZEQDeckContentTypeStoreContent;
     const std::string installed = store ? storeContentVersion() : contentVersion();
@@ -214,10 +236,16 @@ void ZEQDeck::installContent(ContentInstallation installation)
                                    : ": Failed to updated content. Content is already newer or no version provided.")
                + " content: " + installed + " update content: " + offered);
         refuse();
-        return;
+        return false;
     }
     ZEQLog(identifier + ": Updating Content from: " + installed + " to " + offered);
+    return true;
+}
 
+// The deck goes to its installing state and forgets its versions, texts and look; what it held
+// is kept in the installation, to be put back when the new contents cannot be placed.
+void ZEQDeck::setAsideInstalledContent(ContentInstallation& installation)
+{
     setDeckState(deckState() == ZEQDeckStateDownloadingStoreContent ? ZEQDeckStateInstallingStoreContent
                                                                      : ZEQDeckStateInstallingContent);
     installation.previousContentVersion = contentVersion();
@@ -231,20 +259,26 @@ void ZEQDeck::installContent(ContentInstallation installation)
     setCustomDeckLocalizations(nullptr);
     setCustomCardsLocalizations(nullptr);
     cleanupAdditions();
+}
 
+// Places the contents under a coordinated read of the source and a coordinated replacing write
+// of the deck folder.
+std::optional<ZEQError> ZEQDeck::placeContentsCoordinated(const ContentInstallation& installation)
+{
     std::optional<ZEQError> stepError;
     std::optional<ZEQError> coordinationError;
     NSFileCoordinator::coordinateReadingItemAtURL(
-        source, ZEQFileCoordinatorReadingWithoutChanges, presentedItemURL(), ZEQFileCoordinatorWritingForReplacing,
-        &coordinationError,
+        installation.source.value_or(std::string()), ZEQFileCoordinatorReadingWithoutChanges, presentedItemURL(),
+        ZEQFileCoordinatorWritingForReplacing, &coordinationError,
         [&](const std::string& readSource, const std::string& deckFolder) { stepError = placeContents(installation, readSource, deckFolder); });
     if (coordinationError)
         stepError = coordinationError;
-    if (stepError) {
-        failInstallation(installation, *stepError, true);
-        return;
-    }
+    return stepError;
+}
 
+// The deck reads its property list and texts from the contents just placed.
+void ZEQDeck::adoptPlacedContents(ContentInstallation& installation)
+{
     if (auto path = mainBundleContentsPath())
         setContentsURL(ZEQDeckFolder::mainBundleContentsFolder(*path));
     else
@@ -253,14 +287,13 @@ void ZEQDeck::installContent(ContentInstallation installation)
         installation.unusedContentsFolder = ZEQDeckFolder::appendingPathComponent(presentedItemURL(), ZEQDeckFolder::kContents);
     loadDecksPropertyList();
     loadLocalizations();
+}
 
-    std::optional<ZEQError> thumbnailError = renewCoverThumbnail();
-    renewImageCache();
-    if (thumbnailError) {
-        failInstallation(installation, *thumbnailError, false);
-        return;
-    }
-
+// The new version, a stable state, the save; then the old contents folder goes and the caller and
+// the deck's observers hear of it on the main queue.
+void ZEQDeck::completeInstallation(ContentInstallation installation)
+{
+    const bool store = installation.type == ZEQDeckContentTypeStoreContent;
     setContentVersion(!store && installation.version ? *installation.version : ZEQDeckFolder::kNoContentVersion);
     setStoreContentVersion(store && installation.version ? *installation.version : ZEQDeckFolder::kNoContentVersion);
     setDownloadProgress(0);
@@ -295,86 +328,105 @@ void ZEQDeck::installContent(ContentInstallation installation)
 std::optional<ZEQError> ZEQDeck::placeContents(const ContentInstallation& installation, const std::string& source,
                                                const std::string& deckFolder)
 {
-    const std::string identifier = deckIdentifier();
-    const std::string contents = ZEQDeckFolder::appendingPathComponent(deckFolder, ZEQDeckFolder::kContents);
-    const auto deckError = [&](ZEQDeckErrorCode code, std::optional<ZEQError> underlying = std::nullopt) {
-        return NSError::errorWithZEQErrorCode(code, std::move(underlying), identifier);
-    };
-
-    // New contents that a load of this deck could not use are refused before they replace anything.
-    const std::string function = ZEQ_FUNCTION_NAME;
-    const auto checkIsDeck = [&](const std::string& folder) -> std::optional<ZEQError> {
-        auto reason = reasonForNoDeck(folder, installation.type);
-        if (!reason)
-            return std::nullopt;
-        ZEQLog(lineTag(function, __LINE__) + " - Error: the new contents of deck " + identifier + " hold no deck: " + *reason);
-        return deckError(ZEQDeckErrorCodeUnarchiveFailure,
-                         ZEQFileError(ZEQFileReadCorruptFileError, folder, "The new contents of " + identifier + " hold no deck: " + *reason + "."));
-    };
-
     switch (installation.kind) {
     case ZEQDeckContentSourceBundledArchive:
-    case ZEQDeckContentSourceDownloadedArchive: {
-        if (!ZEQZipArchive::hasZipSignature(source)) {
-            ZEQLog(lineTag(ZEQ_FUNCTION_NAME, __LINE__) + " - Error due to invalid archive for deck update " + identifier);
-            return deckError(ZEQDeckErrorCodeUnarchiveFailure);
-        }
-        // The archive is unpacked beside the contents and checked there; the old contents stay
-        // in place until the new ones have passed.
-        std::error_code fsError;
-        fs::create_directories(deckFolder, fsError);
-        std::optional<std::string> staging;
-        if (!fsError)
-            staging = makeStagingFolder(fs::path(contents));
-        if (!staging)
-            return deckError(ZEQDeckErrorCodeUnarchiveFailure, ZEQPOSIXError(fsError ? fsError.value() : errno, deckFolder));
-        const std::string staged = ZEQDeckFolder::appendingPathComponent(*staging, ZEQDeckFolder::kContents);
-        ZEQZipExtractionOptions options;
-        options.nameForErrors = identifier;
-        std::optional<ZEQError> failure;
-        if (auto extracted = extractArchiveSafely(source, staged, options); !extracted) {
-            ZEQ_LOG_ERROR(extracted.error().description());
-            failure = deckError(ZEQDeckErrorCodeUnarchiveFailure, extracted.error());
-        } else if (auto refusal = checkIsDeck(staged)) {
-            failure = refusal;
-        } else if (int exchanged = exchangeFolder(staged, contents)) {
-            failure = deckError(ZEQDeckErrorCodeUnarchiveFailure, ZEQPOSIXError(exchanged, contents));
-        }
-        fs::remove_all(*staging, fsError);
-        if (failure)
-            return failure;
-        setMainBundleContentsPath(std::nullopt);
+    case ZEQDeckContentSourceDownloadedArchive:
+        return placeArchivedContents(installation, source, deckFolder);
+    case ZEQDeckContentSourceBundle:
+        return placeBundledContents(installation, source);
+    case ZEQDeckContentSourceFolder:
+        return placeCopiedContents(installation, source, deckFolder);
+    }
+    ZEQLog(lineTag(ZEQ_FUNCTION_NAME, __LINE__) + " - Error unknown content update source for deck " + deckIdentifier());
+    return NSError::errorWithZEQErrorCode(ZEQDeckErrorCodeWrongParameterSet, std::nullopt, deckIdentifier());
+}
+
+// New contents that a load of this deck could not use are refused before they replace anything.
+std::optional<ZEQError> ZEQDeck::refuseContentsWithoutDeck(const ContentInstallation& installation, const std::string& folder)
+{
+    auto reason = reasonForNoDeck(folder, installation.type);
+    if (!reason)
         return std::nullopt;
+    const std::string identifier = deckIdentifier();
+    ZEQLog(lineTag(ZEQ_FUNCTION_NAME, __LINE__) + " - Error: the new contents of deck " + identifier + " hold no deck: " + *reason);
+    return NSError::errorWithZEQErrorCode(
+        ZEQDeckErrorCodeUnarchiveFailure,
+        ZEQFileError(ZEQFileReadCorruptFileError, folder, "The new contents of " + identifier + " hold no deck: " + *reason + "."),
+        identifier);
+}
+
+// The archive is unpacked beside the contents and checked there; the old contents stay in place
+// until the new ones have passed.
+std::optional<ZEQError> ZEQDeck::placeArchivedContents(const ContentInstallation& installation, const std::string& source,
+                                                       const std::string& deckFolder)
+{
+    const std::string identifier = deckIdentifier();
+    const std::string contents = ZEQDeckFolder::appendingPathComponent(deckFolder, ZEQDeckFolder::kContents);
+    const auto deckError = [&](std::optional<ZEQError> underlying = std::nullopt) {
+        return NSError::errorWithZEQErrorCode(ZEQDeckErrorCodeUnarchiveFailure, std::move(underlying), identifier);
+    };
+    if (!ZEQZipArchive::hasZipSignature(source)) {
+        ZEQLog(lineTag(ZEQ_FUNCTION_NAME, __LINE__) + " - Error due to invalid archive for deck update " + identifier);
+        return deckError();
     }
-    case ZEQDeckContentSourceBundle: {
-        // The stored path names a folder inside the resources; a source elsewhere could make the
-        // deck read any folder.
-        auto relative = pathInsideResources(source);
-        if (!relative || !ZEQDeckFolder::mainBundleContentsFolder(*relative)) {
-            ZEQLog(lineTag(ZEQ_FUNCTION_NAME, __LINE__)
-                   + " - Error due to invalid parameter set. Update content source and URL are not matching. " + source);
-            return deckError(ZEQDeckErrorCodeWrongParameterSet);
-        }
-        if (auto refusal = checkIsDeck(source))
-            return refusal;
-        setMainBundleContentsPath(*relative);
-        return std::nullopt;
+    std::error_code fsError;
+    fs::create_directories(deckFolder, fsError);
+    std::optional<std::string> staging;
+    if (!fsError)
+        staging = makeStagingFolder(fs::path(contents));
+    if (!staging)
+        return deckError(ZEQPOSIXError(fsError ? fsError.value() : errno, deckFolder));
+    const std::string staged = ZEQDeckFolder::appendingPathComponent(*staging, ZEQDeckFolder::kContents);
+    ZEQZipExtractionOptions options;
+    options.nameForErrors = identifier;
+    std::optional<ZEQError> failure;
+    if (auto extracted = extractArchiveSafely(source, staged, options); !extracted) {
+        ZEQ_LOG_ERROR(extracted.error().description());
+        failure = deckError(extracted.error());
+    } else if (auto refusal = refuseContentsWithoutDeck(installation, staged)) {
+        failure = refusal;
+    } else if (int exchanged = exchangeFolder(staged, contents)) {
+        failure = deckError(ZEQPOSIXError(exchanged, contents));
     }
-    case ZEQDeckContentSourceFolder: {
-        std::error_code error;
-        fs::create_directories(deckFolder, error);
-        if (error)
-            return ZEQPOSIXError(error.value(), deckFolder);
-        if (auto copyError = copyFolderIntoPlace(source, contents, checkIsDeck)) {
-            ZEQ_LOG_ERROR_NO_LINE(*copyError);
-            return copyError;
-        }
-        setMainBundleContentsPath(std::nullopt);
-        return std::nullopt;
+    fs::remove_all(*staging, fsError);
+    if (failure)
+        return failure;
+    setMainBundleContentsPath(std::nullopt);
+    return std::nullopt;
+}
+
+// The stored path names a folder inside the resources; a source elsewhere could make the deck read
+// any folder.
+std::optional<ZEQError> ZEQDeck::placeBundledContents(const ContentInstallation& installation, const std::string& source)
+{
+    auto relative = pathInsideResources(source);
+    if (!relative || !ZEQDeckFolder::mainBundleContentsFolder(*relative)) {
+        ZEQLog(lineTag(ZEQ_FUNCTION_NAME, __LINE__)
+               + " - Error due to invalid parameter set. Update content source and URL are not matching. " + source);
+        return NSError::errorWithZEQErrorCode(ZEQDeckErrorCodeWrongParameterSet, std::nullopt, deckIdentifier());
     }
+    if (auto refusal = refuseContentsWithoutDeck(installation, source))
+        return refusal;
+    setMainBundleContentsPath(*relative);
+    return std::nullopt;
+}
+
+// A folder is copied whole into the contents place, and only when the copy holds a deck.
+std::optional<ZEQError> ZEQDeck::placeCopiedContents(const ContentInstallation& installation, const std::string& source,
+                                                     const std::string& deckFolder)
+{
+    std::error_code error;
+    fs::create_directories(deckFolder, error);
+    if (error)
+        return ZEQPOSIXError(error.value(), deckFolder);
+    const std::string contents = ZEQDeckFolder::appendingPathComponent(deckFolder, ZEQDeckFolder::kContents);
+    auto check = [this, &installation](const std::string& folder) { return refuseContentsWithoutDeck(installation, folder); };
+    if (auto copyError = copyFolderIntoPlace(source, contents, check)) {
+        ZEQ_LOG_ERROR_NO_LINE(*copyError);
+        return copyError;
     }
-    ZEQLog(lineTag(ZEQ_FUNCTION_NAME, __LINE__) + " - Error unknown content update source for deck " + identifier);
-    return deckError(ZEQDeckErrorCodeWrongParameterSet);
+    setMainBundleContentsPath(std::nullopt);
+    return std::nullopt;
 }
 
 // Makes a new cover thumbnail from the installed cover, unless the user's own cover stands in for

@@ -93,16 +93,24 @@ void ZEQDeckManager::downloadDeck(const std::shared_ptr<ZEQDeck>& deck, ZEQVoidC
     const ZEQDeckState previousState = deck->deckState();
     deck->setDeckState(ZEQDeckStateDownloadingContent);
     begin();
+    loadDeckContents(deck, *url, client, previousState, function, std::move(finish));
+}
+
+// The steps log under the name of the call that started the download (`function`).
+// While it downloads the deck counts as owned, and the owned order lists it; when it does not
+// become owned after all, it gives that place up before the caller hears of the failure.
+void ZEQDeckManager::loadDeckContents(const std::shared_ptr<ZEQDeck>& deck, const std::string& url,
+                                      const std::shared_ptr<ZEQWebManager>& client, ZEQDeckState previousState,
+                                      const std::string& function, ZEQDownloadCompletion finish)
+{
     auto manager = shared_from_this();
-    // While it downloads the deck counts as owned, and the owned order lists it; when it does not
-    // become owned after all, it gives that place up before the caller hears of the failure.
-    auto finishDownload = [manager, deck, finish](bool updated, std::optional<ZEQError> error) {
+    ZEQDownloadCompletion finishDownload = [manager, deck, finish = std::move(finish)](bool updated, std::optional<ZEQError> error) {
         if (!updated)
             ZEQQueue::main().async([manager, deck] { manager->removeFromOwnedDecksOrderUnlessOwned(deck); });
         finish(updated, std::move(error));
     };
     client->loadResourceWithURL(
-        *url, [deck](float fraction) { deck->setDownloadProgress(fraction); },
+        url, [deck](float fraction) { deck->setDownloadProgress(fraction); },
         [manager, deck, previousState, function, finishDownload](std::optional<std::string> location, std::optional<ZEQError> error) {
             if (!location) {
                 deck->setDeckState(previousState);
@@ -111,33 +119,40 @@ void ZEQDeckManager::downloadDeck(const std::shared_ptr<ZEQDeck>& deck, ZEQVoidC
                 finishDownload(false, failure);
                 return;
             }
-            // The installation, the card loading after it and the completion follow each other
-            // on the main queue.
-            auto ended = std::make_shared<std::promise<void>>();
-            deck->updateContentWithURL(
-                location, deck->remoteContentVersion(), ZEQDeckContentTypeContent, false, ZEQDeckContentSourceDownloadedArchive,
-                [manager, deck, function, finishDownload, ended](bool success, std::optional<ZEQError> installationError) {
-                    auto end = [finishDownload, ended, success, installationError] {
-                        finishDownload(success, installationError);
-                        ended->set_value();
-                    };
-                    if (success) {
-                        deck->loadCardsWithCompletionHandler([deck, end](std::optional<ZEQCardSet>, std::optional<ZEQError>) {
-                            ZEQNotificationCenter::defaultCenter().postNotificationName(ZEQDeckStateDidChangeNotification, deck);
-                            end();
-                        });
-                        return;
-                    }
-                    if (installationError) {
-                        ZEQLog(lineTag(function, __LINE__) + " - Error updating content for deck " + deck->deckIdentifier()
-                               + " after download from S3: " + installationError->description());
-                        if (deck->deckState() == ZEQDeckStateError)
-                            manager->settleDeckAfterInstallationError(deck, *installationError);
-                    }
+            manager->installDownloadedDeckContents(deck, *location, function, finishDownload);
+        });
+}
+
+// The installation, the card loading after it and the completion follow each other on the main
+// queue; the client's queue waits until the downloaded file has been used.
+void ZEQDeckManager::installDownloadedDeckContents(const std::shared_ptr<ZEQDeck>& deck, const std::string& location,
+                                                  const std::string& function, ZEQDownloadCompletion finishDownload)
+{
+    auto manager = shared_from_this();
+    auto ended = std::make_shared<std::promise<void>>();
+    deck->updateContentWithURL(
+        location, deck->remoteContentVersion(), ZEQDeckContentTypeContent, false, ZEQDeckContentSourceDownloadedArchive,
+        [manager, deck, function, finishDownload, ended](bool success, std::optional<ZEQError> installationError) {
+            auto end = [finishDownload, ended, success, installationError] {
+                finishDownload(success, installationError);
+                ended->set_value();
+            };
+            if (success) {
+                deck->loadCardsWithCompletionHandler([deck, end](std::optional<ZEQCardSet>, std::optional<ZEQError>) {
+                    ZEQNotificationCenter::defaultCenter().postNotificationName(ZEQDeckStateDidChangeNotification, deck);
                     end();
                 });
-            waitForInstallationOfDownloadedFile(*ended);
+                return;
+            }
+            if (installationError) {
+                ZEQLog(lineTag(function, __LINE__) + " - Error updating content for deck " + deck->deckIdentifier()
+                       + " after download from S3: " + installationError->description());
+                if (deck->deckState() == ZEQDeckStateError)
+                    manager->settleDeckAfterInstallationError(deck, *installationError);
+            }
+            end();
         });
+    waitForInstallationOfDownloadedFile(*ended);
 }
 
 void ZEQDeckManager::waitForUpdatesWithTimeout(double timeoutSeconds, std::function<void(bool finished)> completion)

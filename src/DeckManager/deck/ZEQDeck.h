@@ -400,8 +400,19 @@ private:
     // Installation steps (ZEQDeck+Installation.cpp), run on the update queue.
     struct ContentInstallation;
     void installContent(ContentInstallation installation);
+    bool acceptInstallation(ContentInstallation& installation);
+    void setAsideInstalledContent(ContentInstallation& installation);
+    std::optional<ZEQError> placeContentsCoordinated(const ContentInstallation& installation);
+    void adoptPlacedContents(ContentInstallation& installation);
+    void completeInstallation(ContentInstallation installation);
     std::optional<ZEQError> placeContents(const ContentInstallation& installation, const std::string& source,
                                           const std::string& deckFolder);
+    std::optional<ZEQError> refuseContentsWithoutDeck(const ContentInstallation& installation, const std::string& folder);
+    std::optional<ZEQError> placeArchivedContents(const ContentInstallation& installation, const std::string& source,
+                                                  const std::string& deckFolder);
+    std::optional<ZEQError> placeBundledContents(const ContentInstallation& installation, const std::string& source);
+    std::optional<ZEQError> placeCopiedContents(const ContentInstallation& installation, const std::string& source,
+                                                const std::string& deckFolder);
     std::optional<ZEQError> renewCoverThumbnail();
     void renewImageCache();
     void failInstallation(const ContentInstallation& installation, ZEQError error, bool keptOldContents);
