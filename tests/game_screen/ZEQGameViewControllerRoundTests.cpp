@@ -343,63 +343,35 @@ private:
     std::thread m_writer;
 };
 
-// The countdown's end shows the first card at once, while it still drops in (and longer while its
-// picture loads): a decision then counts for that card, and the forehead's draw follows the drop,
-// in either order of the drop's end and the forehead; no card gets a second result.
+// The countdown's end shows the first card at once, while it still drops in: a decision then
+// counts for that card, and the forehead's draw follows the drop, in either order of the drop's
+// end and the forehead; no card gets a second result.
 TEST(ZEQGameViewControllerRound, AFirstCardDecidedWhileItDropsInGetsOneResult)
 {
     struct Case {
         const char* name;
         double foreheadAfter;  // seconds after the decision
-        double pictureAfter;   // seconds after the decision that the first card's picture loads; < 0: loaded before
     };
-    const Case cases[] = {
-        {"back at the forehead during the drop", 0.05, -1},
-        {"back at the forehead after the drop", 0.6, -1},
-        {"slow picture, back at the forehead before it loads", 0.05, 0.3},
-        {"slow picture, back at the forehead after its drop", 1.0, 0.3},
-    };
+    const Case cases[] = {{"back at the forehead during the drop", 0.05}, {"back at the forehead after the drop", 0.6}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const bool slow = c.pictureAfter >= 0;
         Stage stage;
         stage.present(ZEQGameScreenTest::makeColourDeck());
-        // A slow picture: the first card's file is held by a writer until the test lets it go.
-        HeldFile slowPicture;
-        if (slow) {
-            const auto stack = stage.deck->cardsShuffled().value();
-            ASSERT_LT(stage.deck->cardLastIndex(), stack.size());
-            slowPicture.hold(stack[stage.deck->cardLastIndex()]->imageURL().value());
-            ASSERT_TRUE(stage.waitUntil([&] { return slowPicture.isHeld(); }, 10));
-        }
         stage.tilt(ZEFlipStateForehead);
         stage.step(4.3);
-        if (slow)
-            EXPECT_TRUE(stage.game->dealer().isPreloadingImage());
-        else
-            ASSERT_TRUE(stage.waitUntil([&] { return !stage.game->dealer().isPreloadingImage(); }, 10)) << "the picture is in";
+        ASSERT_TRUE(stage.waitUntil([&] { return !stage.game->dealer().isPreloadingImage(); }, 10)) << "the picture is in";
         stage.step(0.15);
-        ASSERT_TRUE(stage.game->isDrawingCard()) << "the first card is on its way";
-        auto first = stage.game->dealer().nextCard();
+        ASSERT_TRUE(stage.game->isDrawingCard()) << "the first card drops in";
+        auto first = stage.game->currentCard();
         ASSERT_TRUE(first);
-        EXPECT_EQ(stage.timesOf("DrawNewCard", 0).size(), slow ? 0u : 1u) << (slow ? "its picture loads" : "it drops in");
+        EXPECT_EQ(stage.timesOf("DrawNewCard", 0).size(), 1u);
 
         stage.tilt(ZEFlipStateFaceDown);
-        const double decided = stage.clock->monotonicSeconds();
-        auto stepTo = [&](double after) { stage.step(decided + after - stage.clock->monotonicSeconds()); };
-        if (slow && c.pictureAfter < c.foreheadAfter) {
-            stepTo(c.pictureAfter);
-            slowPicture.release();
-        }
-        stepTo(c.foreheadAfter);
+        stage.step(c.foreheadAfter);
         EXPECT_EQ(stage.game->currentCard(), first);
         EXPECT_FALSE(stage.game->views().gameStateView->isHidden()) << "the decision shows until the next card";
         stage.tilt(ZEFlipStateFaceUp);
         stage.tilt(ZEFlipStateForehead);
-        if (slow && c.pictureAfter >= c.foreheadAfter) {
-            stepTo(c.pictureAfter);
-            slowPicture.release();
-        }
         ASSERT_TRUE(stage.stepUntil([&] { return stage.game->currentCard() != first && !stage.game->isDrawingCard(); }, 2))
             << "the card asked for was drawn";
         EXPECT_EQ(stage.timesOf("DrawNewCard", 0).size(), 2u);
@@ -419,6 +391,94 @@ TEST(ZEQGameViewControllerRound, AFirstCardDecidedWhileItDropsInGetsOneResult)
         EXPECT_EQ(results[1]->card(), second);
         EXPECT_EQ(results[1]->state(), ZEQGuessedStatePass);
     }
+}
+
+std::size_t linesContaining(const ZEQTest::LogCapture& log, const std::string& part)
+{
+    std::size_t count = 0;
+    for (const auto& line : log.lines())
+        count += line.find(part) != std::string::npos;
+    return count;
+}
+
+// The countdown's end draws the first card at once, but the draw waits while the card's picture
+// loads (here held 5 s): a decision meanwhile has no card to count for, and the return to the
+// forehead asks for the card already waited for, so the waiting draw shows the first card once its
+// picture is there and the player decides it as usual. No card is skipped.
+TEST(ZEQGameViewControllerRound, ADecisionWhileTheFirstCardWaitsForItsPictureHasNoCard)
+{
+    Stage stage;
+    ZEQTest::LogCapture log;
+    stage.present(ZEQGameScreenTest::makeColourDeck());
+    const auto stack = stage.deck->cardsShuffled().value();
+    const std::uint64_t start = stage.deck->cardLastIndex();
+    ASSERT_LT(start + 3, stack.size());
+    HeldFile slowPicture;
+    slowPicture.hold(stack[start]->imageURL().value());
+    ASSERT_TRUE(stage.waitUntil([&] { return slowPicture.isHeld(); }, 10));
+    stage.tilt(ZEFlipStateForehead);
+    const double forehead = stage.clock->monotonicSeconds();
+    stage.step(4.45);
+    EXPECT_TRUE(dynamic_cast<const ZEQGameStateDisplayingWord*>(stage.game->gameState().get())) << "the countdown is over";
+    EXPECT_EQ(stage.game->dealer().state(), ZEQCardDealer::State::WaitingForPicture);
+    EXPECT_EQ(stage.game->dealer().nextCard(), stack[start]);
+    EXPECT_FALSE(stage.game->currentCard()) << "no card on the screen yet";
+    EXPECT_FALSE(stage.played("DrawNewCard"));
+
+    const std::string noCard = "Error currently no card to store as result.";
+    stage.tilt(ZEFlipStateFaceDown);
+    EXPECT_TRUE(stage.played("SoundCorrect"));
+    EXPECT_FALSE(stage.game->views().gameStateView->isHidden());
+    EXPECT_EQ(linesContaining(log, noCard), 1u);
+    EXPECT_TRUE(stage.game->gameResults()->cardResults().empty());
+    stage.tilt(ZEFlipStateForehead);
+    EXPECT_TRUE(dynamic_cast<const ZEQGameStateTransitioningWord*>(stage.game->gameState().get()));
+    EXPECT_EQ(stage.game->dealer().state(), ZEQCardDealer::State::WaitingForPicture) << "the draw asked for is the one waiting";
+    EXPECT_EQ(stage.deck->cardLastIndex(), start + 1) << "no other card is taken";
+
+    // The picture comes 5 s after the countdown's end; the draw looks for it every 0.1 s meanwhile.
+    stage.step(forehead + 4.4 + 5 - stage.clock->monotonicSeconds());
+    EXPECT_FALSE(stage.played("DrawNewCard"));
+    EXPECT_GE(linesContaining(log, "Waiting for image to be loaded."), 49u);
+    slowPicture.release();
+    ASSERT_TRUE(stage.waitUntil([&] { return !stage.game->dealer().isPreloadingImage(); }, 10)) << "the picture is in";
+    ASSERT_TRUE(stage.stepUntil([&] { return stage.played("DrawNewCard"); }, 0.2)) << "the waiting draw shows the picture";
+    EXPECT_EQ(stage.game->currentCard(), stack[start]);
+    ASSERT_TRUE(stage.stepUntil([&] { return !stage.game->isDrawingCard(); }, 1));
+    EXPECT_EQ(stage.timesOf("DrawNewCard", 0).size(), 1u) << "one draw for the first card";
+    EXPECT_TRUE(dynamic_cast<const ZEQGameStateDisplayingWord*>(stage.game->gameState().get()));
+    EXPECT_TRUE(stage.game->views().gameStateView->isHidden());
+
+    // The first card is decided as usual, then the next two follow in the stack's order.
+    stage.tilt(ZEFlipStateFaceUp);
+    stage.tilt(ZEFlipStateForehead);
+    ASSERT_TRUE(stage.stepUntil([&] { return stage.game->currentCard() == stack[start + 1] && !stage.game->isDrawingCard(); }, 2));
+    stage.tilt(ZEFlipStateFaceDown);
+    stage.tilt(ZEFlipStateForehead);
+    ASSERT_TRUE(stage.stepUntil([&] { return stage.game->currentCard() == stack[start + 2] && !stage.game->isDrawingCard(); }, 2));
+    stage.step(0.2);
+    stage.game->handleKey(static_cast<int>(ui::Key::Escape));
+    EXPECT_EQ(linesContaining(log, noCard), 1u);
+
+    ASSERT_TRUE(stage.game->gameResults());
+    const auto& results = stage.game->gameResults()->cardResults();
+    ASSERT_EQ(results.size(), 3u);
+    const std::pair<std::uint64_t, ZEQGuessedState> expected[] = {
+        {start, ZEQGuessedStatePass}, {start + 1, ZEQGuessedStateCorrect}, {start + 2, ZEQGuessedStateTimeUp}};
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(results[i]->card(), stack[expected[i].first]);
+        EXPECT_EQ(results[i]->state(), expected[i].second);
+    }
+    EXPECT_EQ(stage.game->gameResults()->correctCards(), 1u);
+    EXPECT_EQ(stage.game->gameResults()->passedCards(), 1u);
+
+    // The deck is saved with the position past the three cards shown and the one held ready.
+    ASSERT_TRUE(stage.stepUntil([&] { return !stage.isPresented(); }, 6));
+    EXPECT_EQ(stage.deck->cardLastIndex(), start + 4);
+    auto reloaded = ZEQDeckTestAccess::makeDeck(stage.deck->presentedItemPath());
+    EXPECT_FALSE(ZEQDeckTest::load(reloaded));
+    EXPECT_EQ(reloaded->cardLastIndex(), start + 4);
 }
 
 TEST(ZEQGameViewControllerRound, AnEmptyStackRunsOnTheClockAlone)

@@ -36,24 +36,14 @@ ZEQCardDealer::~ZEQCardDealer()
         m_pictureRetry->cancel();
 }
 
-bool ZEQCardDealer::isWaitingForPicture() const
-{
-    return m_state == State::WaitingForPicture || m_state == State::WaitingForPictureThenDrawAgain;
-}
-
-bool ZEQCardDealer::anotherDrawAsked() const
-{
-    return m_state == State::WaitingForPictureThenDrawAgain || m_state == State::DroppingThenDrawAgain;
-}
-
 bool ZEQCardDealer::isPreloadingImage() const
 {
-    return m_state == State::Loading || (isWaitingForPicture() && !m_nextFace);
+    return m_state == State::Loading || (m_state == State::WaitingForPicture && !m_nextFace);
 }
 
 bool ZEQCardDealer::isDrawingCard() const
 {
-    return isWaitingForPicture() || m_state == State::Dropping || m_state == State::DroppingThenDrawAgain;
+    return m_state == State::WaitingForPicture || m_state == State::Dropping || m_state == State::DroppingThenDrawAgain;
 }
 
 void ZEQCardDealer::preloadNextCard()
@@ -126,50 +116,48 @@ void ZEQCardDealer::prepareNextCard()
     case State::Stopped:
     case State::Empty:
         return;
-    // One draw at a time: a draw asked for while one waits or drops would show a blank card, so it
-    // waits for the card on its way to be in place.
+    // One draw waits at a time. Only the first card's draw can be waiting when another is asked
+    // for (the countdown's end draws it at once, and the round answers tilts meanwhile): the card
+    // asked for is the one waited for, so the waiting draw shows it and this one is dropped.
     case State::WaitingForPicture:
-        m_state = State::WaitingForPictureThenDrawAgain;
         return;
+    // A draw asked for while a card drops would show a blank card: it follows once that card is in
+    // place, and only once.
     case State::Dropping:
         m_state = State::DroppingThenDrawAgain;
         return;
-    case State::WaitingForPictureThenDrawAgain:
     case State::DroppingThenDrawAgain:
         return;
     case State::Loading:
-        waitForPicture(false);
+        waitForPicture();
         return;
     case State::Ready:
-        dropNextCard(false);
+        dropNextCard();
         return;
     }
 }
 
-void ZEQCardDealer::waitForPicture(bool drawAgain)
+void ZEQCardDealer::waitForPicture()
 {
     ZEQLog("Waiting for image to be loaded.");
-    // The card waited for is the one on its way: a decision meanwhile (possible only for the first
-    // card, which the countdown's end draws at once) counts for it.
-    m_currentCard = m_nextCard;
-    m_state = drawAgain ? State::WaitingForPictureThenDrawAgain : State::WaitingForPicture;
+    // The card on the screen stays the current one until the card waited for starts to drop in.
+    m_state = State::WaitingForPicture;
     m_pictureRetry = ZEQQueue::main().after(kImageRetrySeconds, ui::weakCall(weak_from_this(), &ZEQCardDealer::pictureRetryFired));
 }
 
 void ZEQCardDealer::pictureRetryFired()
 {
-    if (!isWaitingForPicture())
+    if (m_state != State::WaitingForPicture)
         return;
-    const bool drawAgain = anotherDrawAsked();
     if (m_nextFace)
-        dropNextCard(drawAgain);
+        dropNextCard();
     else
-        waitForPicture(drawAgain);
+        waitForPicture();
 }
 
-void ZEQCardDealer::dropNextCard(bool drawAgain)
+void ZEQCardDealer::dropNextCard()
 {
-    m_state = drawAgain ? State::DroppingThenDrawAgain : State::Dropping;
+    m_state = State::Dropping;
     m_currentCard = m_nextCard;
     const Face face = m_nextFace.value_or(Face{});
 
@@ -205,7 +193,7 @@ void ZEQCardDealer::nextCardDropped()
     m_currentCardViews.termLabel->setText(m_nextCardTerm);
     // The first card can be decided while it drops in (the countdown's end shows it at once). When
     // the device came back to the forehead too, the card it asked for follows now.
-    const bool drawAgain = anotherDrawAsked();
+    const bool drawAgain = m_state == State::DroppingThenDrawAgain;
     if (m_events.cardInPlace)
         m_events.cardInPlace(drawAgain);
     if (m_state == State::Stopped)

@@ -33,19 +33,19 @@ public:
     struct Events {
         // A card starts to drop in: its term and its own picture (without the deck's background).
         std::function<void(const std::string& term, const ZEQImage& picture)> cardDrawn;
-        // The card is in place. `anotherDrawAsked`: a draw was asked for while it waited or
-        // dropped, and follows at once; the round stays between cards until that one is in place.
+        // The card is in place. `anotherDrawAsked`: a draw was asked for while it dropped, and
+        // follows at once; the round stays between cards until that one is in place.
         std::function<void(bool anotherDrawAsked)> cardInPlace;
     };
 
-    // Where the next card stands. A draw asked for while one waits or drops is remembered in the
-    // "ThenDrawAgain" states and runs once the card on its way is in place.
+    // Where the next card stands. A draw asked for while one drops is remembered in
+    // "DroppingThenDrawAgain" and runs once the card on its way is in place; one asked for while a
+    // draw waits for its picture is that same draw, and is ignored.
     enum class State {
         Empty,                      // no card held: the next preload picks one
         Loading,                    // a card held, its picture on the way
         Ready,                      // a card held with its picture
         WaitingForPicture,          // a draw waits for the held card's picture, looking again shortly
-        WaitingForPictureThenDrawAgain,
         Dropping,                   // the held card drops in over the current one
         DroppingThenDrawAgain,
         Stopped,                    // the round is over: nothing more is loaded or drawn
@@ -69,7 +69,8 @@ public:
 
     State state() const { return m_state; }
     const TermOptions& termOptions() const { return m_terms; }
-    // The card on the screen (or the first one while it waits for its picture).
+    // The card on the screen, from the moment it starts to drop in: none before the first card's
+    // picture is there, so a decision while it waits has no card to count for.
     const std::shared_ptr<ZEQCard>& currentCard() const { return m_currentCard; }
     const std::shared_ptr<ZEQCard>& nextCard() const { return m_nextCard; }
     bool isPreloadingImage() const;
@@ -84,14 +85,12 @@ public:
     ~ZEQCardDealer();
 
 private:
-    bool isWaitingForPicture() const;
-    bool anotherDrawAsked() const;
     void pictureLoaded(const std::shared_ptr<ZEQCard>& card, const ZEQImage& picture);
     void backgroundLoaded(const std::shared_ptr<ZEQCard>& card, const ZEQImage& picture, const ZEQImage& background,
                           ZEQEdgeInsets insets);
-    void waitForPicture(bool drawAgain);
+    void waitForPicture();
     void pictureRetryFired();
-    void dropNextCard(bool drawAgain);
+    void dropNextCard();
     void nextCardDropped();
 
     std::shared_ptr<ZEQDeck> m_deck;

@@ -6,6 +6,7 @@
 #include "UIImage+ZEQAdditions.h"
 #include "UIImageView.h"
 #include "UILabel.h"
+#include "UIScreen.h"
 #include "UIVideoView.h"
 #include "UIWindow.h"
 #include "ZEQImageNamed.h"
