@@ -1,5 +1,6 @@
 // Opening a deck whose description holds 100,000 characters, from the shelf to the deck screen at
-// rest, and closing it again: each frame (the animation tick and the drawing of the screen, at
+// rest, and closing it again (the deck keeps the whole text; the screen is handed as much as it
+// shows, which the bench prints): each frame (the animation tick and the drawing of the screen, at
 // scale 2 on one core, on a stepped clock) must stay within a 60 Hz frame (16.7 ms). The tap that
 // starts the opening, which lays the description out, is printed beside them (run with a short
 // description to see what the description adds). The shelf, its decks and the deck screen are the
@@ -27,17 +28,27 @@
 
 #include <QWidget>
 
+#include <algorithm>
+#include <optional>
 #include <thread>
 
 namespace {
 
 constexpr std::size_t kDescriptionLength = 100'000;  // the one measured; another may be given to compare
 
-// Whether the deck screen on top shows the description in its text view.
-bool ZEQDeckDescriptionBenchShows(ZEQNavigationController& navigation, const std::string& description)
+// How many characters of the description the deck screen on top lays out in its text view: the
+// deck keeps the whole text and hands its screens no more than they show. None when the screen
+// shows something else.
+std::optional<std::size_t> ZEQDeckDescriptionBenchShownLength(ZEQNavigationController& navigation, const std::string& description)
 {
     auto deckScreen = std::dynamic_pointer_cast<ZEQDeckViewController>(navigation.viewControllers().back());
-    return deckScreen && deckScreen->descriptionViewController() && deckScreen->descriptionViewController()->deckDescription().text().rfind(description, 0) == 0;
+    if (!deckScreen || !deckScreen->descriptionViewController())
+        return std::nullopt;
+    const std::string& shown = deckScreen->descriptionViewController()->deckDescription().text();
+    const std::size_t length = std::min(shown.size(), description.size());
+    if (length == 0 || shown.compare(0, length, description, 0, length) != 0)
+        return std::nullopt;
+    return length;
 }
 
 } // namespace
@@ -66,13 +77,18 @@ int main(int argc, char** argv)
     deck->setDeckLocalizations(std::make_shared<const ZEQDictionary>(std::move(strings)));
     ZEQBench::drawShelfFirstFrames();
     ZEQBench::DeckTrips deckTrips(*shown, ZEQBench::kFrameMs);
+    std::size_t shownLength = 0;
     for (int trip = 0; trip < trips; ++trip) {
-        if (!deckTrips.open(0, trip) || !ZEQDeckDescriptionBenchShows(*navigation, description)) {
+        const bool opened = deckTrips.open(0, trip);
+        const auto shown = opened ? ZEQDeckDescriptionBenchShownLength(*navigation, description) : std::nullopt;
+        if (!shown) {
             std::printf("no deck screen was opened\n");
             return 2;
         }
+        shownLength = *shown;
         deckTrips.close(trip);
     }
+    std::printf("the deck holds %zu characters of description; its screen lays out the first %zu\n", length, shownLength);
     deckTrips.printOutsideTheFrames();
     const bool framesOk = ZEQBench::reportFrames("deck with a description of " + std::to_string(length) + " characters opened and closed", deckTrips.times(), ZEQBench::kFrameMs,
                                                  ZEQBench::kFrameMs);

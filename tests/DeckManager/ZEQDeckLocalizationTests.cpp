@@ -2,6 +2,8 @@
 #include "UIColor+ZEQColor.h"
 #include "ZEQDeckLanguage.h"
 #include "ZEQDeckStringTable.h"
+#include "ZEQDeckCardsTestSupport.h"
+#include "ZEQDeckManagerTestSupport.h"
 #include "ZEQDeckTestAccess.h"
 #include "ZEQUserDefaults.h"
 
@@ -150,49 +152,81 @@ TEST(ZEQDeckLocalization, ChoosesTitleAndDescriptionByTheTableRules)
     }
 }
 
-TEST(ZEQDeckLocalization, CutsTitlesDescriptionsAndTermsLongerThanAnyDeckShows)
+// A deck's texts may be longer than any screen shows. The tables keep them whole, and a save
+// writes a custom deck's own texts back whole; only what the screens lay out is cut: the title,
+// the description, and the card terms of a deck the user cannot edit ("é" is two bytes and "🙂"
+// four, so a cut falls between characters, never inside one).
+TEST(ZEQDeckLocalization, KeepsLongTextsWholeAndShowsThemBounded)
 {
     ZEQTest::TemporaryContainer container;
     using ZEQDeckStringTable::kMaximumDescriptionLength;
     using ZEQDeckStringTable::kMaximumTitleLength;
-    // "é" is two bytes and "🙂" four: the cut falls between characters, never inside one.
-    const std::string longTitle = std::string(kMaximumTitleLength - 1, 'a') + "\u00e9\U0001F642tail";
-    const std::string longDescription = std::string(500000, 'd');
-    const std::string longTerm = std::string(2000000, 't');
-    const std::string fitting = std::string(kMaximumTitleLength, 'f');
+    const std::string longTitle = std::string(kMaximumTitleLength - 1, 'a') + "\u00e9\U0001F642" + std::string(499, 't');
+    const std::string shownTitle = longTitle.substr(0, kMaximumTitleLength - 1 + 2);
+    const std::string longDescription = std::string(25000, 'd');
+    const std::string longTerm = std::string(1500, 'w');
+    const std::string title = "Road Trip";
+    const std::string description = std::string(kMaximumDescriptionLength, 'e');
+    const std::string term = std::string(kMaximumTitleLength, 'f');
     struct Case {
         const char* name;
-        const char* file;  // below Contents, or UserContents for a custom deck
-        bool custom;
-        std::string key;
-        std::string value;
-        std::string kept;
+        ZEQDeckType type;
+        std::string title, description, term;
+        std::string shownTitle, shownDescription, shownTerm;
     };
     const Case cases[] = {
-        {"title", "en.lproj/Deck.strings", false, "DeckTitle", longTitle, longTitle.substr(0, kMaximumTitleLength - 1 + 2)},
-        {"description", "en.lproj/Deck.strings", false, "DeckDescription", longDescription, longDescription.substr(0, kMaximumDescriptionLength)},
-        {"term", "en.lproj/Cards.strings", false, "A1", longTerm, longTerm.substr(0, kMaximumTitleLength)},
-        {"custom description", "Deck.strings", true, "DeckDescription", longDescription, longDescription.substr(0, kMaximumDescriptionLength)},
-        {"custom term", "Cards.strings", true, "A1", longTerm, longTerm.substr(0, kMaximumTitleLength)},
-        {"a title of the longest length stays whole", "en.lproj/Deck.strings", false, "DeckTitle", fitting, fitting},
-        {"other keys are not texts shown", "en.lproj/Deck.strings", false, "DeckOther", longDescription, longDescription},
+        {"custom deck over the bounds", ZEQDeckTypeCustom, longTitle, longDescription, longTerm, shownTitle,
+         longDescription.substr(0, kMaximumDescriptionLength), longTerm},
+        {"custom deck at the bounds", ZEQDeckTypeCustom, title, description, term, title, description, term},
+        {"downloaded deck over the bounds", ZEQDeckTypeDefault, longTitle, longDescription, longTerm, shownTitle,
+         longDescription.substr(0, kMaximumDescriptionLength), longTerm.substr(0, kMaximumTitleLength)},
+        {"downloaded deck at the bounds", ZEQDeckTypeDefault, title, description, term, title, description, term},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        DeckFolder folder;
-        const std::string path = (c.custom ? folder.userContents : folder.contents) + "/" + c.file;
-        ZEQDeckTest::writeText(path, table({{c.key.c_str(), c.value.c_str()}}));
-        if (c.custom)
-            ZEQDeckTest::writeText(folder.contents + "/en.lproj/Deck.strings", table({{"DeckTitle", "Animals"}}));
-        auto deck = ZEQDeckTestAccess::makeDeck(folder.path, "en");
-        ZEQTest::LogCapture log;
-        deck->loadLocalizations();
-        const bool isDeckTable = std::string(c.file).find("Deck.strings") != std::string::npos;
-        const ZEQStringTable strings = c.custom ? (isDeckTable ? deck->customDeckLocalizations() : deck->customCardsLocalizations())
-                                                : (isDeckTable ? deck->deckLocalizations() : deck->cardsLocalizations());
-        EXPECT_EQ(entry(strings, c.key), c.kept);
-        const bool cut = c.kept.size() != c.value.size();
-        EXPECT_EQ(log.contains("\"" + c.key + "\" in " + path), cut) << "a cut is logged with its key and file";
+        const bool custom = c.type == ZEQDeckTypeCustom;
+        ZEQCardsTest::DeckBuilder builder(c.type, custom ? ZEQCardsTest::customDeckName() : "Animals");
+        const std::string deckTable = builder.path() + (custom ? "/UserContents/Deck.strings" : "/Contents/en.lproj/Deck.strings");
+        const std::string cardsTable = builder.path() + (custom ? "/UserContents/Cards.strings" : "/Contents/en.lproj/Cards.strings");
+        ZEQDeckTest::writeText(builder.path() + "/Contents/en.lproj/Deck.strings", table({{"DeckTitle", "Animals"}}));
+        if (custom) {
+            ZEQDeckTest::writePropertyList(deckTable, ZEQValue(ZEQDictionary{{"DeckTitle", c.title}, {"DeckDescription", c.description}}));
+            builder.customTerms({{"A1", c.term}});
+        } else {
+            ZEQDeckTest::writeText(deckTable, table({{"DeckTitle", c.title.c_str()}, {"DeckDescription", c.description.c_str()}}));
+            builder.contentsTerms({{"A1", c.term}});
+        }
+        const std::string deckFileBefore = ZEQManagerTest::readText(deckTable);
+        const std::string cardsFileBefore = ZEQManagerTest::readText(cardsTable);
+        auto deck = builder.makeLoadedDeck();
+
+        const ZEQStringTable texts = custom ? deck->customDeckLocalizations() : deck->deckLocalizations();
+        const ZEQStringTable terms = custom ? deck->customCardsLocalizations() : deck->cardsLocalizations();
+        EXPECT_EQ(entry(texts, "DeckTitle"), c.title);
+        EXPECT_EQ(entry(texts, "DeckDescription"), c.description);
+        EXPECT_EQ(entry(terms, "A1"), c.term);
+        EXPECT_EQ(deck->localizedTitle(), c.shownTitle);
+        EXPECT_EQ(deck->localizedDescription(), c.shownDescription);
+        EXPECT_EQ(ZEQCardsTest::terms(ZEQCardsTest::loadCards(deck)), std::vector<std::string>{c.shownTerm});
+
+        // A save, and edits that store the current title and description, write the whole texts.
+        EXPECT_FALSE(ZEQDeckTest::save(deck));
+        if (custom) {
+            deck->storeDeckTitle(std::nullopt);
+            bool described = false;
+            deck->updateCustomDescription(std::nullopt, [&](std::optional<ZEQError> error) {
+                EXPECT_FALSE(error);
+                described = true;
+            });
+            EXPECT_TRUE(ZEQQueue::runMainUntil([&] { return described; }, 20.0));
+            EXPECT_EQ(entry(ZEQDeckStringTable::readFile(deckTable), "DeckTitle"), c.title);
+            EXPECT_EQ(entry(ZEQDeckStringTable::readFile(deckTable), "DeckDescription"), c.description);
+            EXPECT_EQ(entry(ZEQDeckStringTable::readFile(cardsTable), "A1"), c.term);
+        } else {
+            EXPECT_EQ(ZEQManagerTest::readText(deckTable), deckFileBefore);
+            EXPECT_EQ(ZEQManagerTest::readText(cardsTable), cardsFileBefore);
+        }
+        EXPECT_EQ(entry(custom ? deck->customDeckLocalizations() : deck->deckLocalizations(), "DeckTitle"), c.title);
     }
 }
 

@@ -244,3 +244,45 @@ TEST_F(ZEQDeckManagerRestore, NextStartUpImportsOnlyWhatIsStillOlder)
     EXPECT_EQ(roadTrip->localizedTitle(), "Road Trip");
     EXPECT_EQ(recorder->progress(kInstallingDecks), restoreProgress(2));
 }
+
+// An older owned deck whose restore fails after the start-up has written the owned order stays
+// the user's: its key keeps its place, and when a later start-up brings it back it stands where
+// the order put it, not at the end. The failure comes from a host that stalls and then goes away.
+TEST_F(ZEQDeckManagerRestore, FailedRestoreKeepsTheDecksPlaceInTheOwnedOrder)
+{
+    const std::string decksFolder = manager->decksDirectoryURL();
+    ZEQManagerTest::writeInstalledDeck(decksFolder, identifierFor("Birds"));
+    ZEQManagerTest::writeInstalledDeck(decksFolder, identifierFor("Cats"));
+    const Strings saved = {identifierFor("Birds"), identifierFor("Frogs"), identifierFor("Cats")};
+    std::string savedText;
+    for (const auto& identifier : saved)
+        savedText += (savedText.empty() ? "" : "\n") + identifier;
+    ZEQDeckTest::writeText(manager->ownedDeckOrderURL(), savedText);
+    recordOwnedDeckNames({"Frogs"});
+    auto stallingHost = std::make_unique<ZEQTest::HTTPTestServer>(ZEQTest::makeTemporaryFolder("stalling-host"),
+                                                                  ZEQTest::fixturesPath() + "/support", hostFolder() + "-stalling.log");
+    ZEQManagerTest::writeStoreDeckList(resourcesFolder(), {storeEntry("Frogs", "1.0", stallingHost->url("__stall/brovix/decks/Frogs.zip"))});
+    ZEQTest::LogCapture log;
+
+    startUp();
+    ZEQ_WAIT_UNTIL(ZEQManagerTest::readText(manager->ownedDeckOrderURL()) == savedText);
+    EXPECT_EQ(manager->ownedSortKeys(), saved);
+    stallingHost.reset();
+    ZEQ_WAIT_UNTIL(log.contains("Error restoring deck " + identifierFor("Frogs") + ": "));
+    ZEQQueue::runMainUntil([] { return false; }, 0.3);
+    EXPECT_EQ(manager->ownedSortKeys(), saved);
+    EXPECT_EQ(ZEQManagerTest::readText(manager->ownedDeckOrderURL()), savedText);
+
+    // The next start-up restores it from a host that answers.
+    writeDeckArchive("Frogs.zip", 4);
+    ZEQManagerTest::writeStoreDeckList(resourcesFolder(), {storeEntry("Frogs", "1.0", server().url("brovix/decks/Frogs.zip"))});
+    recorder.reset();
+    manager.reset();
+    manager = ZEQDeckManager::init();
+    recorder = std::make_unique<ZEQManagerTest::NotificationRecorder>(manager);
+    startUp();
+    auto frogs = manager->deckWithIdentifier(identifierFor("Frogs"));
+    ASSERT_TRUE(frogs);
+    ZEQ_WAIT_UNTIL(frogs->deckState() == ZEQDeckStatePlayable);
+    EXPECT_EQ(ZEQManagerTest::identifiersOf(manager->ownedDecks()), saved);
+}

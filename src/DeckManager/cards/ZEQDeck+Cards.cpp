@@ -62,6 +62,16 @@ void callOnMainQueue(ZEQDeck::ZEQCardsCompletion completion, std::optional<ZEQCa
     });
 }
 
+// A card's term from the contents' table, as the card holds it: the card of a deck the user cannot
+// edit is only shown, so its term is cut to what a screen shows. A custom deck's card may be
+// edited and its term saved, so it keeps the whole text.
+std::optional<std::string> displayedContentsTerm(std::optional<std::string> term, ZEQDeckType type)
+{
+    if (term && type != ZEQDeckTypeCustom)
+        term = ZEQDeckStringTable::boundedText(std::move(*term), ZEQDeckStringTable::kMaximumTitleLength);
+    return term;
+}
+
 } // namespace
 
 void ZEQDeck::performCardSetChange(const std::function<void()>& change)
@@ -153,7 +163,7 @@ ZEQCardSet ZEQDeck::makeImageBasedCards(const std::optional<std::string>& cardsF
             if (type == ZEQDeckTypeCustom)
                 term = ZEQDeckStringTable::stringForKey(customTerms, identifier);
             if (!term)
-                term = ZEQDeckStringTable::stringForKey(contentsTerms, identifier);
+                term = displayedContentsTerm(ZEQDeckStringTable::stringForKey(contentsTerms, identifier), type);
             if (!term)
                 term = type == ZEQDeckTypeCustom ? std::string() : identifier;
             cards.push_back(ZEQCard::cardWithImageURL(ZEQDeckFolder::appendingPathComponent(*cardsFolder, name), *term,
@@ -180,8 +190,13 @@ ZEQCardSet ZEQDeck::makeTermBasedCards(const std::optional<std::string>& cardsFo
 
     // The user's terms replace the contents' terms of the same cards.
     ZEQDictionary terms;
-    if (auto contents = cardsLocalizations())
+    if (auto contents = cardsLocalizations()) {
         terms = *contents;
+        for (auto& [identifier, term] : terms) {
+            if (term.isString())
+                term = ZEQValue(*displayedContentsTerm(term.asString(), type));
+        }
+    }
     if (auto custom = customCardsLocalizations()) {
         for (const auto& [identifier, term] : *custom)
             terms[identifier] = term;

@@ -80,13 +80,13 @@ void ZEQDeck::storeCustomDeckEntry(const char* key, std::optional<ZEQValue> valu
 
 void ZEQDeck::storeDeckTitle(std::optional<std::string> title)
 {
-    storeCustomDeckEntry(ZEQDeckFolder::kDeckTitleKey, ZEQValue(title ? *title : localizedTitle()));
+    storeCustomDeckEntry(ZEQDeckFolder::kDeckTitleKey, ZEQValue(title ? *title : storedTitle()));
 }
 
 void ZEQDeck::updateCustomDescription(std::optional<std::string> description, ZEQDeckCompletion completion)
 {
     if (!description)
-        description = localizedDescription();
+        description = storedDescription();
     storeCustomDeckEntry(ZEQDeckFolder::kDeckDescriptionKey, description ? ZEQValue(*description) : ZEQValue());
     saveWithCompletionHandler(std::move(completion));
 }

@@ -50,12 +50,6 @@ ZEQResult<std::vector<std::string>> listLocalizations(const std::string& folder)
     return languages;
 }
 
-// A table as the deck keeps it: its titles, descriptions and terms no longer than a deck shows.
-ZEQStringTable readBoundedTable(const std::string& path, ZEQDeckStringTable::TableKind kind)
-{
-    return ZEQDeckStringTable::boundTexts(ZEQDeckStringTable::readFile(path), kind, path);
-}
-
 // Whether the folder is a child of the folder the caller holds a coordinated read of.
 bool liesInClaimedFolder(const std::string& folder, const std::string* claimedFolder)
 {
@@ -176,8 +170,8 @@ void ZEQDeck::loadLocalizations(const ClaimedDeckFolder* claimed)
         readContentsFolder(deck, *userContents, claimedFolder, [&](const std::string& folder) {
             if (!userContentsFolderExists(folder, claimedFolder, claimed && claimed->userContentsExists))
                 return;
-            setCustomDeckLocalizations(readBoundedTable(appendingPathComponent(folder, kDeckStrings), ZEQDeckStringTable::TableKind::Deck));
-            setCustomCardsLocalizations(readBoundedTable(appendingPathComponent(folder, kCardsStrings), ZEQDeckStringTable::TableKind::Cards));
+            setCustomDeckLocalizations(ZEQDeckStringTable::readFile(appendingPathComponent(folder, kDeckStrings)));
+            setCustomCardsLocalizations(ZEQDeckStringTable::readFile(appendingPathComponent(folder, kCardsStrings)));
         });
     }
 }
@@ -195,8 +189,8 @@ std::vector<std::string> ZEQDeck::localizationsAtURL(const std::string& folder) 
 
 bool ZEQDeck::loadLocalizationsAtURL(const std::string& folder)
 {
-    auto deckTable = readBoundedTable(ZEQDeckFolder::appendingPathComponent(folder, ZEQDeckFolder::kDeckStrings), ZEQDeckStringTable::TableKind::Deck);
-    auto cardsTable = readBoundedTable(ZEQDeckFolder::appendingPathComponent(folder, ZEQDeckFolder::kCardsStrings), ZEQDeckStringTable::TableKind::Cards);
+    auto deckTable = ZEQDeckStringTable::readFile(ZEQDeckFolder::appendingPathComponent(folder, ZEQDeckFolder::kDeckStrings));
+    auto cardsTable = ZEQDeckStringTable::readFile(ZEQDeckFolder::appendingPathComponent(folder, ZEQDeckFolder::kCardsStrings));
     bool found = deckTable || cardsTable;
     setDeckLocalizations(std::move(deckTable));
     setCardsLocalizations(std::move(cardsTable));
@@ -212,7 +206,7 @@ bool ZEQDeck::supportsLocalization(const std::string& localization) const
     return languages && std::find(languages->begin(), languages->end(), localization) != languages->end();
 }
 
-std::string ZEQDeck::localizedTitle() const
+std::string ZEQDeck::storedTitle() const
 {
     if (deckType() == ZEQDeckTypeCustom) {
         auto custom = stringForKey(customDeckLocalizations(), ZEQDeckFolder::kDeckTitleKey);
@@ -224,7 +218,13 @@ std::string ZEQDeck::localizedTitle() const
     return deckName();
 }
 
-std::optional<std::string> ZEQDeck::localizedDescription() const
+// The screens lay these texts out: they get no more than any screen shows.
+std::string ZEQDeck::localizedTitle() const
+{
+    return ZEQDeckStringTable::boundedText(storedTitle(), ZEQDeckStringTable::kMaximumTitleLength);
+}
+
+std::optional<std::string> ZEQDeck::storedDescription() const
 {
     if (deckType() == ZEQDeckTypeCustom) {
         auto custom = stringForKey(customDeckLocalizations(), ZEQDeckFolder::kDeckDescriptionKey);
@@ -232,6 +232,14 @@ std::optional<std::string> ZEQDeck::localizedDescription() const
             return custom;
     }
     return stringForKey(deckLocalizations(), ZEQDeckFolder::kDeckDescriptionKey);
+}
+
+std::optional<std::string> ZEQDeck::localizedDescription() const
+{
+    auto description = storedDescription();
+    if (description)
+        description = ZEQDeckStringTable::boundedText(std::move(*description), ZEQDeckStringTable::kMaximumDescriptionLength);
+    return description;
 }
 
 std::optional<std::string> ZEQDeck::customDescription() const

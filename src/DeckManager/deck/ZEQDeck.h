@@ -276,8 +276,14 @@ public:
     // Reads Deck.strings and Cards.strings of the folder; true when at least one was read.
     bool loadLocalizationsAtURL(const std::string& folder);
     bool supportsLocalization(const std::string& localization) const;
+    // The title and description the screens show, no longer than any screen lays out; the tables
+    // keep the texts whole.
     std::string localizedTitle() const;
     std::optional<std::string> localizedDescription() const;
+    // The title and description as the tables hold them, whole: what an edit keeps when it stores
+    // the current ones.
+    std::string storedTitle() const;
+    std::optional<std::string> storedDescription() const;
     std::optional<std::string> customDescription() const;
     std::optional<ZEQDictionary> customImagePlacementDict() const;
 

@@ -35,53 +35,27 @@ bool isMissingFile(const ZEQError& error)
 }
 
 // The byte length of the first `characters` characters of the UTF-8 text; the text's own length
-// when it has no more; the number of characters it has in `count`.
-std::size_t utf8PrefixLength(const std::string& text, std::size_t characters, std::size_t* count)
+// when it has no more.
+std::size_t utf8PrefixLength(const std::string& text, std::size_t characters)
 {
     std::size_t seen = 0;
-    std::size_t cut = text.size();
     for (std::size_t i = 0; i < text.size(); ++i) {
         if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
             continue;
         if (seen == characters)
-            cut = i;
+            return i;
         ++seen;
     }
-    *count = seen;
-    return seen > characters ? cut : text.size();
+    return text.size();
 }
 
 } // namespace
 
-ZEQStringTable boundTexts(ZEQStringTable table, TableKind kind, const std::string& path)
+std::string boundedText(std::string text, std::size_t maximumCharacters)
 {
-    if (!table)
-        return table;
-    std::shared_ptr<ZEQDictionary> bounded;
-    for (const auto& [key, value] : *table) {
-        if (!value.isString())
-            continue;
-        std::size_t maximum = kMaximumTitleLength;
-        if (kind == TableKind::Deck) {
-            if (key == ZEQDeckFolder::kDeckDescriptionKey)
-                maximum = kMaximumDescriptionLength;
-            else if (key != ZEQDeckFolder::kDeckTitleKey)
-                continue;
-        }
-        const std::string& text = value.asString();
-        if (text.size() <= maximum)
-            continue;
-        std::size_t characters = 0;
-        const std::size_t cut = utf8PrefixLength(text, maximum, &characters);
-        if (cut == text.size())
-            continue;
-        if (!bounded)
-            bounded = std::make_shared<ZEQDictionary>(*table);
-        (*bounded)[key] = ZEQValue(text.substr(0, cut));
-        ZEQLog("The text \"" + key + "\" in " + path + " has " + std::to_string(characters) + " characters; only the first "
-               + std::to_string(maximum) + " are kept.");
-    }
-    return bounded ? ZEQStringTable(std::move(bounded)) : table;
+    if (text.size() > maximumCharacters)
+        text.resize(utf8PrefixLength(text, maximumCharacters));
+    return text;
 }
 
 ZEQStringTable readFile(const std::string& path)

@@ -18,19 +18,17 @@ namespace ZEQDeckStringTable {
 // The table of the file; none when the file is missing or cannot be read as a table.
 ZEQStringTable readFile(const std::string& path);
 
-// The longest texts a deck's tables bring, in characters: far beyond what any deck shows, and
-// short enough that no screen has to lay out a text of millions of characters that a damaged or
-// hostile deck file holds. Titles ("DeckTitle") and card terms are cut to the first, descriptions
-// ("DeckDescription") to the second.
+// The longest texts of a deck that are laid out and drawn, in characters: far beyond what any
+// screen shows, and short enough that no screen has to lay out a text of millions of characters
+// that a damaged or hostile deck file holds. Titles and card terms are cut to the first,
+// descriptions to the second. The tables themselves keep what their files hold: a user's texts are
+// the user's data, and a save writes them back whole.
 inline constexpr std::size_t kMaximumTitleLength = 1000;
 inline constexpr std::size_t kMaximumDescriptionLength = 20000;
 
-// Which table a file holds: a deck's texts ("Deck.strings") or its card terms ("Cards.strings").
-enum class TableKind { Deck, Cards };
-
-// The table with each text longer than its maximum cut to it (at a character's boundary); every
-// cut is logged with the key, the file and the lengths. None stays none.
-ZEQStringTable boundTexts(ZEQStringTable table, TableKind kind, const std::string& path);
+// The text cut to its first `maximumCharacters` characters (at a character's boundary); the text
+// itself when it is no longer.
+std::string boundedText(std::string text, std::size_t maximumCharacters);
 
 // The string under the key; none when the table or the entry is missing or holds no string.
 std::optional<std::string> stringForKey(const ZEQStringTable& table, const std::string& key);

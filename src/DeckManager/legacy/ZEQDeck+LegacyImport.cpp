@@ -73,7 +73,7 @@ private:
     {
         auto chain = shared_from_this();
         bool hadSomething = !m_content.photo.isNull() || m_content.title || m_content.placement;
-        std::string title = m_content.title.value_or(m_deck->localizedTitle());
+        std::string title = m_content.title.value_or(m_deck->storedTitle());
         m_deck->updateCustomCoverWithImage(m_content.photo, std::move(title), m_content.placement,
                                            [chain, hadSomething](std::optional<ZEQError> error) {
                                                chain->note(__LINE__, "Error while updating custom cover image", error, hadSomething);

@@ -18,6 +18,8 @@
 #include "ZEQLog.h"
 #include "ZEQUserDefaults.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* kPurchasedDecksKey = "ZEPurchasedDecksKey";
@@ -35,6 +37,13 @@ std::vector<std::string> purchasedDeckNames()
             names.push_back(element.asString());
     }
     return names;
+}
+
+// The identifier of a deck the older version recorded by name; none for a name no deck can have.
+std::optional<std::string> identifierOfOlderOwnedDeck(const std::string& deckName)
+{
+    auto named = ZEQDeck::deckIdentifierForDeckName(deckName);
+    return named ? ZEQDeck::translatedDeckIdentifierFromExternal(named.value()) : std::nullopt;
 }
 
 // The last path component of an address as it stands there (without query or fragment); none
@@ -143,8 +152,7 @@ void ZEQDeckManager::restorePreviouslyOwnedDecksWithCompletionHandler(
 
 void ZEQDeckManager::restorePreviouslyOwnedDeck(const std::string& deckName, const std::shared_ptr<PreviousDecksRestore>& restore)
 {
-    auto named = ZEQDeck::deckIdentifierForDeckName(deckName);
-    auto identifier = named ? ZEQDeck::translatedDeckIdentifierFromExternal(named.value()) : std::nullopt;
+    auto identifier = identifierOfOlderOwnedDeck(deckName);
     if (!identifier) {
         ZEQLog(lineTag(ZEQ_FUNCTION_NAME, __LINE__) + " - Error: no deck can be named '" + deckName + "'");
         restore->endName();
@@ -257,6 +265,12 @@ void ZEQDeckManager::downloadRestoredDeck(const std::shared_ptr<ZEQDeck>& deck, 
                 ZEQLog(lineTag(function, __LINE__) + " - Error restoring deck " + deck->deckIdentifier() + ": " + error->description());
             endOnce();
         });
+}
+
+bool ZEQDeckManager::isDeckOwnedByOlderVersion(const std::string& deckIdentifier)
+{
+    const std::vector<std::string> names = purchasedDeckNames();
+    return std::any_of(names.begin(), names.end(), [&](const std::string& name) { return identifierOfOlderOwnedDeck(name) == deckIdentifier; });
 }
 
 std::optional<std::map<std::string, std::string>> ZEQDeckManager::legacyCustomDeckContentsWithError(std::optional<ZEQError>*)

@@ -318,7 +318,7 @@ void ZEQDeckManager::removeFromOwnedDecksOrderUnlessOwned(const std::shared_ptr<
     if (!deck || !order)
         return;
     const auto owned = ownedDecks();
-    if (std::find(owned.begin(), owned.end(), deck) != owned.end())
+    if (std::find(owned.begin(), owned.end(), deck) != owned.end() || isDeckOwnedByOlderVersion(deck->deckIdentifier()))
         return;
     if (std::erase(*order, deck->deckIdentifier()) > 0)
         updateOwnedDecksOrder(*order);

@@ -235,8 +235,12 @@ public:
     // Makes the order the owned sort keys at once and saves it.
     void updateOwnedDecksOrder(const ZEQDeckOrder& order);
     // Takes the deck out of the owned order, and saves it, unless the deck is owned: a deck being
-    // fetched is listed as owned, and one whose download failed is offered again. Main thread.
+    // fetched is listed as owned, and one whose download failed is offered again. A deck the older
+    // version recorded as owned keeps its place when its restore fails: it is the user's, and the
+    // next start-up fetches it again. Main thread.
     void removeFromOwnedDecksOrderUnlessOwned(const std::shared_ptr<ZEQDeck>& deck);
+    // Whether the older version of the game recorded the deck as owned ("ZEPurchasedDecksKey").
+    static bool isDeckOwnedByOlderVersion(const std::string& deckIdentifier);
     // Without spaces, and without a final ".x" priority mark.
     static std::string cleanDeckIdentifier(const std::string& entry);
     void removeSavedDeckOrders();

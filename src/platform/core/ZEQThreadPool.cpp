@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <malloc.h>
 #include <sched.h>
 #include <thread>
 
@@ -24,6 +25,12 @@ ZEQThreadPool::ZEQThreadPool()
     if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
         cores = CPU_COUNT(&allowed);
     m_initialWorkers = std::max(2, cores);
+    // By default the C library gives each new thread a heap of its own, up to eight for every
+    // core of the machine. The pool's workers come and go by the dozen, and what one worker reads
+    // is freed on another thread: dozens of heaps then grow, shrink and fault their pages in again
+    // (loading the decks cost half as much again as the same reading on one thread). As many heaps
+    // as cores the process may run on serve the workers, which run no more at once.
+    mallopt(M_ARENA_MAX, std::max(1, cores));
 }
 
 void ZEQThreadPool::configure(int initialWorkers, int maxWorkers)
