@@ -8,6 +8,7 @@
 #include "ZEQContainerCheck.h"
 #include "ZEQCreditsViewController.h"
 #include "ZEQDeckCollectionViewController.h"
+#include "ZEQDeckScreens.h"
 #include "ZEQDeckTourOption.h"
 #include "ZEQFonts.h"
 #include "ZEQGameViewController.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv)
     ZEQDeckCollectionViewController::registerScreens();
     ZEQCreditsViewController::registerScreens();
     ZEQRegisterShellScreens();
+    ZEQRegisterDeckScreens();
     ZEQGameViewController::registerScreens(ZEQMainStoryboardName);
     ZEQInstallScreenAlertPresenters();
     auto playDeck = ZEQPlayDeckOption::fromArguments(argc, argv);

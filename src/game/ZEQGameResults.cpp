@@ -33,3 +33,13 @@ std::string ZEQGameResults::cardsGuessedWithExclamation(bool exclamation) const
     }
     return exclamation ? text + "!" : text;
 }
+
+std::optional<std::string> ZEQGameResults::recordedMovieURL() const
+{
+    return m_recordedMovie ? std::optional<std::string>(m_recordedMovie->path()) : std::nullopt;
+}
+
+void ZEQGameResults::setRecordedMovieURL(const std::optional<std::string>& path)
+{
+    m_recordedMovie = path ? ZEQRecordedMovie::make(*path) : nullptr;
+}

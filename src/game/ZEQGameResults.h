@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZEQCardResult.h"
+#include "ZEQRecordedMovie.h"
 
 #include <cstdint>
 #include <memory>
@@ -35,9 +36,13 @@ public:
     void setPassedCards(std::uint64_t count) { m_passedCards = count; }
     bool showedTerms() const { return m_showedTerms; }
     void setShowedTerms(bool showed) { m_showedTerms = showed; }
+    // The round's recorded movie, which travels with the results; none without a recording.
+    const std::shared_ptr<ZEQRecordedMovie>& recordedMovie() const { return m_recordedMovie; }
+    void setRecordedMovie(std::shared_ptr<ZEQRecordedMovie> movie) { m_recordedMovie = std::move(movie); }
     // The recorded movie's file path; none without a recording.
-    const std::optional<std::string>& recordedMovieURL() const { return m_recordedMovieURL; }
-    void setRecordedMovieURL(std::optional<std::string> path) { m_recordedMovieURL = std::move(path); }
+    std::optional<std::string> recordedMovieURL() const;
+    // A movie at that path becomes the round's (none: the round has no movie).
+    void setRecordedMovieURL(const std::optional<std::string>& path);
     // Whether the movie was saved to the photo album.
     bool wasShared() const { return m_wasShared; }
     void setWasShared(bool shared) { m_wasShared = shared; }
@@ -48,6 +53,6 @@ private:
     std::uint64_t m_correctCards = 0;
     std::uint64_t m_passedCards = 0;
     bool m_showedTerms = false;
-    std::optional<std::string> m_recordedMovieURL;
+    std::shared_ptr<ZEQRecordedMovie> m_recordedMovie;
     bool m_wasShared = false;
 };

@@ -13,6 +13,8 @@
 #include "ZEQGameResults.h"
 #include "ZEQIdleTimer.h"
 #include "ZEQInterfaceSounds.h"
+#include "ZEQLog.h"
+#include "ZEQRecordedMovie.h"
 #include "ZEQTimer.h"
 
 void ZEQGameViewController::finishGameForGameState(const std::shared_ptr<const ZEQGameState>& state)
@@ -33,14 +35,20 @@ void ZEQGameViewController::finishGameForGameState(const std::shared_ptr<const Z
 
 void ZEQGameViewController::dismissTimerFired()
 {
-    m_recording.finishRecording(ui::weakCall(this, [](ZEQGameViewController& self, std::optional<std::string> moviePath) {
+    m_recording.finishRecording(ui::weakCall(this, [](ZEQGameViewController& self, std::shared_ptr<ZEQRecordedMovie> movie) {
         if (self.m_gameResults)
-            self.m_gameResults->setRecordedMovieURL(moviePath);
+            self.m_gameResults->setRecordedMovie(std::move(movie));
         self.m_recording.removeOverlay();
         ZEQAudioSession::sharedInstance().setCategory(ZEQAudioSessionCategorySoloAmbient);
         ZEQInterfaceSounds::playSoundForKey("ScoreCard");
         self.transitionToDeckViewWithDuration(0.5, ui::CurveEaseIn, ZEQPutAwayGesture::DirectionUp);
     }));
+}
+
+void ZEQGameViewController::cleanUpRecordedMovie()
+{
+    if (auto movie = m_gameResults ? m_gameResults->recordedMovie() : nullptr)
+        movie->remove();
 }
 
 void ZEQGameViewController::transitionToDeckViewWithDuration(double duration, unsigned options, ZEQPutAwayGesture::Direction direction)
@@ -135,5 +143,8 @@ void ZEQGameViewController::gameCleanUp()
     if (m_gameCardsPanRecognizer)
         m_views.gameContainerView->removeGestureRecognizer(m_gameCardsPanRecognizer.get());
     if (m_deck)
-        m_deck->saveWithCompletionHandler([](std::optional<ZEQError>) {});
+        m_deck->saveWithCompletionHandler([](std::optional<ZEQError> error) {
+            if (error)
+                ZEQLogError("ZEQGameViewController::gameCleanUp", *error);
+        });
 }

@@ -74,8 +74,8 @@ public:
     const std::shared_ptr<ZEQGameResults>& gameResults() const { return m_gameResults; }
     // Tests: the results of a round that this screen stands for.
     void setGameResults(std::shared_ptr<ZEQGameResults> results) { m_gameResults = std::move(results); }
-    // Deletes the recorded movie's file, if there is one.
-    void cleanUpRecordedMovie() { m_recording.cleanUpRecordedMovie(); }
+    // Deletes the round's recorded movie, if there is one (its owner travels with the results).
+    void cleanUpRecordedMovie();
 
     // --- The screen's life ---
     void loadView() override;

@@ -8,7 +8,7 @@
 
 void ZEQDeckCustomCoverTemplateViewController::registerInterfaceFile()
 {
-    ui::Storyboard::registerViewController(kInterfaceFileName, "ZEQDeckCustomCoverTemplateViewController",
+    ui::Storyboard::registerViewController(kInterfaceFileName, kStoryboardIdentifier,
                                            [] { return std::make_shared<ZEQDeckCustomCoverTemplateViewController>(); }, true);
 }
 
@@ -55,7 +55,7 @@ ZEQCustomCoverImageCreationBlock ZEQDeckCustomCoverTemplateViewController::cover
 {
     return [](std::shared_ptr<ZEQDeck>, ZEQImage photo, std::string title, std::function<void(ZEQImage)> completion) {
         auto controller = std::static_pointer_cast<ZEQDeckCustomCoverTemplateViewController>(
-            ui::Storyboard(kInterfaceFileName).instantiateViewControllerWithIdentifier("ZEQDeckCustomCoverTemplateViewController"));
+            ui::Storyboard(kInterfaceFileName).instantiateViewControllerWithIdentifier(kStoryboardIdentifier));
         if (!controller)
             controller = std::make_shared<ZEQDeckCustomCoverTemplateViewController>();
         ui::View& view = controller->view();

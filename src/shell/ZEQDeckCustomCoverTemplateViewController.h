@@ -12,6 +12,7 @@
 class ZEQDeckCustomCoverTemplateViewController : public ui::ViewController {
 public:
     static constexpr const char* kInterfaceFileName = "DeckCustomCoverTemplateView";
+    static constexpr const char* kStoryboardIdentifier = "ZEQDeckCustomCoverTemplateViewController";
     // The template's size in points: a cover as the shelf shows it.
     static constexpr double kWidth = 238;
     static constexpr double kHeight = 368;

@@ -124,3 +124,14 @@ const std::shared_ptr<ZEQTransitionSource>& ZEQNavigationController::transitionS
 {
     return installedTransitionSource();
 }
+
+ZEQNavigationController::ScopedTransitionSource::ScopedTransitionSource(std::shared_ptr<ZEQTransitionSource> source)
+    : m_previous(installedTransitionSource())
+{
+    installedTransitionSource() = std::move(source);
+}
+
+ZEQNavigationController::ScopedTransitionSource::~ScopedTransitionSource()
+{
+    installedTransitionSource() = std::move(m_previous);
+}

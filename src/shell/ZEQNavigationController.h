@@ -50,6 +50,19 @@ public:
     static void setTransitionSource(std::shared_ptr<ZEQTransitionSource> source);
     static const std::shared_ptr<ZEQTransitionSource>& transitionSource();
 
+    // Installs a source for as long as it exists and puts the one before back when it goes (tests,
+    // and whatever asks for other transitions for a while).
+    class ScopedTransitionSource {
+    public:
+        explicit ScopedTransitionSource(std::shared_ptr<ZEQTransitionSource> source);
+        ~ScopedTransitionSource();
+        ScopedTransitionSource(const ScopedTransitionSource&) = delete;
+        ScopedTransitionSource& operator=(const ScopedTransitionSource&) = delete;
+
+    private:
+        std::shared_ptr<ZEQTransitionSource> m_previous;
+    };
+
 private:
     Completion m_completionHandler;
     std::shared_ptr<ui::ViewController> m_viewController;

@@ -2,21 +2,20 @@
 
 #include "UIStoryboard.h"
 #include "ZEQDeckCustomCoverTemplateViewController.h"
+#include "ZEQMovieViewController.h"
 #include "ZEQNavigationController.h"
 #include "ZEQShelfPlaceholderViewController.h"
-
-namespace {
-constexpr const char* kShelfIdentifier = "ZEQDeckCollectionViewController";
-}
 
 void ZEQRegisterShellScreens()
 {
     ui::Storyboard::registerViewController(ZEQMainStoryboardName, "ZEQNavigationController", [] {
-        auto shelf = ui::Storyboard(ZEQMainStoryboardName).instantiateViewControllerWithIdentifier(kShelfIdentifier);
+        auto shelf = ui::Storyboard(ZEQMainStoryboardName).instantiateViewControllerWithIdentifier(ZEQShelfStoryboardIdentifier);
         return ZEQNavigationController::make(shelf);
     }, true);
-    if (!ui::Storyboard(ZEQMainStoryboardName).hasViewController(kShelfIdentifier)) {
-        ui::Storyboard::registerViewController(ZEQMainStoryboardName, kShelfIdentifier, [] { return ZEQShelfPlaceholderViewController::make(); });
+    if (!ui::Storyboard(ZEQMainStoryboardName).hasViewController(ZEQShelfStoryboardIdentifier)) {
+        ui::Storyboard::registerViewController(ZEQMainStoryboardName, ZEQShelfStoryboardIdentifier, [] { return ZEQShelfPlaceholderViewController::make(); });
     }
+    ui::Storyboard::registerViewController(ZEQMainStoryboardName, ZEQMovieViewController::kStoryboardIdentifier,
+                                           [] { return ZEQMovieViewController::make(); });
     ZEQDeckCustomCoverTemplateViewController::registerInterfaceFile();
 }

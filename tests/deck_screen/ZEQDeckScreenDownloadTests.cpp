@@ -5,6 +5,7 @@
 #include "UIButton.h"
 #include "UIDevice+UIQPlatform.h"
 #include "UITesting.h"
+#include "ZEQDeckScreens.h"
 #include "ZEQDeckShelfFixture.h"
 #include "ZEQDeckViewController.h"
 #include "ZEQThreeButtons.h"
@@ -30,6 +31,7 @@ std::string readAll(const std::string& path)
 TEST_F(ZEQDeckShelf, DownloadFromTheDeckScreenChecksTheDiskAndGoesBackToTheShelf)
 {
     ZEQDeckCollectionViewController::registerScreens();
+    ZEQRegisterDeckScreens();
     writeCatalogueEntries({offerDeck("Planets", 200'000)});
     showLoadedShelf();
     ASSERT_EQ(itemCount(kObtainable), 1);

@@ -25,7 +25,7 @@
 #include "ZEQImageNamed.h"
 #include "ZEQInterfaceSounds.h"
 #include "ZEQMediaAuthorization.h"
-#include "ZEQMovieScreens.h"
+#include "ZEQDeckScreens.h"
 #include "ZEQNavigationController.h"
 #include "ZEQPaperSlot.h"
 #include "ZEQTestSupport.h"
@@ -107,7 +107,7 @@ struct EditingStage {
         ZEQCaptureDevices::setMode(ZEQCaptureDevices::Mode::Synthetic);
         ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Video, ZEQAuthorizationStatusAuthorized);
         ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Photos, ZEQAuthorizationStatusAuthorized);
-        ZEQRegisterMovieScreens();
+        ZEQRegisterDeckScreens();
         ZEQDeckCustomCoverTemplateViewController::registerInterfaceFile();
     }
     ~EditingStage()

@@ -16,6 +16,7 @@
 #include "UIStepping.h"
 #include "UITesting.h"
 #include "UITextField.h"
+#include "ZEQAppEnvironment.h"
 #include "ZEQCamViewController.h"
 #include "ZEQCard.h"
 #include "ZEQCardCollectionViewController.h"
@@ -29,10 +30,11 @@
 #include "ZEQInterfaceSounds.h"
 #include "ZEQMediaAuthorization.h"
 #include "ZEQMovieWriter.h"
-#include "ZEQMovieScreens.h"
+#include "ZEQDeckScreens.h"
 #include "ZEQNavigationController.h"
 #include "ZEQOnAirHelper.h"
 #include "ZEQPaperSlot.h"
+#include "ZEQRecordedMovie.h"
 #include "ZEQRatingPrompt.h"
 #include "ZEQRecordedMovieTestSupport.h"
 #include "ZEQResultCollectionViewController.h"
@@ -65,7 +67,7 @@ struct DeckStage {
     explicit DeckStage(ZEQDeviceProfile profile = {})
         : container(ZEQEdition::Word, std::move(profile))
     {
-        ZEQRegisterMovieScreens();
+        ZEQRegisterDeckScreens();
         ZEQGameViewController::registerScreens(ZEQMainStoryboardName);
         screenStage.emplace(navigation, Testing::Stage::Presentation::AsRoot, 320);
     }
@@ -799,6 +801,61 @@ TEST(ZEQDeckViewController, TheLastMovieIsDeletedOnlyOnceASaveInProgressHasCopie
     EXPECT_FALSE(fs::exists(movie)) << "deleted once the copy was done";
     EXPECT_TRUE(fs::exists(ZEQAppEnvironment::shared().albumPath() + "/" + fs::path(movie).filename().string()));
     ZEQCaptureDevices::setMode(ZEQCaptureDevices::Mode::Automatic);
+}
+
+// In Da Rud mode the movie goes into the album as soon as the round is back; "Save" then finds it
+// there and shows the saved bar without a second copy.
+TEST(ZEQDeckViewController, InDaRudModeSaveDoesNotCopyTheAutoSavedMovieAgain)
+{
+    DeckStage stage;
+    ZEQCardsTest::ScopedOnAir onAir(true);
+    ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Photos, ZEQAuthorizationStatusAuthorized);
+    const std::string album = ZEQAppEnvironment::shared().albumPath();
+    fs::remove_all(album);
+    const std::string movie = ZEQTest::makeTemporaryFolder("deck-onair-movie") + "/round.m4v";
+    ASSERT_TRUE(ZEQTest::writeRecordedMovie(stage.clock.clock(), movie, 1.0));
+    auto screen = stage.open(makeDeck(ZEQDeckTypeDefault, ZEQDeckStatePlayable, true));
+    auto albumFiles = [&] {
+        std::vector<std::string> names;
+        if (fs::exists(album))
+            for (const auto& entry : fs::directory_iterator(album))
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
+
+    // The round comes back with its results and movie, as its game screen leaves them.
+    auto game = std::make_shared<ZEQGameViewController>();
+    auto results = resultsWithMovie(movie);
+    game->setGameResults(results);
+    screen->roundFlow().setGameViewController(game);
+    ASSERT_TRUE(screen->roundFlow().returnFromRound(game));
+    screen->roundFlow().revealRoundResults(game);
+    EXPECT_FALSE(screen->roundFlow().gameViewController()) << "the round is over: its game screen is let go of";
+    ASSERT_TRUE(stage.waitUntil([&] { return results->recordedMovie()->isSaved(); }));
+    EXPECT_EQ(albumFiles(), Strings{"round.m4v"});
+    stage.step(0.6);
+    screen->presentMovieOnPaper();
+    auto item = screen->recordedMovieViewController()->playerLayer()->player()->currentItem();
+    ASSERT_TRUE(stage.waitUntil([&] { return item->status() != ZEQMoviePlayerItem::StatusUnknown; }));
+    stage.step(0.5);
+    ASSERT_EQ(&stage.frontBar(), screen->barStack().shareMovieButtonsView().get());
+
+    // "Save": the saved bar at once, no second file.
+    stage.sounds.clear();
+    screen->saveRecordedMovieButton();
+    stage.step(0.5);
+    EXPECT_EQ(&stage.frontBar(), screen->barStack().sharedMovieButtonsView().get());
+    EXPECT_EQ(std::count(stage.sounds.begin(), stage.sounds.end(), "IAPComplete"), 1);
+    EXPECT_TRUE(results->wasShared()) << "the player's save counts as a share";
+    EXPECT_EQ(albumFiles(), Strings{"round.m4v"});
+    stage.step(1.5);
+    EXPECT_EQ(&stage.frontBar(), screen->barStack().playButtonsView().get());
+
+    // Leaving takes the movie's file with the screen; the album keeps its copy.
+    screen->backAction();
+    stage.step(1.0);
+    EXPECT_FALSE(fs::exists(movie));
+    EXPECT_EQ(albumFiles(), Strings{"round.m4v"});
 }
 
 TEST(ZEQDeckViewController, LearnMoreExplainsAndATapBesideTheContentGoesBack)

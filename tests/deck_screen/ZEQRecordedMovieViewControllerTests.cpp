@@ -211,8 +211,10 @@ TEST(ZEQRecordedMovieViewController, SavingCopiesIntoTheAlbumNeverOverwritesAndR
     fs::create_directories(album);
     const std::string path = stage.movie("round", 0.2);
     auto results = stage.results(path);
-    stage.sheet->playRecordedMovieWithGameResults(results);
-    for (int i = 0; i < 2; ++i) {
+    // The same round's movie saved twice, then another round's movie under the same name.
+    auto nextRound = stage.results(path);
+    for (const auto& round : {results, results, nextRound}) {
+        stage.sheet->playRecordedMovieWithGameResults(round);
         stage.sheet->saveRecordedMovieButton();
         ASSERT_TRUE(ui::Testing::waitUntil([&] { return stage.sheet->lastSaveSucceeded().has_value(); }, 20));
         EXPECT_TRUE(*stage.sheet->lastSaveSucceeded());
@@ -221,6 +223,7 @@ TEST(ZEQRecordedMovieViewController, SavingCopiesIntoTheAlbumNeverOverwritesAndR
     EXPECT_TRUE(fs::exists(path)) << "copied, not moved";
     EXPECT_TRUE(fs::exists(album + "/round.m4v"));
     EXPECT_TRUE(fs::exists(album + "/round 2.m4v")) << "the second save does not overwrite the first";
+    EXPECT_FALSE(fs::exists(album + "/round 3.m4v")) << "a movie the album has is not copied again";
 
     // A movie that has gone: nothing is saved and nothing is marked.
     auto gone = stage.results(stage.folder + "/gone.m4v");

@@ -9,6 +9,7 @@
 #include "UIPasteboard.h"
 #include "UISegmentedControl.h"
 #include "UITextField.h"
+#include "ZEQDeckScreens.h"
 #include "ZEQCamPreviewView.h"
 #include "ZEQCamViewController.h"
 #include "ZEQCaptureDevices.h"
@@ -46,6 +47,7 @@ public:
         manager = ZEQDeckManager::init();
         ZEQDeckManager::setSharedManager(manager);
         ZEQDeckCollectionViewController::registerScreens();
+        ZEQRegisterDeckScreens();
         ZEQRegisterShellScreens();
         ZEQGameViewController::registerScreens(ZEQMainStoryboardName);
         delegate = std::make_shared<ZEQAppDelegate>();

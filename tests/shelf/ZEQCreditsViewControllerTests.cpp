@@ -43,8 +43,6 @@ public:
     {
         ZEQCreditsViewController::registerScreens();
         // The gate comes with a plain push here, whatever transitions an earlier test installed.
-        previousTransitions = ZEQNavigationController::transitionSource();
-        ZEQNavigationController::setTransitionSource(nullptr);
         ZEQCreditsViewController::setProcessExitHandler([this](int status) { exits.push_back(status); });
         navigation = ZEQNavigationController::make(root);
         // The window scales a canvas 320 points wide onto the screen, as the game's does.
@@ -59,7 +57,6 @@ public:
         ZEQCreditsViewController::setProcessExitHandler(nullptr);
         m_stage->hide();
         ZEQParentalGateViewController::forgetShared();
-        ZEQNavigationController::setTransitionSource(previousTransitions);
     }
 
     ZEQScopedVirtualClock clock;
@@ -69,7 +66,7 @@ public:
     std::shared_ptr<ZEQNavigationController> navigation;
     OpenedPages pages;
     std::vector<int> exits;
-    std::shared_ptr<ZEQTransitionSource> previousTransitions;
+    ZEQNavigationController::ScopedTransitionSource plainTransitions{nullptr};
 
 private:
     // Made once the container (whose device sizes the screen) and the navigation are there.

@@ -1,6 +1,7 @@
 // The shelf over a deck manager with decks of the test's own: installed decks in the container and
 // offered ones from a content host served on 127.0.0.1.
 
+#include "ZEQDeckScreens.h"
 #include "ZEQDeckShelfFixture.h"
 #include "ZEQDeckViewController.h"
 #include "ZEQHTTPClient.h"
@@ -188,7 +189,8 @@ void backFromDeckScreen(ZEQNavigationController& navigation)
 
 TEST_F(ZEQDeckShelf, NewDecksButtonShowsAfterAnUpdateUntilTappedOrDragged)
 {
-    ZEQDeckCollectionViewController::registerScreens();  // the deck screen a tap opens
+    ZEQDeckCollectionViewController::registerScreens();
+    ZEQRegisterDeckScreens();  // the deck screen a tap opens
     installDeck("Alpha");
     writeCatalogueEntries({offerDeck("Planets"), offerDeck("Rivers")});
     showLoadedShelf();
@@ -230,7 +232,8 @@ TEST_F(ZEQDeckShelf, NewDecksButtonShowsAfterAnUpdateUntilTappedOrDragged)
 
 TEST_F(ZEQDeckShelf, TappingDecksOpensPlayableOnesAndRecordsOfferedOnes)
 {
-    ZEQDeckCollectionViewController::registerScreens();  // the deck screen a tap opens
+    ZEQDeckCollectionViewController::registerScreens();
+    ZEQRegisterDeckScreens();  // the deck screen a tap opens
     installDeck("Alpha");
     installDeck("Beta");
     writeCatalogueEntries({offerDeck("Planets")});

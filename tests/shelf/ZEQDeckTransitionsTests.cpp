@@ -74,7 +74,7 @@ protected:
     void SetUp() override
     {
         ZEQDeckShelf::SetUp();
-        ZEQNavigationController::setTransitionSource(std::make_shared<StandInTransitions>());
+        m_transitions.emplace(std::make_shared<StandInTransitions>());
         // Eight decks: three rows on screen, the fourth below.
         for (int i = 0; i < 8; ++i)
             installDeck("Deck" + std::to_string(i), 0xFF000000 | (0x203040u * static_cast<std::uint32_t>(i + 1)));
@@ -83,12 +83,13 @@ protected:
     }
     void TearDown() override
     {
-        ZEQScreenTransitions::install();
+        m_transitions.reset();
         ZEQDeckShelf::TearDown();
     }
 
 public:
     SoundLog sounds;
+    std::optional<ZEQNavigationController::ScopedTransitionSource> m_transitions;
 
     ui::View& container() { return navigation->view(); }
     ui::CollectionView& collection() { return shelf->collectionView(); }

@@ -79,10 +79,11 @@ TEST(ZEQNavigationController, ChoosesTheTransitionByTheScreensClasses)
     }
 
     // Installed, the table is what the navigation asks.
-    auto previous = ZEQNavigationController::transitionSource();
-    ZEQScreenTransitions::install();
-    ASSERT_TRUE(std::dynamic_pointer_cast<ZEQScreenTransitions>(ZEQNavigationController::transitionSource()));
-    ZEQNavigationController::setTransitionSource(previous);
+    {
+        ZEQNavigationController::ScopedTransitionSource previous(ZEQNavigationController::transitionSource());
+        ZEQScreenTransitions::install();
+        ASSERT_TRUE(std::dynamic_pointer_cast<ZEQScreenTransitions>(ZEQNavigationController::transitionSource()));
+    }
     ZEQParentalGateViewController::forgetShared();
     ZEQDeckManager::setSharedManager(nullptr);
 }

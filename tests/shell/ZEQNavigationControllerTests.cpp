@@ -68,12 +68,7 @@ struct PushSource : ZEQTransitionSource {
     }
 };
 
-// Installs the source for the test's length.
-struct ScopedTransitionSource {
-    std::shared_ptr<ZEQTransitionSource> previous = ZEQNavigationController::transitionSource();
-    explicit ScopedTransitionSource(std::shared_ptr<ZEQTransitionSource> source) { ZEQNavigationController::setTransitionSource(std::move(source)); }
-    ~ScopedTransitionSource() { ZEQNavigationController::setTransitionSource(previous); }
-};
+using ScopedTransitionSource = ZEQNavigationController::ScopedTransitionSource;
 
 } // namespace
 

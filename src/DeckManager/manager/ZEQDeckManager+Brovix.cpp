@@ -56,7 +56,10 @@ void ZEQDeckManager::finishedPlaying(const std::string& deckIdentifier, std::uin
     if (!deck)
         return;
     deck->setCardLastIndex(index);
-    deck->saveWithCompletionHandler([](std::optional<ZEQError>) {});
+    deck->saveWithCompletionHandler([](std::optional<ZEQError> error) {
+        if (error)
+            ZEQLogError("ZEQDeckManager::finishedPlaying", *error);
+    });
 }
 
 std::optional<ZEQColor> ZEQDeckManager::deckBackTextColorForID(const std::string& deckIdentifier)

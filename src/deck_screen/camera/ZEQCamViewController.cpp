@@ -41,7 +41,7 @@ std::shared_ptr<ZEQCamViewController> ZEQCamViewController::make()
 
 void ZEQCamViewController::registerInterfaceFile()
 {
-    ui::Storyboard::registerViewController(kInterfaceFileName, "ZEQCamViewController", [] { return make(); }, true);
+    ui::Storyboard::registerViewController(kInterfaceFileName, kInterfaceFileName, [] { return make(); }, true);
 }
 
 ZEQCamViewController::ZEQCamViewController()

@@ -30,6 +30,7 @@ public:
     static constexpr std::size_t kMaximumTermLength = 40;
     using ErrorCompletion = std::function<void(std::optional<ZEQError> error)>;
 
+    static constexpr const char* kStoryboardIdentifier = "ZEQCardViewController";
     static std::shared_ptr<ZEQCardViewController> make();
 
     const std::shared_ptr<ZEQCard>& card() const { return m_card; }

@@ -17,6 +17,7 @@ public:
     static constexpr const char* kDefaultFontName = "AvenirNext-Medium";
     static constexpr double kDefaultFontSize = 17;
 
+    static constexpr const char* kStoryboardIdentifier = "ZEQDeckDescriptionViewController";
     static std::shared_ptr<ZEQDeckDescriptionViewController> make();
 
     const std::shared_ptr<ZEQDeck>& deck() const { return m_deck; }

@@ -20,9 +20,9 @@
 #include "ZEQNavigationController.h"
 #include "ZEQOnAirHelper.h"
 #include "ZEQPaperSlot.h"
-#include "ZEQPhotoLibrary.h"
 #include "ZEQProcessMemory.h"
 #include "ZEQQueue.h"
+#include "ZEQRecordedMovie.h"
 #include "ZEQRecordedMovieViewController.h"
 #include "ZEQResultCollectionViewController.h"
 #include "ZEQShellScreens.h"
@@ -69,15 +69,10 @@ ZEQDeckRoundFlow::~ZEQDeckRoundFlow()
         m_paperOutTimer->invalidate();
 }
 
-// A save to the album has finished: the work that waited for the last one runs now.
-void ZEQDeckRoundFlow::saveFinished(MovieSaves& saves)
+void ZEQDeckRoundFlow::setGameResults(std::shared_ptr<ZEQGameResults> results)
 {
-    if (--saves.inProgress > 0)
-        return;
-    auto waiting = std::move(saves.waiting);
-    saves.waiting.clear();
-    for (const auto& work : waiting)
-        work();
+    m_gameResults = std::move(results);
+    m_lastMovie = m_gameResults ? m_gameResults->recordedMovie() : nullptr;
 }
 
 void ZEQDeckRoundFlow::cancelPaperOutTimer()
@@ -114,6 +109,7 @@ void ZEQDeckRoundFlow::letGoOfLastMovie()
     }
     if (auto cleanUp = movieCleanUp())
         cleanUp();
+    m_lastMovie.reset();
 }
 
 bool ZEQDeckRoundFlow::mayStartAfterAccessCheck()
@@ -174,6 +170,7 @@ void ZEQDeckRoundFlow::startRound()
         return;
     }
     m_gameViewController = game;
+    ++m_roundsStarted;
     game->setDeck(m_parts.deck);
     game->configureCardViewOptions();
     game->setBlurryBackgroundImage(m_parts.blurredBackground->image());
@@ -222,6 +219,7 @@ bool ZEQDeckRoundFlow::returnFromRound(const std::shared_ptr<ui::ViewController>
         return true;
     if (m_gameViewController->gameCanceled()) {
         m_parts.backPanel->setHidden(true);
+        m_gameViewController.reset();
         return false;
     }
     auto results = m_gameViewController->gameResults();
@@ -229,7 +227,7 @@ bool ZEQDeckRoundFlow::returnFromRound(const std::shared_ptr<ui::ViewController>
         return true;
     auto& resultsScreen = *m_parts.results;
     resultsScreen.resetScoreBoard();
-    m_gameResults = results;
+    setGameResults(results);
     resultsScreen.setGameResults(results);
     m_parts.showContent(resultsScreen.viewPointer());
     resultsScreen.collectionView().reloadData();
@@ -245,21 +243,23 @@ void ZEQDeckRoundFlow::revealRoundResults(const std::shared_ptr<ui::ViewControll
 {
     if (!m_gameViewController || presented != m_gameViewController)
         return;
-    auto game = m_gameViewController;
+    // The round is over: what it left (the results and their movie) is all that is kept of it.
+    auto results = m_gameViewController->gameResults();
+    m_gameViewController.reset();
+    const unsigned round = m_roundsStarted;
     auto panel = m_parts.backPanel;
     ui::View::animate(kBackPanelSlideSeconds, 0, ui::CurveEaseOut, [panel] { panel->setTransform(ui::AffineTransform()); },
-                      ui::weakCall(weak_from_this(), [game](ZEQDeckRoundFlow& self, bool) {
-                          if (self.m_gameViewController != game)
+                      ui::weakCall(weak_from_this(), [results, round](ZEQDeckRoundFlow& self, bool) {
+                          if (self.m_roundsStarted != round)
                               return;
-                          self.showMovieOfRound(game);
+                          self.showMovieOfRound(results);
                           self.m_parts.results->startPresentingResults();
                       }));
     autoSaveRecordedMovie();
 }
 
-void ZEQDeckRoundFlow::showMovieOfRound(const std::shared_ptr<ZEQGameViewController>& game)
+void ZEQDeckRoundFlow::showMovieOfRound(const std::shared_ptr<ZEQGameResults>& results)
 {
-    auto results = game->gameResults();
     auto& slot = *m_parts.paperSlot;
     if (!results || !results->recordedMovieURL() || !slot.isMoviePaperCurrent())
         return;
@@ -276,33 +276,18 @@ void ZEQDeckRoundFlow::showMovieOfRound(const std::shared_ptr<ZEQGameViewControl
 // does not count as a share, and a failure is only logged.
 void ZEQDeckRoundFlow::autoSaveRecordedMovie()
 {
-    auto results = m_gameViewController ? m_gameViewController->gameResults() : nullptr;
-    if (!results || !results->recordedMovieURL())
+    if (!m_lastMovie)
         return;
     if (!ZEQUserDefaults::standardUserDefaults().boolForKey(ZEQUserDefaultsKey::AutoSaveToPhotoRoll) && !ZEQOnAirHelper::isOnAirVersion())
         return;
-    auto saves = m_movieSaves;
-    ++saves->inProgress;
-    auto saved = [saves](std::optional<std::string>, std::optional<ZEQError> error) {
-        if (error)
-            ZEQLogf("Error saving movie : %s", error->description().c_str());
-        saveFinished(*saves);
-    };
-    ZEQPhotoLibrary::saveVideoAtPathToSavedPhotosAlbum(*results->recordedMovieURL(), saved);
+    m_lastMovie->saveToAlbum();
 }
 
 std::function<void()> ZEQDeckRoundFlow::movieCleanUp()
 {
-    auto game = m_gameViewController;
-    if (!game)
+    if (!m_lastMovie)
         return {};
-    auto saves = m_movieSaves;
-    return [game, saves] {
-        if (saves->inProgress > 0)
-            saves->waiting.push_back([game] { game->cleanUpRecordedMovie(); });
-        else
-            game->cleanUpRecordedMovie();
-    };
+    return [movie = m_lastMovie] { movie->remove(); };
 }
 
 // --- The results and the paper ---
@@ -312,10 +297,9 @@ void ZEQDeckRoundFlow::displayingResultsDidFinish()
     // The round is over and shown: what its camera, its encoder and the round before it used has
     // been let go of, and goes back to the system while nothing moves on the screen.
     ZEQQueue::global().async([] { ZEQProcessMemory::releaseFreeMemory(); });
-    // The movie is the last round's, read from its game screen: a round that ended in the
-    // background left no results, while the results screen may present the round before it again.
-    auto results = m_gameViewController ? m_gameViewController->gameResults() : nullptr;
-    if (!results || !results->recordedMovieURL() || m_paperOutTimer)
+    // The movie is the last round's: a round that ended in the background left none, while the
+    // results screen may present the round before it again.
+    if (!m_lastMovie || m_paperOutTimer)
         return;
     m_paperOutTimer =
         ZEQTimer::scheduled(kPaperOutDelaySeconds, false, ZEQQueue::main(), ui::weakCall(weak_from_this(), &ZEQDeckRoundFlow::paperOutTimerFired));
@@ -336,15 +320,13 @@ void ZEQDeckRoundFlow::presentMovieOnPaper()
 
 void ZEQDeckRoundFlow::saveRecordedMovieButton()
 {
-    if (!m_parts.moviePaper || !m_parts.moviePaper->recordedMovieURL())
+    if (!m_parts.moviePaper || !m_parts.moviePaper->recordedMovie())
         return;
-    auto saves = m_movieSaves;
-    ++saves->inProgress;
     std::weak_ptr<ZEQDeckRoundFlow> weak = weak_from_this();
-    // The share bar stays until the album has the movie; only then the saved bar and its sound.
+    // The share bar stays until the album has the movie (at once when it has it already); only
+    // then the saved bar and its sound.
     m_parts.bars->shareMovieButtonsView()->setEnabledForMiddleButton(false);
-    m_parts.moviePaper->saveRecordedMovieButton([weak, saves](std::optional<ZEQError> error) {
-        saveFinished(*saves);
+    m_parts.moviePaper->saveRecordedMovieButton([weak](std::optional<ZEQError> error) {
         auto self = weak.lock();
         if (!self)
             return;
@@ -382,13 +364,15 @@ void ZEQDeckRoundFlow::closeRecordedMovieSharing()
 
 void ZEQDeckRoundFlow::playbackRecordedMovieFullscreen()
 {
-    auto results = m_gameViewController ? m_gameViewController->gameResults() : nullptr;
-    if (!results || !results->recordedMovieURL())
+    if (!m_lastMovie)
         return;
     auto* navigation = dynamic_cast<ZEQNavigationController*>(m_parts.navigation ? m_parts.navigation() : nullptr);
     if (!navigation)
         return;
-    auto player = ZEQFullScreenMovieViewController::make();
+    auto player = std::dynamic_pointer_cast<ZEQFullScreenMovieViewController>(
+        ui::Storyboard(ZEQMainStoryboardName).instantiateViewControllerWithIdentifier(ZEQFullScreenMovieViewController::kStoryboardIdentifier));
+    if (!player)
+        return;
     m_fullscreenMovieViewController = player;
     player->setLoopPlayback(true);
     std::weak_ptr<ZEQDeckRoundFlow> weak = weak_from_this();

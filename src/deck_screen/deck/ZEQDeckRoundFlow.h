@@ -9,7 +9,7 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
+#include <string>
 
 class ZEQDeck;
 class ZEQDeckBarStack;
@@ -17,6 +17,7 @@ class ZEQFullScreenMovieViewController;
 class ZEQGameResults;
 class ZEQGameViewController;
 class ZEQPaperSlot;
+class ZEQRecordedMovie;
 class ZEQRecordedMovieViewController;
 class ZEQResultCollectionViewController;
 class ZEQTimer;
@@ -77,7 +78,7 @@ public:
     // was cancelled: the deck screen then leaves at once.
     bool returnFromRound(const std::shared_ptr<ui::ViewController>& presented);
     void revealRoundResults(const std::shared_ptr<ui::ViewController>& presented);
-    // Deletes the last round's movie, once no save is still copying it; empty without a round.
+    // Deletes the last round's movie, once no save is still copying it; empty without a movie.
     std::function<void()> movieCleanUp();
 
     // --- The results and the movie paper ---
@@ -89,10 +90,14 @@ public:
     void playbackRecordedMovieFullscreen();
 
     // --- State ---
+    // The game screen of the round under way; let go of once the round is back.
     const std::shared_ptr<ZEQGameViewController>& gameViewController() const { return m_gameViewController; }
     void setGameViewController(std::shared_ptr<ZEQGameViewController> game) { m_gameViewController = std::move(game); }
+    // The results of the last round that ended with results; their movie is the last round's.
     const std::shared_ptr<ZEQGameResults>& gameResults() const { return m_gameResults; }
-    void setGameResults(std::shared_ptr<ZEQGameResults> results) { m_gameResults = std::move(results); }
+    void setGameResults(std::shared_ptr<ZEQGameResults> results);
+    // The movie of the last round, until the next round starts or the screen is left.
+    const std::shared_ptr<ZEQRecordedMovie>& lastMovie() const { return m_lastMovie; }
     bool autoGamePlay() const { return m_autoGamePlay; }
     void setAutoGamePlay(bool autoGamePlay) { m_autoGamePlay = autoGamePlay; }
     bool supressCameraOrMicrophoneAccessAlertView() const { return m_supressCameraOrMicrophoneAccessAlertView; }
@@ -101,29 +106,25 @@ public:
     const std::shared_ptr<ZEQFullScreenMovieViewController>& fullscreenMovieViewController() const { return m_fullscreenMovieViewController; }
 
 private:
-    // Saves of movies to the album still copying, and the work that waits for them.
-    struct MovieSaves {
-        int inProgress = 0;
-        std::vector<std::function<void()>> waiting;
-    };
-    static void saveFinished(MovieSaves& saves);
     void letGoOfLastMovie();
     // False when the question about the camera and microphone stops the round here.
     bool mayStartAfterAccessCheck();
     void showAccessAlert(const std::string& title, const std::string& message);
     void startRound();
     void autoSaveRecordedMovie();
-    void showMovieOfRound(const std::shared_ptr<ZEQGameViewController>& game);
+    void showMovieOfRound(const std::shared_ptr<ZEQGameResults>& results);
     void movieSaved();
     void cancelPaperOutTimer();
 
     Parts m_parts;
     std::shared_ptr<ZEQGameViewController> m_gameViewController;
     std::shared_ptr<ZEQGameResults> m_gameResults;
+    std::shared_ptr<ZEQRecordedMovie> m_lastMovie;
+    // Counts the rounds started, so that what a round's return animates does not act on the next.
+    unsigned m_roundsStarted = 0;
     std::shared_ptr<ZEQFullScreenMovieViewController> m_fullscreenMovieViewController;
     std::shared_ptr<ui::AlertView> m_cameraOrMicrophoneAccessAlertView;
     std::shared_ptr<ZEQTimer> m_paperOutTimer;
-    std::shared_ptr<MovieSaves> m_movieSaves = std::make_shared<MovieSaves>();
     bool m_autoGamePlay = false;
     bool m_supressCameraOrMicrophoneAccessAlertView = false;
     bool m_startingRound = false;

@@ -20,26 +20,30 @@
 
 namespace {
 
-// A child screen from the main storyboard, or the screen's own kind where the storyboard has none.
+// A child screen as the storyboard makes it, under the identifier its class names; the library's
+// screens are registered once at start-up (ZEQRegisterDeckScreens).
 template <class Screen>
-std::shared_ptr<Screen> deckChildScreen(ui::Storyboard& storyboard, const std::string& identifier)
+std::shared_ptr<Screen> deckChildScreen(const char* storyboardName, const char* identifier)
 {
-    if (auto screen = std::dynamic_pointer_cast<Screen>(storyboard.instantiateViewControllerWithIdentifier(identifier)))
-        return screen;
-    return Screen::make();
+    return std::dynamic_pointer_cast<Screen>(ui::Storyboard(storyboardName).instantiateViewControllerWithIdentifier(identifier));
+}
+
+template <class Screen>
+std::shared_ptr<Screen> deckChildScreen()
+{
+    return deckChildScreen<Screen>(ZEQMainStoryboardName, Screen::kStoryboardIdentifier);
 }
 
 } // namespace
 
 void ZEQDeckViewController::makeChildScreens()
 {
-    ui::Storyboard storyboard(ZEQMainStoryboardName);
-    m_descriptionViewController = deckChildScreen<ZEQDeckDescriptionViewController>(storyboard, "ZEQDeckDescriptionViewController");
-    m_cardsViewController = deckChildScreen<ZEQCardCollectionViewController>(storyboard, ZEQCardCollectionViewController::kStoryboardIdentifier);
-    m_resultCollectionViewController = deckChildScreen<ZEQResultCollectionViewController>(storyboard, "ZEQResultCollectionViewController");
-    m_recordedMovieViewController = deckChildScreen<ZEQRecordedMovieViewController>(storyboard, "ZEQRecordedMovieViewController");
-    m_cardViewController = deckChildScreen<ZEQCardViewController>(storyboard, "ZEQCardViewController");
-    m_camViewController = ZEQCamViewController::make();
+    m_descriptionViewController = deckChildScreen<ZEQDeckDescriptionViewController>();
+    m_cardsViewController = deckChildScreen<ZEQCardCollectionViewController>();
+    m_resultCollectionViewController = deckChildScreen<ZEQResultCollectionViewController>();
+    m_recordedMovieViewController = deckChildScreen<ZEQRecordedMovieViewController>();
+    m_cardViewController = deckChildScreen<ZEQCardViewController>();
+    m_camViewController = deckChildScreen<ZEQCamViewController>(ZEQCamViewController::kInterfaceFileName, ZEQCamViewController::kInterfaceFileName);
     m_recordedMovieViewController->view().setFrame({0, 0, 250, 215});
     m_cardViewController->view().setFrame({0, 0, 250, 306});
     m_descriptionViewController->setDeck(m_deck);

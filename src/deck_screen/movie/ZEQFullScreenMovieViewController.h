@@ -6,6 +6,7 @@
 
 class ZEQFullScreenMovieViewController : public ZEQMovieViewController {
 public:
+    static constexpr const char* kStoryboardIdentifier = "ZEQFullScreenMovieViewController";
     static std::shared_ptr<ZEQFullScreenMovieViewController> make();
     using ZEQMovieViewController::ZEQMovieViewController;
 

@@ -7,9 +7,7 @@
 #include "UIWeakCall.h"
 #include "ZEQGameResults.h"
 #include "ZEQLocalization.h"
-#include "ZEQLog.h"
 #include "ZEQMovieReader.h"
-#include "ZEQPhotoLibrary.h"
 #include "ZEQQueue.h"
 
 #include <numbers>
@@ -94,11 +92,20 @@ void ZEQRecordedMovieViewController::setPlayerLayer(std::shared_ptr<ZEQPlayerLay
     ui::Transaction::commit();
 }
 
+std::shared_ptr<ZEQRecordedMovie> ZEQRecordedMovieViewController::recordedMovie() const
+{
+    return m_gameResults ? m_gameResults->recordedMovie() : nullptr;
+}
+
+std::optional<std::string> ZEQRecordedMovieViewController::recordedMovieURL() const
+{
+    return m_gameResults ? m_gameResults->recordedMovieURL() : std::nullopt;
+}
+
 void ZEQRecordedMovieViewController::playRecordedMovieWithGameResults(std::shared_ptr<ZEQGameResults> gameResults)
 {
     m_gameResults = std::move(gameResults);
-    m_recordedMovieURL = m_gameResults ? m_gameResults->recordedMovieURL() : std::nullopt;
-    auto player = std::make_shared<ZEQMoviePlayer>(playerItemWithMovieURL(m_recordedMovieURL.value_or("")));
+    auto player = std::make_shared<ZEQMoviePlayer>(playerItemWithMovieURL(recordedMovieURL().value_or("")));
     auto layer = ZEQPlayerLayer::playerLayerWithPlayer(player);
     setPlayerLayer(layer);
     layer->view()->setBackgroundColor(ZEQColor::black());
@@ -117,9 +124,9 @@ double ZEQRecordedMovieViewController::adoptViewToMovie()
     if (auto player = this->player(); player && player->currentItem()
                                       && player->currentItem()->status() == ZEQMoviePlayerItem::StatusReadyToPlay) {
         natural = player->currentItem()->presentationSize();
-    } else if (m_recordedMovieURL) {
+    } else if (auto movie = recordedMovie()) {
         // The item may still be reading the movie: the size is asked of the file itself.
-        auto reader = ZEQMovieReader::open(*m_recordedMovieURL);
+        auto reader = ZEQMovieReader::open(movie->path());
         if (reader)
             natural = reader.value()->videoSize();
     }
@@ -193,7 +200,6 @@ void ZEQRecordedMovieViewController::unloadRecordedMovie()
     stopMoviePlayback();
     if (auto layer = takePlayerLayer(); layer && layer->player())
         layer->player()->replaceCurrentItemWithPlayerItem(nullptr);
-    m_recordedMovieURL.reset();
     m_gameResults.reset();
 }
 
@@ -204,57 +210,55 @@ void ZEQRecordedMovieViewController::shareRecordedMovie()
 
 void ZEQRecordedMovieViewController::saveMovie(SaveCompletion completion)
 {
-    if (!m_recordedMovieURL)
+    auto movie = recordedMovie();
+    if (!movie)
         return;
     m_lastSaveSucceeded.reset();
-    const std::string url = *m_recordedMovieURL;
     // The sheet's player has read (or is reading) the movie: one that it could not open (damaged
     // or gone) is not copied into the album as if it were a movie.
     auto player = this->player();
     auto item = player ? player->currentItem() : nullptr;
-    if (item && item->url() != url)
+    if (item && item->url() != movie->path())
         item = nullptr;
-    auto weak = ui::sharedFrom(this);
-    std::weak_ptr<ZEQGameResults> results = m_gameResults;
-    if (item && item->status() == ZEQMoviePlayerItem::StatusUnknown) {
-        // The item reports once, even after the sheet has let go of it: it is held until then.
-        auto observer = std::make_shared<int>(0);
-        *observer = item->addStatusObserver([weak = std::weak_ptr(weak), results, item, observer, url,
-                                             completion = std::move(completion)](ZEQMoviePlayerItem::Status) {
-            item->removeStatusObserver(*observer);
-            copyMovieIntoAlbum(weak, results, url, item, completion);
-        });
-        return;
-    }
-    copyMovieIntoAlbum(weak, results, url, item, std::move(completion));
-}
-
-void ZEQRecordedMovieViewController::copyMovieIntoAlbum(const std::weak_ptr<ZEQRecordedMovieViewController>& sheet,
-                                                        const std::weak_ptr<ZEQGameResults>& gameResults, const std::string& url,
-                                                        const std::shared_ptr<ZEQMoviePlayerItem>& item, SaveCompletion completion)
-{
+    std::weak_ptr<ZEQRecordedMovieViewController> sheet = ui::sharedFrom(this);
+    std::weak_ptr<ZEQGameResults> gameResults = m_gameResults;
     auto finished = [sheet, gameResults, completion = std::move(completion)](std::optional<ZEQError> error) {
-        if (error)
-            ZEQLogError("ZEQRecordedMovieViewController::saveMovie", *error);
-        else if (auto results = gameResults.lock())
+        auto results = gameResults.lock();
+        if (!error && results)
             results->setWasShared(true);
         if (auto self = sheet.lock())
             self->m_lastSaveSucceeded = !error;
         if (completion)
             completion(error);
     };
+    movie->saveToAlbum(std::move(finished), [item, path = movie->path()](ZEQRecordedMovie::SaveAnswer answer) {
+        answerWhenPlayable(item, path, std::move(answer));
+    });
+}
+
+void ZEQRecordedMovieViewController::answerWhenPlayable(const std::shared_ptr<ZEQMoviePlayerItem>& item, const std::string& path,
+                                                        ZEQRecordedMovie::SaveAnswer answer)
+{
+    if (item && item->status() == ZEQMoviePlayerItem::StatusUnknown) {
+        // The item reports once, even after the sheet has let go of it: it is held until then.
+        auto observer = std::make_shared<int>(0);
+        *observer = item->addStatusObserver([item, observer, path, answer = std::move(answer)](ZEQMoviePlayerItem::Status) {
+            item->removeStatusObserver(*observer);
+            answerWhenPlayable(item, path, answer);
+        });
+        return;
+    }
     if (item && item->status() == ZEQMoviePlayerItem::StatusFailed) {
         ZEQError unplayable = ZEQError::make(kErrorDomain, ErrorCodeUnplayableMovie,
                                           ZEQLocalizedString("MovieUnplayableMessage", "The movie could not be played."),
-                                          ZEQDictionary{{"path", ZEQValue(url)}});
+                                          ZEQDictionary{{"path", ZEQValue(path)}});
         if (item->error())
             unplayable = unplayable.withUnderlyingError(*item->error());
         // As the album answers: on the main queue, after the caller has gone on.
-        ZEQQueue::main().async([finished, unplayable] { finished(unplayable); });
+        ZEQQueue::main().async([answer, unplayable] { answer(unplayable); });
         return;
     }
-    ZEQPhotoLibrary::saveVideoAtPathToSavedPhotosAlbum(
-        url, [finished](std::optional<std::string>, std::optional<ZEQError> error) { finished(std::move(error)); });
+    answer(std::nullopt);
 }
 
 std::shared_ptr<ZEQPlayerLayer> ZEQRecordedMovieViewController::takePlayerLayer()

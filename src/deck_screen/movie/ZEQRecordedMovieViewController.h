@@ -10,6 +10,7 @@
 #include "ZEQNotificationCenter.h"
 #include "ZEQPlayerLayer.h"
 #include "ZEQPrinterPaperViewController.h"
+#include "ZEQRecordedMovie.h"
 
 #include <functional>
 #include <memory>
@@ -45,6 +46,7 @@ public:
     enum ErrorCode : int { ErrorCodeUnplayableMovie = 1 };
 
     // Made as the storyboard makes it (observers registered), with the sheet's base size.
+    static constexpr const char* kStoryboardIdentifier = "ZEQRecordedMovieViewController";
     static std::shared_ptr<ZEQRecordedMovieViewController> make();
     explicit ZEQRecordedMovieViewController(Key);
     ~ZEQRecordedMovieViewController() override;
@@ -54,7 +56,9 @@ public:
     static std::shared_ptr<ZEQMoviePlayerItem> playerItemWithMovieURL(const std::string& url);
 
     const std::shared_ptr<ZEQGameResults>& gameResults() const { return m_gameResults; }
-    const std::optional<std::string>& recordedMovieURL() const { return m_recordedMovieURL; }
+    // The movie shown, which the results carry; its file.
+    std::shared_ptr<ZEQRecordedMovie> recordedMovie() const;
+    std::optional<std::string> recordedMovieURL() const;
     const std::shared_ptr<ZEQPlayerLayer>& playerLayer() const { return m_playerLayer; }
     void setPlayerLayer(std::shared_ptr<ZEQPlayerLayer> playerLayer);
     ui::ImageView& movieImageView();
@@ -72,11 +76,11 @@ public:
     void restartMoviePlayback();
     void stopMoviePlayback();
     void setMoviePlayerVolume(float volume);
-    // Copies the movie into the photo album; on success the results are marked as shared. A movie
-    // that the sheet's player could not open is not copied: the save fails with
-    // ErrorCodeUnplayableMovie (a save asked for while the player is still reading the movie waits
-    // for its verdict). The completion runs on the main queue once the album has answered (not at
-    // all without a movie).
+    // Copies the movie into the photo album through the movie's own save (a movie the album has
+    // already is not copied again); on success the results are marked as shared. A movie that the
+    // sheet's player could not open is not copied: the save fails with ErrorCodeUnplayableMovie
+    // (a save asked for while the player is still reading the movie waits for its verdict). The
+    // completion runs on the main queue once the album has answered (not at all without a movie).
     using SaveCompletion = std::function<void(std::optional<ZEQError> error)>;
     void saveRecordedMovieButton(SaveCompletion completion = {});
     // Stops the movie and lets go of it (its file is no longer read).
@@ -100,12 +104,11 @@ private:
     void zoomIn();
     void zoomOut();
     void saveMovie(SaveCompletion completion = {});
-    static void copyMovieIntoAlbum(const std::weak_ptr<ZEQRecordedMovieViewController>& sheet,
-                                   const std::weak_ptr<ZEQGameResults>& gameResults, const std::string& url,
-                                   const std::shared_ptr<ZEQMoviePlayerItem>& item, SaveCompletion completion);
+    // Answers whether the player could open the movie, once it knows (none: it may be copied).
+    static void answerWhenPlayable(const std::shared_ptr<ZEQMoviePlayerItem>& item, const std::string& path,
+                                   ZEQRecordedMovie::SaveAnswer answer);
 
     std::shared_ptr<ZEQGameResults> m_gameResults;
-    std::optional<std::string> m_recordedMovieURL;
     std::shared_ptr<ZEQPlayerLayer> m_playerLayer;
     std::shared_ptr<ui::ImageView> m_movieImageView;
     bool m_enableSharingInteraction = false;

@@ -24,6 +24,7 @@ public:
     static constexpr const char* kPresentationFinishedNotification = "ResultCollectionPresentationFinished";
     static constexpr double kRevealIntervalSeconds = 1.0;
 
+    static constexpr const char* kStoryboardIdentifier = "ZEQResultCollectionViewController";
     static std::shared_ptr<ZEQResultCollectionViewController> make();
     ZEQResultCollectionViewController();
     ~ZEQResultCollectionViewController() override;

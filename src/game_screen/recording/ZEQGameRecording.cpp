@@ -9,24 +9,11 @@
 #include "ZEQMediaAuthorization.h"
 #include "ZEQMovieWriter.h"
 #include "ZEQRecordFilterPipeline.h"
+#include "ZEQRecordedMovie.h"
 #include "ZEQVideoOverlayViewController.h"
 #include "ZEQVideoSlotTarget.h"
 
 #include <filesystem>
-
-namespace {
-
-bool removeRecordedMovieFile(const std::string& path)
-{
-    std::error_code error;
-    if (!std::filesystem::exists(path, error))
-        return false;
-    std::filesystem::remove(path, error);
-    ZEQLog("Removing video file: " + path + " - error: " + (error ? error.message() : std::string("(null)")));
-    return true;
-}
-
-} // namespace
 
 ZEQGameRecording::ZEQGameRecording()
 {
@@ -115,10 +102,10 @@ void ZEQGameRecording::removeOverlay()
         m_videoOverlayViewController->cleanUp();
 }
 
-void ZEQGameRecording::finishRecording(std::function<void(std::optional<std::string> moviePath)> completion)
+void ZEQGameRecording::finishRecording(std::function<void(std::shared_ptr<ZEQRecordedMovie> movie)> completion)
 {
     if (!m_recorder) {
-        completion(std::nullopt);
+        completion(nullptr);
         return;
     }
     auto recorder = m_recorder;
@@ -132,7 +119,7 @@ void ZEQGameRecording::finishRecording(std::function<void(std::optional<std::str
             ZEQ_LOG_ERROR(*error);
         if (!ok && exists)
             std::filesystem::remove(path, ignored);
-        ZEQQueue::main().async([completion, ok, path] { completion(ok ? std::optional<std::string>(path) : std::nullopt); });
+        ZEQQueue::main().async([completion, ok, path] { completion(ok ? ZEQRecordedMovie::make(path) : nullptr); });
     });
 }
 
@@ -140,13 +127,8 @@ void ZEQGameRecording::removeMovieFileLater()
 {
     if (!m_recorder)
         return;
+    // What the writer made of it is not a movie of the round: it goes as a finished one would.
     m_recorder->finishRecordingWithCompletionHandler([path = m_recorder->movieURL()](std::optional<ZEQError>) {
-        ZEQQueue::main().async([path] { removeRecordedMovieFile(path); });
+        ZEQQueue::main().async([path] { ZEQRecordedMovie::make(path)->remove(); });
     });
-}
-
-void ZEQGameRecording::cleanUpRecordedMovie()
-{
-    if (m_recorder)
-        removeRecordedMovieFile(m_recorder->movieURL());
 }

@@ -20,6 +20,7 @@
 class ZEQGameFilterPipeline;
 class ZEQGameVideoCamera;
 class ZEQMovieWriter;
+class ZEQRecordedMovie;
 class ZEQRecordFilterPipeline;
 class ZEQVideoOverlayViewController;
 class ZEQVideoSlotTarget;
@@ -51,14 +52,12 @@ public:
     // Takes the overlay out of the window.
     void removeOverlay();
 
-    // Finishes the movie; `completion` gets its path on the main queue, or none when there is no
-    // finished movie (a failed one is removed).
-    void finishRecording(std::function<void(std::optional<std::string> moviePath)> completion);
+    // Finishes the movie; `completion` gets the finished movie on the main queue, or none when
+    // there is no finished movie (a failed one is removed).
+    void finishRecording(std::function<void(std::shared_ptr<ZEQRecordedMovie> movie)> completion);
     // Drops the movie: its file goes once the writer has let it go, whether or not the screen is
     // still there.
     void removeMovieFileLater();
-    // Deletes the recorded movie's file, if there is one.
-    void cleanUpRecordedMovie();
 
     const std::shared_ptr<ZEQGameVideoCamera>& camera() const { return m_camera; }
     const std::shared_ptr<ZEQMovieWriter>& recorder() const { return m_recorder; }

@@ -41,9 +41,9 @@ ZEQCreditsViewController::~ZEQCreditsViewController() = default;
 
 void ZEQCreditsViewController::registerScreens()
 {
-    ui::Storyboard::registerViewController(ZEQMainStoryboardName, "ZEQCreditsViewController",
+    ui::Storyboard::registerViewController(ZEQMainStoryboardName, kStoryboardIdentifier,
                                            [] { return std::make_shared<ZEQCreditsViewController>(); });
-    ui::Storyboard::registerViewController(ZEQMainStoryboardName, "ZEQLegalsViewController",
+    ui::Storyboard::registerViewController(ZEQMainStoryboardName, ZEQLegalsViewController::kStoryboardIdentifier,
                                            [] { return std::make_shared<ZEQLegalsViewController>(); });
     ZEQParentalGateViewController::registerScreen();
 }

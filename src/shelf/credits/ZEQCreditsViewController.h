@@ -21,6 +21,7 @@
 // set-up uses the ones that are there. Main thread only.
 class ZEQCreditsViewController : public ui::ViewController, public ui::AlertViewDelegate {
 public:
+    static constexpr const char* kStoryboardIdentifier = "ZEQCreditsViewController";
     static constexpr const char* kStagingModeEnabledKey = ZEQUserDefaultsKey::AppStagingModeEnabled;
     static constexpr const char* kCommitHashKey = "PVCommitHash";
     // The addresses of the links, information-property-list settings.

@@ -12,6 +12,7 @@
 // scene has no version and no staging label, so no press here switches staging.
 class ZEQLegalsViewController : public ZEQCreditsViewController {
 public:
+    static constexpr const char* kStoryboardIdentifier = "ZEQLegalsViewController";
     static constexpr const char* kOnAirBuildYourOwnFullscreenKey = ZEQUserDefaultsKey::OnAirBuildYourOwnFullscreen;
     static constexpr const char* kTermsURLKey = "ZEQTermsURL";
     static constexpr const char* kPrivacyPolicyURLKey = "ZEQPrivacyPolicyURL";

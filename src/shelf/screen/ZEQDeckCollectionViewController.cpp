@@ -8,13 +8,13 @@
 #include "ZEQAppEnvironment.h"
 #include "ZEQAudioSession.h"
 #include "ZEQDecorationInfoCreditsLegalView.h"
+#include "ZEQLegalsViewController.h"
 #include "ZEQDecorationView.h"
 #include "ZEQDeckCell.h"
 #include "ZEQDeckViewController.h"
 #include "ZEQLog.h"
 #include "ZEQNavigationController.h"
 #include "ZEQOnAirHelper.h"
-#include "ZEQMovieScreens.h"
 #include "ZEQParentalGateViewController.h"
 #include "ZEQReorderableDeckCollectionViewLayout.h"
 #include "ZEQScreenTransitions.h"
@@ -30,7 +30,6 @@ using ui::IndexPath;
 
 namespace {
 
-constexpr const char* kShelfIdentifier = "ZEQDeckCollectionViewController";
 // The product's page on the social network, an information-property-list setting.
 constexpr const char* kSocialPageURLKey = "ZEQSocialPageURL";
 
@@ -54,8 +53,7 @@ std::shared_ptr<ZEQDeckCollectionViewController> ZEQDeckCollectionViewController
 
 void ZEQDeckCollectionViewController::registerScreens()
 {
-    ui::Storyboard::registerViewController(ZEQMainStoryboardName, kShelfIdentifier, [] { return make(); });
-    ZEQRegisterMovieScreens();
+    ui::Storyboard::registerViewController(ZEQMainStoryboardName, ZEQShelfStoryboardIdentifier, [] { return make(); });
     ZEQScreenTransitions::install();
 }
 
@@ -354,12 +352,12 @@ void ZEQDeckCollectionViewController::setOpenedObtainableDeckIdentifiers(const s
 
 void ZEQDeckCollectionViewController::shouldShowCredits(const ZEQNotification& notification)
 {
-    pushScreen("ZEQCreditsViewController", notification);
+    pushScreen(ZEQCreditsViewController::kStoryboardIdentifier, notification);
 }
 
 void ZEQDeckCollectionViewController::shouldShowLegals(const ZEQNotification& notification)
 {
-    pushScreen("ZEQLegalsViewController", notification);
+    pushScreen(ZEQLegalsViewController::kStoryboardIdentifier, notification);
 }
 
 void ZEQDeckCollectionViewController::pushScreen(const char* identifier, const ZEQNotification& notification)

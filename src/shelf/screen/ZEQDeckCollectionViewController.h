@@ -51,9 +51,8 @@ public:
     static std::shared_ptr<ZEQDeckCollectionViewController> make();
     ~ZEQDeckCollectionViewController() override;
 
-    // Registers the shelf (and the plain movie screen, unless another one is registered) with the
-    // main storyboard and installs the screen transitions. Call before the shell registers its
-    // screens.
+    // Registers the shelf with the main storyboard and installs the screen transitions. Call
+    // before the shell registers its screens.
     static void registerScreens();
 
     const std::shared_ptr<ZEQDeckManager>& deckManager() const { return m_deckManager; }

@@ -15,6 +15,7 @@
 #include "ZEQContentHostTestSupport.h"
 #include "ZEQDeckCell.h"
 #include "ZEQDeckCollectionViewController.h"
+#include "ZEQDeckScreens.h"
 #include "ZEQDefaultImageWindow.h"
 #include "ZEQNavigationController.h"
 #include "ZEQScriptedReachability.h"
@@ -47,6 +48,7 @@ public:
         manager = ZEQDeckManager::init();
         ZEQDeckManager::setSharedManager(manager);
         ZEQDeckCollectionViewController::registerScreens();
+        ZEQRegisterDeckScreens();
         ZEQRegisterShellScreens();
     }
 

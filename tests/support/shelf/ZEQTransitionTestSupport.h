@@ -96,19 +96,16 @@ template <class Animator>
 class CompletionCounter {
 public:
     CompletionCounter()
-        : m_previous(ZEQNavigationController::transitionSource())
+        : m_installed(std::make_shared<WrappingSource>(
+              installedOrTable(), [this](std::shared_ptr<ui::AnimatedTransitioning> animator) -> std::shared_ptr<ui::AnimatedTransitioning> {
+                  const ui::AnimatedTransitioning& made = *animator;
+                  if (typeid(made) != typeid(Animator))
+                      return animator;
+                  ++started;
+                  return std::make_shared<CountingAnimator>(std::move(animator), completions);
+              }))
     {
-        auto inner = m_previous ? m_previous : std::make_shared<ZEQScreenTransitions>();
-        ZEQNavigationController::setTransitionSource(std::make_shared<WrappingSource>(
-            inner, [this](std::shared_ptr<ui::AnimatedTransitioning> animator) -> std::shared_ptr<ui::AnimatedTransitioning> {
-                const ui::AnimatedTransitioning& made = *animator;
-                if (typeid(made) != typeid(Animator))
-                    return animator;
-                ++started;
-                return std::make_shared<CountingAnimator>(std::move(animator), completions);
-            }));
     }
-    ~CompletionCounter() { ZEQNavigationController::setTransitionSource(m_previous); }
     CompletionCounter(const CompletionCounter&) = delete;
     CompletionCounter& operator=(const CompletionCounter&) = delete;
 
@@ -116,7 +113,13 @@ public:
     int completions = 0;
 
 private:
-    std::shared_ptr<ZEQTransitionSource> m_previous;
+    static std::shared_ptr<ZEQTransitionSource> installedOrTable()
+    {
+        auto installed = ZEQNavigationController::transitionSource();
+        return installed ? installed : std::make_shared<ZEQScreenTransitions>();
+    }
+
+    ZEQNavigationController::ScopedTransitionSource m_installed;
 };
 
 // Stops every animation in the view's tree, as an interruption does: each running step ends with

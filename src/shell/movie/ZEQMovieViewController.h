@@ -27,6 +27,7 @@ public:
     using PlayCompletion = std::function<void(int result)>;
 
     // Made as the storyboard makes it (observers registered).
+    static constexpr const char* kStoryboardIdentifier = "ZEQMovieViewController";
     static std::shared_ptr<ZEQMovieViewController> make();
     explicit ZEQMovieViewController(Key);
     ~ZEQMovieViewController() override;
