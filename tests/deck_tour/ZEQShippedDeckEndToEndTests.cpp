@@ -278,11 +278,8 @@ TEST_P(ZEQShippedDeckEndToEnd, EachCardShowsItsOwnPictureOnTheScreenInTheMovieAn
     for (const auto& entry : fs::directory_iterator(home + "/album"))
         album.push_back(entry.path());
     std::sort(album.begin(), album.end());
-    // In Da Rud mode the movie is in the album as soon as the round is over, and "Save" adds it again.
-    if (shipped.wordList)
-        ASSERT_GE(album.size(), 1u);
-    else
-        ASSERT_EQ(album.size(), 1u);
+    // In Da Rud mode the movie is in the album as soon as the round is over; "Save" does not copy it again.
+    ASSERT_EQ(album.size(), 1u);
     auto probe = ZEQTest::probeMovie(album[0].string());
     ASSERT_EQ(probe["streams.stream.0.width"], "640");
     ASSERT_EQ(probe["streams.stream.0.height"], "480");
