@@ -95,6 +95,38 @@ TEST(ZEQRecordedMovieViewController, LoopsARealRecordedMovieElevenTimesThenStart
     ui::Testing::writePNG(ui::Testing::renderScreen(1), ZEQTest::makeTemporaryFolder("sheet-shots") + "/looping.png");
 }
 
+// Until the movie plays (read in the background, or held still), its area shows the movie's first
+// picture, never an empty area.
+TEST(ZEQRecordedMovieViewController, ShowsTheMoviesFirstPictureBeforeItPlays)
+{
+    struct Case {
+        const char* name;
+        bool paused;
+    };
+    for (const auto& c : {Case{"held still before it was read", true}, Case{"playing", false}}) {
+        SCOPED_TRACE(c.name);
+        SheetStage stage;
+        stage.sheet->playRecordedMovieWithGameResults(stage.results(stage.movie("first", 1.0)));
+        stage.sheet->adoptViewToMovie();
+        if (c.paused)
+            stage.sheet->stopMoviePlayback();
+        ASSERT_TRUE(ui::Testing::waitUntil([&] { return stage.player()->statistics().framesPresented > 0; }, 30));
+        EXPECT_DOUBLE_EQ(stage.player()->currentTime(), 0);
+        ui::Testing::advance(1.0 / 60);
+        const auto& video = *stage.sheet->playerLayer()->view();
+        const ZEQImage shown = video.currentImage();
+        ASSERT_FALSE(shown.isNull());
+        // The first picture of the movie is its darkest (level 20 of 255).
+        EXPECT_LT(shown.pixel(shown.pixelWidth() / 2, shown.pixelHeight() / 2) & 0xFF, 40u);
+        const ZEQImage screen = ui::Testing::renderScreen(1);
+        const ui::Rect area = video.convertRect(video.bounds(), nullptr);
+        for (const ui::Point place : {ui::Point{area.midX(), area.midY()}, ui::Point{area.minX() + 5, area.minY() + 5},
+                                      ui::Point{area.maxX() - 5, area.maxY() - 5}})
+            EXPECT_LT(screen.pixel(static_cast<int>(place.x), static_cast<int>(place.y)) & 0xFF, 40u) << place.x << "," << place.y;
+        ui::Testing::writePNG(screen, ZEQTest::makeTemporaryFolder("sheet-shots") + "/first-picture-" + (c.paused ? "held" : "playing") + ".png");
+    }
+}
+
 TEST(ZEQRecordedMovieViewController, TheEndOfAnotherPlayersItemChangesNothing)
 {
     SheetStage stage;

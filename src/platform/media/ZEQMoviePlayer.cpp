@@ -231,6 +231,11 @@ struct ZEQMoviePlayer::Engine : std::enable_shared_from_this<Engine> {
                 output->clearImage();
             finishSeek(false);
         } else if (decoder && decoder->isPrerolled()) {
+            // The picture at the player's time (or the first after it, when the movie's first
+            // picture comes a little after its start) shows at once, playing or not: a paused
+            // player, or one still waiting to play, shows it in place of an empty view.
+            if (!advancing)
+                present(std::max(position, decoder->nextPictureTime().value_or(position)));
             finishSeek(true);
         }
         updateAdvancing();

@@ -111,7 +111,8 @@ public:
     double currentTime() const;
     // Moves to the time; the completion runs on the main queue once the pictures from there are on
     // their way, with finished = false when another seek or another item came first. The picture
-    // on show stays until the first one from the new time replaces it (no black frame).
+    // on show stays until the first one from the new time replaces it (no black frame). Once the
+    // pictures from a time are ready, the first of them is shown even while the player is paused.
     void seekToTime(double seconds, std::function<void(bool finished)> completion = {});
 
     float volume() const { return m_volume; }

@@ -72,6 +72,14 @@ std::optional<ZEQMoviePlayerDecoder::Picture> ZEQMoviePlayerDecoder::takePicture
     return due;
 }
 
+std::optional<double> ZEQMoviePlayerDecoder::nextPictureTime() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_pictures.empty())
+        return std::nullopt;
+    return m_pictures.front().time;
+}
+
 bool ZEQMoviePlayerDecoder::isPrerolled() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -41,6 +41,8 @@ public:
     // Main thread: the pictures due at the time (the newest one is the one to show, if any) of the
     // current generation; the older ones are counted as skipped.
     std::optional<Picture> takePictureDueAt(double seconds, std::uint64_t* skipped);
+    // Main thread: the time of the next picture of the current generation waiting to be taken.
+    std::optional<double> nextPictureTime() const;
     // Whether the current generation has pictures from its start ready (the first seek's or the
     // beginning's), or the movie has ended or failed.
     bool isPrerolled() const;
