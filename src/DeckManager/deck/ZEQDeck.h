@@ -334,7 +334,7 @@ public:
     // The stored list; none when there is no file or it holds no array.
     std::optional<std::vector<std::string>> brovixOnAirEnglishWords() const;
 
-    // ==== Contents installation (ZEQDeck+Installation.cpp) ====
+    // ==== Contents installation (ZEQDeck+Installation.cpp, ZEQDeckInstallation) ====
 
     // Answers whether the contents were installed and saved, and an error (none for success).
     using ZEQContentInstallCompletion = std::function<void(bool success, std::optional<ZEQError> error)>;
@@ -402,26 +402,6 @@ private:
     std::optional<std::vector<std::string>> readCustomCardOrder();
     std::weak_ptr<ZEQCardDelegateProtocol> cardDelegate();
     std::uint32_t nextRandomNumber();
-
-    // Installation steps (ZEQDeck+Installation.cpp), run on the update queue.
-    struct ContentInstallation;
-    void installContent(ContentInstallation installation);
-    bool acceptInstallation(ContentInstallation& installation);
-    void setAsideInstalledContent(ContentInstallation& installation);
-    std::optional<ZEQError> placeContentsCoordinated(const ContentInstallation& installation);
-    void adoptPlacedContents(ContentInstallation& installation);
-    void completeInstallation(ContentInstallation installation);
-    std::optional<ZEQError> placeContents(const ContentInstallation& installation, const std::string& source,
-                                          const std::string& deckFolder);
-    std::optional<ZEQError> refuseContentsWithoutDeck(const ContentInstallation& installation, const std::string& folder);
-    std::optional<ZEQError> placeArchivedContents(const ContentInstallation& installation, const std::string& source,
-                                                  const std::string& deckFolder);
-    std::optional<ZEQError> placeBundledContents(const ContentInstallation& installation, const std::string& source);
-    std::optional<ZEQError> placeCopiedContents(const ContentInstallation& installation, const std::string& source,
-                                                const std::string& deckFolder);
-    std::optional<ZEQError> renewCoverThumbnail();
-    void renewImageCache();
-    void failInstallation(const ContentInstallation& installation, ZEQError error, bool keptOldContents);
 
     // Editing steps (ZEQDeck+Editing.cpp).
     void ensureCardSetLoaded();

@@ -87,6 +87,7 @@ void ZEQDeckManager::setSharedManager(std::shared_ptr<ZEQDeckManager> manager)
 std::shared_ptr<ZEQDeckManager> ZEQDeckManager::init()
 {
     std::shared_ptr<ZEQDeckManager> manager(new ZEQDeckManager());
+    manager->m_onAirWordsUpdate = std::make_unique<ZEQOnAirWordsUpdate>(manager);
     manager->setUp();
     return manager;
 }

@@ -8,7 +8,7 @@
 #include "ZEQFileCoordinator.h"
 #include "ZEQGuarded.h"
 #include "ZEQNotificationCenter.h"
-#include "ZEQOnAirAlertPresenter.h"
+#include "ZEQOnAirWordsUpdate.h"
 #include "ZEQOperationQueue.h"
 #include "ZEQQueue.h"
 #include "ZEQSerialSection.h"
@@ -370,7 +370,7 @@ public:
     std::shared_ptr<ZEQWebManager> webManager() const { return m_webManager.get(); }
 
     bool isUpdatingDownloadableResources() const { return m_updatingDownloadableResources.load(); }
-    bool isUpdatingOnAirResources() const { return m_updatingOnAirResources.load(); }
+    bool isUpdatingOnAirResources() const { return m_onAirWordsUpdate->isUpdatingOnAirResources(); }
     bool didAddNewDecksInLastUpdate() const { return m_didAddNewDecksInLastUpdate.load(); }
     bool didupdateDownloadableResourcesSuccessfully() const { return m_didupdateDownloadableResourcesSuccessfully.load(); }
     // The one-shot timer of the next catalogue update, while one is set.
@@ -429,7 +429,6 @@ private:
 
     ZEQGuarded<std::shared_ptr<ZEQWebManager>> m_webManager;
     std::atomic<bool> m_updatingDownloadableResources{false};
-    std::atomic<bool> m_updatingOnAirResources{false};
     std::atomic<bool> m_didAddNewDecksInLastUpdate{false};
     std::atomic<bool> m_didupdateDownloadableResourcesSuccessfully{false};
     ZEQGuarded<std::shared_ptr<ZEQTimer>> m_nextUpdateDownloadableResourcesTimer;
@@ -437,7 +436,7 @@ private:
 
     // ==== Disk space and reachability, the Da Rud word-list update and the restore of the older
     //      version's decks (ZEQDeckManager+DiskSpace.cpp, ZEQDeckManager+Reachability.cpp,
-    //      ZEQDeckManager+OnAirWords.cpp, ZEQDeckManager+Restore.cpp) ====
+    //      ZEQOnAirWordsUpdate.cpp, ZEQDeckManager+Restore.cpp) ====
 public:
     // Free space is low at or below this many bytes (512 MiB).
     static constexpr std::uint64_t kLowDiskSpaceBytes = 536'870'912;
@@ -453,38 +452,45 @@ public:
     // refuses to start then.
     std::optional<ZEQError> lowDiskSpaceErrorForDownloadOfDeck(const std::shared_ptr<ZEQDeck>& deck) const;
 
-    // Answers a text to show to the user, or none.
-    using ZEQOnAirMessageCompletion = std::function<void(std::optional<std::string> message)>;
-    // Answers the names of the owned decks for which no word list was found.
-    using ZEQOnAirDeckNamesCompletion = std::function<void(std::vector<std::string> deckNames)>;
-
-    // The alerts of the Da Rud word-list update go to this presenter, which the screens set; held
-    // strongly. Without one the alerts are only logged and a question takes its "Download" answer.
-    void setOnAirAlertPresenter(std::shared_ptr<ZEQOnAirAlertPresenter> presenter) { m_onAirAlertPresenter.set(std::move(presenter)); }
-    std::shared_ptr<ZEQOnAirAlertPresenter> onAirAlertPresenter() const { return m_onAirAlertPresenter.get(); }
-
-    // Where the word lists are: the word edition's folder "brovix-onair" on the word-list host
-    // ($BROVIX_ONAIR_WORDS_HOST, else the content host), and the Tamlo edition's share links
-    // "s/<entry>?dl=1" on the file-hosting host ($BROVIX_FILE_HOSTING_HOST, else the content host).
-    static std::string onAirWordsBaseURL();
-    static std::optional<std::string> tamloWordListURLForDeckName(const std::string& deckName);
-
-    // Replaces the deck's words by the list published for it, after the checks of a Da Rud
-    // request. Call on the main thread; the completion runs on the main queue.
-    void updateOnAirDeck(const std::shared_ptr<ZEQDeck>& deck, ZEQOnAirMessageCompletion completion);
-    // The download and its processing; with the reset flag (Tamlo edition) only removes the
-    // deck's list. Main thread; the completion runs on the main queue.
-    void downloadAndProcessOnAirWordsForOnAirDeck(const std::shared_ptr<ZEQDeck>& deck, bool reset,
-                                                  ZEQOnAirMessageCompletion completion);
-    // The edition's list for the deck: its non-empty lines in order, or none. Blocks while it
-    // downloads, so never call it on the main thread.
-    std::optional<std::vector<std::string>> downloadWordsForDeck(const std::shared_ptr<ZEQDeck>& deck);
-    std::optional<std::vector<std::string>> downloadBrovixWordsForDeck(const std::shared_ptr<ZEQDeck>& deck);
-    std::optional<std::vector<std::string>> downloadTamloWordsForDeck(const std::shared_ptr<ZEQDeck>& deck);
-    // Every deck at once: downloads the offered decks, then fetches the owned decks' lists. The
-    // handler runs on the main queue for each downloaded deck, the completion on the main queue.
+    // The Da Rud word-list update (ZEQOnAirWordsUpdate, which says what each does). Its alerts go
+    // to the presenter the screens set.
+    using ZEQOnAirMessageCompletion = ZEQOnAirWordsUpdate::ZEQOnAirMessageCompletion;
+    using ZEQOnAirDeckNamesCompletion = ZEQOnAirWordsUpdate::ZEQOnAirDeckNamesCompletion;
+    void setOnAirAlertPresenter(std::shared_ptr<ZEQOnAirAlertPresenter> presenter)
+    {
+        m_onAirWordsUpdate->setOnAirAlertPresenter(std::move(presenter));
+    }
+    std::shared_ptr<ZEQOnAirAlertPresenter> onAirAlertPresenter() const { return m_onAirWordsUpdate->onAirAlertPresenter(); }
+    static std::string onAirWordsBaseURL() { return ZEQOnAirWordsUpdate::onAirWordsBaseURL(); }
+    static std::optional<std::string> tamloWordListURLForDeckName(const std::string& deckName)
+    {
+        return ZEQOnAirWordsUpdate::tamloWordListURLForDeckName(deckName);
+    }
+    void updateOnAirDeck(const std::shared_ptr<ZEQDeck>& deck, ZEQOnAirMessageCompletion completion)
+    {
+        m_onAirWordsUpdate->updateOnAirDeck(deck, std::move(completion));
+    }
+    void downloadAndProcessOnAirWordsForOnAirDeck(const std::shared_ptr<ZEQDeck>& deck, bool reset, ZEQOnAirMessageCompletion completion)
+    {
+        m_onAirWordsUpdate->downloadAndProcessOnAirWordsForOnAirDeck(deck, reset, std::move(completion));
+    }
+    std::optional<std::vector<std::string>> downloadWordsForDeck(const std::shared_ptr<ZEQDeck>& deck)
+    {
+        return m_onAirWordsUpdate->downloadWordsForDeck(deck);
+    }
+    std::optional<std::vector<std::string>> downloadBrovixWordsForDeck(const std::shared_ptr<ZEQDeck>& deck)
+    {
+        return m_onAirWordsUpdate->downloadBrovixWordsForDeck(deck);
+    }
+    std::optional<std::vector<std::string>> downloadTamloWordsForDeck(const std::shared_ptr<ZEQDeck>& deck)
+    {
+        return m_onAirWordsUpdate->downloadTamloWordsForDeck(deck);
+    }
     void updateOnAirDecksWithDownloadBeginHandler(std::function<void(std::string deckIdentifier)> downloadBeginHandler,
-                                                  ZEQOnAirDeckNamesCompletion completion);
+                                                  ZEQOnAirDeckNamesCompletion completion)
+    {
+        m_onAirWordsUpdate->updateOnAirDecksWithDownloadBeginHandler(std::move(downloadBeginHandler), std::move(completion));
+    }
 
     // Deck identifier to the older custom-deck folder for every such folder in Documents "Decks";
     // none when there is no such folder or it cannot be listed. The error is never set.
@@ -501,12 +507,6 @@ private:
     // content-host client exists.
     void startUpdatesIfOnline(bool online);
     void checkDiskSpace();
-    void showOnAirAlert(std::string title, std::optional<std::string> message, std::optional<std::string> cancelButtonTitle,
-                        std::vector<std::string> otherButtonTitles, std::function<void(long buttonIndex)> callback,
-                        std::shared_ptr<ZEQOnAirAlert>* shown = nullptr);
-    // Stores the fetched words, or shows why none were stored; runs on the global queue.
-    void processOnAirWords(const std::shared_ptr<ZEQDeck>& deck, std::optional<std::vector<std::string>> words,
-                           ZEQOnAirMessageCompletion completion);
     struct PreviousDecksRestore;
     void restorePreviouslyOwnedDeck(const std::string& deckName, const std::shared_ptr<PreviousDecksRestore>& restore);
     void restorePreviouslyOwnedCustomDeck(const std::string& identifier, const std::shared_ptr<ZEQDeck>& deck,
@@ -523,6 +523,7 @@ private:
     ZEQObserverToken m_reachabilityObserver;
     ZEQObserverToken m_appDidBecomeActiveObserver;
     ZEQObserverToken m_appWillResignActiveObserver;
-    ZEQGuarded<std::shared_ptr<ZEQOnAirAlertPresenter>> m_onAirAlertPresenter;
+    // Made with the manager, before anything can call it.
+    std::unique_ptr<ZEQOnAirWordsUpdate> m_onAirWordsUpdate;
     // ==== end of disk space, reachability, Da Rud word lists and the restore ====
 };

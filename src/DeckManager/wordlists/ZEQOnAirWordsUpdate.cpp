@@ -1,8 +1,7 @@
-// The Da Rud word-list update: fetches the list published for a deck and hands its words to the
-// deck, which stores them (word edition) or chooses and orders its own cards by them (Tamlo
-// edition). It asks and informs the user through the alert presenter the screens set.
-//
 // The lists are read synchronously on the global queue; the main thread never waits for them.
+// Log lines name the manager's operations, through which every update is asked for.
+
+#include "ZEQOnAirWordsUpdate.h"
 
 #include "ZEQDeckManager.h"
 
@@ -115,14 +114,19 @@ std::string quotedList(const std::vector<std::string>& words)
 
 } // namespace
 
+ZEQOnAirWordsUpdate::ZEQOnAirWordsUpdate(std::weak_ptr<ZEQDeckManager> manager)
+    : m_manager(std::move(manager))
+{
+}
+
 // --- Where the lists are ---
 
-std::string ZEQDeckManager::onAirWordsBaseURL()
+std::string ZEQOnAirWordsUpdate::onAirWordsBaseURL()
 {
     return hostSetting("BROVIX_ONAIR_WORDS_HOST") + kWordListFolder;
 }
 
-std::optional<std::string> ZEQDeckManager::tamloWordListURLForDeckName(const std::string& deckName)
+std::optional<std::string> ZEQOnAirWordsUpdate::tamloWordListURLForDeckName(const std::string& deckName)
 {
     auto entry = tamloShareEntries().find(deckName);
     if (entry == tamloShareEntries().end())
@@ -132,9 +136,9 @@ std::optional<std::string> ZEQDeckManager::tamloWordListURLForDeckName(const std
 
 // --- One deck ---
 
-void ZEQDeckManager::updateOnAirDeck(const std::shared_ptr<ZEQDeck>& deck, ZEQOnAirMessageCompletion completion)
+void ZEQOnAirWordsUpdate::updateOnAirDeck(const std::shared_ptr<ZEQDeck>& deck, ZEQOnAirMessageCompletion completion)
 {
-    const std::string function = ZEQ_FUNCTION_NAME;
+    const std::string function = "ZEQDeckManager::updateOnAirDeck";
     if (isUpdatingOnAirResources()) {
         ZEQLog(lineTag(function, __LINE__) + " - already updating on air resources");
         answerOnMainQueue(completion, "Already updating on air resources");
@@ -160,7 +164,7 @@ void ZEQDeckManager::updateOnAirDeck(const std::shared_ptr<ZEQDeck>& deck, ZEQOn
         return;
     }
     if (runsTamloEdition() && deck->hasCustomWordOrder()) {
-        std::weak_ptr<ZEQDeckManager> weakManager = weak_from_this();
+        std::weak_ptr<ZEQDeckManager> weakManager = m_manager;
         showOnAirAlert("A list of custom words already exists", "Do you want to remove it to see the complete deck or download a new one?",
                        "Remove", {kDownloadAnswerTitle}, [weakManager, deck, completion](long buttonIndex) {
                            if (auto manager = weakManager.lock())
@@ -171,7 +175,7 @@ void ZEQDeckManager::updateOnAirDeck(const std::shared_ptr<ZEQDeck>& deck, ZEQOn
     downloadAndProcessOnAirWordsForOnAirDeck(deck, false, std::move(completion));
 }
 
-void ZEQDeckManager::downloadAndProcessOnAirWordsForOnAirDeck(const std::shared_ptr<ZEQDeck>& deck, bool reset,
+void ZEQOnAirWordsUpdate::downloadAndProcessOnAirWordsForOnAirDeck(const std::shared_ptr<ZEQDeck>& deck, bool reset,
                                                               ZEQOnAirMessageCompletion completion)
 {
     if (runsTamloEdition() && reset) {
@@ -185,24 +189,24 @@ void ZEQDeckManager::downloadAndProcessOnAirWordsForOnAirDeck(const std::shared_
     m_updatingOnAirResources.store(true);
     std::shared_ptr<ZEQOnAirAlert> downloadingAlert;
     showOnAirAlert("Downloading deck", std::nullopt, std::nullopt, {}, nullptr, &downloadingAlert);
-    auto manager = shared_from_this();
-    ZEQQueue::global().async([manager, deck, downloadingAlert, completion = std::move(completion)] {
-        auto words = manager->downloadWordsForDeck(deck);
+    // The manager is held while the update runs, and this update with it.
+    auto manager = m_manager.lock();
+    ZEQQueue::global().async([this, manager, deck, downloadingAlert, completion = std::move(completion)] {
+        auto words = downloadWordsForDeck(deck);
         ZEQQueue::main().async([downloadingAlert] {
             if (downloadingAlert)
                 downloadingAlert->dismissAnimated(true);
         });
-        manager->processOnAirWords(deck, std::move(words), completion);
+        processOnAirWords(manager, deck, std::move(words), completion);
     });
 }
 
-void ZEQDeckManager::processOnAirWords(const std::shared_ptr<ZEQDeck>& deck, std::optional<std::vector<std::string>> words,
-                                       ZEQOnAirMessageCompletion completion)
+void ZEQOnAirWordsUpdate::processOnAirWords(const std::shared_ptr<ZEQDeckManager>& manager, const std::shared_ptr<ZEQDeck>& deck,
+                                            std::optional<std::vector<std::string>> words, ZEQOnAirMessageCompletion completion)
 {
-    auto manager = shared_from_this();
     if (!words || words->empty()) {
         const std::string title = "No on air words found for the deck \"" + deck->localizedTitle() + "\"";
-        ZEQQueue::main().async([manager, title] { manager->showOnAirAlert(title, std::nullopt, "OK", {}, nullptr); });
+        ZEQQueue::main().async([this, manager, title] { showOnAirAlert(title, std::nullopt, "OK", {}, nullptr); });
         m_updatingOnAirResources.store(false);
         answerOnMainQueue(completion, std::nullopt);
         return;
@@ -214,23 +218,23 @@ void ZEQDeckManager::processOnAirWords(const std::shared_ptr<ZEQDeck>& deck, std
         answerOnMainQueue(completion, std::nullopt);
         return;
     }
-    deck->updateTamloCustomWordListWithWords(*words, [manager, completion](std::optional<std::vector<std::string>> unmatched,
-                                                                           std::optional<ZEQError> error) {
-        manager->m_updatingOnAirResources.store(false);
+    deck->updateTamloCustomWordListWithWords(*words, [this, manager, completion](std::optional<std::vector<std::string>> unmatched,
+                                                                                 std::optional<ZEQError> error) {
+        m_updatingOnAirResources.store(false);
         if (error) {
-            manager->showOnAirAlert("Error while updating Da Rud words", "Error: " + error->description(), "OK", {}, nullptr);
+            showOnAirAlert("Error while updating Da Rud words", "Error: " + error->description(), "OK", {}, nullptr);
         } else if (unmatched && !unmatched->empty()) {
-            manager->showOnAirAlert("Couldn't find matches for some words.",
-                                    "Please check for typos such as leading/trailing spaces etc. in either the custom list or in the "
-                                    "original word list. The words are: "
-                                        + quotedList(*unmatched),
-                                    "OK", {}, nullptr);
+            showOnAirAlert("Couldn't find matches for some words.",
+                           "Please check for typos such as leading/trailing spaces etc. in either the custom list or in the "
+                           "original word list. The words are: "
+                               + quotedList(*unmatched),
+                           "OK", {}, nullptr);
         }
         answerOnMainQueue(completion, std::nullopt);
     });
 }
 
-void ZEQDeckManager::showOnAirAlert(std::string title, std::optional<std::string> message, std::optional<std::string> cancelButtonTitle,
+void ZEQOnAirWordsUpdate::showOnAirAlert(std::string title, std::optional<std::string> message, std::optional<std::string> cancelButtonTitle,
                                     std::vector<std::string> otherButtonTitles, std::function<void(long buttonIndex)> callback,
                                     std::shared_ptr<ZEQOnAirAlert>* shown)
 {
@@ -238,7 +242,7 @@ void ZEQDeckManager::showOnAirAlert(std::string title, std::optional<std::string
     if (!presenter) {
         // Without screens there is nobody to ask: the alert goes to the log, and a question is
         // answered with "Download", the choice that keeps what the user has.
-        ZEQLog(ZEQ_FUNCTION_NAME + " - no alert presenter for \"" + title + "\"" + (message ? ": " + *message : std::string()));
+        ZEQLog(std::string("ZEQDeckManager::showOnAirAlert") + " - no alert presenter for \"" + title + "\"" + (message ? ": " + *message : std::string()));
         if (callback) {
             const long cancelCount = cancelButtonTitle ? 1 : 0;
             for (std::size_t index = 0; index < otherButtonTitles.size(); ++index) {
@@ -258,36 +262,38 @@ void ZEQDeckManager::showOnAirAlert(std::string title, std::optional<std::string
 
 // --- Reading the lists ---
 
-std::optional<std::vector<std::string>> ZEQDeckManager::downloadWordsForDeck(const std::shared_ptr<ZEQDeck>& deck)
+std::optional<std::vector<std::string>> ZEQOnAirWordsUpdate::downloadWordsForDeck(const std::shared_ptr<ZEQDeck>& deck)
 {
     return runsTamloEdition() ? downloadTamloWordsForDeck(deck) : downloadBrovixWordsForDeck(deck);
 }
 
-std::optional<std::vector<std::string>> ZEQDeckManager::downloadBrovixWordsForDeck(const std::shared_ptr<ZEQDeck>& deck)
+std::optional<std::vector<std::string>> ZEQOnAirWordsUpdate::downloadBrovixWordsForDeck(const std::shared_ptr<ZEQDeck>& deck)
 {
     if (!deck)
         return std::nullopt;
-    auto client = webManager();
+    auto manager = m_manager.lock();
+    auto client = manager ? manager->webManager() : nullptr;
     if (!client)
-        client = ZEQWebManager::initWithBaseURL(contentHostURL());
+        client = ZEQWebManager::initWithBaseURL(ZEQDeckManager::contentHostURL());
     auto text = client->loadTextSynchronouslyWithURL(onAirWordsBaseURL() + "/" + percentEncodedSegment(deck->deckName()) + ".txt");
     if (!text || text->empty())
         return std::nullopt;
     return nonEmptyLines(*text);
 }
 
-std::optional<std::vector<std::string>> ZEQDeckManager::downloadTamloWordsForDeck(const std::shared_ptr<ZEQDeck>& deck)
+std::optional<std::vector<std::string>> ZEQOnAirWordsUpdate::downloadTamloWordsForDeck(const std::shared_ptr<ZEQDeck>& deck)
 {
     if (!deck)
         return std::nullopt;
     auto url = tamloWordListURLForDeckName(ZEQDeck::deckNameForDeckIdentifier(deck->deckIdentifier()));
     if (!url) {
-        ZEQLog(lineTag(ZEQ_FUNCTION_NAME, __LINE__) + " - no entry for deck '" + deck->deckIdentifier() + "'");
+        ZEQLog(lineTag("ZEQDeckManager::downloadTamloWordsForDeck", __LINE__) + " - no entry for deck '" + deck->deckIdentifier() + "'");
         return std::nullopt;
     }
-    auto client = webManager();
+    auto manager = m_manager.lock();
+    auto client = manager ? manager->webManager() : nullptr;
     if (!client)
-        client = ZEQWebManager::initWithBaseURL(contentHostURL());
+        client = ZEQWebManager::initWithBaseURL(ZEQDeckManager::contentHostURL());
     auto text = client->loadTextSynchronouslyWithURL(*url);
     if (!text)
         return std::nullopt;
@@ -296,13 +302,13 @@ std::optional<std::vector<std::string>> ZEQDeckManager::downloadTamloWordsForDec
 
 // --- Every deck at once ---
 
-void ZEQDeckManager::updateOnAirDecksWithDownloadBeginHandler(std::function<void(std::string deckIdentifier)> downloadBeginHandler,
+void ZEQOnAirWordsUpdate::updateOnAirDecksWithDownloadBeginHandler(std::function<void(std::string deckIdentifier)> downloadBeginHandler,
                                                               ZEQOnAirDeckNamesCompletion completion)
 {
     m_updatingOnAirResources.store(true);
-    auto manager = shared_from_this();
-    const std::string function = ZEQ_FUNCTION_NAME;
-    ZEQQueue::global().async([manager, function, downloadBeginHandler = std::move(downloadBeginHandler), completion = std::move(completion)] {
+    auto manager = m_manager.lock();
+    const std::string function = "ZEQDeckManager::updateOnAirDecksWithDownloadBeginHandler";
+    ZEQQueue::global().async([this, manager, function, downloadBeginHandler = std::move(downloadBeginHandler), completion = std::move(completion)] {
         // The offered decks first: their contents must be there before their words can matter.
         ZEQGroup downloads;
         for (const auto& deck : manager->obtainableDecks()) {
@@ -326,7 +332,7 @@ void ZEQDeckManager::updateOnAirDecksWithDownloadBeginHandler(std::function<void
         for (const auto& deck : manager->ownedDecks()) {
             if (deck->isCustomDeck())
                 continue;
-            auto words = manager->downloadWordsForDeck(deck);
+            auto words = downloadWordsForDeck(deck);
             if (!words || words->empty()) {
                 decksWithoutWords.push_back(deck->deckName());
                 continue;
@@ -340,7 +346,7 @@ void ZEQDeckManager::updateOnAirDecksWithDownloadBeginHandler(std::function<void
                 ZEQLog("saved deck " + deck->description() + " with error: " + (error ? error->description() : std::string("(null)")));
             });
         }
-        manager->m_updatingOnAirResources.store(false);
+        m_updatingOnAirResources.store(false);
         if (completion)
             ZEQQueue::main().async([completion, decksWithoutWords = std::move(decksWithoutWords)] { completion(decksWithoutWords); });
     });
