@@ -37,6 +37,17 @@ void ZEQLog(const std::string& line)
     std::fprintf(stderr, "Brovix: %s\n", line.c_str());
 }
 
+void ZEQLogDebug(const std::string& line)
+{
+    ZEQLogSink sink;
+    {
+        std::lock_guard lock(sinkMutex());
+        sink = currentSink();
+    }
+    if (sink)
+        sink(line);
+}
+
 void ZEQLogf(const char* format, ...)
 {
     char buffer[2048];
