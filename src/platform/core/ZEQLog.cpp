@@ -21,15 +21,17 @@ ZEQLogSink& currentSink()
     return *sink;
 }
 
+ZEQLogSink installedSink()
+{
+    std::lock_guard lock(sinkMutex());
+    return currentSink();
+}
+
 } // namespace
 
 void ZEQLog(const std::string& line)
 {
-    ZEQLogSink sink;
-    {
-        std::lock_guard lock(sinkMutex());
-        sink = currentSink();
-    }
+    ZEQLogSink sink = installedSink();
     if (sink) {
         sink(line);
         return;
@@ -39,11 +41,7 @@ void ZEQLog(const std::string& line)
 
 void ZEQLogDebug(const std::string& line)
 {
-    ZEQLogSink sink;
-    {
-        std::lock_guard lock(sinkMutex());
-        sink = currentSink();
-    }
+    ZEQLogSink sink = installedSink();
     if (sink)
         sink(line);
 }
