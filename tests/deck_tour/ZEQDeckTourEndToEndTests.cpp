@@ -32,17 +32,9 @@ TEST_P(ZEQDeckTourEndToEnd, ShelfDeckRoundResultsPaperSaveSecondRoundAndBack)
     const std::string device = GetParam();
     std::string home = ZEQTest::makeTemporaryFolder("tour-home-" + device);
     std::string output = ZEQTest::makeTemporaryFolder("tour-output-" + device);
-    ZEQEndToEndTest::writeColourDeck(home + "/container/Library/Application Support/Decks");
-    std::string log = output + "/game.log";
-
     int status = 0;
-    ZEQTest::runCommand(ZEQEndToEndTest::gameCommand(BROVIX_APP_PATH, home, output,
-                                                     "--device " + device + " --tour-deck Colours --screenshots " + ZEQTest::shellQuote(output), log, 120),
-                        &status);
-    std::ifstream in(log);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string all = text.str();
+    const std::string all = ZEQEndToEndTest::runWithColourDeck(
+        BROVIX_APP_PATH, home, output, "--device " + device + " --tour-deck Colours --screenshots " + ZEQTest::shellQuote(output), 120, &status);
     std::cout << "Pictures of the tour: " << output << "\n";
     ASSERT_EQ(status, 0) << all;
     EXPECT_NE(all.find("Tour over: deck opened: no"), std::string::npos) << all;
@@ -83,20 +75,12 @@ TEST_P(ZEQDeckTourEndToEnd, EveryRoundWaitsForSpaceAtTheStartScreen)
     const std::string device = GetParam();
     std::string home = ZEQTest::makeTemporaryFolder("waiting-home-" + device);
     std::string output = ZEQTest::picturesFolder("rounds-wait-for-space-" + device);
-    ZEQEndToEndTest::writeColourDeck(home + "/container/Library/Application Support/Decks");
-    std::string log = output + "/game.log";
-
     // Space at 4 s, a card guessed, and Escape while the device is still at the forehead.
     int status = 0;
-    ZEQTest::runCommand(ZEQEndToEndTest::gameCommand(BROVIX_APP_PATH, home, output,
-                                                     "--device " + device + " --tour-deck Colours --press-keys 4:space,9.6:down,10:space,10.6:escape"
-                                                         " --screenshots " + ZEQTest::shellQuote(output),
-                                                     log, 120),
-                        &status);
-    std::ifstream in(log);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string all = text.str();
+    const std::string all = ZEQEndToEndTest::runWithColourDeck(
+        BROVIX_APP_PATH, home, output,
+        "--device " + device + " --tour-deck Colours --press-keys 4:space,9.6:down,10:space,10.6:escape --screenshots " + ZEQTest::shellQuote(output),
+        120, &status);
     std::cout << "Pictures of the rounds: " << output << "\n";
     ASSERT_EQ(status, 0) << all;
 

@@ -7,9 +7,8 @@
 #include "UITesting.h"
 #include "ZEQAppEnvironment.h"
 #include "ZEQTestSupport.h"
+#include "private/UIScreenHost.h"
 
-#include <QApplication>
-#include <QGraphicsView>
 #include <QImage>
 #include <QWidget>
 
@@ -18,15 +17,6 @@
 #include <string>
 
 namespace {
-
-QWidget* screenWidget()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (qobject_cast<QGraphicsView*>(widget) && widget->isVisible())
-            return widget;
-    }
-    return nullptr;
-}
 
 // A screen of one colour that may turn the interface to landscape while it is shown.
 class ColourScreen final : public ui::ViewController {
@@ -82,7 +72,7 @@ TEST(UIScreenView, TheScreenFillsItsWidgetToEveryEdgeInPortraitAndLandscapeAtPho
         ui::Screen::main().setOrientation(ui::InterfaceOrientation::LandscapeRight);
         ui::Screen::main().setOrientation(ui::InterfaceOrientation::Portrait);
         settle();
-        QWidget* widget = screenWidget();
+        QWidget* widget = ui::detail::screenWidget(false);
         ASSERT_NE(widget, nullptr);
 
         const ui::Rect screen = ui::Screen::main().bounds();
