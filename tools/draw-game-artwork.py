@@ -9,7 +9,7 @@ decided card on the screen ("GameStateCorrect", "GameStatePass", "GameStateTimeU
 movie (the same names with "Video"), the countdown cards of the movie ("GameCountDownVideo1" to
 "3", and the "Wide" forms for widescreen decks) and the three pictures of the start screen
 ("GameStart1" and "GameStart2" alternate while the game waits for the forehead, "GameStart3" says
-to get ready). Sizes are in points and match the places the screens give them.
+to get ready) with the line laid over them where keys move the device ("GameStartKeys"). Sizes are in points and match the places the screens give them.
 """
 
 import math
@@ -119,6 +119,11 @@ def start_picture(tilt):
     return draw
 
 
+def keys_hint(d, s, w=568, h=320):
+    """Where no motion sensors are, the keys move the device: the line under the start picture's title."""
+    centred_text(d, (w * s / 2, h * 0.2 * s), "On a keyboard: press Space", 16 * s, WHITE, SHADOW, s)
+
+
 def get_ready(d, s, w=568, h=320):
     centred_text(d, (w * s / 2, h * s / 2), "Get ready!", 64 * s, WHITE, SHADOW, 3 * s)
 
@@ -137,6 +142,7 @@ def main():
         "GameStart1": ((568, 320), start_picture(0)),
         "GameStart2": ((568, 320), start_picture(6)),
         "GameStart3": ((568, 320), get_ready),
+        "GameStartKeys": ((568, 320), keys_hint),
     }
     for n in (1, 2, 3):
         artwork["GameCountDownVideo%d" % n] = ((120, 120), countdown_card(n, 120, 120))

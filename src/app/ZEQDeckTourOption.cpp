@@ -175,6 +175,7 @@ private:
     {
         if (m_next >= m_steps.size())
             return;
+        noteTheCountDown();
         pictureOfANewCard();
         pictureOfTheResultCards();
         auto& step = m_steps[m_next];
@@ -191,6 +192,18 @@ private:
         m_stepStart = ZEQClock::shared().monotonicSeconds();
         if (step.act)
             step.act();
+    }
+
+    // The log says when each round's countdown began, counted from the round's game screen: a
+    // round starts only when the device is held to the forehead.
+    void noteTheCountDown()
+    {
+        if (!m_game || m_countDownNoted || !dynamic_cast<const ZEQGameStateCountdownRunning*>(m_game->gameState().get()))
+            return;
+        m_countDownNoted = true;
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.1f", ZEQClock::shared().monotonicSeconds() - m_roundStart);
+        ZEQLog("Tour: round " + std::to_string(m_round) + " count-down began " + seconds + " s after the game screen");
     }
 
     // A card that has come to rest on the game screen, undecided, leaves a picture, and the log
@@ -265,6 +278,11 @@ private:
     void playRoundKeys()
     {
         m_cardsPictured = 0;
+        m_countDownNoted = false;
+        m_roundStart = ZEQClock::shared().monotonicSeconds();
+        // The start screen as the players first see it.
+        auto self = shared_from_this();
+        ZEQTimer::scheduled(2.0, false, ZEQQueue::main(), [self] { self->screenshot(self->m_round == 1 ? "3-round-start" : "8-second-round-start"); });
         if (!m_keyPresses.empty()) {
             for (const auto& press : m_keyPresses) {
                 std::string name = press.key;
@@ -276,7 +294,6 @@ private:
             std::string name = key;
             ZEQTimer::scheduled(seconds, false, ZEQQueue::main(), [name] { ZEQPlayDeckOption::pressKeyNamed(name); });
         }
-        auto self = shared_from_this();
         ZEQTimer::scheduled(5.9, false, ZEQQueue::main(), [self] { self->screenshot(self->m_round == 1 ? "3-round" : "8-second-round"); });
     }
 
@@ -456,6 +473,8 @@ private:
     std::shared_ptr<ZEQGameViewController> m_game;
     std::shared_ptr<ZEQCard> m_pictured;
     int m_cardsPictured = 0;
+    bool m_countDownNoted = false;
+    double m_roundStart = 0;
     bool m_resultsPictured = false;
     double m_resultsComplete = 0;
     std::string m_firstMovie;

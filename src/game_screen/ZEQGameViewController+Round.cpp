@@ -108,8 +108,8 @@ void ZEQGameViewController::countDownFinishedForGameState(const std::shared_ptr<
 
 void ZEQGameViewController::vibrate()
 {
-    // A desktop has nothing to shake: the vibration is only noted.
-    ZEQLog("Vibrate (no vibration on this device)");
+    // A desktop has nothing to shake: the vibration is only noted, for the tests.
+    ZEQLogDebug("Vibrate (no vibration on this device)");
 }
 
 void ZEQGameViewController::decideCard(ZEQGuessedState state)

@@ -18,6 +18,7 @@
 #include "ZEQUserDefaults.h"
 #include "ZEQUserDefaultsKeys.h"
 #include "ZEQVideoOverlayViewController.h"
+#include "ZEQVirtualMotionDevice.h"
 
 #include <iterator>
 
@@ -67,7 +68,7 @@ void ZEQGameViewController::loadView()
 
 void ZEQGameViewController::viewDidLoad()
 {
-    m_views.showStartScreen();
+    m_views.showStartScreen(std::dynamic_pointer_cast<ZEQVirtualMotionDevice>(ZEQMotionSource::defaultSource()) != nullptr);
     const bool squareCards = m_deck && m_deck->cardAspectRatio() == 1;
     m_recording.connect(*m_views.cameraView, squareCards || onAirFullscreenGame());
 

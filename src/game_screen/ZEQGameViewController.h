@@ -142,7 +142,7 @@ private:
     bool countDownMayStart() const;
     // A card guessed or passed: its look on the screen and in the movie, its sound, its result.
     void decideCard(ZEQGuessedState state);
-    // The vibration of a guessed card: a log line on a desktop.
+    // The vibration of a guessed card: a desktop has none; a debug line notes it.
     void vibrate();
     void dismissTimerFired();
     void transitionToDeckViewWithDuration(double duration, unsigned options, ZEQPutAwayGesture::Direction direction);

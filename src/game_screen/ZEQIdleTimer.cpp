@@ -18,7 +18,7 @@ bool isIdleTimerDisabled()
 void setIdleTimerDisabled(bool disabled)
 {
     if (g_disabled.exchange(disabled) != disabled)
-        ZEQLog(disabled ? "Idle timer disabled" : "Idle timer enabled");
+        ZEQLogDebug(disabled ? "Idle timer disabled" : "Idle timer enabled");
 }
 
 } // namespace ZEQIdleTimer

@@ -87,6 +87,27 @@ TEST(ZEQMovieViewController, LaysTheLandscapeMovieAcrossThePortraitScreenAndPlay
     EXPECT_EQ(stage.results.size(), 1u);
 }
 
+TEST(ZEQMovieViewController, TheMovieCoversTheScreenOnTheGamesScaledWindowAtPhoneAndTabletSizes)
+{
+    for (const auto& [name, profile] : {std::pair{"phone", ZEQDeviceProfile::phone()}, std::pair{"tablet", ZEQDeviceProfile::tablet()}}) {
+        SCOPED_TRACE(name);
+        ZEQTest::TemporaryContainer container(ZEQEdition::Word, profile);
+        auto movie = ZEQMovieViewController::make();
+        movie->setMovieURL(container.environment().pathForResource("intro", "mp4").value_or(""));
+        // The window scales a canvas 320 points wide across the screen, as the game's does.
+        ui::Testing::Stage stage(movie, ui::Testing::Stage::Presentation::AsRoot, 320);
+        auto& video = *movie->playerLayer()->view();
+        const ui::Rect canvas = movie->view().bounds();
+        EXPECT_DOUBLE_EQ(canvas.width(), 320);
+        const ui::Rect covered = video.convertRect(video.bounds(), &movie->view());
+        EXPECT_NEAR(covered.minX(), 0, 1e-9);
+        EXPECT_NEAR(covered.minY(), 0, 1e-9);
+        EXPECT_NEAR(covered.width(), canvas.width(), 1e-9);
+        EXPECT_NEAR(covered.height(), canvas.height(), 1e-9);
+        stage.hide();
+    }
+}
+
 TEST(ZEQMovieViewController, ATapCompletesOnceAndASecondTapDoesNothing)
 {
     MovieStage stage(introPath());

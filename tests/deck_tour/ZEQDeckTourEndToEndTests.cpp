@@ -3,12 +3,15 @@
 // movie paper, "Save" into the album, a second round and back to the shelf, on a phone's screen and
 // on a tablet's. The game leaves a picture of each step in the test's output folder.
 
+#include "UITesting.h"
 #include "ZEQEndToEndTestSupport.h"
+#include "ZEQImage.h"
 #include "ZEQMediaProbe.h"
 #include "ZEQTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,17 +32,9 @@ TEST_P(ZEQDeckTourEndToEnd, ShelfDeckRoundResultsPaperSaveSecondRoundAndBack)
     const std::string device = GetParam();
     std::string home = ZEQTest::makeTemporaryFolder("tour-home-" + device);
     std::string output = ZEQTest::makeTemporaryFolder("tour-output-" + device);
-    ZEQEndToEndTest::writeColourDeck(home + "/container/Library/Application Support/Decks");
-    std::string log = output + "/game.log";
-
     int status = 0;
-    ZEQTest::runCommand(ZEQEndToEndTest::gameCommand(BROVIX_APP_PATH, home, output,
-                                                     "--device " + device + " --tour-deck Colours --screenshots " + ZEQTest::shellQuote(output), log, 120),
-                        &status);
-    std::ifstream in(log);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string all = text.str();
+    const std::string all = ZEQEndToEndTest::runWithColourDeck(
+        BROVIX_APP_PATH, home, output, "--device " + device + " --tour-deck Colours --screenshots " + ZEQTest::shellQuote(output), 120, &status);
     std::cout << "Pictures of the tour: " << output << "\n";
     ASSERT_EQ(status, 0) << all;
     EXPECT_NE(all.find("Tour over: deck opened: no"), std::string::npos) << all;
@@ -69,6 +64,55 @@ TEST_P(ZEQDeckTourEndToEnd, ShelfDeckRoundResultsPaperSaveSecondRoundAndBack)
     auto frame = ZEQTest::extractFrame(album[0], 2.0, std::atoi(probe["streams.stream.0.width"].c_str()),
                                        std::atoi(probe["streams.stream.0.height"].c_str()));
     EXPECT_FALSE(frame.bytes.empty()) << "a frame of the saved movie decodes";
+}
+
+// Both rounds of one run wait at the start screen until Space holds the device to the forehead,
+// though the first ended with it there: between rounds the device is lowered. The start screen,
+// pictured before Space, is the waiting blue and names the key.
+TEST_P(ZEQDeckTourEndToEnd, EveryRoundWaitsForSpaceAtTheStartScreen)
+{
+    ASSERT_TRUE(fs::exists(BROVIX_APP_PATH)) << "build the game first: " << BROVIX_APP_PATH;
+    const std::string device = GetParam();
+    std::string home = ZEQTest::makeTemporaryFolder("waiting-home-" + device);
+    std::string output = ZEQTest::picturesFolder("rounds-wait-for-space-" + device);
+    // Space at 4 s, a card guessed, and Escape while the device is still at the forehead.
+    int status = 0;
+    const std::string all = ZEQEndToEndTest::runWithColourDeck(
+        BROVIX_APP_PATH, home, output,
+        "--device " + device + " --tour-deck Colours --press-keys 4:space,9.6:down,10:space,10.6:escape --screenshots " + ZEQTest::shellQuote(output),
+        120, &status);
+    std::cout << "Pictures of the rounds: " << output << "\n";
+    ASSERT_EQ(status, 0) << all;
+
+    for (int round : {1, 2}) {
+        SCOPED_TRACE(round);
+        std::smatch match;
+        ASSERT_TRUE(std::regex_search(all, match, std::regex("Tour: round " + std::to_string(round) + " count-down began ([0-9.]+) s")))
+            << all;
+        EXPECT_GE(std::atof(match[1].str().c_str()), 3.9) << "the count-down waited for Space";
+        EXPECT_LT(std::atof(match[1].str().c_str()), 6.0);
+    }
+    EXPECT_NE(all.find("Tour over"), std::string::npos) << all;
+
+    // The pictures at 2 s: the start screen's waiting blue, no countdown's green.
+    for (const char* name : {"3-round-start", "8-second-round-start"}) {
+        SCOPED_TRACE(name);
+        ZEQImage picture = ui::Testing::readPNG(output + "/" + name + ".png");
+        ASSERT_FALSE(picture.isNull());
+        int blue = 0;
+        int green = 0;
+        for (int y = 0; y < picture.pixelHeight(); y += 4) {
+            for (int x = 0; x < picture.pixelWidth(); x += 4) {
+                const std::uint32_t argb = picture.pixel(x, y);
+                const int r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+                blue += std::abs(r - 10) < 12 && std::abs(g - 110) < 12 && std::abs(b - 193) < 12;
+                green += std::abs(r - 31) < 12 && std::abs(g - 194) < 12 && std::abs(b - 33) < 12;
+            }
+        }
+        const int samples = ((picture.pixelWidth() + 3) / 4) * ((picture.pixelHeight() + 3) / 4);
+        EXPECT_GT(blue, samples / 2);
+        EXPECT_EQ(green, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ZEQDeckTourEndToEnd, testing::Values("phone", "tablet"), [](const auto& info) { return info.param; });

@@ -33,21 +33,13 @@ TEST(ZEQRoundSoakEndToEnd, TwentyRoundsLeaveTheResidentMemoryWhereTheSecondLeftI
     ASSERT_TRUE(fs::exists(BROVIX_APP_PATH)) << "build the game first: " << BROVIX_APP_PATH;
     std::string home = ZEQTest::makeTemporaryFolder("soak-home");
     std::string output = ZEQTest::makeTemporaryFolder("soak-output");
-    ZEQEndToEndTest::writeColourDeck(home + "/container/Library/Application Support/Decks");
-    std::string log = output + "/game.log";
 
     // Each round: the forehead, a card guessed well after it has dropped in, then the end.
     const std::string keys = "0.5:space,6.5:down,7.5:escape";
     int status = 0;
-    ZEQTest::runCommand(ZEQEndToEndTest::gameCommand(BROVIX_APP_PATH, home, output,
-                                                     "--tour-deck Colours --rounds " + std::to_string(kRounds)
-                                                         + " --time-rate 4 --press-keys " + ZEQTest::shellQuote(keys),
-                                                     log, 400),
-                        &status);
-    std::ifstream in(log);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string all = text.str();
+    const std::string all = ZEQEndToEndTest::runWithColourDeck(
+        BROVIX_APP_PATH, home, output,
+        "--tour-deck Colours --rounds " + std::to_string(kRounds) + " --time-rate 4 --press-keys " + ZEQTest::shellQuote(keys), 400, &status);
     ASSERT_EQ(status, 0) << all;
     EXPECT_NE(all.find("Tour over"), std::string::npos) << all;
 

@@ -157,15 +157,6 @@ std::vector<ShownCard> shownCards(const std::string& log, const std::string& kin
     return cards;
 }
 
-// The pictures' folder beside the test program, emptied for this run.
-std::string picturesFolder(const std::string& name)
-{
-    fs::path folder = fs::canonical("/proc/self/exe").parent_path() / "pictures" / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder.string();
-}
-
 struct ShippedDeck {
     const char* edition;
     const char* bundleIdentifier;
@@ -195,7 +186,7 @@ TEST_P(ZEQShippedDeckEndToEnd, EachCardShowsItsOwnPictureOnTheScreenInTheMovieAn
     ASSERT_TRUE(fs::exists(BROVIX_APP_PATH)) << "build the game first: " << BROVIX_APP_PATH;
     const ShippedDeck shipped = GetParam();
     const std::string home = ZEQTest::makeTemporaryFolder(std::string("shipped-home-") + shipped.edition + (shipped.wordList ? "-darud" : ""));
-    const std::string output = picturesFolder(std::string(shipped.edition) + "-" + shipped.deck + (shipped.wordList ? "-darud" : ""));
+    const std::string output = ZEQTest::picturesFolder(std::string(shipped.edition) + "-" + shipped.deck + (shipped.wordList ? "-darud" : ""));
     const std::string log = output + "/game.log";
     const std::string cardsFolder =
         fs::path(BROVIX_APP_PATH).parent_path().string() + "/resources/Decks/" + shipped.bundleIdentifier + ".Deck." + shipped.deck + "/Contents/Cards/";

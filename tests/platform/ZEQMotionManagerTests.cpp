@@ -203,6 +203,35 @@ TEST(ZEQVirtualMotionDevice, SendsAtStartAndOnEveryMove)
     EXPECT_LT(received.samples[2].acceleration.z, -0.9);
 }
 
+TEST(ZEQVirtualMotionDevice, RestsAgainOnceNobodyReadsIt)
+{
+    auto device = std::make_shared<ZEQVirtualMotionDevice>();
+    ZEQOperationQueue queue("ZEMotionQueue", 1);
+    {
+        // A round that ends with the device at the forehead.
+        ZEQMotionManager manager(device);
+        Received<ZEQDeviceMotion> motions;
+        Received<ZEQAccelerometerData> accelerations;
+        manager.startDeviceMotionUpdatesToQueue(queue, motions.handler());
+        manager.startAccelerometerUpdatesToQueue(queue, accelerations.handler());
+        device->setVirtualPosition(ZEQVirtualPosition::Forehead);
+        manager.stopAccelerometerUpdates();
+        EXPECT_EQ(device->virtualPosition(), ZEQVirtualPosition::Forehead) << "one stream still reads it";
+        manager.stopDeviceMotionUpdates();
+        EXPECT_EQ(device->virtualPosition(), ZEQVirtualPosition::Resting);
+        ASSERT_TRUE(queue.waitUntilAllOperationsAreFinished(10));
+    }
+    // The next round's first sample is the resting one; a key moves it on as before.
+    ZEQMotionManager manager(device);
+    Received<ZEQDeviceMotion> motions;
+    manager.startDeviceMotionUpdatesToQueue(queue, motions.handler());
+    device->setVirtualPosition(ZEQVirtualPosition::Forehead);
+    ASSERT_TRUE(queue.waitUntilAllOperationsAreFinished(10));
+    ASSERT_EQ(motions.count(), 2u);
+    EXPECT_EQ(motions.samples[0].attitude.roll, ZEQVirtualMotionDevice::attitudeForPosition(ZEQVirtualPosition::Resting).roll);
+    EXPECT_EQ(motions.samples[1].attitude.roll, ZEQVirtualMotionDevice::attitudeForPosition(ZEQVirtualPosition::Forehead).roll);
+}
+
 TEST(ZEQMotionSource, DefaultSourceIsReplaceable)
 {
     auto replacement = trace("sensors none\n");

@@ -13,7 +13,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 
 namespace ZEQEndToEndTest {
@@ -57,6 +59,21 @@ inline std::string gameCommand(const std::string& appPath, const std::string& ho
            " BROVIX_HOME=" + ZEQTest::shellQuote(home + "/container") + " BROVIX_ALBUM=" + ZEQTest::shellQuote(home + "/album") +
            " QT_QPA_PLATFORM=offscreen BROVIX_CAPTURE=synthetic BROVIX_CONTENT_HOST=http://127.0.0.1:9/ timeout " +
            std::to_string(timeoutSeconds) + " " + ZEQTest::shellQuote(appPath) + " " + arguments + " 2>" + ZEQTest::shellQuote(log);
+}
+
+// Runs the game at `appPath` with the deck "Colours" in a fresh container under `home`, from
+// `output`, with the arguments (as `gameCommand`); returns what it logged and sets `status` to its
+// exit status.
+inline std::string runWithColourDeck(const std::string& appPath, const std::string& home, const std::string& output,
+                                     const std::string& arguments, int timeoutSeconds, int* status)
+{
+    writeColourDeck(home + "/container/Library/Application Support/Decks");
+    const std::string log = output + "/game.log";
+    ZEQTest::runCommand(gameCommand(appPath, home, output, arguments, log, timeoutSeconds), status);
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 } // namespace ZEQEndToEndTest

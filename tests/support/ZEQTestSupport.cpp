@@ -55,6 +55,14 @@ std::string makeTemporaryFolder(const std::string& name)
     return path;
 }
 
+std::string picturesFolder(const std::string& name)
+{
+    fs::path folder = fs::canonical("/proc/self/exe").parent_path() / "pictures" / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder.string();
+}
+
 TemporaryContainer::TemporaryContainer(ZEQEdition edition, ZEQDeviceProfile profile)
     : m_path(makeTemporaryFolder("container"))
     , m_previous(ZEQAppEnvironment::sharedPointer())

@@ -33,6 +33,9 @@ std::string appPath();
 std::string resourcesPath();
 // A fresh folder below the suite's temporary root.
 std::string makeTemporaryFolder(const std::string& name = "tmp");
+// A folder beside the test program, "pictures/<name>", emptied for this run: pictures a person
+// looks at after the tests stay there.
+std::string picturesFolder(const std::string& name);
 
 // A fresh private container for one test: installs an environment whose container is a new
 // temporary folder, forgets the shared user defaults, and puts everything back afterwards.

@@ -110,6 +110,35 @@ TEST(UIImagePickerController, HandsOverThePictureTurnedByItsOrientation)
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
 }
 
+TEST(UIImagePickerController, TheScreenBeneathStaysInSightWhileTheQuestionIsOpen)
+{
+    ZEQTest::TemporaryContainer container;
+    ZEQScopedVirtualClock clock;
+    UITestStage stage;
+    stage.screen().setBackgroundColor(ZEQColor::fromRGBA255(255, 128, 0));
+    std::function<void(std::optional<std::string>)> answer;
+    ui::ImagePickerController::setFileChooser([&answer](const std::string&, auto reply) { answer = std::move(reply); });
+    auto delegate = std::make_shared<PickerDelegate>();
+    auto picker = ui::ImagePickerController::make();
+    picker->setDelegate(delegate);
+    stage.root->presentViewController(picker, true);
+    ui::Testing::advance(1);
+    ASSERT_TRUE(answer) << "the question is open";
+    EXPECT_NE(stage.screen().window(), nullptr) << "the screen beneath stays in the window";
+
+    // Dimmed, not gone: the screen's orange under the picker's sheet.
+    ZEQImage picture = ui::Testing::renderScreen(1);
+    const std::uint32_t middle = picture.pixel(picture.pixelWidth() / 2, picture.pixelHeight() / 2);
+    EXPECT_GT((middle >> 16) & 0xFF, 120u) << std::hex << middle;
+    EXPECT_GT((middle >> 8) & 0xFF, 50u) << std::hex << middle;
+
+    answer(std::nullopt);
+    ASSERT_TRUE(ZEQQueue::runMainUntil([&] { return delegate->cancels == 1; }, 5));
+    EXPECT_EQ(stage.root->presentedViewController(), nullptr);
+    EXPECT_NE(stage.screen().window(), nullptr);
+    ui::ImagePickerController::setFileChooser({});
+}
+
 TEST(UIImagePickerController, RefusesFilesThatAreNoUsablePictureWithAClearMessage)
 {
     struct Case {

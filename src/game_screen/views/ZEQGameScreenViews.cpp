@@ -156,6 +156,11 @@ void ZEQGameScreenViews::makeStartViews(ui::Rect bounds)
         gameStartImageViews[i]->setImage(ZEQImageNamed("GameStart" + std::to_string(i + 1)));
         gameStartView->addSubview(gameStartImageViews[i]);
     }
+    gameStartKeysImageView = std::make_shared<ui::ImageView>(gameStartImageViews[0]->bounds());
+    gameStartKeysImageView->setAutoresizingMask(fill);
+    gameStartKeysImageView->setContentMode(ui::ContentMode::ScaleAspectFit);
+    gameStartKeysImageView->setImage(ZEQImageNamed("GameStartKeys"));
+    gameStartImageViews[0]->addSubview(gameStartKeysImageView);
     gameContainerView->addSubview(gameStartView);
 
     countDownLabel = std::make_shared<ui::Label>(bounds);
@@ -166,7 +171,7 @@ void ZEQGameScreenViews::makeStartViews(ui::Rect bounds)
     gameContainerView->addSubview(countDownLabel);
 }
 
-void ZEQGameScreenViews::showStartScreen()
+void ZEQGameScreenViews::showStartScreen(bool keysMoveTheDevice)
 {
     // The players see themselves as in a mirror: the preview turned half round the vertical axis.
     ui::Transform3D mirror = ui::Transform3D::identity();
@@ -182,6 +187,7 @@ void ZEQGameScreenViews::showStartScreen()
     gameStartImageViews[0]->setAlpha(1);
     gameStartImageViews[1]->setAlpha(0);
     gameStartImageViews[2]->setAlpha(0);
+    gameStartKeysImageView->setHidden(!keysMoveTheDevice);
     gameTimeLabel->setText("01:00");
     gameTimeLabel->setHidden(true);
     countDownLabel->setHidden(true);

@@ -37,7 +37,9 @@ public:
     std::shared_ptr<ui::View> makeRootView(std::function<bool(int key)> onKey);
 
     // The look before the round starts: the start screen over the mirrored preview, no card.
-    void showStartScreen();
+    // `keysMoveTheDevice`: the keys stand in for the motion sensors, and the start picture says
+    // which one starts the round.
+    void showStartScreen(bool keysMoveTheDevice);
     // Lays the cards out in the screen's own points: square, or as wide as the screen for wide
     // cards; cards with backgrounds fill their border, which has no width then.
     void layoutCardsArea(bool cardsAreWide, bool hasCardBackgrounds);
@@ -58,6 +60,8 @@ public:
     Card nextCard;
     std::shared_ptr<ui::View> gameStartView;
     std::shared_ptr<ui::ImageView> gameStartImageViews[3];
+    // Over the first start picture, so that it goes when the forehead is reached.
+    std::shared_ptr<ui::ImageView> gameStartKeysImageView;
     std::shared_ptr<ui::Label> countDownLabel;
     std::shared_ptr<ui::View> gameStateView;
     std::shared_ptr<ui::ImageView> gameStateImageView;

@@ -21,20 +21,29 @@ ZEQLogSink& currentSink()
     return *sink;
 }
 
+ZEQLogSink installedSink()
+{
+    std::lock_guard lock(sinkMutex());
+    return currentSink();
+}
+
 } // namespace
 
 void ZEQLog(const std::string& line)
 {
-    ZEQLogSink sink;
-    {
-        std::lock_guard lock(sinkMutex());
-        sink = currentSink();
-    }
+    ZEQLogSink sink = installedSink();
     if (sink) {
         sink(line);
         return;
     }
     std::fprintf(stderr, "Brovix: %s\n", line.c_str());
+}
+
+void ZEQLogDebug(const std::string& line)
+{
+    ZEQLogSink sink = installedSink();
+    if (sink)
+        sink(line);
 }
 
 void ZEQLogf(const char* format, ...)

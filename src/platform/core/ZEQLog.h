@@ -8,6 +8,10 @@ struct ZEQError;
 // Writes one log line (to standard error, or to the sink a test installed).
 void ZEQLog(const std::string& line);
 
+// A line about what a stand-in did in the platform's place (a vibration, the idle timer): only a
+// sink that a test installed receives it; a player's terminal does not show it.
+void ZEQLogDebug(const std::string& line);
+
 // printf-style convenience; "%@" is not understood here: format objects with description() first.
 void ZEQLogf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -54,8 +54,14 @@ void ZEQVirtualMotionDevice::setVirtualPosition(ZEQVirtualPosition position)
 
 void ZEQVirtualMotionDevice::streamingChanged(Stream stream, bool streaming)
 {
-    if (streaming)
+    if (streaming) {
         send(stream, m_position.load());
+        return;
+    }
+    // Nobody reads the sensors between rounds, and a real device is lowered then: the next round
+    // starts from the hand, not from the forehead where the last one ended.
+    if (!isStreaming(Stream::DeviceMotion) && !isStreaming(Stream::Accelerometer))
+        m_position.store(ZEQVirtualPosition::Resting);
 }
 
 void ZEQVirtualMotionDevice::send(Stream stream, ZEQVirtualPosition position) const

@@ -16,7 +16,8 @@ enum class ZEQVirtualPosition {
 // A device with a gyroscope and an accelerometer that machines without motion sensors use: the
 // game screen moves it when the player presses a key (Down: face down, Up: face up, Space:
 // forehead). It holds still between moves, so it sends one sample of each running stream when the
-// stream starts and whenever its position changes, on the calling thread.
+// stream starts and whenever its position changes, on the calling thread. When its last stream
+// stops (the round is over) it is put down again: it rests until a key moves it.
 class ZEQVirtualMotionDevice : public ZEQMotionSource {
 public:
     ZEQVirtualMotionDevice() = default;

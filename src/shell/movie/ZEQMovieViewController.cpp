@@ -82,13 +82,15 @@ void ZEQMovieViewController::setPlayerLayer(std::shared_ptr<ZEQPlayerLayer> play
     if (m_playerLayer) {
         // The landscape movie lies across the portrait view: its width along the view's height,
         // turned a quarter clockwise about its bottom-left corner, which sits at the view's
-        // top-left. The scale undoes the window's own scaling of the 320-point canvas.
+        // top-left. It is sized in the screen's points, and the scale undoes the scaling that the
+        // main window actually gives its canvas (the canvas's width over the screen's, measured
+        // rather than assumed, so that the movie covers the view on every device).
         const ui::Rect bounds = view().bounds();
-        const double scale = 320.0 / ui::Screen::main().bounds().width();
+        const double scale = ui::Screen::main().canvasBounds().width() / ui::Screen::main().bounds().width();
         auto& layer = m_playerLayer->layer();
         layer.setAnchorPoint({0, 1});
         m_playerLayer->setVideoGravity(ui::VideoGravity::ResizeAspectFill);
-        layer.setBounds({0, 0, bounds.height(), bounds.width()});
+        layer.setBounds({0, 0, bounds.height() / scale, bounds.width() / scale});
         layer.setPosition({0, 0});
         layer.setAffineTransform(
             ui::AffineTransform::makeScale(scale, scale).concat(ui::AffineTransform::makeRotation(std::numbers::pi / 2)));

@@ -99,7 +99,12 @@ std::shared_ptr<ImagePickerController> ImagePickerController::make()
     return std::make_shared<ImagePickerController>();
 }
 
-ImagePickerController::ImagePickerController() = default;
+ImagePickerController::ImagePickerController()
+{
+    // The file dialog stands over the game's window, which keeps showing its screen, dimmed.
+    setModalPresentationStyle(ModalPresentationStyle::OverFullScreen);
+}
+
 ImagePickerController::~ImagePickerController() = default;
 
 void ImagePickerController::loadView()

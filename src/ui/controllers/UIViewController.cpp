@@ -212,7 +212,8 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
 void ViewController::finishPresentation(const std::shared_ptr<ViewController>& presented, std::function<void()> completion)
 {
     // A full-screen presentation takes the presenter's view out of the window until it ends.
-    if (m_presented == presented && isViewLoaded() && m_view->window())
+    if (m_presented == presented && presented->modalPresentationStyle() == ModalPresentationStyle::FullScreen && isViewLoaded()
+        && m_view->window())
         m_view->removeFromSuperview();
     presented->m_beingPresented = false;
     presented->endAppearanceTransition();

@@ -65,6 +65,12 @@ public:
     // happen at once; with it, the presented screen slides up from the bottom (and down when it
     // is dismissed). A screen that supports only landscape turns the interface while it is shown.
     void presentViewController(std::shared_ptr<ViewController> controller, bool animated, std::function<void()> completion = {});
+    // How a presented screen covers its presenter: FullScreen takes the presenter's view out of
+    // the window once the presentation has finished; OverFullScreen leaves it beneath, for a
+    // screen that lets it show through. The presenter's appearance calls are the same for both.
+    enum class ModalPresentationStyle { FullScreen, OverFullScreen };
+    ModalPresentationStyle modalPresentationStyle() const { return m_modalPresentationStyle; }
+    void setModalPresentationStyle(ModalPresentationStyle style) { m_modalPresentationStyle = style; }
     // Dismisses the screen presented by the receiver (or the receiver itself when it was
     // presented and presents nothing).
     void dismissViewControllerAnimated(bool animated, std::function<void()> completion = {});
@@ -100,6 +106,7 @@ private:
     ViewController* m_presenting = nullptr;
     bool m_beingPresented = false;
     bool m_beingDismissed = false;
+    ModalPresentationStyle m_modalPresentationStyle = ModalPresentationStyle::FullScreen;
 };
 
 } // namespace ui

@@ -102,14 +102,14 @@ public:
             }
             turnTo(QSize(static_cast<int>(b.size.width * zoom), static_cast<int>(b.size.height * zoom)));
         }
-        fitInView(m_scene.sceneRect(), Qt::KeepAspectRatio);
+        fitScene();
     }
 
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QGraphicsView::resizeEvent(event);
-        fitInView(m_scene.sceneRect(), Qt::KeepAspectRatio);
+        fitScene();
     }
     void paintEvent(QPaintEvent* event) override
     {
@@ -163,6 +163,19 @@ protected:
     }
 
 private:
+    // The screen fills the widget edge to edge (Qt's fitInView keeps a margin of a few pixels, in
+    // which the scene around the screen showed), centred where the widget's shape differs.
+    void fitScene()
+    {
+        const QRectF scene = m_scene.sceneRect();
+        const QSize area = viewport()->size();
+        if (scene.isEmpty() || area.isEmpty())
+            return;
+        const double zoom = std::min(area.width() / scene.width(), area.height() / scene.height());
+        setTransform(QTransform::fromScale(zoom, zoom));
+        centerOn(scene.center());
+    }
+
     // The window takes the screen's new shape turning about its centre (kept within the screen's
     // free area), and a window turned back stands where it stood before, unless it was moved in
     // between: the window manager's placement is kept, not left to chance.
