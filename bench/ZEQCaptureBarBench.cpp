@@ -17,12 +17,12 @@
 #include "ZEQAppEnvironment.h"
 #include "ZEQBenchSupport.h"
 #include "ZEQDeckCustomCoverTemplateViewController.h"
+#include "ZEQDeckScreens.h"
 #include "ZEQDeckViewController.h"
 #include "ZEQFonts.h"
 #include "ZEQImageQt.h"
 #include "ZEQInterfaceSounds.h"
 #include "ZEQMediaAuthorization.h"
-#include "ZEQMovieScreens.h"
 #include "ZEQNavigationController.h"
 #include "ZEQQueue.h"
 #include "ZEQThreeButtons.h"
@@ -174,7 +174,7 @@ int main(int argc, char** argv)
     const int pushes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
 
     ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Photos, ZEQAuthorizationStatusAuthorized);
-    ZEQRegisterMovieScreens();
+    ZEQRegisterDeckScreens();
     ZEQDeckCustomCoverTemplateViewController::registerInterfaceFile();
     auto deck = makeCustomDeck(work + "/home/Decks/" + environment->bundleIdentifier() + ".Deck.BuildYourOwn1");
 
