@@ -152,6 +152,37 @@ TEST(ZEQDeckLoading, CopiesTheSavedStateButTakesTheDisplayDateFromDeckPlistOnly)
     EXPECT_FALSE(deck->cardSet()) << "loading reads no cards";
 }
 
+TEST(ZEQDeckLoading, TakesTheLookFromDeckPlistAndLoadsWithoutOne)
+{
+    ZEQTest::TemporaryContainer container;
+    struct Case {
+        const char* name;
+        bool deckPlistFile;    // a Deck.plist with a dark shadow
+        bool deckPlistFolder;  // a folder in its place
+    };
+    const Case cases[] = {
+        {"deck-plist", true, false},
+        {"no-deck-plist", false, false},
+        {"deck-plist-that-is-a-folder", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeckFolder folder;
+        ZEQDeckTest::writePropertyList(folder.path + "/Info.plist", ZEQValue(ZEQDictionary{{"ContentVersion", "1.0"}}));
+        std::filesystem::create_directories(folder.path + "/Contents");
+        if (c.deckPlistFile)
+            ZEQDeckTest::writePropertyList(folder.path + "/Contents/Deck.plist", ZEQValue(ZEQDictionary{{"ZEQDarkShadow", true}}));
+        if (c.deckPlistFolder)
+            std::filesystem::create_directories(folder.path + "/Contents/Deck.plist");
+        auto deck = ZEQDeckTestAccess::makeDeck(folder.path);
+
+        EXPECT_FALSE(ZEQDeckTest::load(deck));
+
+        EXPECT_EQ(deck->deckState(), ZEQDeckStatePlayable);
+        EXPECT_EQ(deck->hasDarkShadow(), c.deckPlistFile);
+    }
+}
+
 TEST(ZEQDeckLoading, UsesContentsInsideTheResourcesInPlace)
 {
     ZEQDeckTest::TemporaryResources resources;

@@ -9,6 +9,7 @@
 #include "ZEQBackupExclusion.h"
 #include "ZEQDeckFolder.h"
 #include "ZEQDeckInfo.h"
+#include "ZEQFileIO.h"
 #include "ZEQLog.h"
 #include "ZEQPropertyList.h"
 
@@ -45,6 +46,23 @@ ZEQValue stringTableValue(const ZEQStringTable& table)
     return ZEQValue(*table);
 }
 
+// The quick existence test of the contents folder. Contents inside the claimed deck folder hold
+// Deck.plist, which the load reads in any case: when it can be read, the folder is there, and the
+// bytes are kept for the load, which saves looking the long path up once more. Only when it
+// cannot be read is the folder itself looked for.
+bool contentsFolderIsReachable(const std::string& contents, const std::string& claimedFolder,
+                               std::optional<ZEQData>& contentsSettings)
+{
+    if (contents == ZEQDeckFolder::appendingPathComponent(claimedFolder, ZEQDeckFolder::kContents)) {
+        auto settings = ZEQFileIO::readFile(ZEQDeckFolder::appendingPathComponent(contents, ZEQDeckFolder::kDeckPlist));
+        if (settings) {
+            contentsSettings = std::move(settings.value());
+            return true;
+        }
+    }
+    return NSURL::quicklyCheckResourceIsReachableAndReturnError(contents, nullptr);
+}
+
 } // namespace
 
 void ZEQDeck::loadWithCompletionHandler(ZEQDeckCompletion completion)
@@ -70,13 +88,15 @@ void ZEQDeck::loadWithCompletionHandler(ZEQDeckCompletion completion)
 // in the resources take a claim of their own).
 std::optional<ZEQError> ZEQDeck::readDeckFolder(const std::string& deckFolder)
 {
-    if (auto error = readSavedState(deckFolder))
+    ClaimedDeckFolder claimed;
+    claimed.path = deckFolder;
+    if (auto error = readSavedState(claimed))
         return error;
     setError(std::nullopt);
     // The saved state has found the contents folder.
     setDeckState(bestStableDeckStateOfReachableContents());
     const std::string userContents = ZEQDeckFolder::appendingPathComponent(deckFolder, ZEQDeckFolder::kUserContents);
-    const ClaimedDeckFolder claimed{deckFolder, NSURL::quicklyCheckResourceIsReachableAndReturnError(userContents, nullptr)};
+    claimed.userContentsExists = NSURL::quicklyCheckResourceIsReachableAndReturnError(userContents, nullptr);
     loadDecksPropertyList(&claimed);
     loadLocalizations(&claimed);
     return std::nullopt;
@@ -84,8 +104,9 @@ std::optional<ZEQError> ZEQDeck::readDeckFolder(const std::string& deckFolder)
 
 // The steps of loading that read "Info.plist", in order; the first failing step ends them. The
 // caller holds a coordinated read of the folder.
-std::optional<ZEQError> ZEQDeck::readSavedState(const std::string& deckFolder)
+std::optional<ZEQError> ZEQDeck::readSavedState(ClaimedDeckFolder& claimed)
 {
+    const std::string& deckFolder = claimed.path;
     const std::string identifier = deckIdentifier();
     auto info = ZEQDeckInfo::initWithDeckPropertyListInCoordinatedDeckURL(deckFolder);
     if (!info)
@@ -98,7 +119,7 @@ std::optional<ZEQError> ZEQDeck::readSavedState(const std::string& deckFolder)
         setContentsURL(ZEQDeckFolder::appendingPathComponent(deckFolder, ZEQDeckFolder::kContents));
     }
     auto contents = contentsURL();
-    if (!contents || !NSURL::quicklyCheckResourceIsReachableAndReturnError(*contents, nullptr))
+    if (!contents || !contentsFolderIsReachable(*contents, deckFolder, claimed.contentsSettings))
         return NSError::errorWithZEQErrorCodeDeckIdentifier(ZEQDeckErrorCodeContentNotAvailable, identifier);
 
     setUserContentsURL(ZEQDeckFolder::appendingPathComponent(deckFolder, ZEQDeckFolder::kUserContents));

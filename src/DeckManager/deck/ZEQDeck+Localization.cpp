@@ -20,12 +20,22 @@ namespace {
 
 constexpr const char* kDefaultLocalization = "en";
 
-std::optional<ZEQValue> readDictionary(const std::string& path)
+std::optional<ZEQValue> dictionaryOfResult(ZEQResult<ZEQValue> value)
 {
-    auto value = ZEQPropertyList::readFile(path);
     if (!value.ok() || !value.value().isDictionary())
         return std::nullopt;
     return std::move(value.value());
+}
+
+std::optional<ZEQValue> readDictionary(const std::string& path)
+{
+    return dictionaryOfResult(ZEQPropertyList::readFile(path));
+}
+
+// The file's bytes, read before; `path` names it in errors.
+std::optional<ZEQValue> dictionaryOfData(const ZEQData& data, const std::string& path)
+{
+    return dictionaryOfResult(ZEQPropertyList::readData(data, path));
 }
 
 std::string languageFolderName(const std::string& localization)
@@ -95,7 +105,11 @@ void ZEQDeck::loadDecksPropertyList(const ClaimedDeckFolder* claimed)
     auto deck = shared_from_this();
     if (auto contents = contentsURL()) {
         readContentsFolder(deck, *contents, claimedFolder, [&](const std::string& folder) {
-            auto settings = readDictionary(appendingPathComponent(folder, kDeckPlist));
+            // A load may have read the file already, while it looked for the contents folder.
+            const std::string path = appendingPathComponent(folder, kDeckPlist);
+            auto settings = claimed && claimed->contentsSettings && folder == appendingPathComponent(claimed->path, kContents)
+                ? dictionaryOfData(*claimed->contentsSettings, path)
+                : readDictionary(path);
             if (!settings)
                 return;
             const ZEQValue& plist = *settings;

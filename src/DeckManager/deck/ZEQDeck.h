@@ -487,14 +487,16 @@ private:
     ZEQDeckState bestStableDeckStateOfReachableContents() const;
 
     // Loading and saving steps (ZEQDeck+Loading.cpp).
-    std::optional<ZEQError> readDeckFolder(const std::string& deckFolder);
-    std::optional<ZEQError> readSavedState(const std::string& deckFolder);
     // What a load knows while it holds a coordinated read of the deck folder: folders inside it
-    // take no claim of their own, and whether the user's folder is there has been looked up once.
+    // take no claim of their own, whether the user's folder is there has been looked up once, and
+    // Deck.plist of contents inside the folder may have been read already (its bytes, or none).
     struct ClaimedDeckFolder {
         std::string path;
         bool userContentsExists = false;
+        std::optional<ZEQData> contentsSettings;
     };
+    std::optional<ZEQError> readDeckFolder(const std::string& deckFolder);
+    std::optional<ZEQError> readSavedState(ClaimedDeckFolder& claimed);
     // The readers of Deck.plist and the string tables (ZEQDeck+Localization.cpp) for such a load.
     void loadDecksPropertyList(const ClaimedDeckFolder* claimed);
     void loadLocalizations(const ClaimedDeckFolder* claimed);
