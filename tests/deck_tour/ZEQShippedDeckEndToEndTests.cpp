@@ -268,9 +268,15 @@ TEST_P(ZEQShippedDeckEndToEnd, EachCardShowsItsOwnPictureOnTheScreenInTheMovieAn
     std::vector<fs::path> album;
     for (const auto& entry : fs::directory_iterator(home + "/album"))
         album.push_back(entry.path());
-    std::sort(album.begin(), album.end());
-    // In Da Rud mode the movie is in the album as soon as the round is over; "Save" does not copy it again.
-    ASSERT_EQ(album.size(), 1u);
+    // In Da Rud mode each round's movie is in the album as soon as the round is over, and "Save"
+    // does not copy the first one again: one file for each of the tour's two rounds. The first
+    // round's is the one under the first movie's name.
+    ASSERT_EQ(album.size(), shipped.wordList ? 2u : 1u);
+    std::smatch firstMovie;
+    ASSERT_TRUE(std::regex_search(all, firstMovie, std::regex("Tour: first movie (\\S+)"))) << all;
+    const std::string firstName = fs::path(firstMovie[1].str()).filename().string();
+    std::stable_partition(album.begin(), album.end(), [&](const fs::path& file) { return file.filename() == firstName; });
+    ASSERT_EQ(album[0].filename(), firstName);
     auto probe = ZEQTest::probeMovie(album[0].string());
     ASSERT_EQ(probe["streams.stream.0.width"], "640");
     ASSERT_EQ(probe["streams.stream.0.height"], "480");
