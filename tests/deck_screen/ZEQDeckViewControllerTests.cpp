@@ -46,8 +46,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 using ZEQCardsTest::DeckBuilder;
 using Strings = std::vector<std::string>;
@@ -573,6 +575,141 @@ TEST(ZEQDeckViewController, TheBackButtonInTheHeaderStandsOutAndGoesBack)
         Testing::tap(*button);
         stage.step(1.0);
         EXPECT_EQ(stage.navigation->viewControllers().size(), 1u);
+    }
+}
+
+namespace {
+
+// The lightness of one row of the picture (canvas points), over a few columns.
+int rowLightness(const ZEQImage& image, int y, int fromX, int toX)
+{
+    int sum = 0;
+    for (int x = fromX; x < toX; ++x) {
+        const std::uint32_t p = image.pixel(x, y);
+        sum += static_cast<int>((p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF));
+    }
+    return sum / std::max(1, toX - fromX);
+}
+
+// Whether a band of rows holds a line much lighter than the band around it: the back's white frame.
+bool bandHoldsALightLine(const ZEQImage& image, int fromY, int toY, int fromX, int toX)
+{
+    std::vector<int> rows;
+    for (int y = std::max(0, fromY); y < std::min(image.pixelHeight(), toY); ++y)
+        rows.push_back(rowLightness(image, y, fromX, toX));
+    if (rows.empty())
+        return false;
+    std::vector<int> sorted = rows;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted.back() >= sorted[sorted.size() / 2] + 90;
+}
+
+bool nearColour(std::uint32_t a, std::uint32_t b, int tolerance)
+{
+    for (int shift : {0, 8, 16})
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
+} // namespace
+
+// The backs the game ships, in the header as the player sees it at both sizes: the whole back with
+// its frame, the header filled edge to edge in the back's own colours (nothing of the shelf behind),
+// and the back disc clear of the disc in the back's picture.
+TEST(ZEQDeckViewController, AShippedBackShowsWholeAcrossTheHeaderClearOfTheBackDisc)
+{
+    // Where the shipped backs draw their picture's disc: centre and radius in shares of the back's
+    // height, the centre 0.22 of its width in.
+    constexpr double kDiscCentreX = 0.22;
+    constexpr double kDiscRadius = 0.34;
+    constexpr std::uint32_t kShelf = 0xFF00FF;
+    struct Case {
+        const char* name;
+        const char* back;
+    };
+    const Case backs[] = {
+        {"animals", "/Decks/net.brovix.Brovix.Deck.Animals/Contents/Back.png"},
+        {"tamlo-clock", "/Decks/net.brovix.BrovixTamlo.Deck.ClockTime/Contents/Back.png"},
+        {"build-your-own", "/DeckTemplates/BuildYourOwn/Contents/Back.png"},
+    };
+    const std::string folder = ZEQTest::picturesFolder("deck-header");
+    for (const auto& [profileName, profile] :
+         {std::pair{"phone", ZEQDeviceProfile::phone()}, std::pair{"tablet", ZEQDeviceProfile::tablet()}}) {
+        for (const Case& c : backs) {
+            const std::string name = std::string(profileName) + "-" + c.name;
+            SCOPED_TRACE(name);
+            DeckStage stage(profile);
+            DeckBuilder builder(ZEQDeckTypeDefault, "Header");
+            builder.contentsTerms({{"c00", "term"}}).cardFile("c00.png");
+            fs::copy_file(ZEQTest::resourcesPath() + c.back, builder.path() + "/Contents/Back.png");
+            auto deck = builder.makeLoadedDeck();
+            deck->setDeckState(ZEQDeckStatePlayable);
+            auto screen = stage.open(deck);
+            ASSERT_TRUE(stage.waitUntil([&] { return !screen->layout().descriptionBackgroundView()->image().isNull(); }));
+            // The shelf behind in a colour of its own, so that any of it that shows can be counted.
+            screen->layout().blurredBackgroundView()->setImage(ZEQImage::make(8, 8, 1.0, 0xFF000000 | kShelf));
+            stage.step(0.1);
+            ZEQImage shown = Testing::renderScreen(1);
+            Testing::writePNG(shown, folder + "/" + name + ".png");
+
+            ui::View& canvas = stage.navigation->view();
+            const double scale = shown.pixelWidth() / canvas.bounds().width();
+            const ui::Rect panel = screen->layout().descriptionBackgroundContainer()->convertRect(
+                screen->layout().descriptionBackgroundContainer()->bounds(), &canvas);
+            const ui::Rect back = screen->layout().backImageRect();
+            ASSERT_GE(back.minX(), panel.minX() - 0.01);
+            ASSERT_LE(back.maxX(), panel.maxX() + 0.01);
+            ASSERT_GE(back.minY(), panel.minY() - 0.01);
+            ASSERT_LE(back.maxY(), panel.maxY() + 0.01);
+
+            // Nothing of the shelf in the header, and the room beside the back is the back's own
+            // colour running on, row by row (but for the rows where a spot of its pattern touches
+            // its edge).
+            EXPECT_EQ(pixelsOfColourIn(shown, scale, panel, kShelf), 0) << "the shelf shows in the header";
+            if (back.minX() > panel.minX() + 1) {
+                int like = 0;
+                int rows = 0;
+                const int gapX = static_cast<int>((panel.minX() + back.minX()) / 2 * scale);
+                const int edgeX = static_cast<int>((back.minX() + 0.5) * scale);
+                for (int y = static_cast<int>((back.minY() + 2) * scale); y < static_cast<int>((back.maxY() - 2) * scale); ++y, ++rows)
+                    like += nearColour(shown.pixel(gapX, y), shown.pixel(edgeX, y), 24);
+                EXPECT_GE(like, rows * 3 / 4) << "beside the back, its own colours";
+            }
+
+            // The frame's top and bottom lines, between the picture and the title.
+            const int fromX = static_cast<int>((back.minX() + back.width() * 0.45) * scale);
+            const int toX = static_cast<int>((back.minX() + back.width() * 0.55) * scale);
+            const double band = back.height() * 0.1;
+            const int top = static_cast<int>(back.minY() * scale);
+            const int bottom = static_cast<int>(back.maxY() * scale);
+            const int bandRows = static_cast<int>(band * scale);
+            EXPECT_TRUE(bandHoldsALightLine(shown, top, top + bandRows, fromX, toX)) << "the frame's top line";
+            EXPECT_TRUE(bandHoldsALightLine(shown, bottom - bandRows, bottom, fromX, toX)) << "the frame's bottom line";
+
+            // The back disc's pixels (what changes when it hides) stay out of the back's own disc.
+            auto button = screen->layout().backgroundBackButton();
+            ASSERT_FALSE(button->isHidden());
+            button->setHidden(true);
+            stage.step(0.1);
+            const ZEQImage without = Testing::renderScreen(1);
+            button->setHidden(false);
+            const ui::Point centre{back.minX() + back.width() * kDiscCentreX, back.midY()};
+            const double radius = back.height() * kDiscRadius;
+            int discPixels = 0;
+            int overlapping = 0;
+            const ui::Rect place = button->convertRect(button->bounds(), &canvas);
+            for (int y = static_cast<int>(place.minY() * scale); y < static_cast<int>(place.maxY() * scale); ++y) {
+                for (int x = static_cast<int>(place.minX() * scale); x < static_cast<int>(place.maxX() * scale); ++x) {
+                    if (nearColour(shown.pixel(x, y), without.pixel(x, y), 4))
+                        continue;
+                    ++discPixels;
+                    overlapping += std::hypot(x / scale - centre.x, y / scale - centre.y) <= radius;
+                }
+            }
+            EXPECT_GT(discPixels, place.width() * place.height() * scale * scale / 2);
+            EXPECT_EQ(overlapping, 0) << "the back disc lies over the back's own disc";
+        }
     }
 }
 

@@ -6,6 +6,8 @@
 #include "ZEQImageNamed.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -90,8 +92,16 @@ void ZEQDeckLayout::buildBackPanel(double width, double panelHeight)
 {
     m_descriptionBackgroundContainer = ui::View::make({0, 0, width, panelHeight});
     m_descriptionBackgroundContainer->setClipsToBounds(true);
-    // The back is shown whole, its frame with all four lines: a panel lower than the back's
-    // shape (the tablet's) leaves the shelf showing at its sides.
+    // The back is shown whole, its frame with all four lines. Where the panel's shape differs
+    // from the back's (at the sides of the tablet's lower panel, a little on the phone's), the
+    // back's own outermost pixels are drawn out to the panel's edges beneath it, so that the
+    // header stays the deck's colours edge to edge and the shelf behind never shows in it.
+    for (auto& fill : m_backEdgeFills) {
+        fill = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 0, 0});
+        fill->setContentMode(ui::ContentMode::ScaleToFill);
+        fill->setHidden(true);
+        m_descriptionBackgroundContainer->addSubview(fill);
+    }
     m_descriptionBackgroundView = std::make_shared<ui::ImageView>(ui::Rect{0, 0, width, panelHeight});
     m_descriptionBackgroundView->setContentMode(ui::ContentMode::ScaleAspectFit);
     m_descriptionBackgroundContainer->addSubview(m_descriptionBackgroundView);
@@ -164,7 +174,60 @@ void ZEQDeckLayout::replaceContentWith(const std::shared_ptr<ui::View>& view)
 void ZEQDeckLayout::showBackImage(const ZEQImage& image, ZEQDeckType deckType)
 {
     m_descriptionBackgroundView->setImage(image);
+    fillAroundBackImage();
     placeDeckTitleOverBackImage(deckType);
+}
+
+namespace {
+
+// The image's outermost column as an image of its own, to be stretched across a fill. Each pixel
+// is the median, channel by channel, of its neighbours in the column, as many above as below
+// (fewer near the ends): the back's colours and shading run on without a seam, but a spot of its
+// pattern that touches the edge is not drawn out into a streak.
+ZEQImage outermostColumn(const ZEQImage& image, int x)
+{
+    const int height = image.pixelHeight();
+    std::vector<std::uint32_t> column(height);
+    for (int y = 0; y < height; ++y)
+        column[y] = image.pixel(x, y);
+    const int reach = std::max(1, height / 8);
+    ZEQImage strip = ZEQImage::make(1, height, image.scale());
+    std::vector<std::uint32_t> channel;
+    for (int y = 0; y < height; ++y) {
+        const int around = std::min({reach, y, height - 1 - y});
+        std::uint32_t argb = 0;
+        for (int shift : {0, 8, 16, 24}) {
+            channel.clear();
+            for (int j = y - around; j <= y + around; ++j)
+                channel.push_back((column[j] >> shift) & 0xFF);
+            std::nth_element(channel.begin(), channel.begin() + channel.size() / 2, channel.end());
+            argb |= channel[channel.size() / 2] << shift;
+        }
+        strip.setPixel(0, y, argb);
+    }
+    return strip;
+}
+
+} // namespace
+
+// Every back we ship is narrower than the panel's shape: it leaves room at the sides, none above
+// or below.
+void ZEQDeckLayout::fillAroundBackImage()
+{
+    const ZEQImage& image = m_descriptionBackgroundView->image();
+    const ui::Rect panel = m_descriptionBackgroundContainer->bounds();
+    const ui::Rect back = backImageRect();
+    const bool roomAtTheSides = !image.isNull() && back.width() < panel.width() - 0.5;
+    for (auto& fill : m_backEdgeFills)
+        fill->setHidden(!roomAtTheSides);
+    if (!roomAtTheSides)
+        return;
+    // Each strip reaches a point under the back, so that no seam opens between them.
+    constexpr double kUnderBack = 1;
+    m_backEdgeFills[0]->setFrame({0, back.minY(), back.minX() + kUnderBack, back.height()});
+    m_backEdgeFills[0]->setImage(outermostColumn(image, 0));
+    m_backEdgeFills[1]->setFrame({back.maxX() - kUnderBack, back.minY(), panel.width() - back.maxX() + kUnderBack, back.height()});
+    m_backEdgeFills[1]->setImage(outermostColumn(image, image.pixelWidth() - 1));
 }
 
 // Where the back is drawn in the panel: as large as fits, centred.

@@ -56,6 +56,7 @@ public:
 
 private:
     void buildBackPanel(double width, double panelHeight);
+    void fillAroundBackImage();
     void buildContentArea(double width, double height, double contentTop);
 
     std::shared_ptr<ui::View> m_root;
@@ -63,6 +64,8 @@ private:
     std::shared_ptr<ui::View> m_backgroundTapView;
     std::shared_ptr<ui::View> m_descriptionBackgroundContainer;
     std::shared_ptr<ui::ImageView> m_descriptionBackgroundView;
+    // The back's outermost columns drawn out to the panel's left and right edges.
+    std::shared_ptr<ui::ImageView> m_backEdgeFills[2];
     std::shared_ptr<ui::TextField> m_deckTitle;
     std::shared_ptr<ui::Button> m_backgroundBackButton;
     std::shared_ptr<ui::View> m_deckContentView;
