@@ -79,7 +79,8 @@ int main(int argc, char** argv)
     ZEQBench::Screen benchScreen(argc, argv);
     int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     bool exact = argc > 2 && std::strcmp(argv[2], "exact") == 0;
-    ui::detail::setTurnedLayerDrawing(exact ? ui::detail::TurnedLayerDrawing::AlwaysExact : ui::detail::TurnedLayerDrawing::PictureWhileMoving);
+    ui::detail::setTurnedLayerDrawing(exact ? ui::detail::TurnedLayerDrawing::AlwaysExact
+                                            : ui::detail::TurnedLayerDrawing::PictureWhileMoving);
 
     auto root = ui::View::make({0, 0, 320, 568});
     root->setBackgroundColor(ZEQColor::black());
@@ -111,8 +112,8 @@ int main(int argc, char** argv)
         deck->subviews().back()->setBackgroundColor(ZEQColor::fromWhite(0.1 + 0.05 * round, 1));
         flip(&times);
     }
-    return ZEQBench::reportFrames(std::string("deck screen in a quarter-turn flip, 0 to 90 degrees") + (exact ? ", drawn exactly" : ""), times,
-                                  kMedianBudgetMs, kSlowestBudgetMs)
+    return ZEQBench::reportFrames(std::string("deck screen in a quarter-turn flip, 0 to 90 degrees") + (exact ? ", drawn exactly" : ""),
+                                  times, kMedianBudgetMs, kSlowestBudgetMs)
                ? 0
                : 1;
 }

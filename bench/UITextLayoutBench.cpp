@@ -22,7 +22,8 @@ constexpr double kAllowedGrowth = 13;
 // description, in one paragraph.
 std::string makeParagraph(std::size_t length)
 {
-    static const char* const syllables[] = {"ka", "lo", "mi", "ten", "ra", "vos", "qui", "del", "an", "tur", "pe", "shi", "go", "ber", "nu"};
+    static const char* const syllables[] = {"ka", "lo",  "mi", "ten", "ra", "vos", "qui", "del",
+                                            "an", "tur", "pe", "shi", "go", "ber", "nu"};
     std::mt19937 random(7);
     std::string text;
     text.reserve(length + 16);
@@ -87,10 +88,10 @@ int main(int argc, char** argv)
     std::printf("1,000,000 characters:  %.1f ms  (ratio to the budget of %.0f ms: %.3f)\n", oneMs, kBudgetMs, oneMs / kBudgetMs);
     std::printf("10,000,000 characters: %.1f ms  (ratio to the million: %.2f, allowed %.0f)\n", tenMs, growth, kAllowedGrowth);
     std::printf("first runs, in fresh memory: %.1f ms and %.1f ms\n", oneFirstMs, tenFirstMs);
-    std::printf("caret place and position under a point on line %zu of %zu: %.3f ms (position %zu)\n", lines.lineCount() - 1, lines.lineCount(),
-                queryMs, under);
+    std::printf("caret place and position under a point on line %zu of %zu: %.3f ms (position %zu)\n", lines.lineCount() - 1,
+                lines.lineCount(), queryMs, under);
     const bool ok = oneMs <= kBudgetMs && growth <= kAllowedGrowth;
-    std::printf("%s: a million characters in at most %.0f ms, ten times the text at most %.0f times as long\n", ok ? "OK" : "TOO SLOW", kBudgetMs,
-                kAllowedGrowth);
+    std::printf("%s: a million characters in at most %.0f ms, ten times the text at most %.0f times as long\n", ok ? "OK" : "TOO SLOW",
+                kBudgetMs, kAllowedGrowth);
     return ok ? 0 : 1;
 }

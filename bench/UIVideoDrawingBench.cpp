@@ -107,7 +107,8 @@ bool gameScreen(int frames)
     std::vector<ZEQVideoFrame> pictures;
     for (int i = 0; i < kPictures; ++i)
         pictures.push_back(ZEQVideoFrame::fromImage(ZEQBench::makeArtwork(640, 480, i * 40, 1), i));
-    auto times = run(window, [&](int i) { slot->publish(pictures[static_cast<std::size_t>(i % kPictures)]); }, frames);
+    auto times = run(
+        window, [&](int i) { slot->publish(pictures[static_cast<std::size_t>(i % kPictures)]); }, frames);
     return ZEQBench::reportFrames("game screen with a new 640x480 camera frame every frame", times, kBudgetMs);
 }
 
@@ -140,7 +141,8 @@ bool moviePaper(int frames)
     std::vector<ZEQImage> pictures;
     for (int i = 0; i < kPictures; ++i)
         pictures.push_back(ZEQBench::makeArtwork(640, 360, i * 40, 1));
-    auto times = run(window, [&](int i) { slot->publish(pictures[static_cast<std::size_t>(i % kPictures)]); }, frames);
+    auto times = run(
+        window, [&](int i) { slot->publish(pictures[static_cast<std::size_t>(i % kPictures)]); }, frames);
     return ZEQBench::reportFrames("movie paper with a new 640x360 movie picture every frame", times, kBudgetMs);
 }
 

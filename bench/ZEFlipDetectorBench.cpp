@@ -84,10 +84,10 @@ int main(int argc, char** argv)
 
     std::printf("samples: %zu, changes of position: %d\n", samples.size(), changes);
     std::printf("reference (classification alone):       %8.1f ns/sample\n", reference);
-    std::printf("attitude sample, classified and updated: %8.1f ns/sample (%.2fx reference, %.3f of the budget)\n",
-                attitude, attitude / reference, attitude / kBudgetNanoseconds);
-    std::printf("gravity sample, classified and updated:  %8.1f ns/sample (%.2fx reference, %.3f of the budget)\n",
-                gravity, gravity / reference, gravity / kBudgetNanoseconds);
+    std::printf("attitude sample, classified and updated: %8.1f ns/sample (%.2fx reference, %.3f of the budget)\n", attitude,
+                attitude / reference, attitude / kBudgetNanoseconds);
+    std::printf("gravity sample, classified and updated:  %8.1f ns/sample (%.2fx reference, %.3f of the budget)\n", gravity,
+                gravity / reference, gravity / kBudgetNanoseconds);
     bool withinBudget = attitude < kBudgetNanoseconds && gravity < kBudgetNanoseconds;
     std::printf("%s: budget %.0f ns/sample\n", withinBudget ? "within budget" : "OVER BUDGET", kBudgetNanoseconds);
     return withinBudget ? 0 : 1;

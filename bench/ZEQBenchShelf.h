@@ -36,7 +36,8 @@ namespace ZEQBench {
 // the content host at nothing; before the screen is made.
 inline std::string useOwnContainer(const std::string& name)
 {
-    const std::string container = std::filesystem::temp_directory_path().string() + "/brovix-bench-" + name + "-" + std::to_string(::getpid());
+    const std::string container = std::filesystem::temp_directory_path().string() + "/brovix-bench-" + name + "-"
+                                  + std::to_string(::getpid());
     ::setenv("BROVIX_HOME", container.c_str(), 1);
     ::setenv("BROVIX_CONTENT_HOST", "http://127.0.0.1:9/", 1);
     return container;
@@ -89,7 +90,8 @@ inline double settleBackgroundWork()
         const auto start = std::chrono::steady_clock::now();
         ZEQQueue::drainMain();
         mainMs += milliseconds(std::chrono::steady_clock::now() - start);
-        if ((ZEQBackgroundJobs::busyQueues().empty() && !ZEQBackgroundJobs::hasPendingMainJobs()) || std::chrono::steady_clock::now() >= deadline)
+        if ((ZEQBackgroundJobs::busyQueues().empty() && !ZEQBackgroundJobs::hasPendingMainJobs())
+            || std::chrono::steady_clock::now() >= deadline)
             return mainMs;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
@@ -172,9 +174,10 @@ private:
             ZEQImage image = ui::Testing::renderScreen(2);
             m_times.push_back(milliseconds(std::chrono::steady_clock::now() - start));
             if (m_times.back() > m_reportedMs)
-                std::printf("over budget: %s %d, frame %d: %.2f ms (tick %.2f ms; processor time: main thread %.2f ms, all threads %.2f ms)\n",
-                            what, trip + 1, frame, m_times.back(), milliseconds(ticked - start), (threadSeconds() - mainThreadStart) * 1e3,
-                            (processSeconds() - processorStart) * 1e3);
+                std::printf(
+                    "over budget: %s %d, frame %d: %.2f ms (tick %.2f ms; processor time: main thread %.2f ms, all threads %.2f ms)\n",
+                    what, trip + 1, frame, m_times.back(), milliseconds(ticked - start), (threadSeconds() - mainThreadStart) * 1e3,
+                    (processSeconds() - processorStart) * 1e3);
             if (!m_shown.navigation->isTransitioning() && !ZEQTransitionTest::anyAnimation(stage))
                 return;
         }

@@ -21,10 +21,7 @@
 // The key that only the deck manager may make; a benchmark stands in for it.
 class ZEQDeckTestAccess {
 public:
-    static std::shared_ptr<ZEQDeck> makeDeck(const std::string& folder)
-    {
-        return ZEQDeck::initWithURL({}, folder, "en", nullptr, nullptr);
-    }
+    static std::shared_ptr<ZEQDeck> makeDeck(const std::string& folder) { return ZEQDeck::initWithURL({}, folder, "en", nullptr, nullptr); }
 };
 
 namespace ZEQBench {

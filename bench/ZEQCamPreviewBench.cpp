@@ -90,8 +90,9 @@ int main(int argc, char** argv)
     const double cores = cpu / wall;
     std::printf("ran %.1f s on core %d: %llu frames captured, %zu drawn\n", wall, core,
                 static_cast<unsigned long long>(session->frameCount() - framesBefore), latencyMs.size());
-    std::printf("capture to drawn per frame: %.2f ms mean, %.2f ms median, %.2f ms at the 90th percentile (ratio to a 30 Hz frame of %.1f ms: %.3f; target at most 0.250)\n",
-                meanMs, medianMs, p90Ms, kFrameMs, meanMs / kFrameMs);
+    std::printf(
+        "capture to drawn per frame: %.2f ms mean, %.2f ms median, %.2f ms at the 90th percentile (ratio to a 30 Hz frame of %.1f ms: %.3f; target at most 0.250)\n",
+        meanMs, medianMs, p90Ms, kFrameMs, meanMs / kFrameMs);
     std::printf("process CPU per wall second: %.3f of one core (target at most 0.300)\n", cores);
     const bool ok = !latencyMs.empty() && meanMs <= kFrameMs / 4 && cores <= 0.3;
     std::printf("%s\n", ok ? "OK" : "OVER TARGET");

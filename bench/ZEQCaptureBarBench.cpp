@@ -140,8 +140,8 @@ double threadRunQueueWaitMs()
 // One piece of the main thread's work.
 struct Piece {
     double wallMs = 0;
-    double waitingMs = 0;     // ready to run, but another thread had the core
-    double mainThreadMs = 0;  // on a core
+    double waitingMs = 0;    // ready to run, but another thread had the core
+    double mainThreadMs = 0; // on a core
     double heldMs() const { return wallMs - waitingMs; }
 };
 
@@ -185,7 +185,7 @@ int main(int argc, char** argv)
     window->setTransform(ui::AffineTransform::makeScale(canvasScale, canvasScale));
     auto screen = ZEQDeckViewController::make();
     screen->setDeck(deck);
-    ZEQInterfaceSounds::ScopedListener silence([](const std::string&) {});  // the bench measures drawing, not sound
+    ZEQInterfaceSounds::ScopedListener silence([](const std::string&) {}); // the bench measures drawing, not sound
     auto navigation = ZEQNavigationController::make(std::make_shared<ui::ViewController>());
     window->setRootViewController(navigation);
     window->makeKeyAndVisible();
@@ -204,8 +204,8 @@ int main(int argc, char** argv)
     std::mt19937 random(34);
     std::printf("making a camera photo of 4000 x 3000...\n");
     const ZEQData photo = makeCameraPhoto(random);
-    std::printf("photo: %.1f MB as a JPEG; %d pushes, each watched for %.0f s; scale %.0f\n", static_cast<double>(photo.size()) / 1e6, pushes,
-                kWatchedSeconds, ui::Screen::main().scale());
+    std::printf("photo: %.1f MB as a JPEG; %d pushes, each watched for %.0f s; scale %.0f\n", static_cast<double>(photo.size()) / 1e6,
+                pushes, kWatchedSeconds, ui::Screen::main().scale());
 
     std::vector<Piece> pieces;
     double slowestThumbnailSeconds = 0;
@@ -234,15 +234,17 @@ int main(int argc, char** argv)
         if (thumbnailSeconds < 0 || !(thumbnail.size() == ZEQSize{75, 75}))
             everyThumbnailShown = false;
         slowestThumbnailSeconds = std::max(slowestThumbnailSeconds, thumbnailSeconds);
-        std::printf("push %d: slowest piece %.2f ms; the button showed the photo (%.0f x %.0f points) after %.0f ms\n", push + 1, pushSlowestMs,
-                    thumbnail.size().width, thumbnail.size().height, thumbnailSeconds * 1e3);
+        std::printf("push %d: slowest piece %.2f ms; the button showed the photo (%.0f x %.0f points) after %.0f ms\n", push + 1,
+                    pushSlowestMs, thumbnail.size().width, thumbnail.size().height, thumbnailSeconds * 1e3);
 
         screen->popThreeButtonViewWithCompletion();
         ZEQQueue::runMainUntil([] { return false; }, 0.5);
     }
 
-    const auto longest = std::max_element(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.heldMs() < b.heldMs(); });
-    const auto longestWall = std::max_element(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.wallMs < b.wallMs; });
+    const auto longest = std::max_element(pieces.begin(), pieces.end(),
+                                          [](const Piece& a, const Piece& b) { return a.heldMs() < b.heldMs(); });
+    const auto longestWall = std::max_element(pieces.begin(), pieces.end(),
+                                              [](const Piece& a, const Piece& b) { return a.wallMs < b.wallMs; });
     std::vector<double> held;
     for (const Piece& piece : pieces)
         held.push_back(piece.heldMs());

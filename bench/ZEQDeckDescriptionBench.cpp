@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr std::size_t kDescriptionLength = 100'000;  // the one measured; another may be given to compare
+constexpr std::size_t kDescriptionLength = 100'000; // the one measured; another may be given to compare
 
 // How many characters of the description the deck screen on top lays out in its text view: the
 // deck keeps the whole text and hands its screens no more than they show. None when the screen
@@ -90,8 +90,8 @@ int main(int argc, char** argv)
     }
     std::printf("the deck holds %zu characters of description; its screen lays out the first %zu\n", length, shownLength);
     deckTrips.printOutsideTheFrames();
-    const bool framesOk = ZEQBench::reportFrames("deck with a description of " + std::to_string(length) + " characters opened and closed", deckTrips.times(), ZEQBench::kFrameMs,
-                                                 ZEQBench::kFrameMs);
+    const bool framesOk = ZEQBench::reportFrames("deck with a description of " + std::to_string(length) + " characters opened and closed",
+                                                 deckTrips.times(), ZEQBench::kFrameMs, ZEQBench::kFrameMs);
     const bool ok = framesOk;
     window->setHidden(true);
     std::error_code error;

@@ -109,11 +109,12 @@ int main(int argc, char** argv)
     ZEQTest::HTTPTestServer server(host, supportFolder, root + "/requests.log");
     const std::string identifier = environment->bundleIdentifier() + ".Deck.Big";
     const std::string archiveURL = server.url("brovix/decks/Big.zip");
-    writePlist(host + "/brovix/" + environment->bundleIdentifier() + ".Decks.plist",
-               ZEQValue(ZEQDictionary{{"Decks", ZEQArray{ZEQDictionary{{"DeckIdentifier", identifier},
-                                                                        {"ContentVersion", "1.0"},
-                                                                        {"DownloadContentsURL", archiveURL},
-                                                                        {"StoreContentsURL", server.url("brovix/decks/Big-Preview.zip")}}}}}));
+    writePlist(
+        host + "/brovix/" + environment->bundleIdentifier() + ".Decks.plist",
+        ZEQValue(ZEQDictionary{{"Decks", ZEQArray{ZEQDictionary{{"DeckIdentifier", identifier},
+                                                                {"ContentVersion", "1.0"},
+                                                                {"DownloadContentsURL", archiveURL},
+                                                                {"StoreContentsURL", server.url("brovix/decks/Big-Preview.zip")}}}}}));
     ::setenv("BROVIX_CONTENT_HOST", server.baseURL().c_str(), 1);
 
     auto manager = ZEQDeckManager::init();
@@ -123,7 +124,7 @@ int main(int argc, char** argv)
             [&] {
                 deck = manager->deckWithIdentifier(identifier);
                 return deck && deck->deckState() == ZEQDeckStateObtainable && manager->didFinishAllInitialDeckUpdates()
-                    && !manager->isUpdatingDownloadableResources();
+                       && !manager->isUpdatingDownloadableResources();
             },
             120))
         fail("the catalogue never offered the deck");
@@ -136,9 +137,9 @@ int main(int argc, char** argv)
         fs::remove_all(unpacked);
         fs::remove(copy);
         auto start = std::chrono::steady_clock::now();
-        if (std::system(("curl -s -f -o " + quoted(copy) + " " + quoted(archiveURL) + " && unzip -q -o " + quoted(copy) + " -d "
-                         + quoted(unpacked))
-                            .c_str())
+        if (std::system(
+                ("curl -s -f -o " + quoted(copy) + " " + quoted(archiveURL) + " && unzip -q -o " + quoted(copy) + " -d " + quoted(unpacked))
+                    .c_str())
             != 0)
             fail("curl or unzip failed");
         reference.push_back(secondsSince(start));

@@ -167,12 +167,9 @@ int main(int argc, char** argv)
     double wallRatio = median(libraryWall) / median(plainWall);
     double ratio = median(libraryProcessor) / median(plainProcessor);
     std::printf("Loading %d decks of %d cards (medians of %d runs):\n", kDeckCount, kCardsPerDeck, kRepetitions);
-    std::printf("  plain loop:   %.1f ms elapsed, %.1f ms processor time\n", median(plainWall) * 1000,
-                median(plainProcessor) * 1000);
-    std::printf("  deck library: %.1f ms elapsed, %.1f ms processor time\n", median(libraryWall) * 1000,
-                median(libraryProcessor) * 1000);
-    std::printf("ratio deck library / plain loop: %.2f processor time, %.2f elapsed (allowed: %.1f)\n", ratio, wallRatio,
-                kAllowedRatio);
+    std::printf("  plain loop:   %.1f ms elapsed, %.1f ms processor time\n", median(plainWall) * 1000, median(plainProcessor) * 1000);
+    std::printf("  deck library: %.1f ms elapsed, %.1f ms processor time\n", median(libraryWall) * 1000, median(libraryProcessor) * 1000);
+    std::printf("ratio deck library / plain loop: %.2f processor time, %.2f elapsed (allowed: %.1f)\n", ratio, wallRatio, kAllowedRatio);
 
     ZEQQueue::runMainUntil([] { return false; }, 0.05);
     std::error_code error;

@@ -168,14 +168,14 @@ int main(int argc, char** argv)
     // it as well.
     double ratio = median(chainProcessor) / median(referenceProcessor);
     double wallRatio = median(chainWall) / median(referenceWall);
-    std::printf("Start-up with %d installed decks of %d cards, up to the end of loading (medians of %d runs):\n", kDeckCount,
-                kCardsPerDeck, kRepetitions);
+    std::printf("Start-up with %d installed decks of %d cards, up to the end of loading (medians of %d runs):\n", kDeckCount, kCardsPerDeck,
+                kRepetitions);
     std::printf("  one deck after another: %.1f ms elapsed, %.1f ms processor time\n", median(referenceWall) * 1000,
                 median(referenceProcessor) * 1000);
     std::printf("  start-up chain:         %.1f ms elapsed, %.1f ms processor time\n", median(chainWall) * 1000,
                 median(chainProcessor) * 1000);
-    std::printf("ratio start-up chain / one deck after another: %.2f processor time, %.2f elapsed (allowed: %.1f)\n", ratio,
-                wallRatio, kAllowedRatio);
+    std::printf("ratio start-up chain / one deck after another: %.2f processor time, %.2f elapsed (allowed: %.1f)\n", ratio, wallRatio,
+                kAllowedRatio);
 
     ZEQQueue::runMainUntil([] { return false; }, 0.1);
     std::error_code error;

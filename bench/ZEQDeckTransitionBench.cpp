@@ -45,8 +45,8 @@ int main(int argc, char** argv)
         deckTrips.close(trip);
     }
     deckTrips.printOutsideTheFrames();
-    const bool ok = ZEQBench::reportFrames("deck open and close, the application's shelf and deck screen", deckTrips.times(), ZEQBench::kFrameMs / 3,
-                                           ZEQBench::kFrameMs / 3);
+    const bool ok = ZEQBench::reportFrames("deck open and close, the application's shelf and deck screen", deckTrips.times(),
+                                           ZEQBench::kFrameMs / 3, ZEQBench::kFrameMs / 3);
     window->setHidden(true);
     std::error_code error;
     std::filesystem::remove_all(container, error);

@@ -90,7 +90,9 @@ int main(int argc, char** argv)
     // Time for the capture to start, then the forehead, as the player's key gives it.
     ZEQQueue::runMainUntil([] { return false; }, 1.0);
     ui::Testing::pressKey(ui::Key::Space);
-    ZEQQueue::runMainUntil([&] { return game->gameState()->isDisplayingWord() || dynamic_cast<const ZEQGameStateCountdownRunning*>(game->gameState().get()); }, 10);
+    ZEQQueue::runMainUntil(
+        [&] { return game->gameState()->isDisplayingWord() || dynamic_cast<const ZEQGameStateCountdownRunning*>(game->gameState().get()); },
+        10);
 
     auto wallStart = std::chrono::steady_clock::now();
     double cpuStart = ZEQBench::processSeconds();

@@ -25,10 +25,7 @@ namespace fs = std::filesystem;
 // The key that only the deck manager may make; the benchmark stands in for it.
 class ZEQDeckTestAccess {
 public:
-    static std::shared_ptr<ZEQDeck> makeDeck(const std::string& folder)
-    {
-        return ZEQDeck::initWithURL({}, folder, "en", nullptr, nullptr);
-    }
+    static std::shared_ptr<ZEQDeck> makeDeck(const std::string& folder) { return ZEQDeck::initWithURL({}, folder, "en", nullptr, nullptr); }
 };
 
 namespace {
@@ -85,8 +82,9 @@ int main(int argc, char** argv)
     ZEQImage source = ZEQImage::make(static_cast<int>(size.width), static_cast<int>(size.height), 1.0, 0xFF000000);
     for (int y = 0; y < source.pixelHeight(); ++y)
         for (int x = 0; x < source.pixelWidth(); ++x)
-            source.setPixel(x, y, 0xFF000000u | static_cast<std::uint32_t>((x * 7) % 256) << 16
-                                      | static_cast<std::uint32_t>((y * 5) % 256) << 8 | static_cast<std::uint32_t>((x ^ y) % 256));
+            source.setPixel(x, y,
+                            0xFF000000u | static_cast<std::uint32_t>((x * 7) % 256) << 16 | static_cast<std::uint32_t>((y * 5) % 256) << 8
+                                | static_cast<std::uint32_t>((x ^ y) % 256));
     ZEQImage thumbnail = UIImage::resizedImageWithSize(source, size);
     std::string folder = environment->applicationSupportPath() + "/Decks/" + environment->bundleIdentifier() + ".Deck.Bench";
     fs::create_directories(folder);

@@ -147,13 +147,12 @@ int main(int argc, char** argv)
     const double frameBudget = kFrameMs / 5;
 
     std::printf("played %.1f s of wall time: %llu frames decoded, %llu shown, %llu skipped, sound clock: %s\n", wall,
-                static_cast<unsigned long long>(decoded),
-                static_cast<unsigned long long>(after.framesPresented - before.framesPresented),
+                static_cast<unsigned long long>(decoded), static_cast<unsigned long long>(after.framesPresented - before.framesPresented),
                 static_cast<unsigned long long>(after.framesSkipped - before.framesSkipped), after.soundClock ? "yes" : "no");
     std::printf("decode per frame:          %.2f ms\n", decodeMs);
     std::printf("draw per frame:            %.2f ms mean, %.2f ms median (%zu draws)\n", drawMeanMs, drawMedianMs, drawMs.size());
-    std::printf("decode and draw per frame: %.2f ms  (ratio to a %d fps frame of %.1f ms: %.3f; target at most 0.200)\n",
-                perFrameMs, kFramesPerSecond, kFrameMs, perFrameMs / kFrameMs);
+    std::printf("decode and draw per frame: %.2f ms  (ratio to a %d fps frame of %.1f ms: %.3f; target at most 0.200)\n", perFrameMs,
+                kFramesPerSecond, kFrameMs, perFrameMs / kFrameMs);
     std::printf("process CPU per wall second: %.3f of one core (target at most 0.250)\n", cores);
     const bool ok = perFrameMs <= frameBudget && cores <= 0.25 && decoded > 0;
     std::printf("%s\n", ok ? "OK" : "OVER TARGET");

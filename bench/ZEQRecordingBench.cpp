@@ -25,7 +25,7 @@ namespace {
 constexpr int kSeconds = 60;
 constexpr int kFramesPerSecond = 30;
 constexpr int kOverlaySide = 192;
-constexpr std::uint32_t kOverlayColor = 0xCCFF0000;  // red at 80 % opacity
+constexpr std::uint32_t kOverlayColor = 0xCCFF0000; // red at 80 % opacity
 constexpr std::size_t kFramesInFlight = 3;
 
 double secondsSince(std::chrono::steady_clock::time_point start)
@@ -83,16 +83,15 @@ double recordWithPipeline(const std::string& path)
     if (failed)
         std::exit(2);
     if (writer->statistics().videoFramesDropped > 0)
-        std::fprintf(stderr, "warning: %llu frames dropped\n",
-                     static_cast<unsigned long long>(writer->statistics().videoFramesDropped));
+        std::fprintf(stderr, "warning: %llu frames dropped\n", static_cast<unsigned long long>(writer->statistics().videoFramesDropped));
     return elapsed;
 }
 
 double recordWithCommand(const std::string& folder)
 {
     std::string overlay = folder + "/overlay.png";
-    std::string makeOverlay = "ffmpeg -v error -y -f lavfi -i color=c=0xFF0000@0.8:s=" + std::to_string(kOverlaySide) +
-                              "x" + std::to_string(kOverlaySide) + ",format=rgba -frames:v 1 '" + overlay + "'";
+    std::string makeOverlay = "ffmpeg -v error -y -f lavfi -i color=c=0xFF0000@0.8:s=" + std::to_string(kOverlaySide) + "x"
+                              + std::to_string(kOverlaySide) + ",format=rgba -frames:v 1 '" + overlay + "'";
     if (std::system(makeOverlay.c_str()) != 0)
         std::exit(2);
     // The overlay's place as the record chain computes it (rounded down to even by the overlay filter).
@@ -126,8 +125,7 @@ int main()
     double reference = recordWithCommand(folder);
     double speed = kSeconds / ours;
     double ratio = ours / reference;
-    std::printf("recording pipeline: %.2f s for %d s of 640x480 at %d fps (%.1fx real time)\n", ours, kSeconds,
-                kFramesPerSecond, speed);
+    std::printf("recording pipeline: %.2f s for %d s of 640x480 at %d fps (%.1fx real time)\n", ours, kSeconds, kFramesPerSecond, speed);
     std::printf("ffmpeg command:     %.2f s\n", reference);
     std::printf("ratio (pipeline / ffmpeg): %.2f\n", ratio);
     std::filesystem::remove_all(folder);

@@ -105,6 +105,7 @@ int main(int argc, char** argv)
     std::printf("median frame:  %.2f ms  (ratio to a 60 Hz frame of 16.7 ms: %.3f)\n", median, median / kFrameMs);
     std::printf("slowest frame: %.2f ms  (ratio %.3f)\n", slowest, slowest / kFrameMs);
     bool ok = median <= budget;
-    std::printf("%s: the median frame %s a third of a frame (%.2f ms)\n", ok ? "OK" : "TOO SLOW", ok ? "takes at most" : "takes more than", budget);
+    std::printf("%s: the median frame %s a third of a frame (%.2f ms)\n", ok ? "OK" : "TOO SLOW", ok ? "takes at most" : "takes more than",
+                budget);
     return ok ? 0 : 1;
 }

@@ -96,8 +96,8 @@ int main()
     }
     double unzipMedian = median(unzipTimes), ourMedian = median(ourTimes);
     double ratio = ourMedian / unzipMedian;
-    std::printf("unzip -o -q: %.1f ms, extractArchiveSafely: %.1f ms (medians of %d rounds)\n", unzipMedian * 1000,
-                ourMedian * 1000, kRounds);
+    std::printf("unzip -o -q: %.1f ms, extractArchiveSafely: %.1f ms (medians of %d rounds)\n", unzipMedian * 1000, ourMedian * 1000,
+                kRounds);
     std::printf("Ratio to unzip: %.2f (allowed: %.2f)\n", ratio, kAllowedRatio);
     fs::remove_all(root);
     return ratio <= kAllowedRatio ? 0 : 1;

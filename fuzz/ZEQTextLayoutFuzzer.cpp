@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 {
     if (size < 3)
         return 0;
-    const double width = 1 + bytes[0] * 2;  // 1 to 511 points
+    const double width = 1 + bytes[0] * 2; // 1 to 511 points
     const bool wrap = (bytes[1] & 1) == 0;
     const auto alignment = static_cast<ui::TextAlignment>((bytes[1] >> 1) % 3);
     // Up to 256 copies: inputs of a few hundred bytes make paragraphs of tens of thousands.

@@ -146,7 +146,7 @@ std::string placeInPicture(const ui::View& target)
     QRect shown = view->mapFromScene(QRectF(rect.origin.x, rect.origin.y, rect.size.width, rect.size.height)).boundingRect();
     double ratio = view->devicePixelRatioF();
     return std::to_string(std::lround(shown.x() * ratio)) + " " + std::to_string(std::lround(shown.y() * ratio)) + " "
-        + std::to_string(std::lround(shown.width() * ratio)) + " " + std::to_string(std::lround(shown.height() * ratio));
+           + std::to_string(std::lround(shown.width() * ratio)) + " " + std::to_string(std::lround(shown.height() * ratio));
 }
 
 class Tour : public std::enable_shared_from_this<Tour> {
@@ -226,7 +226,8 @@ private:
     void pictureOfTheResultCards()
     {
         auto* screen = deckScreen();
-        if (m_round != 1 || m_resultsPictured || !screen || !m_game || screen->gameResults() != m_game->gameResults() || !m_game->gameResults())
+        if (m_round != 1 || m_resultsPictured || !screen || !m_game || screen->gameResults() != m_game->gameResults()
+            || !m_game->gameResults())
             return;
         auto& results = *screen->resultCollectionViewController();
         const std::size_t count = m_game->gameResults()->cardResults().size();
@@ -282,7 +283,8 @@ private:
         m_roundStart = ZEQClock::shared().monotonicSeconds();
         // The start screen as the players first see it.
         auto self = shared_from_this();
-        ZEQTimer::scheduled(2.0, false, ZEQQueue::main(), [self] { self->screenshot(self->m_round == 1 ? "3-round-start" : "8-second-round-start"); });
+        ZEQTimer::scheduled(2.0, false, ZEQQueue::main(),
+                            [self] { self->screenshot(self->m_round == 1 ? "3-round-start" : "8-second-round-start"); });
         if (!m_keyPresses.empty()) {
             for (const auto& press : m_keyPresses) {
                 std::string name = press.key;
@@ -339,7 +341,7 @@ private:
     {
         auto* screen = deckScreen();
         return screen && m_game && !m_game->presentingViewController() && screen->gameResults() == m_game->gameResults()
-            && m_game->gameResults() && screen->resultCollectionViewController()->showSummary();
+               && m_game->gameResults() && screen->resultCollectionViewController()->showSummary();
     }
 
     std::size_t stepNamed(const std::string& name) const
@@ -373,19 +375,17 @@ private:
                      if (items[i]->deck() == self->m_deck)
                          row = static_cast<long>(i);
                  self->m_deckIndexPath = ui::IndexPath::forItem(row, ZEQDeckCollectionSectionOwned);
-                 shelf->collectionView().scrollToItemAtIndexPath(self->m_deckIndexPath, ui::CollectionViewScrollPosition::CenteredVertically,
-                                                                 false);
+                 shelf->collectionView().scrollToItemAtIndexPath(self->m_deckIndexPath,
+                                                                 ui::CollectionViewScrollPosition::CenteredVertically, false);
              }},
-            {"the deck's cover is on screen",
-             [self] { return ZEQClock::shared().monotonicSeconds() - self->m_stepStart > 1.0; },
+            {"the deck's cover is on screen", [self] { return ZEQClock::shared().monotonicSeconds() - self->m_stepStart > 1.0; },
              [self] {
                  auto* shelf = dynamic_cast<ZEQDeckCollectionViewController*>(topScreen());
                  self->screenshot("1-shelf");
                  if (auto cell = shelf->collectionView().cellForItemAtIndexPath(self->m_deckIndexPath))
                      click(*cell);
              }},
-            {"the deck screen is open",
-             [] { return deckScreen() && isFront(deckScreen()->playButtonsView()); },
+            {"the deck screen is open", [] { return deckScreen() && isFront(deckScreen()->playButtonsView()); },
              [self] {
                  self->screenshot("2-deck");
                  if (self->m_updateWords) {
@@ -425,7 +425,7 @@ private:
              [self] {
                  auto* screen = dynamic_cast<ZEQDeckViewController*>(topScreen());
                  return screen && screen->gameViewController() && screen->gameViewController() != self->m_game
-                     && screen->gameViewController()->presentingViewController();
+                        && screen->gameViewController()->presentingViewController();
              },
              [self] {
                  self->m_game = dynamic_cast<ZEQDeckViewController*>(topScreen())->gameViewController();
@@ -512,7 +512,8 @@ std::optional<ZEQDeckTourOption> ZEQDeckTourOption::fromArguments(int argc, char
             timeRate = std::clamp(std::atof(argv[i + 1]), 1.0, 10.0);
         }
     }
-    const bool updateWords = std::any_of(argv + 1, argv + argc, [](const char* argument) { return std::string(argument) == "--update-words"; });
+    const bool updateWords = std::any_of(argv + 1, argv + argc,
+                                         [](const char* argument) { return std::string(argument) == "--update-words"; });
     if (option) {
         option->m_rounds = rounds;
         option->m_timeRate = timeRate;

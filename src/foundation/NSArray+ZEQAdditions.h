@@ -51,8 +51,7 @@ std::vector<U> map(const std::vector<T>& array, Transform&& transform)
 }
 
 // The transform's answers (std::optional), leaving out the elements it answers none for.
-template <class T, class Transform,
-          class U = typename std::decay_t<std::invoke_result_t<Transform&, const T&>>::value_type>
+template <class T, class Transform, class U = typename std::decay_t<std::invoke_result_t<Transform&, const T&>>::value_type>
 std::vector<U> filterMap(const std::vector<T>& array, Transform&& transform)
 {
     std::vector<U> result;

@@ -34,8 +34,8 @@ std::optional<ZEQDate> dateWithExpirationDateStringRepresentation(const std::str
     int year = 0;
     int month = 0;
     int day = 0;
-    if (string.size() != 10 || string[4] != '-' || string[7] != '-' || !readDigits(string, 0, 4, year)
-        || !readDigits(string, 5, 2, month) || !readDigits(string, 8, 2, day))
+    if (string.size() != 10 || string[4] != '-' || string[7] != '-' || !readDigits(string, 0, 4, year) || !readDigits(string, 5, 2, month)
+        || !readDigits(string, 8, 2, day))
         return std::nullopt;
     if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
         return std::nullopt;
@@ -43,7 +43,7 @@ std::optional<ZEQDate> dateWithExpirationDateStringRepresentation(const std::str
     local.tm_year = year - 1900;
     local.tm_mon = month - 1;
     local.tm_mday = day;
-    local.tm_isdst = -1;  // let the time zone decide; a day whose midnight is skipped starts later
+    local.tm_isdst = -1; // let the time zone decide; a day whose midnight is skipped starts later
     std::time_t seconds = std::mktime(&local);
     if (seconds == static_cast<std::time_t>(-1))
         return std::nullopt;

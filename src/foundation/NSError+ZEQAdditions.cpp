@@ -18,11 +18,9 @@ CodeText textOf(ZEQDeckErrorCode code)
         return {"ZEQDeckErrorCodeInvalidDeckIdentifier",
                 "The deck identifier provided is invalid or there's no deck with this identifier."};
     case ZEQDeckErrorCodeDeckPlayingExpiredIdentifier:
-        return {"ZEQDeckErrorCodeDeckPlayingExpiredIdentifier",
-                "Playing of the deck is not possible anymore cause it has expired."};
+        return {"ZEQDeckErrorCodeDeckPlayingExpiredIdentifier", "Playing of the deck is not possible anymore cause it has expired."};
     case ZEQDeckErrorCodeUnknownDeckTypeIdentifier:
-        return {"ZEQDeckErrorCodeUnknownDeckTypeIdentifier",
-                "The type of this deck is not known, so its cards cannot be loaded."};
+        return {"ZEQDeckErrorCodeUnknownDeckTypeIdentifier", "The type of this deck is not known, so its cards cannot be loaded."};
     case ZEQDeckErrorCodeContentModificationNotAllowedIdentifier:
         return {"ZEQDeckErrorCodeContentModificationNotAllowedIdentifier",
                 "Modification of this deck's content is now allowed. This is not a custom or scavenger hunt deck."};
@@ -58,8 +56,7 @@ CodeText textOf(ZEQDeckErrorCode code)
         return {"ZEQDeckErrorCodeWrongAppError",
                 "Wrong App. If this app is Tamlo this method should only by called in Brovix and vice versa."};
     case ZEQDeckErrorCodeGenericUpdateError:
-        return {"ZEQDeckErrorCodeGenericUpdateError",
-                "Something went wrong while updating a deck's content. Time to debug."};
+        return {"ZEQDeckErrorCodeGenericUpdateError", "Something went wrong while updating a deck's content. Time to debug."};
     case ZEQDeckErrorCodeContentNotAvailable:
         return {"ZEQDeckErrorCodeContentNotAvailable", "There's no content available for the deck."};
     }
@@ -83,8 +80,7 @@ ZEQError errorWithZEQErrorCodeUnderlayingError(ZEQDeckErrorCode code, const ZEQE
     return errorWithZEQErrorCode(code, underlyingError, std::nullopt);
 }
 
-ZEQError errorWithZEQErrorCode(ZEQDeckErrorCode code, std::optional<ZEQError> underlyingError,
-                               std::optional<std::string> deckIdentifier)
+ZEQError errorWithZEQErrorCode(ZEQDeckErrorCode code, std::optional<ZEQError> underlyingError, std::optional<std::string> deckIdentifier)
 {
     ZEQDictionary userInfo;
     if (deckIdentifier)
@@ -103,8 +99,7 @@ std::string localizedDescriptionForZEQErrorCode(ZEQDeckErrorCode code)
 
 ZEQError cardRefusalError()
 {
-    return ZEQError::make(kZEQCardErrorDomain, 40960,
-                          "The operation couldn't be completed. (ZEQCardError error 40960.)");
+    return ZEQError::make(kZEQCardErrorDomain, 40960, "The operation couldn't be completed. (ZEQCardError error 40960.)");
 }
 
 } // namespace NSError

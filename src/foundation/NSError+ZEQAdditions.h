@@ -50,8 +50,7 @@ ZEQError errorWithZEQErrorCodeDeckIdentifier(ZEQDeckErrorCode code, const std::s
 ZEQError errorWithZEQErrorCodeUnderlayingError(ZEQDeckErrorCode code, const ZEQError& underlyingError);
 // The full form: the underlying error goes to `underlyingError`, the identifier to
 // userInfo["deckIdentifier"], each only when given.
-ZEQError errorWithZEQErrorCode(ZEQDeckErrorCode code, std::optional<ZEQError> underlyingError,
-                               std::optional<std::string> deckIdentifier);
+ZEQError errorWithZEQErrorCode(ZEQDeckErrorCode code, std::optional<ZEQError> underlyingError, std::optional<std::string> deckIdentifier);
 
 // The code's text from the application's string table, the English text when the table has none.
 std::string localizedDescriptionForZEQErrorCode(ZEQDeckErrorCode code);

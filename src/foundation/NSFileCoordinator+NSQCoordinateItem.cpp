@@ -15,8 +15,7 @@ bool answer(const ZEQStatus& status, std::optional<ZEQError>* error)
 
 } // namespace
 
-bool coordinateReadingItemAtURL(const std::string& path, unsigned options, std::optional<ZEQError>* error,
-                                const Accessor& accessor)
+bool coordinateReadingItemAtURL(const std::string& path, unsigned options, std::optional<ZEQError>* error, const Accessor& accessor)
 {
     return coordinateReadingItemAtURL(path, options, nullptr, error, accessor);
 }
@@ -28,23 +27,21 @@ bool coordinateReadingItemAtURL(const std::string& path, unsigned options, std::
     return answer(coordinator.coordinateReadingItemAtPath(path, options, accessor), error);
 }
 
-bool coordinateReadingItemAtURL(const std::string& readPath, unsigned readOptions, const std::string& writePath,
-                                unsigned writeOptions, std::optional<ZEQError>* error, const TwoItemAccessor& accessor)
+bool coordinateReadingItemAtURL(const std::string& readPath, unsigned readOptions, const std::string& writePath, unsigned writeOptions,
+                                std::optional<ZEQError>* error, const TwoItemAccessor& accessor)
 {
     return coordinateReadingItemAtURL(readPath, readOptions, writePath, writeOptions, nullptr, error, accessor);
 }
 
-bool coordinateReadingItemAtURL(const std::string& readPath, unsigned readOptions, const std::string& writePath,
-                                unsigned writeOptions, std::shared_ptr<ZEQFilePresenter> presenter,
-                                std::optional<ZEQError>* error, const TwoItemAccessor& accessor)
+bool coordinateReadingItemAtURL(const std::string& readPath, unsigned readOptions, const std::string& writePath, unsigned writeOptions,
+                                std::shared_ptr<ZEQFilePresenter> presenter, std::optional<ZEQError>* error,
+                                const TwoItemAccessor& accessor)
 {
     ZEQFileCoordinator coordinator(std::move(presenter));
-    return answer(coordinator.coordinateReadingItemAtPath(readPath, readOptions, writePath, writeOptions, accessor),
-                  error);
+    return answer(coordinator.coordinateReadingItemAtPath(readPath, readOptions, writePath, writeOptions, accessor), error);
 }
 
-bool coordinateWritingItemAtURL(const std::string& path, unsigned options, std::optional<ZEQError>* error,
-                                const Accessor& accessor)
+bool coordinateWritingItemAtURL(const std::string& path, unsigned options, std::optional<ZEQError>* error, const Accessor& accessor)
 {
     return coordinateWritingItemAtURL(path, options, nullptr, error, accessor);
 }
@@ -56,19 +53,18 @@ bool coordinateWritingItemAtURL(const std::string& path, unsigned options, std::
     return answer(coordinator.coordinateWritingItemAtPath(path, options, accessor), error);
 }
 
-bool coordinateWritingItemAtURL(const std::string& firstPath, unsigned firstOptions, const std::string& secondPath,
-                                unsigned secondOptions, std::optional<ZEQError>* error, const TwoItemAccessor& accessor)
+bool coordinateWritingItemAtURL(const std::string& firstPath, unsigned firstOptions, const std::string& secondPath, unsigned secondOptions,
+                                std::optional<ZEQError>* error, const TwoItemAccessor& accessor)
 {
     return coordinateWritingItemAtURL(firstPath, firstOptions, secondPath, secondOptions, nullptr, error, accessor);
 }
 
-bool coordinateWritingItemAtURL(const std::string& firstPath, unsigned firstOptions, const std::string& secondPath,
-                                unsigned secondOptions, std::shared_ptr<ZEQFilePresenter> presenter,
-                                std::optional<ZEQError>* error, const TwoItemAccessor& accessor)
+bool coordinateWritingItemAtURL(const std::string& firstPath, unsigned firstOptions, const std::string& secondPath, unsigned secondOptions,
+                                std::shared_ptr<ZEQFilePresenter> presenter, std::optional<ZEQError>* error,
+                                const TwoItemAccessor& accessor)
 {
     ZEQFileCoordinator coordinator(std::move(presenter));
-    return answer(coordinator.coordinateWritingItemAtPath(firstPath, firstOptions, secondPath, secondOptions, accessor),
-                  error);
+    return answer(coordinator.coordinateWritingItemAtPath(firstPath, firstOptions, secondPath, secondOptions, accessor), error);
 }
 
 } // namespace NSFileCoordinator

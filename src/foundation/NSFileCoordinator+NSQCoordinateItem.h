@@ -20,24 +20,22 @@ namespace NSFileCoordinator {
 using Accessor = std::function<void(const std::string&)>;
 using TwoItemAccessor = std::function<void(const std::string&, const std::string&)>;
 
-bool coordinateReadingItemAtURL(const std::string& path, unsigned options, std::optional<ZEQError>* error,
-                                const Accessor& accessor);
+bool coordinateReadingItemAtURL(const std::string& path, unsigned options, std::optional<ZEQError>* error, const Accessor& accessor);
 bool coordinateReadingItemAtURL(const std::string& path, unsigned options, std::shared_ptr<ZEQFilePresenter> presenter,
                                 std::optional<ZEQError>* error, const Accessor& accessor);
-bool coordinateReadingItemAtURL(const std::string& readPath, unsigned readOptions, const std::string& writePath,
-                                unsigned writeOptions, std::optional<ZEQError>* error, const TwoItemAccessor& accessor);
-bool coordinateReadingItemAtURL(const std::string& readPath, unsigned readOptions, const std::string& writePath,
-                                unsigned writeOptions, std::shared_ptr<ZEQFilePresenter> presenter,
+bool coordinateReadingItemAtURL(const std::string& readPath, unsigned readOptions, const std::string& writePath, unsigned writeOptions,
                                 std::optional<ZEQError>* error, const TwoItemAccessor& accessor);
+bool coordinateReadingItemAtURL(const std::string& readPath, unsigned readOptions, const std::string& writePath, unsigned writeOptions,
+                                std::shared_ptr<ZEQFilePresenter> presenter, std::optional<ZEQError>* error,
+                                const TwoItemAccessor& accessor);
 
-bool coordinateWritingItemAtURL(const std::string& path, unsigned options, std::optional<ZEQError>* error,
-                                const Accessor& accessor);
+bool coordinateWritingItemAtURL(const std::string& path, unsigned options, std::optional<ZEQError>* error, const Accessor& accessor);
 bool coordinateWritingItemAtURL(const std::string& path, unsigned options, std::shared_ptr<ZEQFilePresenter> presenter,
                                 std::optional<ZEQError>* error, const Accessor& accessor);
-bool coordinateWritingItemAtURL(const std::string& firstPath, unsigned firstOptions, const std::string& secondPath,
-                                unsigned secondOptions, std::optional<ZEQError>* error, const TwoItemAccessor& accessor);
-bool coordinateWritingItemAtURL(const std::string& firstPath, unsigned firstOptions, const std::string& secondPath,
-                                unsigned secondOptions, std::shared_ptr<ZEQFilePresenter> presenter,
+bool coordinateWritingItemAtURL(const std::string& firstPath, unsigned firstOptions, const std::string& secondPath, unsigned secondOptions,
                                 std::optional<ZEQError>* error, const TwoItemAccessor& accessor);
+bool coordinateWritingItemAtURL(const std::string& firstPath, unsigned firstOptions, const std::string& secondPath, unsigned secondOptions,
+                                std::shared_ptr<ZEQFilePresenter> presenter, std::optional<ZEQError>* error,
+                                const TwoItemAccessor& accessor);
 
 } // namespace NSFileCoordinator

@@ -11,8 +11,11 @@ namespace NSMutableArray {
 
 // Elements that can be null themselves (pointers): their stack answers a null one for "none".
 template <class T>
-concept NullableElement = requires(const T& element) {
-    { element == nullptr } -> std::convertible_to<bool>;
+concept NullableElement = requires(const T& element)
+{
+    {
+        element == nullptr
+        } -> std::convertible_to<bool>;
     T(nullptr);
 };
 

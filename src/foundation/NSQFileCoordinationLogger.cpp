@@ -36,7 +36,10 @@ void NSQFileCoordinationLogger::unregisterLoggerAtURL(const std::string& path)
     });
 }
 
-NSQFileCoordinationLogger::NSQFileCoordinationLogger(Key, std::string path) : m_path(std::move(path)) {}
+NSQFileCoordinationLogger::NSQFileCoordinationLogger(Key, std::string path)
+    : m_path(std::move(path))
+{
+}
 
 std::shared_ptr<NSQFileCoordinationLogger> NSQFileCoordinationLogger::initWithURL(const std::string& path)
 {

@@ -14,8 +14,7 @@ bool isDigit(char c)
 // Compares two runs of digits by value without converting them, so that no length overflows:
 // leading zeros are skipped, then the longer run is the larger number, else the first differing
 // digit decides.
-int compareDigitRuns(const std::string& a, std::size_t aBegin, std::size_t aEnd, const std::string& b,
-                     std::size_t bBegin, std::size_t bEnd)
+int compareDigitRuns(const std::string& a, std::size_t aBegin, std::size_t aEnd, const std::string& b, std::size_t bBegin, std::size_t bEnd)
 {
     while (aBegin < aEnd && a[aBegin] == '0')
         ++aBegin;

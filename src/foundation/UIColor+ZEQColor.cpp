@@ -49,7 +49,7 @@ double leadingNumber(const std::string& part)
     double value = 0;
     auto result = std::from_chars(part.data() + from, part.data() + end, value);
     if (result.ec == std::errc::result_out_of_range)
-        return part[begin] == '-' ? -1 : 1e300;  // far out of range either way; clamped below
+        return part[begin] == '-' ? -1 : 1e300; // far out of range either way; clamped below
     return result.ec == std::errc() ? value : 0;
 }
 

@@ -88,9 +88,8 @@ int modelNumber()
 bool ze_nerfedDevice()
 {
     std::string identifier = ze_platform();
-    return cached(cache().nerfedDevice, [&identifier] {
-        return identifier == "iPhone2,1" || identifier == "iPod3,1" || identifier == "iPad1,1";
-    });
+    return cached(cache().nerfedDevice,
+                  [&identifier] { return identifier == "iPhone2,1" || identifier == "iPod3,1" || identifier == "iPad1,1"; });
 }
 
 bool ze_cameraDisabled()
@@ -150,8 +149,7 @@ std::uint64_t freeDiskSpace()
     struct statvfs status {};
     if (::statvfs(documents.c_str(), &status) != 0) {
         ZEQError error = ZEQPOSIXError(errno, documents);
-        ZEQLogf("Error Obtaining System Memory Info: Domain = %s, Code = %ld", error.domain.c_str(),
-                static_cast<long>(error.code));
+        ZEQLogf("Error Obtaining System Memory Info: Domain = %s, Code = %ld", error.domain.c_str(), static_cast<long>(error.code));
         return 0;
     }
     return static_cast<std::uint64_t>(status.f_bavail) * static_cast<std::uint64_t>(status.f_frsize);

@@ -152,8 +152,8 @@ ZEQImage imageWithBackgroundImage(const ZEQImage& image, const ZEQImage& backgro
     return imageWithForegroundImage(background, image);
 }
 
-ZEQImage resizeImageToSize(const ZEQImage& background, ZEQSize size, ZEQEdgeInsets capInsets,
-                           const ZEQImage& foreground, const std::optional<ZEQAttributedText>& term)
+ZEQImage resizeImageToSize(const ZEQImage& background, ZEQSize size, ZEQEdgeInsets capInsets, const ZEQImage& foreground,
+                           const std::optional<ZEQAttributedText>& term)
 {
     if (size.isEmpty())
         return {};
@@ -165,8 +165,8 @@ ZEQImage resizeImageToSize(const ZEQImage& background, ZEQSize size, ZEQEdgeInse
     double ratio = 1;
     if (!hasNoArea(background) && background.height() != H)
         stretchable = scaledToAspectFitSize(background, {999, H}, &ratio);
-    ZEQEdgeInsets caps{ceilSingle(capInsets.top * ratio), ceilSingle(capInsets.left * ratio),
-                       ceilSingle(capInsets.bottom * ratio), ceilSingle(capInsets.right * ratio)};
+    ZEQEdgeInsets caps{ceilSingle(capInsets.top * ratio), ceilSingle(capInsets.left * ratio), ceilSingle(capInsets.bottom * ratio),
+                       ceilSingle(capInsets.right * ratio)};
 
     ZEQImageCanvas canvas(size, screenScale());
     canvas.drawStretchableImage(stretchable, caps, {0, 0, W, H});

@@ -52,7 +52,7 @@ ZEQImage imageWithBackgroundImage(const ZEQImage& image, const ZEQImage& backgro
 // height, and the term, when given, laid out over the lower part with its font shrunk until it
 // fits. With a term the foreground shrinks to 85 % and keeps its top edge. Without a foreground
 // the term is laid out in the area inside the insets. An empty size gives the null image.
-ZEQImage resizeImageToSize(const ZEQImage& background, ZEQSize size, ZEQEdgeInsets capInsets,
-                           const ZEQImage& foreground, const std::optional<ZEQAttributedText>& term);
+ZEQImage resizeImageToSize(const ZEQImage& background, ZEQSize size, ZEQEdgeInsets capInsets, const ZEQImage& foreground,
+                           const std::optional<ZEQAttributedText>& term);
 
 } // namespace UIImage

@@ -12,9 +12,9 @@ class ZEQTimer;
 // down is 1 and face up is 3.
 enum ZEFlipState : int {
     ZEFlipStateNone = 0,
-    ZEFlipStateFaceDown = 1,  // screen turned to the floor: the card was guessed
-    ZEFlipStateForehead = 2,  // upright at the forehead
-    ZEFlipStateFaceUp = 3,    // screen turned to the ceiling: the card is passed
+    ZEFlipStateFaceDown = 1, // screen turned to the floor: the card was guessed
+    ZEFlipStateForehead = 2, // upright at the forehead
+    ZEFlipStateFaceUp = 3,   // screen turned to the ceiling: the card is passed
 };
 
 class ZEFlipDetector;

@@ -10,9 +10,9 @@ class ZEQCard;
 
 // How a card of a round was decided.
 enum ZEQGuessedState : int {
-    ZEQGuessedStateCorrect = 0,  // guessed: the device was tilted face down
-    ZEQGuessedStatePass = 1,     // passed: the device was tilted face up
-    ZEQGuessedStateTimeUp = 2,   // still on the screen, undecided, when the round ended
+    ZEQGuessedStateCorrect = 0, // guessed: the device was tilted face down
+    ZEQGuessedStatePass = 1,    // passed: the device was tilted face up
+    ZEQGuessedStateTimeUp = 2,  // still on the screen, undecided, when the round ended
 };
 
 // One decided card of a round. Its class operations give every screen, and the recording, the

@@ -8,12 +8,30 @@ Pointer ZEQGameState::initialState()
 }
 
 // By default an event does not fit the state: it is ignored by answering with the state itself.
-Pointer ZEQGameState::handleForeheadForGameView(ZEQGameStateHandler&) const { return self(); }
-Pointer ZEQGameState::handleFaceDownForGameView(ZEQGameStateHandler&) const { return self(); }
-Pointer ZEQGameState::handleFaceUpForGameView(ZEQGameStateHandler&) const { return self(); }
-Pointer ZEQGameState::handleCountdownFinishedForGameView(ZEQGameStateHandler&) const { return self(); }
-Pointer ZEQGameState::handleGameFinishedForGameView(ZEQGameStateHandler&) const { return self(); }
-Pointer ZEQGameState::handleTransitioningWordFinishedForGameView(ZEQGameStateHandler&) const { return self(); }
+Pointer ZEQGameState::handleForeheadForGameView(ZEQGameStateHandler&) const
+{
+    return self();
+}
+Pointer ZEQGameState::handleFaceDownForGameView(ZEQGameStateHandler&) const
+{
+    return self();
+}
+Pointer ZEQGameState::handleFaceUpForGameView(ZEQGameStateHandler&) const
+{
+    return self();
+}
+Pointer ZEQGameState::handleCountdownFinishedForGameView(ZEQGameStateHandler&) const
+{
+    return self();
+}
+Pointer ZEQGameState::handleGameFinishedForGameView(ZEQGameStateHandler&) const
+{
+    return self();
+}
+Pointer ZEQGameState::handleTransitioningWordFinishedForGameView(ZEQGameStateHandler&) const
+{
+    return self();
+}
 
 Pointer ZEQGameState::handleGameEndedEarlyForGameView(ZEQGameStateHandler& gameView) const
 {

@@ -30,7 +30,8 @@ void ZEQGameViewController::finishGameForGameState(const std::shared_ptr<const Z
     gameCleanUp();
     m_clocks->showTimeUp();
     ZEQInterfaceSounds::playSoundForKey("SoundFinished");
-    m_dismissTimer = ZEQTimer::scheduled(kDismissDelaySeconds, false, ZEQQueue::main(), ui::weakCall(this, &ZEQGameViewController::dismissTimerFired));
+    m_dismissTimer = ZEQTimer::scheduled(kDismissDelaySeconds, false, ZEQQueue::main(),
+                                         ui::weakCall(this, &ZEQGameViewController::dismissTimerFired));
 }
 
 void ZEQGameViewController::dismissTimerFired()
@@ -73,10 +74,13 @@ void ZEQGameViewController::transitionToDeckViewWithDuration(double duration, un
         by = {-bounds.width(), 0};
         break;
     }
-    ui::View::animate(duration, 0, static_cast<ui::AnimationOptions>(options), [background, container, by] {
-        background->setAlpha(1);
-        container->setTransform(ui::AffineTransform::makeTranslation(by.x, by.y));
-    }, ui::weakCall(this, [](ZEQGameViewController& self, bool) { self.dismissViewControllerAnimated(false); }));
+    ui::View::animate(
+        duration, 0, static_cast<ui::AnimationOptions>(options),
+        [background, container, by] {
+            background->setAlpha(1);
+            container->setTransform(ui::AffineTransform::makeTranslation(by.x, by.y));
+        },
+        ui::weakCall(this, [](ZEQGameViewController& self, bool) { self.dismissViewControllerAnimated(false); }));
 }
 
 void ZEQGameViewController::handleGameCardsPan(ui::GestureRecognizer& recognizer)

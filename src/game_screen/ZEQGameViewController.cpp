@@ -27,7 +27,7 @@ namespace {
 bool onAirFullscreenGame()
 {
     return ZEQOnAirHelper::isOnAirVersion()
-        && ZEQUserDefaults::standardUserDefaults().boolForKey(ZEQUserDefaultsKey::OnAirBuildYourOwnFullscreen);
+           && ZEQUserDefaults::standardUserDefaults().boolForKey(ZEQUserDefaultsKey::OnAirBuildYourOwnFullscreen);
 }
 
 } // namespace
@@ -72,31 +72,37 @@ void ZEQGameViewController::viewDidLoad()
     const bool squareCards = m_deck && m_deck->cardAspectRatio() == 1;
     m_recording.connect(*m_views.cameraView, squareCards || onAirFullscreenGame());
 
-    m_clocks = ZEQGameClocks::make(m_views, {
-        .countDownMayStart = [this] { return countDownMayStart(); },
-        .countDownNumberShown = [this](unsigned long number) { m_recording.showCountDownNumber(number); },
-        .countDownFinished = [this] {
-            prepareNextCard();
-            if (m_gameState)
-                m_gameState = m_gameState->handleCountdownFinishedForGameView(*this);
-        },
-        .roundTimeUp = [this] {
-            if (m_gameState)
-                m_gameState = m_gameState->handleGameFinishedForGameView(*this);
-        },
-    });
+    m_clocks = ZEQGameClocks::make(m_views,
+                                   {
+                                       .countDownMayStart = [this] { return countDownMayStart(); },
+                                       .countDownNumberShown = [this](unsigned long number) { m_recording.showCountDownNumber(number); },
+                                       .countDownFinished =
+                                           [this] {
+                                               prepareNextCard();
+                                               if (m_gameState)
+                                                   m_gameState = m_gameState->handleCountdownFinishedForGameView(*this);
+                                           },
+                                       .roundTimeUp =
+                                           [this] {
+                                               if (m_gameState)
+                                                   m_gameState = m_gameState->handleGameFinishedForGameView(*this);
+                                           },
+                                   });
     m_clocks->startSwappingStartImages();
-    m_dealer = ZEQCardDealer::make(m_deck, m_views, m_termOptions, {
-        .cardDrawn = [this](const std::string& term, const ZEQImage& picture) { m_recording.showCard(term, picture); },
-        .cardInPlace = [this](bool anotherDrawAsked) { cardInPlace(anotherDrawAsked); },
-    });
+    m_dealer = ZEQCardDealer::make(
+        m_deck, m_views, m_termOptions,
+        {
+            .cardDrawn = [this](const std::string& term, const ZEQImage& picture) { m_recording.showCard(term, picture); },
+            .cardInPlace = [this](bool anotherDrawAsked) { cardInPlace(anotherDrawAsked); },
+        });
 
     const bool hasCardBackgrounds = m_deck && m_deck->hasCardBackgrounds();
     const bool custom = m_deck && m_deck->deckType() == ZEQDeckTypeCustom;
     m_views.layoutCardsArea(squareCards || hasCardBackgrounds || (onAirFullscreenGame() && custom), hasCardBackgrounds);
 
     if (m_deck) {
-        m_deck->loadCardsWithCompletionHandler(ui::weakCall(this, [](ZEQGameViewController& self, auto&&...) { self.loadCardsFinished(); }));
+        m_deck->loadCardsWithCompletionHandler(
+            ui::weakCall(this, [](ZEQGameViewController& self, auto&&...) { self.loadCardsFinished(); }));
     } else {
         ZEQQueue::main().async(ui::weakCall(this, &ZEQGameViewController::loadCardsFinished));
     }
@@ -128,7 +134,8 @@ void ZEQGameViewController::observeBackground()
 {
     std::weak_ptr<ZEQGameViewController> weak = ui::weakFrom(this);
     m_backgroundObserver = ZEQNotificationCenter::defaultCenter().addObserverForName(
-        ui::Application::DidEnterBackgroundNotification, nullptr, weak, ui::weakCall(weak, &ZEQGameViewController::handleGameDidEnterBackground));
+        ui::Application::DidEnterBackgroundNotification, nullptr, weak,
+        ui::weakCall(weak, &ZEQGameViewController::handleGameDidEnterBackground));
 }
 
 void ZEQGameViewController::viewWillAppear(bool)
@@ -142,12 +149,12 @@ void ZEQGameViewController::viewWillAppear(bool)
 void ZEQGameViewController::viewDidAppear(bool)
 {
     auto background = m_views.blurryBackgroundImageView;
-    ui::View::animate(0.5, 0, ui::CurveEaseOut, [background] { background->setAlpha(0); },
-                      ui::weakCall(this, [](ZEQGameViewController& self, bool) {
-                          // Back under the game, where the swipe away shows it again.
-                          self.m_views.blurryBackgroundImageView->setHidden(true);
-                          self.view().sendSubviewToBack(self.m_views.blurryBackgroundImageView.get());
-                      }));
+    ui::View::animate(
+        0.5, 0, ui::CurveEaseOut, [background] { background->setAlpha(0); }, ui::weakCall(this, [](ZEQGameViewController& self, bool) {
+            // Back under the game, where the swipe away shows it again.
+            self.m_views.blurryBackgroundImageView->setHidden(true);
+            self.view().sendSubviewToBack(self.m_views.blurryBackgroundImageView.get());
+        }));
     ZEQAudioSession::sharedInstance().setCategory(ZEQAudioSessionCategoryPlayAndRecord);
     view().becomeFirstResponder();
     if (m_autoGamePlay)
@@ -158,12 +165,11 @@ void ZEQGameViewController::playAutomatically()
 {
     using Step = AutoPlayStep;
     static const std::pair<Step, double> script[] = {
-        {Step::Forehead, 2.0},  {Step::FaceDown, 10.0}, {Step::Forehead, 10.5}, {Step::FaceDown, 12.0}, {Step::Forehead, 12.5},
-        {Step::FaceUp, 14.0},   {Step::Forehead, 14.5}, {Step::FaceDown, 16.0}, {Step::Forehead, 16.5}, {Step::GameOver, 18.0}};
+        {Step::Forehead, 2.0}, {Step::FaceDown, 10.0}, {Step::Forehead, 10.5}, {Step::FaceDown, 12.0}, {Step::Forehead, 12.5},
+        {Step::FaceUp, 14.0},  {Step::Forehead, 14.5}, {Step::FaceDown, 16.0}, {Step::Forehead, 16.5}, {Step::GameOver, 18.0}};
     for (auto [step, delay] : script) {
-        m_demoSteps.push_back(ZEQQueue::main().after(delay, ui::weakCall(this, [step = step](ZEQGameViewController& self) {
-            self.autoPlayState(step);
-        })));
+        m_demoSteps.push_back(
+            ZEQQueue::main().after(delay, ui::weakCall(this, [step = step](ZEQGameViewController& self) { self.autoPlayState(step); })));
     }
 }
 

@@ -11,12 +11,12 @@ struct ZEQPutAwayGesture {
     // Directions of the slide away: up, down, right, left.
     enum Direction : int { DirectionUp = 0, DirectionDown = 1, DirectionRight = 2, DirectionLeft = 3 };
 
-    ui::Point offset;                // where the game is moved to
+    ui::Point offset; // where the game is moved to
     Direction direction = DirectionUp;
-    bool released = false;           // letting go here cancels the round
-    Axis axis = AxisNone;            // the axis the move runs along
-    double half = 0;                 // half the screen along that axis
-    Axis lock = AxisNone;            // the lock after this move
+    bool released = false; // letting go here cancels the round
+    Axis axis = AxisNone;  // the axis the move runs along
+    double half = 0;       // half the screen along that axis
+    Axis lock = AxisNone;  // the lock after this move
 
     // One change of the pan with translation (tx, ty) on a screen of width W and height H (W the
     // long side) under the current lock. Equal translations count as vertical. The lock is taken

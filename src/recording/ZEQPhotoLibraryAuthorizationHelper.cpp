@@ -21,14 +21,12 @@ std::string ZEQPhotoLibraryAuthorizationHelper::permissionTitle()
     return displayName() + " needs permission to save the video.";
 }
 
-void ZEQPhotoLibraryAuthorizationHelper::saveVideoForVirurovuzWithURL(const std::string& videoURL,
-                                                                      SaveCompletion completion)
+void ZEQPhotoLibraryAuthorizationHelper::saveVideoForVirurovuzWithURL(const std::string& videoURL, SaveCompletion completion)
 {
     saveVideoWithURL(videoURL, true, std::move(completion));
 }
 
-void ZEQPhotoLibraryAuthorizationHelper::saveVideoForFacebookWithURL(const std::string& videoURL,
-                                                                     SaveCompletion completion)
+void ZEQPhotoLibraryAuthorizationHelper::saveVideoForFacebookWithURL(const std::string& videoURL, SaveCompletion completion)
 {
     saveVideoWithURL(videoURL, false, std::move(completion));
 }
@@ -42,9 +40,9 @@ void ZEQPhotoLibraryAuthorizationHelper::showPhotoLibraryHintOnDenied(bool showH
     };
     if (status == ZEQAuthorizationStatusNotDetermined) {
         ZEQAlertRequest request{permissionTitle(),
-                                "To save a copy of the video recorded during the game " + displayName() +
-                                    " needs permission to access your photo library.\n\nWould you like to "
-                                    "automatically save those videos?",
+                                "To save a copy of the video recorded during the game " + displayName()
+                                    + " needs permission to access your photo library.\n\nWould you like to "
+                                      "automatically save those videos?",
                                 "Cancel",
                                 {"OK"}};
         ZEQRecordingAlerts::show(request, [finish](int button) { finish(ZEQAuthorizationStatusNotDetermined, button == 1); });
@@ -52,8 +50,7 @@ void ZEQPhotoLibraryAuthorizationHelper::showPhotoLibraryHintOnDenied(bool showH
     }
     if ((status == ZEQAuthorizationStatusRestricted || status == ZEQAuthorizationStatusDenied) && showHintOnDenied) {
         ZEQAlertRequest request{permissionTitle(),
-                                "To allow saving a copy of the video\nto your photo library please go to\nSettings > " +
-                                    displayName(),
+                                "To allow saving a copy of the video\nto your photo library please go to\nSettings > " + displayName(),
                                 "OK",
                                 {}};
         ZEQRecordingAlerts::show(request, [finish, status](int) { finish(status, false); });
@@ -62,15 +59,12 @@ void ZEQPhotoLibraryAuthorizationHelper::showPhotoLibraryHintOnDenied(bool showH
     ZEQQueue::main().async([finish, status] { finish(status, false); });
 }
 
-void ZEQPhotoLibraryAuthorizationHelper::saveVideoWithURL(const std::string& videoURL, bool showHintOnDenied,
-                                                          SaveCompletion completion)
+void ZEQPhotoLibraryAuthorizationHelper::saveVideoWithURL(const std::string& videoURL, bool showHintOnDenied, SaveCompletion completion)
 {
     std::weak_ptr<ZEQPhotoLibraryAuthorizationHelper> weak = weak_from_this();
-    showPhotoLibraryHintOnDenied(showHintOnDenied, [weak, videoURL, completion](ZEQAuthorizationStatus status,
-                                                                               bool accepted) {
+    showPhotoLibraryHintOnDenied(showHintOnDenied, [weak, videoURL, completion](ZEQAuthorizationStatus status, bool accepted) {
         auto self = weak.lock();
-        bool allowed = status == ZEQAuthorizationStatusAuthorized ||
-                       (status == ZEQAuthorizationStatusNotDetermined && accepted);
+        bool allowed = status == ZEQAuthorizationStatusAuthorized || (status == ZEQAuthorizationStatusNotDetermined && accepted);
         if (!self || !allowed || !completion) {
             if (completion)
                 completion(false, std::nullopt);
@@ -86,8 +80,8 @@ void ZEQPhotoLibraryAuthorizationHelper::saveVideoWithURL(const std::string& vid
 void ZEQPhotoLibraryAuthorizationHelper::videoSaved(std::optional<ZEQError> error)
 {
     if (error)
-        ZEQLogf("%s:%d - Error saving video to camera roll when sharing to facebook: %s", ZEQ_FUNCTION_NAME.c_str(),
-                __LINE__, error->description().c_str());
+        ZEQLogf("%s:%d - Error saving video to camera roll when sharing to facebook: %s", ZEQ_FUNCTION_NAME.c_str(), __LINE__,
+                error->description().c_str());
     SaveCompletion completion = std::move(completionHandlerBlock);
     completionHandlerBlock = nullptr;
     if (completion)

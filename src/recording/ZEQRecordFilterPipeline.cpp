@@ -6,8 +6,7 @@ std::shared_ptr<ZEQRecordFilterPipeline> ZEQRecordFilterPipeline::create(std::sh
     return std::shared_ptr<ZEQRecordFilterPipeline>(new ZEQRecordFilterPipeline(std::move(camera), std::move(output)));
 }
 
-ZEQRecordFilterPipeline::ZEQRecordFilterPipeline(std::shared_ptr<ZEQVideoOutput> camera,
-                                                 std::shared_ptr<ZEQVideoTarget> output)
+ZEQRecordFilterPipeline::ZEQRecordFilterPipeline(std::shared_ptr<ZEQVideoOutput> camera, std::shared_ptr<ZEQVideoTarget> output)
     : m_camera(std::move(camera))
     , m_output(std::move(output))
     , m_overlayFilter(std::make_shared<ZEQVideoOverlayFilter>())

@@ -18,8 +18,7 @@ public:
 
     // Connects camera -> overlay filter -> output; the filter draws each camera frame without
     // waiting for a new overlay image.
-    static std::shared_ptr<ZEQRecordFilterPipeline> create(std::shared_ptr<ZEQVideoOutput> camera,
-                                                           std::shared_ptr<ZEQVideoTarget> output);
+    static std::shared_ptr<ZEQRecordFilterPipeline> create(std::shared_ptr<ZEQVideoOutput> camera, std::shared_ptr<ZEQVideoTarget> output);
     ~ZEQRecordFilterPipeline();
 
     const std::shared_ptr<ZEQVideoOutput>& camera() const { return m_camera; }

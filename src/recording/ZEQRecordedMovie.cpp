@@ -43,9 +43,9 @@ void ZEQRecordedMovie::saveToAlbum(SaveCompletion completion, SaveVerdict verdic
 
 void ZEQRecordedMovie::copyIntoAlbum()
 {
-    ZEQPhotoLibrary::saveVideoAtPathToSavedPhotosAlbum(m_path, [self = shared_from_this()](std::optional<std::string>, std::optional<ZEQError> error) {
-        self->saveFinished(std::move(error));
-    });
+    ZEQPhotoLibrary::saveVideoAtPathToSavedPhotosAlbum(
+        m_path,
+        [self = shared_from_this()](std::optional<std::string>, std::optional<ZEQError> error) { self->saveFinished(std::move(error)); });
 }
 
 void ZEQRecordedMovie::saveFinished(std::optional<ZEQError> error)

@@ -118,6 +118,5 @@ void ZEQShareToVirurOvuzActivity::report(bool opened)
     if (opened)
         m_sharedSuccessfully = true;
     activityDidFinish(opened);
-    ZEQNotificationCenter::defaultCenter().postNotificationName(ZEQVirurovuzSharingFinishedNotification,
-                                                                shared_from_this());
+    ZEQNotificationCenter::defaultCenter().postNotificationName(ZEQVirurovuzSharingFinishedNotification, shared_from_this());
 }

@@ -15,8 +15,7 @@ inline constexpr const char* ZEQVirurovuzSharingFinishedNotification = "ZEQVirur
 // parental gate) has let it. It ends in exactly one finish report, with success only once the
 // upload page was opened, and then posts
 // ZEQVirurovuzSharingFinishedNotification with itself as the object.
-class ZEQShareToVirurOvuzActivity : public ZEQActivity,
-                                    public std::enable_shared_from_this<ZEQShareToVirurOvuzActivity> {
+class ZEQShareToVirurOvuzActivity : public ZEQActivity, public std::enable_shared_from_this<ZEQShareToVirurOvuzActivity> {
 public:
     // The video site's address, a user default; its upload page is "<address>/upload".
     static constexpr const char* kSiteURLDefaultsKey = ZEQUserDefaultsKey::VirurovuzSiteURL;
@@ -51,7 +50,7 @@ private:
     void finish(bool saved);
     void report(bool opened);
 
-    mutable std::mutex m_mutex;  // the title and the video's location are read and set from any thread
+    mutable std::mutex m_mutex; // the title and the video's location are read and set from any thread
     std::string m_title;
     std::string m_videoURL;
     std::shared_ptr<ZEQPhotoLibraryAuthorizationHelper> m_helper;

@@ -53,7 +53,8 @@ ZEQResult<std::optional<ALAsset>> lastAsset()
         }
     }
     if (error)
-        return ZEQError::make("ALAssetsLibraryErrorDomain", error.value(), "The photo album " + album + " cannot be read: " + error.message());
+        return ZEQError::make("ALAssetsLibraryErrorDomain", error.value(),
+                              "The photo album " + album + " cannot be read: " + error.message());
     return newest;
 }
 

@@ -56,8 +56,8 @@ std::shared_ptr<ui::AlertView> showAlertViewWithTitle(std::string title, std::st
 std::shared_ptr<ui::AlertView> lowDiskSpaceWarningAlertView()
 {
     return ui::AlertView::make("Your device is running out of space, so we can\u2019t download new decks!",
-                               "To free up some more space, open Settings app, then navigate to General, Usage, and then Manage Storage.", {},
-                               std::string("OK"));
+                               "To free up some more space, open Settings app, then navigate to General, Usage, and then Manage Storage.",
+                               {}, std::string("OK"));
 }
 
 std::shared_ptr<ui::AlertView> noOnlineConnectionAlertView()

@@ -26,7 +26,7 @@ using ItemMap = std::unordered_map<Key, ui::IndexPath>;
 struct KeyedDifference {
     std::vector<ui::IndexPath> inserts;
     std::vector<ui::IndexPath> deletes;
-    std::map<ui::IndexPath, ui::IndexPath> moves;  // old place to new place
+    std::map<ui::IndexPath, ui::IndexPath> moves; // old place to new place
     bool isEmpty() const { return inserts.empty() && deletes.empty() && moves.empty(); }
 };
 

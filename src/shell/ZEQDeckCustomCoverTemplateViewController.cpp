@@ -8,8 +8,8 @@
 
 void ZEQDeckCustomCoverTemplateViewController::registerInterfaceFile()
 {
-    ui::Storyboard::registerViewController(kInterfaceFileName, kStoryboardIdentifier,
-                                           [] { return std::make_shared<ZEQDeckCustomCoverTemplateViewController>(); }, true);
+    ui::Storyboard::registerViewController(
+        kInterfaceFileName, kStoryboardIdentifier, [] { return std::make_shared<ZEQDeckCustomCoverTemplateViewController>(); }, true);
 }
 
 void ZEQDeckCustomCoverTemplateViewController::loadView()

@@ -60,19 +60,22 @@ void ZEQDefaultImageWindow::hideDefaultImageWindowAnimated(bool animated, std::f
     ZEQQueue::main().after(kSlideDelaySeconds, [] { ZEQInterfaceSounds::playSoundForKey("SoundBoxCoverSlideOff"); });
     g_hiding = true;
     ui::Rect frame = window->frame();
-    ui::View::animate(animated ? kSlideSeconds : 0, kSlideDelaySeconds, ui::CurveEaseIn,
-                      [&] { window->setFrame({frame.origin.x, -frame.height(), frame.width(), frame.height()}); },
-                      [window, completion = std::move(completion)](bool) mutable {
-                          window->setHidden(true);
-                          if (g_currentWindow == window)
-                              g_currentWindow = nullptr;
-                          g_hiding = false;
-                          // The first deck opening should not wait for its sounds.
-                          ZEQInterfaceSounds::initSoundForKey("DeckZoom");
-                          ZEQInterfaceSounds::initSoundForKey("DeckFlip");
-                          if (completion)
-                              ZEQQueue::main().async(std::move(completion));
-                      });
+    ui::View::animate(
+        animated ? kSlideSeconds : 0, kSlideDelaySeconds, ui::CurveEaseIn,
+        [&] {
+            window->setFrame({frame.origin.x, -frame.height(), frame.width(), frame.height()});
+        },
+        [window, completion = std::move(completion)](bool) mutable {
+            window->setHidden(true);
+            if (g_currentWindow == window)
+                g_currentWindow = nullptr;
+            g_hiding = false;
+            // The first deck opening should not wait for its sounds.
+            ZEQInterfaceSounds::initSoundForKey("DeckZoom");
+            ZEQInterfaceSounds::initSoundForKey("DeckFlip");
+            if (completion)
+                ZEQQueue::main().async(std::move(completion));
+        });
 }
 
 bool ZEQDefaultImageWindow::isDefaultImageWindowHidden()

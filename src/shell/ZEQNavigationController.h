@@ -41,9 +41,12 @@ public:
 
     unsigned supportedInterfaceOrientations() const override;
 
-    void navigationControllerDidShowViewController(ui::NavigationController& navigation, ui::ViewController& controller, bool animated) override;
-    std::shared_ptr<ui::AnimatedTransitioning> navigationControllerAnimationControllerForOperation(
-        ui::NavigationController& navigation, ui::NavigationOperation operation, ui::ViewController& from, ui::ViewController& to) override;
+    void navigationControllerDidShowViewController(ui::NavigationController& navigation, ui::ViewController& controller,
+                                                   bool animated) override;
+    std::shared_ptr<ui::AnimatedTransitioning> navigationControllerAnimationControllerForOperation(ui::NavigationController& navigation,
+                                                                                                   ui::NavigationOperation operation,
+                                                                                                   ui::ViewController& from,
+                                                                                                   ui::ViewController& to) override;
 
     // The custom transitions belong to the screens they move between: the source that knows them
     // is installed here (none: the platform's own animation everywhere).

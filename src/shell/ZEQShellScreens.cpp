@@ -8,12 +8,16 @@
 
 void ZEQRegisterShellScreens()
 {
-    ui::Storyboard::registerViewController(ZEQMainStoryboardName, "ZEQNavigationController", [] {
-        auto shelf = ui::Storyboard(ZEQMainStoryboardName).instantiateViewControllerWithIdentifier(ZEQShelfStoryboardIdentifier);
-        return ZEQNavigationController::make(shelf);
-    }, true);
+    ui::Storyboard::registerViewController(
+        ZEQMainStoryboardName, "ZEQNavigationController",
+        [] {
+            auto shelf = ui::Storyboard(ZEQMainStoryboardName).instantiateViewControllerWithIdentifier(ZEQShelfStoryboardIdentifier);
+            return ZEQNavigationController::make(shelf);
+        },
+        true);
     if (!ui::Storyboard(ZEQMainStoryboardName).hasViewController(ZEQShelfStoryboardIdentifier)) {
-        ui::Storyboard::registerViewController(ZEQMainStoryboardName, ZEQShelfStoryboardIdentifier, [] { return ZEQShelfPlaceholderViewController::make(); });
+        ui::Storyboard::registerViewController(ZEQMainStoryboardName, ZEQShelfStoryboardIdentifier,
+                                               [] { return ZEQShelfPlaceholderViewController::make(); });
     }
     ui::Storyboard::registerViewController(ZEQMainStoryboardName, ZEQMovieViewController::kStoryboardIdentifier,
                                            [] { return ZEQMovieViewController::make(); });

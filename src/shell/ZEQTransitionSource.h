@@ -13,5 +13,5 @@ public:
     virtual ~ZEQTransitionSource() = default;
     // The animator of the push or pop from `from` to `to`; none for the platform's own animation.
     virtual std::shared_ptr<ui::AnimatedTransitioning> animatorForOperation(ui::NavigationOperation operation, ui::ViewController& from,
-                                                                           ui::ViewController& to) = 0;
+                                                                            ui::ViewController& to) = 0;
 };

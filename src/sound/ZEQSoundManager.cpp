@@ -108,8 +108,8 @@ std::shared_ptr<ZEQAudioPlayer> ZEQSoundManager::playerForKey(const std::string&
     auto path = ZEQAppEnvironment::shared().pathForResource(fileName, "caf");
     auto player = loadPlayer(fileName, path);
     if (!player) {
-        ZEQLog("Cound not create player for sound file " + fileName + " (at " + (path ? *path : "(null)") + ") – error " +
-               player.error().description());
+        ZEQLog("Cound not create player for sound file " + fileName + " (at " + (path ? *path : "(null)") + ") – error "
+               + player.error().description());
         return nullptr;
     }
     player.value()->setVolume(1.0f);

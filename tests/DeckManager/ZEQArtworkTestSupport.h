@@ -36,10 +36,22 @@ inline std::string makeDeckFolder(const std::string& name, const std::optional<s
     return folder;
 }
 
-inline int alphaOf(std::uint32_t argb) { return static_cast<int>(argb >> 24); }
-inline int redOf(std::uint32_t argb) { return static_cast<int>((argb >> 16) & 0xFF); }
-inline int greenOf(std::uint32_t argb) { return static_cast<int>((argb >> 8) & 0xFF); }
-inline int blueOf(std::uint32_t argb) { return static_cast<int>(argb & 0xFF); }
+inline int alphaOf(std::uint32_t argb)
+{
+    return static_cast<int>(argb >> 24);
+}
+inline int redOf(std::uint32_t argb)
+{
+    return static_cast<int>((argb >> 16) & 0xFF);
+}
+inline int greenOf(std::uint32_t argb)
+{
+    return static_cast<int>((argb >> 8) & 0xFF);
+}
+inline int blueOf(std::uint32_t argb)
+{
+    return static_cast<int>(argb & 0xFF);
+}
 
 struct ImageAnswer {
     ZEQImage image;

@@ -70,8 +70,8 @@ TEST(ZEQBrovixLegacyCustomDeck, DecksAreKnownByTheirIDOnceEachAndListedFromTheOl
     Strings stored;
     for (const auto& each : ZEQBrovixLegacyCustomDeck::storedDecks())
         stored.push_back(each->deckID());
-    EXPECT_EQ(stored, (Strings{"BuildYourOwn", "BuildYourOwn01", "BuildYourOwn02", "BuildYourOwn03", "BuildYourOwn04",
-                               "BuildYourOwn05", "BuildYourOwn08"}));
+    EXPECT_EQ(stored, (Strings{"BuildYourOwn", "BuildYourOwn01", "BuildYourOwn02", "BuildYourOwn03", "BuildYourOwn04", "BuildYourOwn05",
+                               "BuildYourOwn08"}));
 }
 
 TEST(ZEQBrovixLegacyCustomDeck, ReadsAFolderWrittenByAnotherToolAndWritesWhatTheImportReads)
@@ -124,8 +124,8 @@ TEST(ZEQBrovixLegacyCustomDeck, ChangedWordsAreReshuffledByTheDeckManager)
     ScopedSharedManager shared;
     const std::string identifier = ZEQManagerTest::identifierFor("BuildYourOwn03");
     ZEQManagerTest::writeInstalledDeck(shared.manager->decksDirectoryURL(), identifier,
-                                       {{"ContentVersion", "1.0"}, {"CardsShuffled", ZEQArray{"2", "0", "1"}}, {"CardLastIndex", 2}}, ZEQDeckTypeDefault,
-                                       3);
+                                       {{"ContentVersion", "1.0"}, {"CardsShuffled", ZEQArray{"2", "0", "1"}}, {"CardLastIndex", 2}},
+                                       ZEQDeckTypeDefault, 3);
     auto present = ZEQManagerTest::makeDeck(shared.manager, identifier);
     ASSERT_FALSE(ZEQDeckTest::load(present));
     ASSERT_TRUE(ZEQCardsTest::loadCards(present));
@@ -171,7 +171,11 @@ TEST(ZEQBrovixLegacyCustomDeck, ANewTitleOrPlacementAsksForRenderingAndWordsShuf
         {"new-description", [&] { deck->setDescription("Text"); }, false},
         {"new-title", [&] { deck->setTitle("Kitchen"); }, true},
         {"same-placement", [&] { deck->setImagePlacement(std::nullopt); }, false},
-        {"new-placement", [&] { deck->setImagePlacement(ZEQDictionary{{"x", 1}}); }, true},
+        {"new-placement",
+         [&] {
+             deck->setImagePlacement(ZEQDictionary{{"x", 1}});
+         },
+         true},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);

@@ -25,8 +25,7 @@ public:
     {
         answerImage("result", card, std::move(completion));
     }
-    void cardUpdateWithImageCompletionHandler(const std::shared_ptr<ZEQCard>& card, const ZEQImage&,
-                                              ErrorCompletion completion) override
+    void cardUpdateWithImageCompletionHandler(const std::shared_ptr<ZEQCard>& card, const ZEQImage&, ErrorCompletion completion) override
     {
         answerUpdate("update-image", card, std::move(completion));
     }
@@ -60,8 +59,8 @@ public:
     explicit EventLog(const std::shared_ptr<ZEQCard>& card)
     {
         for (const char* name : {ZECardImageDidChangeNotification, ZECardLocalizedTermDidChangeNotification}) {
-            m_tokens.push_back(ZEQNotificationCenter::defaultCenter().addObserverForName(
-                name, card.get(), m_owner, [this](const ZEQNotification& note) {
+            m_tokens.push_back(
+                ZEQNotificationCenter::defaultCenter().addObserverForName(name, card.get(), m_owner, [this](const ZEQNotification& note) {
                     EXPECT_TRUE(ZEQQueue::isMainThread());
                     events.push_back(note.name);
                 }));
@@ -172,7 +171,7 @@ TEST(ZEQCard, AStoredChangeIsAnnouncedBeforeTheCallerHearsOfIt)
     });
     ZEQ_WAIT_UNTIL(done);
     EXPECT_EQ(log.events, (std::vector<std::string>{ZECardImageDidChangeNotification, "image-completion",
-                                                     ZECardLocalizedTermDidChangeNotification, "term-completion"}));
+                                                    ZECardLocalizedTermDidChangeNotification, "term-completion"}));
     EXPECT_EQ(delegate->terms, (std::vector<std::optional<std::string>>{std::nullopt}));
 
     // A change the deck could not store is passed on and announced nowhere; no completion is needed.
@@ -195,7 +194,7 @@ TEST(ZEQCard, ARefusedChangeAnswersAtOnceOnTheCallersThreadAndPostsNothing)
     struct Case {
         const char* name;
         ZEQDeckType type;
-        bool image;  // else the term
+        bool image; // else the term
         bool withDelegate;
     };
     const Case cases[] = {
@@ -232,7 +231,7 @@ TEST(ZEQCard, ARefusedChangeAnswersAtOnceOnTheCallersThreadAndPostsNothing)
         EXPECT_EQ(answer->domain, "ZEQCardError");
         EXPECT_EQ(answer->code, 40960);
         EXPECT_TRUE(answer->userInfo.empty());
-        card->updateWithLocalizedTerm("Dog", nullptr);  // no completion: nothing to answer
+        card->updateWithLocalizedTerm("Dog", nullptr); // no completion: nothing to answer
         ZEQQueue::drainMain();
         EXPECT_TRUE(log.events.empty());
         EXPECT_EQ(card->localizedTerm(), "Cat");

@@ -23,10 +23,9 @@ ZEQDeviceProfile scaleOneProfile()
 
 struct CardDeck {
     std::shared_ptr<ZEQDeck> deck;
-    std::string cards;  // the cards folder
+    std::string cards; // the cards folder
 
-    std::shared_ptr<ZEQCard> card(const std::string& identifier, const std::string& extension = "jpg",
-                                  const std::string& term = "") const
+    std::shared_ptr<ZEQCard> card(const std::string& identifier, const std::string& extension = "jpg", const std::string& term = "") const
     {
         return ZEQCard::cardWithImageURL(cards + "/" + identifier + "." + extension, term, identifier, deck->deckType(), deck);
     }
@@ -178,9 +177,8 @@ TEST(ZEQDeckCardImages, ANewPhotoIsStoredWithItsThumbnailOnlyWhereTheDeckAllowsI
         auto cards = makeCardDeck(std::string("Photos") + c.name, c.type);
         auto card = cards.card("A1");
 
-        auto error = waitForError([&](auto done) {
-            cards.deck->cardUpdateWithImageCompletionHandler(card, ZEQImage::make(1000, 2000, 1.0, 0xFF808080), done);
-        });
+        auto error = waitForError(
+            [&](auto done) { cards.deck->cardUpdateWithImageCompletionHandler(card, ZEQImage::make(1000, 2000, 1.0, 0xFF808080), done); });
 
         ASSERT_EQ(error.has_value(), c.errorCode.has_value());
         if (error) {
@@ -211,9 +209,8 @@ TEST(ZEQDeckCardImages, PhotoUpdatesWithoutAnImageOrWhoseSaveFailsAreReported)
 
     // A folder where the photo should go cannot be replaced by the photo.
     fs::create_directories(*card->imageURL() + "/in-the-way");
-    auto failed = waitForError([&](auto done) {
-        cards.deck->cardUpdateWithImageCompletionHandler(card, ZEQImage::make(100, 200, 1.0, 0xFF000000), done);
-    });
+    auto failed = waitForError(
+        [&](auto done) { cards.deck->cardUpdateWithImageCompletionHandler(card, ZEQImage::make(100, 200, 1.0, 0xFF000000), done); });
     ASSERT_TRUE(failed);
     EXPECT_EQ(ZEQImage::readFile(*card->thumbnailImageURL())->pixelHeight(), 20) << "the old thumbnail stays";
 }
@@ -233,9 +230,8 @@ TEST(ZEQDeckCardImages, APhotoThatCannotBeWrittenKeepsTheOldOne)
     std::optional<ZEQError> error;
     {
         ScopedFullDisk fullDisk;
-        error = waitForError([&](auto done) {
-            cards.deck->cardUpdateWithImageCompletionHandler(card, ZEQImage::make(1000, 2000, 1.0, 0xFF102030), done);
-        });
+        error = waitForError(
+            [&](auto done) { cards.deck->cardUpdateWithImageCompletionHandler(card, ZEQImage::make(1000, 2000, 1.0, 0xFF102030), done); });
     }
     ASSERT_TRUE(error) << "a photo that was not stored is no success";
     EXPECT_EQ(ZEQTest::readBytes(*card->imageURL()), oldPhoto);
@@ -324,8 +320,16 @@ TEST(ZEQDeckCardImages, ScalingTellsWhetherTheImageChanged)
         {"same-height", [&](auto done) { deck->scaleImage(image, 180, done); }, false, 180},
         {"lower", [&](auto done) { deck->scaleImage(image, 64, done); }, true, 64},
         {"higher", [&](auto done) { deck->scaleImage(image, 640, done); }, true, 640},
-        {"same-size-crop", [&](auto done) { deck->cropAndScaleImage(image, {90, 180}, done); }, false, 180},
-        {"square-crop", [&](auto done) { deck->cropAndScaleImage(image, {50, 50}, done); }, true, 50},
+        {"same-size-crop",
+         [&](auto done) {
+             deck->cropAndScaleImage(image, {90, 180}, done);
+         },
+         false, 180},
+        {"square-crop",
+         [&](auto done) {
+             deck->cropAndScaleImage(image, {50, 50}, done);
+         },
+         true, 50},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

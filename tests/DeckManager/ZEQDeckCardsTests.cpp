@@ -96,16 +96,23 @@ TEST(ZEQDeckCards, TheCustomOrderComesFirstAndADaRudDeviceKeepsOnlyTheNamedCards
         Strings expected;
     };
     const Case cases[] = {
-        {"identifiers-compare-as-text", ZEQDeckTypeDefault, {{"9", "n"}, {"10", "t"}, {"2", "w"}}, std::nullopt, false,
-         {"10", "2", "9"}},
+        {"identifiers-compare-as-text", ZEQDeckTypeDefault, {{"9", "n"}, {"10", "t"}, {"2", "w"}}, std::nullopt, false, {"10", "2", "9"}},
         {"upper-case-first", ZEQDeckTypeDefault, {{"b", "x"}, {"B", "x"}, {"a", "x"}}, std::nullopt, false, {"B", "a", "b"}},
         {"custom-order-naming-one", ZEQDeckTypeCustom, {{"A1", "Cat"}, {"B2", "Dog"}}, Strings{"B2"}, false, {"B2", "A1"}},
-        {"custom-deck-on-a-da-rud-device-keeps-the-rest", ZEQDeckTypeCustom, {{"A1", "Cat"}, {"B2", "Dog"}}, Strings{"B2"}, true,
+        {"custom-deck-on-a-da-rud-device-keeps-the-rest",
+         ZEQDeckTypeCustom,
+         {{"A1", "Cat"}, {"B2", "Dog"}},
+         Strings{"B2"},
+         true,
          {"B2", "A1"}},
         {"default-deck-on-a-da-rud-device", ZEQDeckTypeDefault, fiftyTerms, Strings{"c7", "c41", "c3"}, true, {"c7", "c41", "c3"}},
         {"default-deck-elsewhere", ZEQDeckTypeDefault, {{"a", "x"}, {"b", "x"}, {"c", "x"}}, Strings{"c"}, false, {"c", "a", "b"}},
-        {"unknown-and-repeated-names-are-skipped", ZEQDeckTypeDefault, {{"a", "x"}, {"b", "x"}, {"c", "x"}},
-         Strings{"zz", "b", "b", "a"}, false, {"b", "a", "c"}},
+        {"unknown-and-repeated-names-are-skipped",
+         ZEQDeckTypeDefault,
+         {{"a", "x"}, {"b", "x"}, {"c", "x"}},
+         Strings{"zz", "b", "b", "a"},
+         false,
+         {"b", "a", "c"}},
         {"empty-order", ZEQDeckTypeDefault, {{"b", "x"}, {"a", "x"}}, Strings{}, false, {"a", "b"}},
     };
     for (const auto& c : cases) {

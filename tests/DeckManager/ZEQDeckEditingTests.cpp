@@ -133,7 +133,10 @@ public:
             done = true;
         };
     }
-    void wait() { EXPECT_TRUE(ZEQQueue::runMainUntil([&] { return done; }, 20.0)); }
+    void wait()
+    {
+        EXPECT_TRUE(ZEQQueue::runMainUntil([&] { return done; }, 20.0));
+    }
 
     Strings events;
     std::optional<ZEQError> error;
@@ -158,8 +161,8 @@ TEST(ZEQDeckEditing, AddingACardToAnEmptyCustomDeckMakesItPlayable)
 
     EXPECT_FALSE(outcome.error);
     ASSERT_TRUE(outcome.card);
-    EXPECT_TRUE(std::regex_match(outcome.card->cardIdentifier(),
-                                 std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")))
+    EXPECT_TRUE(
+        std::regex_match(outcome.card->cardIdentifier(), std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")))
         << outcome.card->cardIdentifier();
     EXPECT_EQ(outcome.card->localizedTerm(), "");
     EXPECT_EQ(outcome.card->imageURL(), builder.cardsFolder() + "/" + outcome.card->cardIdentifier() + ".jpg");
@@ -195,8 +198,9 @@ TEST(ZEQDeckEditing, CardsFromWordsKeepTheTermsThereAre)
     auto builder = customDeck(1);
     auto deck = builder.makeLoadedDeck();
 
-    auto [cards, error] = runCardsOperation(
-        [&](ZEQDeck::ZEQCardsCompletion completion) { deck->addCardsFromWordsArray({"Zebra", "Apple"}, completion); });
+    auto [cards, error] = runCardsOperation([&](ZEQDeck::ZEQCardsCompletion completion) {
+        deck->addCardsFromWordsArray({"Zebra", "Apple"}, completion);
+    });
 
     EXPECT_FALSE(error);
     ASSERT_TRUE(cards);
@@ -270,8 +274,8 @@ TEST(ZEQDeckEditing, DecksThatAreNotCustomRefuseCardChanges)
         auto [fromWords, wordsError] = runCardsOperation(
             [&](ZEQDeck::ZEQCardsCompletion completion) { deck->addCardsFromWordsArray({"x"}, completion); });
         check(fromWords, wordsError);
-        auto [deleted, deleteError] = runCardsOperation(
-            [&](ZEQDeck::ZEQCardsCompletion completion) { deck->deleteCard((*cards)[0], completion); });
+        auto [deleted,
+              deleteError] = runCardsOperation([&](ZEQDeck::ZEQCardsCompletion completion) { deck->deleteCard((*cards)[0], completion); });
         check(deleted, deleteError);
 
         ZEQQueue::drainMain();
@@ -286,16 +290,14 @@ TEST(ZEQDeckEditing, MovingACardWritesTheNewOrderAtOnce)
     ZEQTest::TemporaryContainer container;
     struct Case {
         const char* name;
-        int card;  // -1: a card the deck does not have
+        int card; // -1: a card the deck does not have
         std::size_t index;
         bool answer;
         Strings expected;
     };
     const Case cases[] = {
-        {"first-to-last", 0, 2, true, {"c01", "c02", "c00"}},
-        {"last-to-first", 2, 0, true, {"c02", "c00", "c01"}},
-        {"to-its-own-place", 1, 1, true, {"c00", "c01", "c02"}},
-        {"past-the-end", 0, 3, false, {"c00", "c01", "c02"}},
+        {"first-to-last", 0, 2, true, {"c01", "c02", "c00"}},    {"last-to-first", 2, 0, true, {"c02", "c00", "c01"}},
+        {"to-its-own-place", 1, 1, true, {"c00", "c01", "c02"}}, {"past-the-end", 0, 3, false, {"c00", "c01", "c02"}},
         {"unknown-card", -1, 0, false, {"c00", "c01", "c02"}},
     };
     for (const auto& c : cases) {
@@ -351,13 +353,13 @@ TEST(ZEQDeckEditing, TextsGoIntoTheCustomDeckTable)
     EXPECT_EQ(deck->localizedTitle(), "Our trip");
     EXPECT_FALSE(fs::exists(userTable)) << "storing a title saves nothing";
 
-    EXPECT_FALSE(ZEQDeckTest::runUntilCompleted(
-        [&](ZEQDeckCompletion completion) { deck->updateCustomDescription(std::nullopt, completion); }));
+    EXPECT_FALSE(
+        ZEQDeckTest::runUntilCompleted([&](ZEQDeckCompletion completion) { deck->updateCustomDescription(std::nullopt, completion); }));
     EXPECT_EQ(readTable(userTable), (ZEQDictionary{{"DeckTitle", "Our trip"}, {"DeckDescription", "Make your own"}}));
 
     ZEQDictionary placement{{"x", 0.25}, {"scale", 2}};
-    EXPECT_FALSE(ZEQDeckTest::runUntilCompleted(
-        [&](ZEQDeckCompletion completion) { deck->updateCustomImagePlacementDict(placement, completion); }));
+    EXPECT_FALSE(
+        ZEQDeckTest::runUntilCompleted([&](ZEQDeckCompletion completion) { deck->updateCustomImagePlacementDict(placement, completion); }));
     EXPECT_EQ(deck->customImagePlacementDict(), placement);
     EXPECT_EQ(readTable(userTable)["DeckCustomImagePlacementDict"], ZEQValue(placement));
     EXPECT_FALSE(ZEQDeckTest::runUntilCompleted(
@@ -375,7 +377,9 @@ TEST(ZEQDeckEditing, ANewPhotoStoresTheBaseAndTheRenderedCoverAndBack)
         Strings events;
     };
     const Case cases[] = {
-        {"word-edition-with-a-back-renderer", ZEQEdition::Word, true,
+        {"word-edition-with-a-back-renderer",
+         ZEQEdition::Word,
+         true,
          {ZEQDeckCustomCoverImageDidChangeNotification, ZEQDeckCustomBackImageDidChangeNotification, "completion"}},
         {"word-edition-without", ZEQEdition::Word, false, {ZEQDeckCustomCoverImageDidChangeNotification, "completion"}},
         {"tamlo-edition", ZEQEdition::Tamlo, true, {ZEQDeckCustomCoverImageDidChangeNotification, "completion"}},
@@ -415,11 +419,10 @@ TEST(ZEQDeckEditing, ANewPhotoStoresTheBaseAndTheRenderedCoverAndBack)
 TEST(ZEQDeckEditing, ANewTitleRendersTheCoverOverTheStoredPhotoOrTheDefaultBackground)
 {
     ZEQDeckTest::TemporaryResources resources;
-    ZEQDeckTest::writeText(resources.path() + "/DeckCustomBackground.png",
-                           [] {
-                               auto data = ZEQImage::make(8, 5, 1.0, 0xFF112233).pngData().value();
-                               return std::string(data.begin(), data.end());
-                           }());
+    ZEQDeckTest::writeText(resources.path() + "/DeckCustomBackground.png", [] {
+        auto data = ZEQImage::make(8, 5, 1.0, 0xFF112233).pngData().value();
+        return std::string(data.begin(), data.end());
+    }());
     auto builder = customDeck(0);
     auto deck = builder.makeLoadedDeck();
     FakeRenderer cover(30);
@@ -457,7 +460,7 @@ TEST(ZEQDeckEditing, ConcurrentAddsDeletesMovesAndTermEditsLoseNothing)
 {
     ZEQTest::TemporaryContainer container;
     constexpr int kInitial = 30;
-    constexpr int kDeleted = 12;   // c00 ... c11
+    constexpr int kDeleted = 12; // c00 ... c11
     constexpr int kAdded = 12;
     constexpr int kEditRounds = 3;
     auto builder = customDeck(kInitial);
@@ -515,8 +518,7 @@ TEST(ZEQDeckEditing, ConcurrentAddsDeletesMovesAndTermEditsLoseNothing)
                 deck->moveCard(cards->back(), 0, nullptr);
         });
     }
-    ZEQ_WAIT_UNTIL_TIMEOUT(deletes == kDeleted && edits == (kInitial - kDeleted) * kEditRounds && adds == kAdded
-                               && addedEdits == kAdded,
+    ZEQ_WAIT_UNTIL_TIMEOUT(deletes == kDeleted && edits == (kInitial - kDeleted) * kEditRounds && adds == kAdded && addedEdits == kAdded,
                            60);
     ZEQQueue::runMainUntil([] { return false; }, 0.2);
 

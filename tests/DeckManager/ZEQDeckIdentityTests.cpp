@@ -40,8 +40,10 @@ TEST(ZEQDeckIdentity, RefusesNamesAndIdentifiersThatAreNoPlainFolderName)
         {"just-too-long", std::string(256, 'A')},
         {"invalid-utf8", std::string("Bad\xff\xfeName")},
         {"truncated-utf8", std::string("Caf\xc3")},
-        {"overlong-slash", std::string("a\xc0\xaf" "b")},
-        {"surrogate", std::string("a\xed\xa0\x80" "b")},
+        {"overlong-slash", std::string("a\xc0\xaf"
+                                       "b")},
+        {"surrogate", std::string("a\xed\xa0\x80"
+                                  "b")},
         {"carriage-return", std::string("Animals\r")},
         {"line-feed", std::string("Ani\nmals")},
         {"tab", std::string("Ani\tmals")},
@@ -85,10 +87,8 @@ TEST(ZEQDeckIdentity, RefusesNamesAndIdentifiersThatAreNoPlainFolderName)
 
 TEST(ZEQDeckIdentity, TranslatesIdentifiersBetweenInternalAndExternalNames)
 {
-    EXPECT_EQ(ZEQDeck::internalToExternalTranslationsDict(),
-              (ZEQDeckIdentifierTranslationTable{{"SeventiesFever", "70sFever"}}));
-    EXPECT_EQ(ZEQDeck::externalToInternalTranslationsDict(),
-              (ZEQDeckIdentifierTranslationTable{{"70sFever", "SeventiesFever"}}));
+    EXPECT_EQ(ZEQDeck::internalToExternalTranslationsDict(), (ZEQDeckIdentifierTranslationTable{{"SeventiesFever", "70sFever"}}));
+    EXPECT_EQ(ZEQDeck::externalToInternalTranslationsDict(), (ZEQDeckIdentifierTranslationTable{{"70sFever", "SeventiesFever"}}));
 
     struct Case {
         const char* name;
@@ -119,10 +119,8 @@ TEST(ZEQDeckIdentity, TranslatesArraysElementByElement)
     EXPECT_EQ(ZEQDeck::translatedDeckIdentifiersToExternal(empty), empty);
 
     const std::vector<std::string> identifiers = {"a.Deck.SeventiesFever", "a.Deck.Animals"};
-    EXPECT_EQ(ZEQDeck::translatedDeckIdentifiersToExternal(identifiers),
-              (std::vector<std::string>{"a.Deck.70sFever", "a.Deck.Animals"}));
-    EXPECT_EQ(ZEQDeck::translatedDeckIdentifiersFromExternal({"a.Deck.70sFever"}),
-              (std::vector<std::string>{"a.Deck.SeventiesFever"}));
+    EXPECT_EQ(ZEQDeck::translatedDeckIdentifiersToExternal(identifiers), (std::vector<std::string>{"a.Deck.70sFever", "a.Deck.Animals"}));
+    EXPECT_EQ(ZEQDeck::translatedDeckIdentifiersFromExternal({"a.Deck.70sFever"}), (std::vector<std::string>{"a.Deck.SeventiesFever"}));
     const ZEQDeckIdentifierTranslationTable noTable;
     EXPECT_EQ(ZEQDeck::translateDeckIdentifiers(identifiers, &noTable), identifiers);
 }

@@ -11,9 +11,18 @@ using namespace ZEQArtworkTest;
 
 namespace {
 
-bool isRed(std::uint32_t argb) { return redOf(argb) > 200 && greenOf(argb) < 60 && blueOf(argb) < 60 && alphaOf(argb) == 255; }
-bool isGreen(std::uint32_t argb) { return greenOf(argb) > 200 && redOf(argb) < 60 && blueOf(argb) < 60; }
-bool isBlue(std::uint32_t argb) { return blueOf(argb) > 200 && redOf(argb) < 60 && greenOf(argb) < 60; }
+bool isRed(std::uint32_t argb)
+{
+    return redOf(argb) > 200 && greenOf(argb) < 60 && blueOf(argb) < 60 && alphaOf(argb) == 255;
+}
+bool isGreen(std::uint32_t argb)
+{
+    return greenOf(argb) > 200 && redOf(argb) < 60 && blueOf(argb) < 60;
+}
+bool isBlue(std::uint32_t argb)
+{
+    return blueOf(argb) > 200 && redOf(argb) < 60 && greenOf(argb) < 60;
+}
 
 ZEQImage photo(std::uint32_t argb, int width = 40, int height = 60)
 {
@@ -33,7 +42,7 @@ TEST(ZEQDeckImages, ComposesTheCoverWithTheOverlayOfTheSelectedLanguage)
     const Case cases[] = {
         {"en", isGreen, isGreen, false},
         {"es", isBlue, isRed, false},
-        {"de", isGreen, isGreen, true},  // no overlay of its own: the English one stands in
+        {"de", isGreen, isGreen, true}, // no overlay of its own: the English one stands in
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
@@ -51,8 +60,10 @@ TEST(ZEQDeckImages, ComposesTheCoverWithTheOverlayOfTheSelectedLanguage)
             EXPECT_TRUE(c.left(image.pixel(1, y))) << std::hex << image.pixel(1, y);
             EXPECT_TRUE(c.right(image.pixel(6, y))) << std::hex << image.pixel(6, y);
         }
-        EXPECT_EQ(log.contains(std::string("ZEQDeck::overlayForName - ") + kBundle + ".Deck.Overlays: No overlay found for "
-                               "localization '" + c.language + "'. Trying english default."),
+        EXPECT_EQ(log.contains(std::string("ZEQDeck::overlayForName - ") + kBundle
+                               + ".Deck.Overlays: No overlay found for "
+                                 "localization '"
+                               + c.language + "'. Trying english default."),
                   c.fallbackLogged);
         EXPECT_FALSE(log.contains("Error loading overlay"));
         settleImageCache(deck);
@@ -268,9 +279,12 @@ TEST(ZEQDeckImages, SaveFailuresAreReportedAndLeaveTheThumbnailAlone)
     auto deck = ZEQDeckTestAccess::makeDeck(makeDeckFolder("Failing"), "en");
     using Saver = void (ZEQDeck::*)(const ZEQImage&, ZEQDeckCompletion);
     const std::pair<const char*, Saver> savers[] = {
-        {"cover", &ZEQDeck::saveCoverImage},           {"cover-thumbnail", &ZEQDeck::saveCoverThumbnailImage},
-        {"back", &ZEQDeck::saveBackImage},             {"custom-cover", &ZEQDeck::saveCustomCoverImage},
-        {"custom-back", &ZEQDeck::saveCustomBackImage}, {"custom-base", &ZEQDeck::saveCustomBaseImage},
+        {"cover", &ZEQDeck::saveCoverImage},
+        {"cover-thumbnail", &ZEQDeck::saveCoverThumbnailImage},
+        {"back", &ZEQDeck::saveBackImage},
+        {"custom-cover", &ZEQDeck::saveCustomCoverImage},
+        {"custom-back", &ZEQDeck::saveCustomBackImage},
+        {"custom-base", &ZEQDeck::saveCustomBaseImage},
     };
     for (const auto& [name, save] : savers) {
         SCOPED_TRACE(name);
@@ -409,8 +423,7 @@ TEST(ZEQDeckImages, TwentyThumbnailLoadsAtOnceFinishOnAPoolStartedWithTwoWorkers
                 });
             }
             bool finished = ZEQQueue::runMainUntil([&] { return answered == 20; }, 60);
-            std::fprintf(stderr, "answered %d, composited %d, pool workers %d\n", answered, images,
-                         ZEQQueue::globalPoolWorkerCount());
+            std::fprintf(stderr, "answered %d, composited %d, pool workers %d\n", answered, images, ZEQQueue::globalPoolWorkerCount());
             std::error_code ignored;
             fs::remove_all(std::getenv("BROVIX_TEST_ROOT"), ignored);
             std::_Exit(finished && images == 20 ? 0 : 1);

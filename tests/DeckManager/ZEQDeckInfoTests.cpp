@@ -65,14 +65,8 @@ TEST(ZEQDeckInfo, ReadsEveryKeyOfTheFormatAndIgnoresValuesOfAnotherType)
     EXPECT_EQ(info->displayAfterDate()->secondsSince1970, 1433181600.0);
 
     ZEQDictionary mistyped = {
-        {"ContentVersion", 13},
-        {"StoreContentVersion", true},
-        {"IAPProductIdentifier", 5},
-        {"MinimalAppVersion", ZEQArray{}},
-        {"PlayInOrder", "yes"},
-        {"CardsShuffled", "c,a,b"},
-        {"CardLastIndex", "17"},
-        {"MainBundleContentsPath", 1},
+        {"ContentVersion", 13}, {"StoreContentVersion", true}, {"IAPProductIdentifier", 5}, {"MinimalAppVersion", ZEQArray{}},
+        {"PlayInOrder", "yes"}, {"CardsShuffled", "c,a,b"},    {"CardLastIndex", "17"},     {"MainBundleContentsPath", 1},
     };
     info = ZEQDeckInfo::initWithDeckPropertyListForDeckURL(writeInfoFolder("mistyped", mistyped));
     ASSERT_TRUE(info);
@@ -176,7 +170,7 @@ TEST(ZEQDeckInfo, AppliesTheDateRulesToItsKeys)
     ZEQTest::TemporaryContainer container;
     ZEQScopedTimeZone timeZone("JST-9");
     ZEQScopedVirtualClock clock;
-    clock->setCurrentDate(ZEQDate{1578150000.0 + 3600});  // 2020-01-05 01:00 in that zone
+    clock->setCurrentDate(ZEQDate{1578150000.0 + 3600}); // 2020-01-05 01:00 in that zone
     ZEQDictionary dates = {
         {"AllowPlayingUntilDate", "2020-01-05"},
         {"AllowInstallingUntilDate", "2020-1-5"},

@@ -31,8 +31,8 @@ struct Outcome {
 };
 
 // Installs and runs the main queue until the completion has run and the queue is quiet.
-Outcome install(const std::shared_ptr<ZEQDeck>& deck, const std::optional<std::string>& source,
-                const std::optional<std::string>& version, ZEQDeckContentType type, ZEQDeckContentSource kind)
+Outcome install(const std::shared_ptr<ZEQDeck>& deck, const std::optional<std::string>& source, const std::optional<std::string>& version,
+                ZEQDeckContentType type, ZEQDeckContentSource kind)
 {
     Outcome outcome;
     auto owner = std::make_shared<int>(0);
@@ -58,11 +58,11 @@ public:
     explicit StateRecorder(const std::shared_ptr<ZEQDeck>& deck)
     {
         std::weak_ptr<ZEQDeck> weak = deck;
-        m_token = ZEQNotificationCenter::defaultCenter().addObserverForName(
-            ZEQDeckStateDidChangeNotification, deck.get(), m_owner, [this, weak](const ZEQNotification&) {
-                if (auto strong = weak.lock())
-                    states.push_back(strong->deckState());
-            });
+        m_token = ZEQNotificationCenter::defaultCenter().addObserverForName(ZEQDeckStateDidChangeNotification, deck.get(), m_owner,
+                                                                            [this, weak](const ZEQNotification&) {
+                                                                                if (auto strong = weak.lock())
+                                                                                    states.push_back(strong->deckState());
+                                                                            });
     }
     std::vector<ZEQDeckState> states;
 
@@ -79,8 +79,8 @@ std::string pngBytes(int width, int height)
 
 // Writes a contents folder: Deck.plist, English texts, a cover and `cards` cards named
 // "<prefix><n>". `cardBytes` gives each card file that many bytes of noise that does not compress.
-void writeContents(const std::string& folder, const std::string& title, const std::string& prefix, int cards,
-                   std::size_t cardBytes = 16, ZEQDeckType type = ZEQDeckTypeDefault)
+void writeContents(const std::string& folder, const std::string& title, const std::string& prefix, int cards, std::size_t cardBytes = 16,
+                   ZEQDeckType type = ZEQDeckTypeDefault)
 {
     ZEQDeckTest::writePropertyList(folder + "/Deck.plist", ZEQValue(ZEQDictionary{{"ZEQDeckType", static_cast<int>(type)}}));
     ZEQDeckTest::writeText(folder + "/en.lproj/Deck.strings", "\"DeckTitle\" = \"" + title + "\";\n");
@@ -214,9 +214,8 @@ TEST(ZEQDeckInstallation, OnlyANewerVersionIsInstalled)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         InstalledDeck installed;
-        ZEQDeckTest::writePropertyList(installed.path + "/Info.plist",
-                                       ZEQValue(ZEQDictionary{{"ContentVersion", c.installedContent},
-                                                              {"StoreContentVersion", c.installedStore}}));
+        ZEQDeckTest::writePropertyList(installed.path + "/Info.plist", ZEQValue(ZEQDictionary{{"ContentVersion", c.installedContent},
+                                                                                              {"StoreContentVersion", c.installedStore}}));
         auto deck = installed.load();
         const ZEQDeckState before = deck->deckState();
         ZEQQueue::drainMain();
@@ -257,8 +256,8 @@ TEST(ZEQDeckInstallation, AMissingSourceAnswersFileNotFoundAndLeavesTheDeckAlone
     ZEQQueue::drainMain();
     ZEQTest::LogCapture log;
 
-    for (const std::optional<std::string>& source : {std::optional<std::string>(installed.path + "/nowhere.zip"),
-                                                     std::optional<std::string>()}) {
+    for (const std::optional<std::string>& source :
+         {std::optional<std::string>(installed.path + "/nowhere.zip"), std::optional<std::string>()}) {
         auto outcome = install(deck, source, "2.0", ZEQDeckContentTypeContent, ZEQDeckContentSourceDownloadedArchive);
         EXPECT_FALSE(outcome.success);
         ASSERT_TRUE(outcome.error);
@@ -506,21 +505,23 @@ TEST(ZEQDeckInstallation, ChildInstallsUntilItIsKilled)
                 }
             }
         }).detach();
-        deck->updateContentWithURL(std::string(archive), "2.0", ZEQDeckContentTypeContent, false,
-                                   ZEQDeckContentSourceDownloadedArchive, nullptr);
+        deck->updateContentWithURL(std::string(archive), "2.0", ZEQDeckContentTypeContent, false, ZEQDeckContentSourceDownloadedArchive,
+                                   nullptr);
         // On a busy machine the unpacking can be over before the watcher has looked: the parent
         // then tries again.
         const std::string info = std::string(deckFolder) + "/Info.plist";
-        ZEQQueue::runMainUntil([&] {
-            auto read = ZEQPropertyList::readFile(info);
-            return read.ok() && read.value()["ContentVersion"].asString() == "2.0";
-        }, 60.0);
+        ZEQQueue::runMainUntil(
+            [&] {
+                auto read = ZEQPropertyList::readFile(info);
+                return read.ok() && read.value()["ContentVersion"].asString() == "2.0";
+            },
+            60.0);
         std::_Exit(kMissedTheKillPoint);
     } else {
         // With the main queue held up, the installation stops after replacing the contents and
         // before saving: its artwork steps wait for answers from the main queue.
-        deck->updateContentWithURL(std::string(archive), "2.0", ZEQDeckContentTypeContent, false,
-                                   ZEQDeckContentSourceDownloadedArchive, nullptr);
+        deck->updateContentWithURL(std::string(archive), "2.0", ZEQDeckContentTypeContent, false, ZEQDeckContentSourceDownloadedArchive,
+                                   nullptr);
         for (int i = 0; i < 60000 && !fs::exists(contents + "/Cards/new99.jpg"); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -182,7 +182,7 @@ TEST(ZEQDeckLegacyImport, APartlyReadableFolderImportsWhatItHoldsAndLogsTheRest)
     struct Case {
         const char* name;
         const char* folder;
-        std::string title;          // the template's unless the folder has one
+        std::string title; // the template's unless the folder has one
         StringSet words;
         bool coverBase;
         const char* log;
@@ -295,8 +295,7 @@ TEST(ZEQDeckLegacyImport, OlderFoldersAreFoundByTheirIndexInThePrivateDocumentsF
 
     ASSERT_TRUE(found);
     std::map<std::string, std::string> expected;
-    for (const char* name : {"BuildYourOwn01", "BuildYourOwn02", "BuildYourOwn03", "BuildYourOwn04", "BuildYourOwn05",
-                             "BuildYourOwn08"})
+    for (const char* name : {"BuildYourOwn01", "BuildYourOwn02", "BuildYourOwn03", "BuildYourOwn04", "BuildYourOwn05", "BuildYourOwn08"})
         expected[ZEQCardsTest::bundleIdentifier() + ".Deck." + name] = olderFolders + "/" + name;
     EXPECT_EQ(*found, expected);
     EXPECT_TRUE(log.contains(" - No index for custom deck BuildYourOwn found"));
@@ -315,9 +314,9 @@ TEST(ZEQDeckLegacyImport, EachOlderFolderIsImportedOnceAcrossStarts)
     const std::string decksFolder = ZEQDeckTest::makeDecksFolder();
     writeCustomDeck(decksFolder, "BuildYourOwn01");
     writeCustomDeck(decksFolder, "BuildYourOwn02", "0.9");
-    writeCustomDeck(decksFolder, "BuildYourOwn03", "1.1");  // newer than "1.0": already taken over
-    writeCustomDeck(decksFolder, "BuildYourOwn07");         // no older folder
-    writeCustomDeck(decksFolder, "Animals");                // not a custom deck
+    writeCustomDeck(decksFolder, "BuildYourOwn03", "1.1"); // newer than "1.0": already taken over
+    writeCustomDeck(decksFolder, "BuildYourOwn07");        // no older folder
+    writeCustomDeck(decksFolder, "Animals");               // not a custom deck
 
     // One start of the game: the decks as the deck manager loads them, then the import step.
     auto start = [&](std::vector<std::shared_ptr<ZEQDeck>>& decks, CoverRenderer& renderer) {
@@ -373,8 +372,7 @@ TEST(ZEQDeckLegacyImport, TheSecondFormDeletesTheOlderFolderOnlyWhenEverythingIn
         {"texts-and-words-without-photo", "BuildYourOwn02", std::nullopt, true, nullptr},
         {"photo-that-is-no-image", "BuildYourOwn05", std::nullopt, false, "Error while saving custom cover base image"},
         {"nothing-to-take-over", "BuildYourOwn08", ZEQDeckErrorCodeNoLegacyCustomContentFound, false, "Nothing to import"},
-        {"no-dictionary", "BuildYourOwn03", ZEQDeckErrorCodeNoLegacyCustomContentFound, false,
-         "Can't read old custom deck info from URL "},
+        {"no-dictionary", "BuildYourOwn03", ZEQDeckErrorCodeNoLegacyCustomContentFound, false, "Can't read old custom deck info from URL "},
         {"damaged-dictionary", "BuildYourOwn04", ZEQDeckErrorCodeNoLegacyCustomContentFound, false,
          "Can't read old custom deck info from URL "},
     };

@@ -68,7 +68,7 @@ TEST(ZEQDeckLoading, EndsInTheStateTheFolderSupports)
     const std::string tomorrow = NSDate::expirationDateStringRepresentation(ZEQDate::now().addingSeconds(2 * 86400));
     struct Case {
         const char* name;
-        std::optional<ZEQDictionary> info;  // none: no Info.plist
+        std::optional<ZEQDictionary> info; // none: no Info.plist
         bool contentsFolder;
         ZEQDeckState state;
         std::optional<int> errorCode;
@@ -77,21 +77,20 @@ TEST(ZEQDeckLoading, EndsInTheStateTheFolderSupports)
         {"no-info-plist", std::nullopt, true, ZEQDeckStateError, ZEQDeckErrorCodeInvalidDeckIdentifier},
         {"nothing-installed", ZEQDictionary{}, true, ZEQDeckStateUnknown, std::nullopt},
         {"contents", ZEQDictionary{{"ContentVersion", "1.0"}}, true, ZEQDeckStatePlayable, std::nullopt},
-        {"preview-only", ZEQDictionary{{"ContentVersion", "0.0"}, {"StoreContentVersion", "1.2"}}, true,
-         ZEQDeckStateObtainable, std::nullopt},
-        {"no-contents-folder", ZEQDictionary{{"ContentVersion", "1.0"}}, false, ZEQDeckStateError,
-         ZEQDeckErrorCodeContentNotAvailable},
-        {"missing-main-bundle-contents", ZEQDictionary{{"ContentVersion", "1.0"}, {"MainBundleContentsPath", "Decks/Nowhere"}},
-         true, ZEQDeckStateError, ZEQDeckErrorCodeContentNotAvailable},
+        {"preview-only", ZEQDictionary{{"ContentVersion", "0.0"}, {"StoreContentVersion", "1.2"}}, true, ZEQDeckStateObtainable,
+         std::nullopt},
+        {"no-contents-folder", ZEQDictionary{{"ContentVersion", "1.0"}}, false, ZEQDeckStateError, ZEQDeckErrorCodeContentNotAvailable},
+        {"missing-main-bundle-contents", ZEQDictionary{{"ContentVersion", "1.0"}, {"MainBundleContentsPath", "Decks/Nowhere"}}, true,
+         ZEQDeckStateError, ZEQDeckErrorCodeContentNotAvailable},
         {"main-bundle-contents-outside-the-resources",
          ZEQDictionary{{"ContentVersion", "1.0"}, {"MainBundleContentsPath", "../../../../../../tmp"}}, true, ZEQDeckStateError,
          ZEQDeckErrorCodeContentNotAvailable},
-        {"playing-expired-first", ZEQDictionary{{"ContentVersion", "1.0"}, {"AllowPlayingUntilDate", yesterday},
-                                                {"AllowInstallingUntilDate", yesterday}},
-         true, ZEQDeckStateError, ZEQDeckErrorCodeDeckPlayingExpiredIdentifier},
-        {"installation-expired", ZEQDictionary{{"ContentVersion", "1.0"}, {"AllowPlayingUntilDate", tomorrow},
-                                               {"AllowInstallingUntilDate", yesterday}},
-         true, ZEQDeckStateError, ZEQDeckErrorCodeDeckInstallationExpiredIdentifier},
+        {"playing-expired-first",
+         ZEQDictionary{{"ContentVersion", "1.0"}, {"AllowPlayingUntilDate", yesterday}, {"AllowInstallingUntilDate", yesterday}}, true,
+         ZEQDeckStateError, ZEQDeckErrorCodeDeckPlayingExpiredIdentifier},
+        {"installation-expired",
+         ZEQDictionary{{"ContentVersion", "1.0"}, {"AllowPlayingUntilDate", tomorrow}, {"AllowInstallingUntilDate", yesterday}}, true,
+         ZEQDeckStateError, ZEQDeckErrorCodeDeckInstallationExpiredIdentifier},
         {"identifier-that-is-no-folder-name", ZEQDictionary{{"ContentVersion", "1.0"}, {"IAPProductIdentifier", "../x"}}, true,
          ZEQDeckStateError, ZEQDeckErrorCodeInvalidDeckIdentifier},
     };
@@ -126,15 +125,14 @@ TEST(ZEQDeckLoading, CopiesTheSavedStateButTakesTheDisplayDateFromDeckPlistOnly)
     ZEQScopedVirtualClock clock;
     DeckFolder folder;
     const std::string tomorrow = NSDate::expirationDateStringRepresentation(ZEQDate::now().addingSeconds(2 * 86400));
-    ZEQDeckTest::writePropertyList(folder.path + "/Info.plist",
-                                   ZEQValue(ZEQDictionary{{"ContentVersion", "1.3"},
-                                                          {"StoreContentVersion", "1.1"},
-                                                          {"PlayInOrder", true},
-                                                          {"CardsShuffled", ZEQArray{"c", "a", "b"}},
-                                                          {"CardLastIndex", 17},
-                                                          {"AllowPlayingUntilDate", tomorrow},
-                                                          {"AllowInstallingUntilDate", tomorrow},
-                                                          {"DisplayAfterDate", "2015-06-01T18:00:00Z"}}));
+    ZEQDeckTest::writePropertyList(folder.path + "/Info.plist", ZEQValue(ZEQDictionary{{"ContentVersion", "1.3"},
+                                                                                       {"StoreContentVersion", "1.1"},
+                                                                                       {"PlayInOrder", true},
+                                                                                       {"CardsShuffled", ZEQArray{"c", "a", "b"}},
+                                                                                       {"CardLastIndex", 17},
+                                                                                       {"AllowPlayingUntilDate", tomorrow},
+                                                                                       {"AllowInstallingUntilDate", tomorrow},
+                                                                                       {"DisplayAfterDate", "2015-06-01T18:00:00Z"}}));
     std::filesystem::create_directories(folder.path + "/Contents");
     auto deck = ZEQDeckTestAccess::makeDeck(folder.path);
 
@@ -157,8 +155,8 @@ TEST(ZEQDeckLoading, TakesTheLookFromDeckPlistAndLoadsWithoutOne)
     ZEQTest::TemporaryContainer container;
     struct Case {
         const char* name;
-        bool deckPlistFile;    // a Deck.plist with a dark shadow
-        bool deckPlistFolder;  // a folder in its place
+        bool deckPlistFile;   // a Deck.plist with a dark shadow
+        bool deckPlistFolder; // a folder in its place
     };
     const Case cases[] = {
         {"deck-plist", true, false},
@@ -189,8 +187,9 @@ TEST(ZEQDeckLoading, UsesContentsInsideTheResourcesInPlace)
     std::string contents = resources.path() + "/Decks/Animals/Contents";
     ZEQDeckTest::writeText(contents + "/en.lproj/Deck.strings", "\"DeckTitle\" = \"Animals\";\n");
     DeckFolder folder;
-    ZEQDeckTest::writePropertyList(folder.path + "/Info.plist",
-                                   ZEQValue(ZEQDictionary{{"ContentVersion", "1.0"}, {"MainBundleContentsPath", "Decks/Animals/Contents"}}));
+    ZEQDeckTest::writePropertyList(
+        folder.path + "/Info.plist",
+        ZEQValue(ZEQDictionary{{"ContentVersion", "1.0"}, {"MainBundleContentsPath", "Decks/Animals/Contents"}}));
     auto deck = ZEQDeckTestAccess::makeDeck(folder.path);
 
     EXPECT_FALSE(ZEQDeckTest::load(deck));
@@ -319,10 +318,9 @@ TEST(ZEQDeckSaving, KeepsTheLoadedStackWhenTheStackWasNotRestoredYet)
     ZEQTest::TemporaryContainer container;
     DeckFolder folder;
     std::filesystem::create_directories(folder.path + "/Contents");
-    ZEQDeckTest::writePropertyList(folder.path + "/Info.plist",
-                                   ZEQValue(ZEQDictionary{{"ContentVersion", "1.0"},
-                                                          {"CardsShuffled", ZEQArray{"c", "a", "b"}},
-                                                          {"CardLastIndex", 2}}));
+    ZEQDeckTest::writePropertyList(
+        folder.path + "/Info.plist",
+        ZEQValue(ZEQDictionary{{"ContentVersion", "1.0"}, {"CardsShuffled", ZEQArray{"c", "a", "b"}}, {"CardLastIndex", 2}}));
     auto deck = ZEQDeckTestAccess::makeDeck(folder.path);
     EXPECT_FALSE(ZEQDeckTest::load(deck));
     ASSERT_FALSE(deck->shuffledCardSet());
@@ -376,8 +374,8 @@ TEST(ZEQDeckSaving, FailuresEndInTheErrorStateWithAnError)
     struct Case {
         const char* name;
         std::function<std::string(const std::string& decks)> makeFolder;
-        std::optional<int> deckErrorCode;  // none: the platform's own error
-        bool custom = false;                // a custom deck with a card table to write
+        std::optional<int> deckErrorCode; // none: the platform's own error
+        bool custom = false;              // a custom deck with a card table to write
         const char* logLine = nullptr;
     };
     const Case cases[] = {
@@ -434,8 +432,8 @@ TEST(ZEQDeckSaving, FailuresEndInTheErrorStateWithAnError)
 TEST(ZEQDeckSaving, WritesTheUserTablesOfCustomDecksOnly)
 {
     ZEQTest::TemporaryContainer container;
-    auto title = std::make_shared<const ZEQDictionary>(ZEQDictionary{
-        {"DeckTitle", "Garden party"}, {"DeckCustomImagePlacementDict", ZEQDictionary{{"scale", 1.5}}}});
+    auto title = std::make_shared<const ZEQDictionary>(
+        ZEQDictionary{{"DeckTitle", "Garden party"}, {"DeckCustomImagePlacementDict", ZEQDictionary{{"scale", 1.5}}}});
     auto terms = std::make_shared<const ZEQDictionary>(ZEQDictionary{{"A1", "Watering can"}});
 
     DeckFolder plain;

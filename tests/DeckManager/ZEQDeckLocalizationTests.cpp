@@ -49,26 +49,38 @@ TEST(ZEQDeckLocalization, ChoosesOneFolderForBothTables)
     struct Case {
         const char* name;
         const char* selected;
-        std::vector<std::pair<std::string, std::string>> files;  // path below Contents, text
+        std::vector<std::pair<std::string, std::string>> files; // path below Contents, text
         std::optional<std::string> title;
         std::optional<std::string> term;
     };
     const Case cases[] = {
-        {"selected-language", "es",
+        {"selected-language",
+         "es",
          {{"es.lproj/Deck.strings", table({{"DeckTitle", "Animales"}})},
           {"es.lproj/Cards.strings", table({{"A1", "Gato"}})},
           {"en.lproj/Deck.strings", table({{"DeckTitle", "Animals"}})}},
-         "Animales", "Gato"},
-        {"english-when-the-language-is-missing", "es",
+         "Animales",
+         "Gato"},
+        {"english-when-the-language-is-missing",
+         "es",
          {{"en.lproj/Deck.strings", table({{"DeckTitle", "Animals"}})}, {"en.lproj/Cards.strings", table({{"A1", "Cat"}})}},
-         "Animals", "Cat"},
-        {"root-without-language-folders", "en",
-         {{"Deck.strings", table({{"DeckTitle", "Root"}})}, {"Cards.strings", table({{"A1", "Cat"}})}}, "Root", "Cat"},
-        {"languages-are-not-mixed-table-by-table", "es",
+         "Animals",
+         "Cat"},
+        {"root-without-language-folders",
+         "en",
+         {{"Deck.strings", table({{"DeckTitle", "Root"}})}, {"Cards.strings", table({{"A1", "Cat"}})}},
+         "Root",
+         "Cat"},
+        {"languages-are-not-mixed-table-by-table",
+         "es",
          {{"es.lproj/Deck.strings", table({{"DeckTitle", "Animales"}})}, {"en.lproj/Cards.strings", table({{"A1", "Cat"}})}},
-         "Animales", std::nullopt},
-        {"empty-language-folder-is-skipped", "es",
-         {{"es.lproj/Other.txt", "x"}, {"en.lproj/Cards.strings", table({{"A1", "Cat"}})}}, std::nullopt, "Cat"},
+         "Animales",
+         std::nullopt},
+        {"empty-language-folder-is-skipped",
+         "es",
+         {{"es.lproj/Other.txt", "x"}, {"en.lproj/Cards.strings", table({{"A1", "Cat"}})}},
+         std::nullopt,
+         "Cat"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,8 +135,8 @@ TEST(ZEQDeckLocalization, ChoosesTitleAndDescriptionByTheTableRules)
         std::optional<std::string> customDescription;
     };
     const Case cases[] = {
-        {"contents", ZEQDeckTypeDefault, ZEQDictionary{{"DeckTitle", "Animals"}, {"DeckDescription", "Furry"}}, std::nullopt,
-         "Animals", "Furry", std::nullopt},
+        {"contents", ZEQDeckTypeDefault, ZEQDictionary{{"DeckTitle", "Animals"}, {"DeckDescription", "Furry"}}, std::nullopt, "Animals",
+         "Furry", std::nullopt},
         {"no-tables", ZEQDeckTypeDefault, std::nullopt, std::nullopt, "Animals", std::nullopt, std::nullopt},
         {"empty-contents-title-is-shown", ZEQDeckTypeDefault, ZEQDictionary{{"DeckTitle", ""}}, std::nullopt, "", std::nullopt,
          std::nullopt},
@@ -132,8 +144,7 @@ TEST(ZEQDeckLocalization, ChoosesTitleAndDescriptionByTheTableRules)
          ZEQDictionary{{"DeckTitle", "Mine"}, {"DeckDescription", "My own"}}, "Animals", std::nullopt, std::nullopt},
         {"custom", ZEQDeckTypeCustom, ZEQDictionary{{"DeckTitle", "Build your own"}, {"DeckDescription", "Template"}},
          ZEQDictionary{{"DeckTitle", "Mine"}, {"DeckDescription", "My own"}}, "Mine", "My own", "My own"},
-        {"empty-custom-texts-fall-back", ZEQDeckTypeCustom,
-         ZEQDictionary{{"DeckTitle", "Build your own"}, {"DeckDescription", "Template"}},
+        {"empty-custom-texts-fall-back", ZEQDeckTypeCustom, ZEQDictionary{{"DeckTitle", "Build your own"}, {"DeckDescription", "Template"}},
          ZEQDictionary{{"DeckTitle", ""}, {"DeckDescription", ""}}, "Build your own", "Template", ""},
         {"custom-without-any-title", ZEQDeckTypeCustom, std::nullopt, ZEQDictionary{}, "Animals", std::nullopt, std::nullopt},
     };
@@ -241,8 +252,12 @@ TEST(ZEQDeckLocalization, AppliesDeckPlistKeysOfTheRightTypeOnly)
     };
     const Case cases[] = {
         {"every-key",
-         {{"ZEQDeckTextColor", "255,128,0"}, {"ZEQDarkShadow", true}, {"ZEQCardAspectRatio", 1}, {"ZEQDeckType", -1},
-          {"AllowPlayingUntilDate", "2099-12-31"}, {"AllowInstallingUntilDate", "2098-01-01"},
+         {{"ZEQDeckTextColor", "255,128,0"},
+          {"ZEQDarkShadow", true},
+          {"ZEQCardAspectRatio", 1},
+          {"ZEQDeckType", -1},
+          {"AllowPlayingUntilDate", "2099-12-31"},
+          {"AllowInstallingUntilDate", "2098-01-01"},
           {"DisplayAfterDate", "2015-06-01T18:00:00Z"}},
          std::nullopt,
          [](const ZEQDeck& deck) {
@@ -254,11 +269,14 @@ TEST(ZEQDeckLocalization, AppliesDeckPlistKeysOfTheRightTypeOnly)
              EXPECT_EQ(NSDate::expirationDateStringRepresentation(*deck.allowInstallationUntilDate()), "2098-01-01");
              EXPECT_EQ(deck.displayAfterDate()->secondsSince1970, 1433181600.0);
          }},
-        {"dark-shadow-as-a-number", {{"ZEQDarkShadow", 1}}, std::nullopt,
-         [](const ZEQDeck& deck) { EXPECT_TRUE(deck.hasDarkShadow()); }},
+        {"dark-shadow-as-a-number", {{"ZEQDarkShadow", 1}}, std::nullopt, [](const ZEQDeck& deck) { EXPECT_TRUE(deck.hasDarkShadow()); }},
         {"mistyped-keys-change-nothing",
-         {{"ZEQDeckTextColor", 255}, {"ZEQDarkShadow", "YES"}, {"ZEQCardAspectRatio", "1"}, {"ZEQDeckType", "2"},
-          {"AllowPlayingUntilDate", "2020-1-5"}, {"DisplayAfterDate", ""}},
+         {{"ZEQDeckTextColor", 255},
+          {"ZEQDarkShadow", "YES"},
+          {"ZEQCardAspectRatio", "1"},
+          {"ZEQDeckType", "2"},
+          {"AllowPlayingUntilDate", "2020-1-5"},
+          {"DisplayAfterDate", ""}},
          std::nullopt,
          [](const ZEQDeck& deck) {
              EXPECT_FALSE(deck.textColor());
@@ -270,8 +288,8 @@ TEST(ZEQDeckLocalization, AppliesDeckPlistKeysOfTheRightTypeOnly)
          }},
         {"only-the-user-text-colour-counts",
          {{"ZEQDeckTextColor", "0,0,255"}, {"ZEQDeckType", 1}},
-         ZEQDictionary{{"ZEQDeckTextColor", "255,0,0"}, {"ZEQDeckType", 2}, {"ZEQDarkShadow", true},
-                       {"AllowPlayingUntilDate", "2020-01-05"}},
+         ZEQDictionary{
+             {"ZEQDeckTextColor", "255,0,0"}, {"ZEQDeckType", 2}, {"ZEQDarkShadow", true}, {"AllowPlayingUntilDate", "2020-01-05"}},
          [](const ZEQDeck& deck) {
              EXPECT_EQ(deck.textColor(), ZEQColor::fromRGBA255(255, 0, 0));
              EXPECT_EQ(deck.deckType(), ZEQDeckTypeScavengerHunt);
@@ -321,11 +339,9 @@ TEST(ZEQDeckLocalization, LoadsDeckFoldersWrittenByOtherTools)
     };
     const Case cases[] = {
         {"deck-written-by-plistlib-binary", "en", ZEQDeckStatePlayable, "Seventies Fever",
-         "Disco, flares & \"platform\" shoes \u2013 1970\u20131979", "c", "Mood ring", std::nullopt,
-         ZEQColor::fromRGBA255(255, 128, 0)},
+         "Disco, flares & \"platform\" shoes \u2013 1970\u20131979", "c", "Mood ring", std::nullopt, ZEQColor::fromRGBA255(255, 128, 0)},
         {"deck-written-by-plistlib-binary", "es", ZEQDeckStatePlayable, "Fiebre de los setenta",
-         "Bolas de discoteca y pantalones acampanados", "b", "L\u00e1mpara de lava", std::nullopt,
-         ZEQColor::fromRGBA255(255, 128, 0)},
+         "Bolas de discoteca y pantalones acampanados", "b", "L\u00e1mpara de lava", std::nullopt, ZEQColor::fromRGBA255(255, 128, 0)},
         {"deck-written-by-plistlib-xml", "en", ZEQDeckStatePlayable, "Gartenparty", "Your photos, your words", "A1", std::nullopt,
          "Gie\u00dfkanne", ZEQColor::fromRGBA255(255, 0, 0)},
     };

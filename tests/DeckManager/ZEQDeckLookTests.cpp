@@ -168,7 +168,7 @@ TEST(ZEQDeckLook, ADeckFontIsUsedByItsNameUntilTheDeckIsClosed)
 {
     ZEQTest::TemporaryContainer container;
     auto deck = deckWithAdditions("Fonts");
-    ZEQTest::LogCapture refusals;  // the fixture's description font name is refused at every cleanup
+    ZEQTest::LogCapture refusals; // the fixture's description font name is refused at every cleanup
     fs::copy_file(blockFontPath(), additionsFolder(deck) + "/Blocks.ttf");
     ASSERT_FALSE(ZEQFonts::hasFont(kBlockFamily));
 
@@ -196,7 +196,7 @@ TEST(ZEQDeckLook, DeckFontsFollowTheDeviceAndFallBackToInstalledFonts)
 {
     ZEQTest::TemporaryContainer tablet(ZEQEdition::Word, ZEQDeviceProfile::tablet());
     auto deck = deckWithAdditions("TabletFonts");
-    ZEQTest::LogCapture refusals;  // the fixture's description font name is refused at every cleanup
+    ZEQTest::LogCapture refusals; // the fixture's description font name is refused at every cleanup
     fs::copy_file(blockFontPath(), additionsFolder(deck) + "/Blocks.ttf");
     EXPECT_EQ(deck->cardCopyFont(), (ZEQFont{kBlockFamily, 30.5}));
     deck->cleanupAdditions();
@@ -207,14 +207,16 @@ TEST(ZEQDeckLook, DeckFontsFollowTheDeviceAndFallBackToInstalledFonts)
         std::optional<ZEQFont> font;
     };
     const Case cases[] = {
-        {"installed-name", {{"CardCopyFontName", ZEQFonts::kApplicationFontFamily}, {"CardCopyFontSizePad", 18}},
+        {"installed-name",
+         {{"CardCopyFontName", ZEQFonts::kApplicationFontFamily}, {"CardCopyFontSizePad", 18}},
          ZEQFont{ZEQFonts::kApplicationFontFamily, 18}},
         {"unknown-name", {{"CardCopyFontName", "Not Installed Anywhere"}, {"CardCopyFontSizePad", 18}}, std::nullopt},
         {"size-without-file-or-name", {{"CardCopyFontSizePad", 18}}, std::nullopt},
-        {"name-without-size-for-the-device", {{"CardCopyFontName", ZEQFonts::kApplicationFontFamily}, {"CardCopyFontSizePhone", 18}},
+        {"name-without-size-for-the-device",
+         {{"CardCopyFontName", ZEQFonts::kApplicationFontFamily}, {"CardCopyFontSizePhone", 18}},
          std::nullopt},
-        {"missing-file-then-name", {{"CardCopyFontFileName", "Gone.ttf"}, {"CardCopyFontName", ZEQFonts::kApplicationFontFamily},
-                                    {"CardCopyFontSizePad", 12}},
+        {"missing-file-then-name",
+         {{"CardCopyFontFileName", "Gone.ttf"}, {"CardCopyFontName", ZEQFonts::kApplicationFontFamily}, {"CardCopyFontSizePad", 12}},
          ZEQFont{ZEQFonts::kApplicationFontFamily, 12}},
     };
     for (const auto& c : cases) {
@@ -249,14 +251,14 @@ TEST(ZEQDeckLook, CardBackgroundsComeWithTheirInsets)
     EXPECT_TRUE(deck->hasCardBackgrounds());
     struct Case {
         const char* card;
-        int width;  // 0: no image
+        int width; // 0: no image
         ZEQEdgeInsets insets;
     };
     const Case cases[] = {
-        {"A1", 3, {1, 2, 3, 4}},   // its own insets
-        {"B2", 2, {5, 6, 7, 8}},   // the common insets
-        {"C3", 0, {5, 6, 7, 8}},   // mapped to an image that is not there
-        {"D4", 0, {}},             // no mapping
+        {"A1", 3, {1, 2, 3, 4}}, // its own insets
+        {"B2", 2, {5, 6, 7, 8}}, // the common insets
+        {"C3", 0, {5, 6, 7, 8}}, // mapped to an image that is not there
+        {"D4", 0, {}},           // no mapping
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.card);

@@ -18,8 +18,9 @@ protected:
     {
         std::string folder = manager->decksDirectoryURL() + "/" + identifierFor("Words");
         ZEQDeckTest::writePropertyList(folder + "/Info.plist", ZEQValue(savedState));
-        ZEQDeckTest::writePropertyList(folder + "/Contents/Deck.plist",
-                                       ZEQValue(ZEQDictionary{{"ZEQDeckType", 0}, {"ZEQDeckTextColor", "10,20,30"}, {"ZEQDarkShadow", true}}));
+        ZEQDeckTest::writePropertyList(
+            folder + "/Contents/Deck.plist",
+            ZEQValue(ZEQDictionary{{"ZEQDeckType", 0}, {"ZEQDeckTextColor", "10,20,30"}, {"ZEQDarkShadow", true}}));
         std::string text;
         for (const auto& [identifier, term] : terms)
             text += "\"" + identifier + "\" = \"" + term + "\";\n";
@@ -31,10 +32,7 @@ protected:
         manager->addDeck(deck, false);
     }
 
-    std::int64_t savedPosition()
-    {
-        return ZEQDeckInfo::initWithDeckPropertyListForDeckURL(deck->presentedItemURL())->cardLastIndex();
-    }
+    std::int64_t savedPosition() { return ZEQDeckInfo::initWithDeckPropertyListForDeckURL(deck->presentedItemURL())->cardLastIndex(); }
 };
 
 } // namespace
@@ -42,7 +40,7 @@ protected:
 TEST_F(ZEQDeckManagerWords, GivesEachTermOnceAtItsFirstPlace)
 {
     addDeck({{"1", "A"}, {"2", "B"}, {"3", "A"}});
-    ZEQCardsTest::ScopedOnAir onAir(true);  // Da Rud mode reads the card set, in card order
+    ZEQCardsTest::ScopedOnAir onAir(true); // Da Rud mode reads the card set, in card order
     EXPECT_EQ(ZEQDeckManager::wordsOrderedSetForDeck(deck), (std::vector<std::string>{"A", "B"}));
     std::uint64_t start = 99;
     EXPECT_EQ(manager->wordsForDeck(deck, &start), (std::vector<std::string>{"A", "B"}));

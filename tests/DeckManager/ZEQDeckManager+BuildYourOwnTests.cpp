@@ -41,9 +41,8 @@ TEST(ZEQDeckManagerCustomDecks, NumbersIdentifiersByEdition)
         const char* digits;
     };
     const Case cases[] = {
-        {ZEQEdition::Word, 1, "01"},     {ZEQEdition::Word, 5, "05"},     {ZEQEdition::Word, 123, "123"},
-        {ZEQEdition::Tamlo, 1, "001"},   {ZEQEdition::Tamlo, 5, "005"},   {ZEQEdition::Tamlo, 123, "123"},
-        {ZEQEdition::Word, 0, "00"},
+        {ZEQEdition::Word, 1, "01"},   {ZEQEdition::Word, 5, "05"},     {ZEQEdition::Word, 123, "123"}, {ZEQEdition::Tamlo, 1, "001"},
+        {ZEQEdition::Tamlo, 5, "005"}, {ZEQEdition::Tamlo, 123, "123"}, {ZEQEdition::Word, 0, "00"},
     };
     for (const auto& c : cases) {
         ZEQTest::TemporaryContainer container(c.edition);
@@ -70,7 +69,7 @@ TEST(ZEQDeckManagerCustomDecks, FindsTheSmallestIndexNoOwnedCustomDeckUses)
     EXPECT_EQ(manager->nextAvailableCustomDeckIdentifier(), ZEQDeck::customDeckIdentifierPrefix() + "02");
     EXPECT_EQ(manager->nextAvailableCustomDeckName(), "BuildYourOwn02");
 
-    addOwnedCustomDeck(manager, "2");  // "2" reads as 2 as well
+    addOwnedCustomDeck(manager, "2"); // "2" reads as 2 as well
     EXPECT_EQ(manager->findNextFreeCustomDeckIndex(), 4);
 }
 
@@ -91,12 +90,13 @@ TEST(ZEQDeckManagerCustomDecks, KeepsOneEmptyCustomDeckOnOffer)
     EXPECT_EQ(manager->obtainableDecks(), ZEQDeckArray{made.deck});
     ZEQ_WAIT_UNTIL(recorder.count(ZEQDeckManagerDecksDidChangeNotification) == 1);
 
-    auto again = runCreation([&](auto completion) { manager->addObtainableCustomDeckIfNeededWithCompletionHandler(std::move(completion)); });
+    auto again = runCreation(
+        [&](auto completion) { manager->addObtainableCustomDeckIfNeededWithCompletionHandler(std::move(completion)); });
     EXPECT_FALSE(again.deck);
     EXPECT_FALSE(again.error);
     EXPECT_EQ(manager->allDecks().size(), 1u);
 
-    manager->addObtainableCustomDeckIfNeededWithCompletionHandler(nullptr);  // without a completion nothing is called
+    manager->addObtainableCustomDeckIfNeededWithCompletionHandler(nullptr); // without a completion nothing is called
     ZEQQueue::runMainUntil([] { return false; }, 0.1);
     EXPECT_EQ(manager->allDecks().size(), 1u);
 }
@@ -116,7 +116,8 @@ TEST(ZEQDeckManagerCustomDecks, RefusesATakenIdentifierAndReportsAMissingTemplat
     EXPECT_TRUE(log.contains("Error: deck with identifier " + ZEQDeck::customDeckIdentifierPrefix() + "01 already exists"));
 
     // These resources hold no template.
-    auto offer = runCreation([&](auto completion) { manager->addObtainableCustomDeckIfNeededWithCompletionHandler(std::move(completion)); });
+    auto offer = runCreation(
+        [&](auto completion) { manager->addObtainableCustomDeckIfNeededWithCompletionHandler(std::move(completion)); });
     EXPECT_FALSE(offer.deck);
     EXPECT_FALSE(offer.error);
     EXPECT_TRUE(log.contains("Error loading template"));
@@ -138,9 +139,8 @@ TEST(ZEQDeckManagerCustomDecks, CreatesFromAGivenTemplateOnlyUnderAValidIdentifi
     EXPECT_EQ(manager->deckWithIdentifier(created.deck->deckIdentifier()), nullptr) << "creating does not add the deck";
     EXPECT_TRUE(fs::exists(manager->decksDirectoryURL() + "/" + ZEQDeck::customDeckIdentifierPrefix() + "07/Info.plist"));
 
-    auto escaping = runCreation([&](auto completion) {
-        manager->createBuildYourOwnDeckWithIdentifier("../Escape", templateURL, std::move(completion));
-    });
+    auto escaping = runCreation(
+        [&](auto completion) { manager->createBuildYourOwnDeckWithIdentifier("../Escape", templateURL, std::move(completion)); });
     EXPECT_FALSE(escaping.deck);
     ASSERT_TRUE(escaping.error);
     EXPECT_EQ(escaping.error->code, ZEQDeckErrorCodeInvalidDeckIdentifier);

@@ -83,7 +83,7 @@ TEST_F(ZEQDeckManagerCatalogue, UpdateBringsTheRegistryInLineWithTheCatalogue)
 
     struct Expected {
         const char* name;
-        std::optional<ZEQDeckState> state;  // none: not in the registry
+        std::optional<ZEQDeckState> state; // none: not in the registry
         std::string contentVersion;
         std::string storeContentVersion;
     };
@@ -122,12 +122,10 @@ TEST_F(ZEQDeckManagerCatalogue, UpdateBringsTheRegistryInLineWithTheCatalogue)
         catalogueOrder.push_back(entry["DeckIdentifier"].asString());
     EXPECT_EQ(manager->obtainableSortKeys(), catalogueOrder);
     EXPECT_EQ(readText(manager->obtainableDeckOrderURL()), joinedLines(catalogueOrder));
-    EXPECT_EQ(identifiersOf(manager->obtainableDecks()),
-              (std::vector<std::string>{identifierFor("OfferedNewer"), identifierFor("Fresh"), identifierFor("JustRight"),
-                                        identifierFor("Fresh2")}));
-    EXPECT_EQ(identifiersOf(manager->newObtainableDecks()),
-              (std::vector<std::string>{identifierFor("Fresh"), identifierFor("JustRight"), identifierFor("NoPreview"),
-                                        identifierFor("Fresh2")}))
+    EXPECT_EQ(identifiersOf(manager->obtainableDecks()), (std::vector<std::string>{identifierFor("OfferedNewer"), identifierFor("Fresh"),
+                                                                                   identifierFor("JustRight"), identifierFor("Fresh2")}));
+    EXPECT_EQ(identifiersOf(manager->newObtainableDecks()), (std::vector<std::string>{identifierFor("Fresh"), identifierFor("JustRight"),
+                                                                                      identifierFor("NoPreview"), identifierFor("Fresh2")}))
         << "every deck the update lists is new, not only the last";
     EXPECT_TRUE(manager->didAddNewDecksInLastUpdate());
     EXPECT_TRUE(manager->didupdateDownloadableResourcesSuccessfully());
@@ -147,8 +145,9 @@ TEST_F(ZEQDeckManagerCatalogue, UpdateBringsTheRegistryInLineWithTheCatalogue)
     ASSERT_GE(names.size(), 4u);
     EXPECT_EQ(names.front(), ZEQDeckManagerWillUpdateDownloadableResourcesNotification);
     EXPECT_EQ(names[1], ZEQDeckManagerDecksDidChangeNotification) << "after the first pass";
-    EXPECT_EQ(std::vector<std::string>(names.end() - 2, names.end()),
-              (std::vector<std::string>{ZEQDeckManagerDidUpdateDownloadableResourcesNotification, ZEQDeckManagerDecksDidChangeNotification}));
+    EXPECT_EQ(
+        std::vector<std::string>(names.end() - 2, names.end()),
+        (std::vector<std::string>{ZEQDeckManagerDidUpdateDownloadableResourcesNotification, ZEQDeckManagerDecksDidChangeNotification}));
     for (const auto& entry : recorder->entries()) {
         if (entry.name == ZEQDeckManagerDidUpdateDownloadableResourcesNotification) {
             EXPECT_FALSE(entry.error);
@@ -211,7 +210,7 @@ TEST_F(ZEQDeckManagerCatalogue, NextUpdateFollowsTheEarliestDisplayDate)
     auto farTimer = manager->nextUpdateDownloadableResourcesTimer();
     ASSERT_TRUE(farTimer);
     EXPECT_FALSE(timer->isValid());
-    const double farDisplayDate = 253402300799.0;  // 9999-12-31T23:59:59Z
+    const double farDisplayDate = 253402300799.0; // 9999-12-31T23:59:59Z
     EXPECT_NEAR(farTimer->interval(), farDisplayDate + 10 - ZEQDate::now().secondsSince1970, 3.0);
     EXPECT_TRUE(log.contains(" at 10000-01-01 00:00:09 +0000"));
 
@@ -233,16 +232,19 @@ TEST_F(ZEQDeckManagerCatalogue, FailedAndHostileCataloguesLeaveInstalledDecksPla
         const char* name;
         std::function<void()> write;
         bool success;
-        std::int64_t errorCode;  // when the update fails
+        std::int64_t errorCode; // when the update fails
     };
     const Case cases[] = {
         {"missing catalogue", [&] { fs::remove(catalogueFile()); }, false, 404},
         {"root is an array", [&] { ZEQDeckTest::writePropertyList(catalogueFile(), ZEQValue(ZEQArray{"Decks"})); }, false, 3840},
         {"not a property list", [&] { ZEQDeckTest::writeText(catalogueFile(), "<html>maintenance</html>"); }, false, 3840},
-        {"wrong types", [&] {
+        {"wrong types",
+         [&] {
              writeCatalogue({{"Decks", ZEQDictionary{{"DeckIdentifier", identifierFor("A")}}}, {"NewDecksArtworkURL", ZEQArray{"x"}}});
-         }, true, 0},
-        {"hostile entries", [&] {
+         },
+         true, 0},
+        {"hostile entries",
+         [&] {
              writeCatalogueEntries({
                  "a string",
                  12345,
@@ -257,7 +259,8 @@ TEST_F(ZEQDeckManagerCatalogue, FailedAndHostileCataloguesLeaveInstalledDecksPla
                  entryFor("Owned", "99999999999999999999999999999.1", {{"DownloadContentsURL", server().url("brovix/decks/none.zip")}}),
                  entryFor("BadDate", "1.0", {{"DisplayAfterDate", "99999-01-01T00:00:00Z"}, {"StoreContentsURL", nullptr}}),
              });
-         }, true, 0},
+         },
+         true, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

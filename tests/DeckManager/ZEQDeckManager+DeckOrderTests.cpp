@@ -88,8 +88,15 @@ TEST_F(ZEQDeckOrderFiles, SplitsAtEveryLineBreakCharacter)
         {"line-feeds", "A\nB", {"A", "B"}},
         {"crlf-gives-empty-entries", "A\r\nB\r\n", {"A", "", "B", "", ""}},
         {"vertical-tab-and-form-feed", "A\vB\fC", {"A", "B", "C"}},
-        {"next-line", "A\xC2\x85" "B", {"A", "B"}},
-        {"line-and-paragraph-separators", "A\xE2\x80\xA8" "B\xE2\x80\xA9" "C", {"A", "B", "C"}},
+        {"next-line",
+         "A\xC2\x85"
+         "B",
+         {"A", "B"}},
+        {"line-and-paragraph-separators",
+         "A\xE2\x80\xA8"
+         "B\xE2\x80\xA9"
+         "C",
+         {"A", "B", "C"}},
         {"other-multibyte-kept", "D\xC3\xA9j\xC3\xA0", {"D\xC3\xA9j\xC3\xA0"}},
         {"empty-file", "", {""}},
     };
@@ -126,7 +133,8 @@ TEST_F(ZEQDeckOrderFiles, ReportsUnreadableFiles)
 
     ZEQDeckTest::writeText(folder + "/latin1.txt", "Caf\xE9\nB");
     ZEQTest::LogCapture log;
-    auto notText = runOrderLoad([&](auto completion) { manager->loadDeckOrderWithURL(folder + "/latin1.txt", true, std::move(completion)); });
+    auto notText = runOrderLoad(
+        [&](auto completion) { manager->loadDeckOrderWithURL(folder + "/latin1.txt", true, std::move(completion)); });
     EXPECT_FALSE(notText.order);
     EXPECT_FALSE(notText.error) << "text that cannot be read as UTF-8 is logged, not an error";
     EXPECT_TRUE(log.contains("latin1.txt"));
@@ -225,7 +233,7 @@ TEST_F(ZEQDeckOrderFiles, UpdatingTheOwnedOrderSetsTheKeysAtOnceAndSavesThem)
 
     manager->removeSavedDeckOrders();
     EXPECT_FALSE(std::filesystem::exists(manager->ownedDeckOrderURL()));
-    manager->removeSavedDeckOrders();  // nothing left to remove is no failure
+    manager->removeSavedDeckOrders(); // nothing left to remove is no failure
 }
 
 // Two reorders in quick succession are saved in the order they were made, so the file ends with

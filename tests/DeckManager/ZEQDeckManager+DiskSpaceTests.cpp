@@ -85,7 +85,7 @@ TEST_F(ZEQDeckManagerDiskSpace, CheckRepeatsEveryMinuteAndAnnouncesOnlyFlips)
     EXPECT_TRUE(manager->isDiskSpaceLow());
     EXPECT_EQ(recorder.count(ZEQDeckManagerDiskSpaceLowDidChangeNotification), 1u);
 
-    space.set(kLowLimit / 4);  // still low: nothing to announce
+    space.set(kLowLimit / 4); // still low: nothing to announce
     clock->advance(60);
     drainMain();
     EXPECT_EQ(recorder.count(ZEQDeckManagerDiskSpaceLowDidChangeNotification), 1u);
@@ -210,7 +210,9 @@ TEST_F(ZEQDeckManagerLowDiskDownloads, NearlyFullDiskRefusesDownloadsUntilSpaceI
     DownloadOutcome refused;
     manager->downloadDeck(
         deck, [&] { begun = true; },
-        [&](bool updated, std::optional<ZEQError> error) { refused = {true, updated, std::move(error)}; });
+        [&](bool updated, std::optional<ZEQError> error) {
+            refused = {true, updated, std::move(error)};
+        });
     ZEQ_WAIT_UNTIL(refused.done);
     EXPECT_FALSE(refused.updated);
     ASSERT_TRUE(refused.error);

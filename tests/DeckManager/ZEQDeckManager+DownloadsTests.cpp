@@ -56,9 +56,8 @@ TEST_F(ZEQDeckManagerDownloads, DownloadInstallsTheContentsAndAnnouncesThemAfter
         });
     std::vector<float> progress;
     auto progressToken = ZEQNotificationCenter::defaultCenter().addObserverForName(
-        ZEQDeckDownloadProgressDidChangeNotification, deck.get(), owner, [&](const ZEQNotification&) {
-            progress.push_back(deck->downloadProgress());
-        });
+        ZEQDeckDownloadProgressDidChangeNotification, deck.get(), owner,
+        [&](const ZEQNotification&) { progress.push_back(deck->downloadProgress()); });
 
     std::optional<ZEQDeckState> stateAtBegin;
     DownloadOutcome outcome;
@@ -160,7 +159,7 @@ TEST_F(ZEQDeckManagerDownloads, StalledDownloadEndsAtTheIdleLimitAndTheDeckIsOff
     startUp();
     auto deck = offer("Animals", 4);
     ASSERT_TRUE(deck);
-    ZEQTest::writeBytes(hostFolder() + "/brovix/decks/Stalled.zip", std::string(2000, 'z'));  // half of it is sent
+    ZEQTest::writeBytes(hostFolder() + "/brovix/decks/Stalled.zip", std::string(2000, 'z')); // half of it is sent
     deck->setDownloadContentsURL(server().url("__stall-body/brovix/decks/Stalled.zip"));
     manager->webManager()->setIdleTimeoutSeconds(0.5);
     ZEQTest::LogCapture log;
@@ -288,10 +287,12 @@ TEST_F(ZEQDeckManagerDownloads, DeckWithoutDownloadAddressIsRefused)
 
     bool began = false;
     DownloadOutcome outcome;
-    manager->downloadDeck(deck, [&] { began = true; }, [&](bool updated, std::optional<ZEQError> error) {
-        EXPECT_TRUE(ZEQQueue::isMainThread());
-        outcome = {true, updated, error};
-    });
+    manager->downloadDeck(
+        deck, [&] { began = true; },
+        [&](bool updated, std::optional<ZEQError> error) {
+            EXPECT_TRUE(ZEQQueue::isMainThread());
+            outcome = {true, updated, error};
+        });
     ZEQ_WAIT_UNTIL(outcome.done);
     EXPECT_FALSE(outcome.updated);
     ASSERT_TRUE(outcome.error);
@@ -315,9 +316,11 @@ TEST_F(ZEQDeckManagerDownloads, OfferedCustomDeckIsTakenOverWithoutADownload)
 
     bool began = false;
     DownloadOutcome outcome;
-    manager->downloadDeck(deck, [&] { began = true; }, [&](bool updated, std::optional<ZEQError> error) {
-        outcome = {true, updated, error};
-    });
+    manager->downloadDeck(
+        deck, [&] { began = true; },
+        [&](bool updated, std::optional<ZEQError> error) {
+            outcome = {true, updated, error};
+        });
     ZEQ_WAIT_UNTIL(outcome.done);
     EXPECT_TRUE(outcome.updated);
     EXPECT_FALSE(outcome.error);

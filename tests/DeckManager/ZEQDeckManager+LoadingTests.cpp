@@ -101,13 +101,14 @@ static void checkFirstLaunch(ZEQEdition edition)
     auto names = recorder.names();
     std::erase_if(names, [](const std::string& name) {
         return name == ZEQDeckManagerWillUpdateDownloadableResourcesNotification
-            || name == ZEQDeckManagerDidUpdateDownloadableResourcesNotification;
+               || name == ZEQDeckManagerDidUpdateDownloadableResourcesNotification;
     });
     EXPECT_EQ(names, expected);
 
     auto entries = recorder.entries();
     EXPECT_EQ(entries.front().deckInfoIdentifiers, defaultOrder) << "the resources' playable decks before anything is installed";
-    auto didLoad = std::find_if(entries.begin(), entries.end(), [](const auto& e) { return e.name == ZEQDeckManagerDidLoadOwnedDecksNotification; });
+    auto didLoad = std::find_if(entries.begin(), entries.end(),
+                                [](const auto& e) { return e.name == ZEQDeckManagerDidLoadOwnedDecksNotification; });
     EXPECT_EQ(didLoad->deckInfoIdentifiers, defaultOrder) << "the installed decks after the owned step";
     std::vector<float> loading = expectedProgress(0, static_cast<int>(bundledItems));
     std::vector<float> obtainableProgress = expectedProgress(0.66, static_cast<int>(listOrder.size()));
@@ -393,7 +394,7 @@ TEST_F(ZEQDeckManagerLoading, AnOpenExpiredDeckIsDeletedWhenItCloses)
     EXPECT_TRUE(manager->hasScheduledModificationForDeckIdentifier(identifierFor("Open")));
     EXPECT_TRUE(fs::exists(decks() + "/" + identifierFor("Open")));
 
-    open->setDeckOpened(true);  // opening again executes nothing
+    open->setDeckOpened(true); // opening again executes nothing
     ZEQQueue::runMainUntil([] { return false; }, 0.1);
     EXPECT_EQ(manager->deckWithIdentifier(identifierFor("Open")), open);
 
@@ -409,15 +410,14 @@ TEST_F(ZEQDeckManagerLoading, AnOpenExpiredDeckIsDeletedWhenItCloses)
 
 TEST_F(ZEQDeckManagerLoading, ReadsTheResourcesDeckListOfTheRunningEdition)
 {
-    writeStoreDeckList(resources.path(), {writeBundledStoreDeck(resources.path(), "Animals"),
-                                          writeBundledStoreDeck(resources.path(), "Zoo", "1.0", "com.other.App.Deck.Zoo"),
-                                          ZEQValue(ZEQDictionary{{"DeckIdentifier", "NoMarker"}, {"ContentVersion", "1.0"}}),
-                                          writeBundledStoreDeck(resources.path(), "Sports"),
-                                          writeBundledStoreDeck(resources.path(), "Animals", "2.0"),
-                                          ZEQValue(ZEQDictionary{{"DeckIdentifier", identifierFor("Gone")},
-                                                                 {"ContentVersion", "1.0"},
-                                                                 {"AllowPlayingUntilDate", "2001-01-01"}}),
-                                          ZEQValue(ZEQDictionary{{"DeckIdentifier", identifierFor("../Up")}, {"ContentVersion", "1.0"}})});
+    writeStoreDeckList(resources.path(),
+                       {writeBundledStoreDeck(resources.path(), "Animals"),
+                        writeBundledStoreDeck(resources.path(), "Zoo", "1.0", "com.other.App.Deck.Zoo"),
+                        ZEQValue(ZEQDictionary{{"DeckIdentifier", "NoMarker"}, {"ContentVersion", "1.0"}}),
+                        writeBundledStoreDeck(resources.path(), "Sports"), writeBundledStoreDeck(resources.path(), "Animals", "2.0"),
+                        ZEQValue(ZEQDictionary{
+                            {"DeckIdentifier", identifierFor("Gone")}, {"ContentVersion", "1.0"}, {"AllowPlayingUntilDate", "2001-01-01"}}),
+                        ZEQValue(ZEQDictionary{{"DeckIdentifier", identifierFor("../Up")}, {"ContentVersion", "1.0"}})});
     // The other edition's list lies beside it and is never read.
     ZEQDeckTest::writePropertyList(resources.path() + "/StoreDecks/" + ZEQAppEnvironment::kTamloBundleIdentifier + ".Decks.plist",
                                    ZEQValue(ZEQDictionary{{"Decks", ZEQArray{}}}));
@@ -439,9 +439,10 @@ TEST_F(ZEQDeckManagerLoading, ReadsTheResourcesDeckListOfTheRunningEdition)
 
 TEST_F(ZEQDeckManagerLoading, BundledObtainableDecksAreInstalledAsPreviewsOncePerDeck)
 {
-    writeStoreDeckList(resources.path(), {writeBundledStoreDeck(resources.path(), "A"), writeBundledStoreDeck(resources.path(), "B"),
-                                          writeBundledStoreDeck(resources.path(), "A"),
-                                          ZEQValue(ZEQDictionary{{"DeckIdentifier", identifierFor("NoPreview")}, {"ContentVersion", "1.0"}})});
+    writeStoreDeckList(resources.path(),
+                       {writeBundledStoreDeck(resources.path(), "A"), writeBundledStoreDeck(resources.path(), "B"),
+                        writeBundledStoreDeck(resources.path(), "A"),
+                        ZEQValue(ZEQDictionary{{"DeckIdentifier", identifierFor("NoPreview")}, {"ContentVersion", "1.0"}})});
 
     loadBundledObtainable();
     EXPECT_EQ(recorder.progress("Loading decks"), expectedProgress(0.66, 3)) << "three distinct decks, three steps";
@@ -456,8 +457,9 @@ TEST_F(ZEQDeckManagerLoading, BundledObtainableDecksAreInstalledAsPreviewsOncePe
     ZEQ_WAIT_UNTIL(fs::exists(manager->obtainableDeckOrderURL()));
     EXPECT_TRUE(manager->didLoadBundledObtainableDecks());
     auto names = recorder.names();
-    EXPECT_EQ(std::vector<std::string>(names.end() - 2, names.end()),
-              (std::vector<std::string>{ZEQDeckManagerDecksDidChangeNotification, ZEQDeckManagerDidLoadBundledObtainableDecksNotification}));
+    EXPECT_EQ(
+        std::vector<std::string>(names.end() - 2, names.end()),
+        (std::vector<std::string>{ZEQDeckManagerDecksDidChangeNotification, ZEQDeckManagerDidLoadBundledObtainableDecksNotification}));
 }
 
 TEST_F(ZEQDeckManagerLoading, AnOfferedDeckUpToDateIsNotInstalledAgainButLearnsItsEntry)
@@ -490,7 +492,8 @@ TEST_F(ZEQDeckManagerLoading, RunsTheChainOnceAndEmptiesTheDecksFolderOnRequest)
     manager->loadDecks();
     ZEQQueue::runMainUntil([] { return false; }, 0.1);
     EXPECT_EQ(recorder.count(ZEQDeckManagerWillLoadOwnedDecksNotification), 1u) << "a later call does nothing";
-    EXPECT_EQ(identifiersOf(manager->allDecks()), (std::vector<std::string>{identifierFor("A"), identifierFor("B"), identifierFor("Listed")}));
+    EXPECT_EQ(identifiersOf(manager->allDecks()),
+              (std::vector<std::string>{identifierFor("A"), identifierFor("B"), identifierFor("Listed")}));
 
     recorder.clear();
     runStep([&](auto completion) { manager->cleanupDecksDirectoryWithCompletionHandler(std::move(completion)); });

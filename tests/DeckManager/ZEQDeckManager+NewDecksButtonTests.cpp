@@ -100,23 +100,41 @@ TEST_F(ZEQDeckManagerNewDecksButton, ArchiveContentsDecideTheInstalledImage)
         std::function<std::string()> make;
         bool success;
         std::optional<std::int64_t> errorCode;
-        int width;  // of the image installed afterwards
+        int width; // of the image installed afterwards
         const char* logged;
     };
     const Case cases[] = {
-        {"scale suffix on the first image", [&] { return makeArtworkArchive(folder + "/a.zip", {{"A@2x.png", 40}, {"B.png", 10}}); },
+        {"scale suffix on the first image",
+         [&] {
+             return makeArtworkArchive(folder + "/a.zip", {{"A@2x.png", 40}, {"B.png", 10}});
+         },
          true, std::nullopt, 40, nullptr},
-        {"plain name", [&] { return makeArtworkArchive(folder + "/b.zip", {{".hidden.png", 30}, {"Button.png", 12}}); },
+        {"plain name",
+         [&] {
+             return makeArtworkArchive(folder + "/b.zip", {{".hidden.png", 30}, {"Button.png", 12}});
+         },
          true, std::nullopt, 12, nullptr},
         {"entry leaving the folder",
-         [&] { return makeArtworkArchive(folder + "/c.zip", {{"Button.png", 12}}, {{"../escaped.png", "x"}}); }, false,
-         ZEQDeckErrorCodeUnarchiveFailure, 7, nullptr},
-        {"not an archive", [&] { ZEQTest::writeBytes(folder + "/d.zip", "plain text"); return folder + "/d.zip"; }, false,
-         std::nullopt, 7, "Error updating new decks button artwork: archive invalid"},
-        {"no image", [&] { return makeArtworkArchive(folder + "/e.zip", {{"readme.txt", 0}}); }, false, std::nullopt, 7,
-         "Error updating new decks button artwork: No image file in archive\t"},
-        {"image that does not decode", [&] { return makeArtworkArchive(folder + "/f.zip", {{"Button.png", 0}}); }, false,
-         ZEQImageErrorCodeUnknownFormat, 7, nullptr},
+         [&] {
+             return makeArtworkArchive(folder + "/c.zip", {{"Button.png", 12}}, {{"../escaped.png", "x"}});
+         },
+         false, ZEQDeckErrorCodeUnarchiveFailure, 7, nullptr},
+        {"not an archive",
+         [&] {
+             ZEQTest::writeBytes(folder + "/d.zip", "plain text");
+             return folder + "/d.zip";
+         },
+         false, std::nullopt, 7, "Error updating new decks button artwork: archive invalid"},
+        {"no image",
+         [&] {
+             return makeArtworkArchive(folder + "/e.zip", {{"readme.txt", 0}});
+         },
+         false, std::nullopt, 7, "Error updating new decks button artwork: No image file in archive\t"},
+        {"image that does not decode",
+         [&] {
+             return makeArtworkArchive(folder + "/f.zip", {{"Button.png", 0}});
+         },
+         false, ZEQImageErrorCodeUnknownFormat, 7, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

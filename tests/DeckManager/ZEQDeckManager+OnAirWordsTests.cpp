@@ -144,7 +144,6 @@ public:
     std::shared_ptr<RecordingAlertPresenter> presenter;
 };
 
-
 } // namespace
 
 TEST(ZEQDeckManagerOnAirWords, ListAddressesAreSettingsThatDefaultToTheContentHost)

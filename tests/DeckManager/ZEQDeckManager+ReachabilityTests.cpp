@@ -56,8 +56,8 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, m_log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        const char* argv[] = {ZEQTest::python3(), "-m", "http.server", "--bind", "127.0.0.1", "--directory", m_folder.c_str(), port.c_str(),
-                              nullptr};
+        const char* argv[] = {ZEQTest::python3(), "-m",         "http.server", "--bind", "127.0.0.1", "--directory",
+                              m_folder.c_str(),   port.c_str(), nullptr};
         const int spawned = posix_spawnp(&m_pid, ZEQTest::python3(), &actions, nullptr, const_cast<char* const*>(argv), environ);
         posix_spawn_file_actions_destroy(&actions);
         ASSERT_EQ(spawned, 0) << "could not start python3";

@@ -126,8 +126,9 @@ TEST_F(ZEQDeckManagerRestore, OwnedDecksComeBackFromTheResourcesWhenMissingOrBeh
 TEST_F(ZEQDeckManagerRestore, OwnedDecksNotInTheResourcesAreDownloadedAndEveryNameEndsOnce)
 {
     writeDeckArchive("Fish.zip", 4);
-    ZEQManagerTest::writeStoreDeckList(resourcesFolder(), {storeEntry("Fish", "1.0", server().url("brovix/decks/Fish.zip")),
-                                                           storeEntry("Frogs", "1.0", server().url("__status-404/brovix/decks/Frogs.zip"))});
+    ZEQManagerTest::writeStoreDeckList(resourcesFolder(),
+                                       {storeEntry("Fish", "1.0", server().url("brovix/decks/Fish.zip")),
+                                        storeEntry("Frogs", "1.0", server().url("__status-404/brovix/decks/Frogs.zip"))});
     recordOwnedDeckNames({"Fish", "Frogs"});
     ZEQTest::LogCapture log;
 
@@ -261,7 +262,8 @@ TEST_F(ZEQDeckManagerRestore, FailedRestoreKeepsTheDecksPlaceInTheOwnedOrder)
     recordOwnedDeckNames({"Frogs"});
     auto stallingHost = std::make_unique<ZEQTest::HTTPTestServer>(ZEQTest::makeTemporaryFolder("stalling-host"),
                                                                   ZEQTest::fixturesPath() + "/support", hostFolder() + "-stalling.log");
-    ZEQManagerTest::writeStoreDeckList(resourcesFolder(), {storeEntry("Frogs", "1.0", stallingHost->url("__stall/brovix/decks/Frogs.zip"))});
+    ZEQManagerTest::writeStoreDeckList(resourcesFolder(),
+                                       {storeEntry("Frogs", "1.0", stallingHost->url("__stall/brovix/decks/Frogs.zip"))});
     ZEQTest::LogCapture log;
 
     startUp();

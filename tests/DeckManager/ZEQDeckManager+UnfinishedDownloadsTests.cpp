@@ -95,7 +95,7 @@ TEST_F(ZEQDeckManagerUnfinishedDownloads, StartRemovesTheFilesOfDownloadsThatNev
 TEST_F(ZEQDeckManagerUnfinishedInstallations, StartRemovesTheStagingFoldersOfInstallationsThatNeverEndedAndNothingElse)
 {
     const std::string deckFolder = ZEQManagerTest::writeInstalledDeck(decks(), identifierFor("Animals"), {{"ContentVersion", "1.0"}},
-                                                                       ZEQDeckTypeDefault, 4);
+                                                                      ZEQDeckTypeDefault, 4);
     const std::string outside = ZEQTest::makeTemporaryFolder("outside");
     ZEQTest::writeBytes(outside + "/kept.txt", "not ours");
     enum Kind { File, Folder, Link };

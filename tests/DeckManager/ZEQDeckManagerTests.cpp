@@ -92,16 +92,16 @@ TEST(ZEQDeckManager, SplitsTheRegistryIntoOwnedAndObtainableDecks)
     ZEQDeckArray owned;
     ZEQDeckArray obtainable;
     manager->getOwnedDecks(&owned, &obtainable);
-    EXPECT_EQ(identifiersOf(owned), (std::vector<std::string>{identifierFor("DownloadingOverPreview"), identifierFor("InstallingWithoutContents"),
-                                                            identifierFor("OwnedFetchingPreview"), identifierFor("Playable")}));
-    EXPECT_EQ(identifiersOf(obtainable),
-              (std::vector<std::string>{customIdentifier("02"), identifierFor("InstallingPreview"), identifierFor("Offered"),
-                                        identifierFor("FetchingPreview")}))
+    EXPECT_EQ(identifiersOf(owned),
+              (std::vector<std::string>{identifierFor("DownloadingOverPreview"), identifierFor("InstallingWithoutContents"),
+                                        identifierFor("OwnedFetchingPreview"), identifierFor("Playable")}));
+    EXPECT_EQ(identifiersOf(obtainable), (std::vector<std::string>{customIdentifier("02"), identifierFor("InstallingPreview"),
+                                                                   identifierFor("Offered"), identifierFor("FetchingPreview")}))
         << "the word edition never lists the custom deck numbered 00";
     EXPECT_EQ(identifiersOf(manager->ownedDecks()), identifiersOf(owned));
     EXPECT_EQ(identifiersOf(manager->obtainableDecks()), identifiersOf(obtainable));
 
-    manager->getOwnedDecks(nullptr, nullptr);  // nothing asked for, nothing filled
+    manager->getOwnedDecks(nullptr, nullptr); // nothing asked for, nothing filled
 }
 
 TEST(ZEQDeckManager, TheTamloEditionListsTheCustomDeckNumberedZero)
@@ -209,7 +209,7 @@ TEST(ZEQDeckManager, DeletesTheDeckFromTheRegistryAndItsFolderInTheBackground)
     NotificationRecorder recorder(manager);
     auto probe = std::make_shared<PostingThreadProbe>();
     auto token = ZEQNotificationCenter::defaultCenter().addObserver(probe, &PostingThreadProbe::note,
-                                                                   ZEQDeckManagerDidDeleteDeckNotification, manager.get());
+                                                                    ZEQDeckManagerDidDeleteDeckNotification, manager.get());
 
     std::string folder = writeInstalledDeck(manager->decksDirectoryURL(), identifierFor("Animals"));
     auto deck = makeDeck(manager, identifierFor("Animals"));
@@ -219,7 +219,8 @@ TEST(ZEQDeckManager, DeletesTheDeckFromTheRegistryAndItsFolderInTheBackground)
     waitForDeletions(recorder, 1);
     EXPECT_FALSE(fs::exists(folder));
     auto entries = recorder.entries();
-    auto deleted = std::find_if(entries.begin(), entries.end(), [](const auto& e) { return e.name == ZEQDeckManagerDidDeleteDeckNotification; });
+    auto deleted = std::find_if(entries.begin(), entries.end(),
+                                [](const auto& e) { return e.name == ZEQDeckManagerDidDeleteDeckNotification; });
     ASSERT_NE(deleted, entries.end());
     EXPECT_EQ(deleted->deck, deck);
     EXPECT_FALSE(deleted->error);

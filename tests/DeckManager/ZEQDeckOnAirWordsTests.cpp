@@ -122,8 +122,8 @@ TEST(ZEQDeckOnAirWords, TheWordEditionListIsStoredNeitherInTheTamloEditionNorUnd
         SCOPED_TRACE(c.name);
         ZEQTest::TemporaryContainer container(c.edition);
         ZEQTest::LogCapture log;
-        auto deck = ZEQDeckTestAccess::makeDeck(ZEQDeckTest::makeDecksFolder() + "/"
-                                                + container.environment().bundleIdentifier() + ".Deck." + c.deckName);
+        auto deck = ZEQDeckTestAccess::makeDeck(ZEQDeckTest::makeDecksFolder() + "/" + container.environment().bundleIdentifier() + ".Deck."
+                                                + c.deckName);
         ASSERT_TRUE(deck);
 
         deck->setBrovixOnAirEnglishWords({"Zebra"});
@@ -272,8 +272,8 @@ TEST(ZEQDeckOnAirWords, TamloUpdatesAreRefusedWhereTheyCannotApplyAndChangeNothi
          "since deck's not playable (state: ZEQDeckStateInstallingContent)"},
         {"custom-deck", ZEQEdition::Tamlo, ZEQDeckTypeCustom, "BuildYourOwn1", true, true, ZEQDeckErrorCodeGenericUpdateError,
          "since it's a custom deck"},
-        {"no-contents-folder", ZEQEdition::Tamlo, ZEQDeckTypeDefault, "Wumbleford", true, false,
-         ZEQDeckErrorCodeGenericUpdateError, "No card strings for deck"},
+        {"no-contents-folder", ZEQEdition::Tamlo, ZEQDeckTypeDefault, "Wumbleford", true, false, ZEQDeckErrorCodeGenericUpdateError,
+         "No card strings for deck"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -306,7 +306,7 @@ TEST(ZEQDeckOnAirWords, AnOrderFileThatCannotBeWrittenPutsTheDeckIntoTheErrorSta
 {
     struct Case {
         const char* name;
-        const char* blocker;  // a file that stands in the way
+        const char* blocker; // a file that stands in the way
         const char* domain;
         std::optional<std::int64_t> code;
         const char* log;
@@ -314,8 +314,8 @@ TEST(ZEQDeckOnAirWords, AnOrderFileThatCannotBeWrittenPutsTheDeckIntoTheErrorSta
     const Case cases[] = {
         {"user-contents-is-a-file", "UserContents", ZEQPOSIXErrorDomain, std::nullopt,
          "Error creating directory for custom card order for deck '"},
-        {"order-file-is-a-folder", "UserContents/CustomCardsOrder.plist/x", kZEQDeckErrorDomain,
-         ZEQDeckErrorCodeFileWritingFailed, "Error writing custom cards order file for deck: "},
+        {"order-file-is-a-folder", "UserContents/CustomCardsOrder.plist/x", kZEQDeckErrorDomain, ZEQDeckErrorCodeFileWritingFailed,
+         "Error writing custom cards order file for deck: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -148,7 +148,7 @@ TEST(ZEQDeckShuffledStack, RestoringKeepsAMatchingStackAndItsPositionAndRebuilds
         std::uint64_t savedIndex;
         bool playInOrder;
         bool onAir;
-        Strings expectedStack;  // with the scripted numbers {1, 0, ...}
+        Strings expectedStack; // with the scripted numbers {1, 0, ...}
         std::uint64_t expectedIndex;
         bool logged;
     };
@@ -187,7 +187,7 @@ TEST(ZEQDeckShuffledStack, ThePositionReachedSurvivesASaveAndALoad)
     struct Case {
         const char* name;
         std::uint32_t seed;
-        std::uint64_t taken;  // cards the game took before the save
+        std::uint64_t taken; // cards the game took before the save
     };
     const Case cases[] = {{"start", 3, 0}, {"middle", 4, 17}, {"last-card", 5, 29}, {"past-the-end", 6, 30}};
     Strings thirty;

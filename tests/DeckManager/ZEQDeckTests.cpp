@@ -248,21 +248,27 @@ TEST(ZEQDeck, DescribesItselfAndNamesStatesAndTypesForLogs)
     deck->setDeckOpened(true);
     std::string description = deck->description();
     EXPECT_TRUE(description.starts_with("<ZEQDeck: 0x")) << description;
-    EXPECT_TRUE(description.ends_with(": " + kBundle
-                                      + ".Deck.Animals (v1.3, state: ZEQDeckStatePlayable, type: ZEQDeckTypeCustom, isOpened: 1)"))
+    EXPECT_TRUE(
+        description.ends_with(": " + kBundle + ".Deck.Animals (v1.3, state: ZEQDeckStatePlayable, type: ZEQDeckTypeCustom, isOpened: 1)"))
         << description;
 
     const std::pair<int, const char*> states[] = {
-        {-1, "ZEQDeckStateError"}, {0, "ZEQDeckStateUnknown"}, {1, "ZEQDeckStateUnknown"},
-        {2, "ZEQDeckStatePlayable"}, {3, "ZEQDeckStateDownloadingContent"}, {4, "ZEQDeckStateInstallingContent"},
-        {5, "ZEQDeckStateDownloadingStoreContent"}, {6, "ZEQDeckStateInstallingStoreContent"},
-        {7, "ZEQDeckStateUnknown"}, {8, "ZEQDeckStateObtainable"},
+        {-1, "ZEQDeckStateError"},
+        {0, "ZEQDeckStateUnknown"},
+        {1, "ZEQDeckStateUnknown"},
+        {2, "ZEQDeckStatePlayable"},
+        {3, "ZEQDeckStateDownloadingContent"},
+        {4, "ZEQDeckStateInstallingContent"},
+        {5, "ZEQDeckStateDownloadingStoreContent"},
+        {6, "ZEQDeckStateInstallingStoreContent"},
+        {7, "ZEQDeckStateUnknown"},
+        {8, "ZEQDeckStateObtainable"},
     };
     for (const auto& [state, name] : states)
         EXPECT_EQ(ZEQDeck::stringFromDeckState(state), name) << state;
     const std::pair<int, const char*> types[] = {
         {-1, "ZEQDeckTypeUnknown"}, {0, "ZEQDeckTypeDefault"}, {1, "ZEQDeckTypeScavengerHunt"},
-        {2, "ZEQDeckTypeCustom"}, {7, "ZEQDeckTypeDefault"},
+        {2, "ZEQDeckTypeCustom"},   {7, "ZEQDeckTypeDefault"},
     };
     for (const auto& [type, name] : types)
         EXPECT_EQ(ZEQDeck::stringFromDeckType(type), name) << type;

@@ -193,14 +193,18 @@ TEST(ZEQImageCache, RefusesMissingAndUnsafeKeysWithoutTouchingTheCache)
     };
     using Operation = std::function<std::optional<ZEQError>(const std::string& key)>;
     const std::pair<const char*, Operation> operations[] = {
-        {"store", [&](const std::string& key) { return waitForError([&](auto done) { cache->setImage(makeImage(0xFFFFFFFF), key, true, done); }); }},
-        {"load", [&](const std::string& key) {
+        {"store",
+         [&](const std::string& key) { return waitForError([&](auto done) { cache->setImage(makeImage(0xFFFFFFFF), key, true, done); }); }},
+        {"load",
+         [&](const std::string& key) {
              auto [image, error] = waitForImage(key, true);
              EXPECT_TRUE(image.isNull());
              return error;
          }},
-        {"remove", [&](const std::string& key) { return waitForError([&](auto done) { cache->removeImageForKeyCompletionHandler(key, done); }); }},
-        {"remove-prefix", [&](const std::string& key) { return waitForError([&](auto done) { cache->removeImagesForKeyPrefix(key, done); }); }},
+        {"remove",
+         [&](const std::string& key) { return waitForError([&](auto done) { cache->removeImageForKeyCompletionHandler(key, done); }); }},
+        {"remove-prefix",
+         [&](const std::string& key) { return waitForError([&](auto done) { cache->removeImagesForKeyPrefix(key, done); }); }},
     };
     for (const auto& c : cases) {
         for (const auto& [operationName, operation] : operations) {
@@ -283,10 +287,8 @@ TEST(ZEQImageCache, SurvivesARestartAndIsWipedByANewVersion)
         bool kept;
     };
     const Case cases[] = {
-        {"same-version", "2.1", "40", true},
-        {"same-version-written-otherwise", "2.01", "040", true},
-        {"new-build-only", "2.1", "41", false},
-        {"new-short-version", "2.2", "40", false},
+        {"same-version", "2.1", "40", true},    {"same-version-written-otherwise", "2.01", "040", true},
+        {"new-build-only", "2.1", "41", false}, {"new-short-version", "2.2", "40", false},
         {"downgrade", "2.0", "40", false},
     };
     for (const auto& c : cases) {
@@ -392,11 +394,9 @@ TEST(ZEQImageCache, TellsAtOnceOnlyWhatItSurelyLacks)
         bool surelyLacks;
     };
     const Case cases[] = {
-        {"never-stored", true},
-        {"in-memory", false},
-        {"on-disk-only", false},
-        {"written-by-hand", false},  // a file is a file: the look-up decides what it holds
-        {"a/b", false},              // left to the look-up, which refuses it
+        {"never-stored", true},  {"in-memory", false},
+        {"on-disk-only", false}, {"written-by-hand", false}, // a file is a file: the look-up decides what it holds
+        {"a/b", false},                                      // left to the look-up, which refuses it
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);

@@ -120,14 +120,15 @@ TEST_F(ZEQWebManagerTest, CatalogueKeepsUsableEntriesInOrderAndDropsTheRest)
     ZEQDeckTest::writePropertyList(
         catalogueFile(),
         ZEQValue(ZEQDictionary{
-            {"Decks", ZEQArray{
-                          entry("First", {{"DownloadContentsURL", m_server->url("brovix/First.zip")}}),
-                          entry("NoVersion", {{"ContentVersion", nullptr}}),
-                          "not a dictionary",
-                          entry("Sneaky", {{"DeckIdentifier", kWordIdentifier + ".Deck.../../../Outside"}}),
-                          entry("Local", {{"DownloadContentsURL", "file:///etc/passwd"}, {"StoreContentsURL", "javascript:alert(1)"}}),
-                          entry("Last", {{"StoreContentVersion", 7}}),
-                      }},
+            {"Decks",
+             ZEQArray{
+                 entry("First", {{"DownloadContentsURL", m_server->url("brovix/First.zip")}}),
+                 entry("NoVersion", {{"ContentVersion", nullptr}}),
+                 "not a dictionary",
+                 entry("Sneaky", {{"DeckIdentifier", kWordIdentifier + ".Deck.../../../Outside"}}),
+                 entry("Local", {{"DownloadContentsURL", "file:///etc/passwd"}, {"StoreContentsURL", "javascript:alert(1)"}}),
+                 entry("Last", {{"StoreContentVersion", 7}}),
+             }},
             {"NewDecksArtworkURL", m_server->url("brovix/artwork.zip")},
             {"Unknown", "ignored"},
         }));
@@ -138,8 +139,8 @@ TEST_F(ZEQWebManagerTest, CatalogueKeepsUsableEntriesInOrderAndDropsTheRest)
     std::vector<std::string> identifiers;
     for (const auto& info : *outcome.entries)
         identifiers.push_back(info->deckIdentifier());
-    EXPECT_EQ(identifiers, (std::vector<std::string>{kWordIdentifier + ".Deck.First", kWordIdentifier + ".Deck.Local",
-                                                     kWordIdentifier + ".Deck.Last"}));
+    EXPECT_EQ(identifiers,
+              (std::vector<std::string>{kWordIdentifier + ".Deck.First", kWordIdentifier + ".Deck.Local", kWordIdentifier + ".Deck.Last"}));
     EXPECT_EQ((*outcome.entries)[0]->downloadContentsURL(), m_server->url("brovix/First.zip"));
     EXPECT_FALSE((*outcome.entries)[1]->downloadContentsURL()) << "only http and https addresses are kept";
     EXPECT_FALSE((*outcome.entries)[1]->storeContentsURL());
@@ -155,7 +156,7 @@ TEST_F(ZEQWebManagerTest, CatalogueFailuresComeBackAsErrors)
         const char* name;
         std::string base;
         std::function<void()> write;
-        std::optional<std::int64_t> code;  // none: success with no entries
+        std::optional<std::int64_t> code; // none: success with no entries
     };
     const Case cases[] = {
         {"no file", m_server->url("brovix/"), [&] { fs::remove(catalogueFile()); }, 404},
@@ -165,7 +166,9 @@ TEST_F(ZEQWebManagerTest, CatalogueFailuresComeBackAsErrors)
         {"web page", m_server->url("__type-text~html/brovix/"),
          [&] { ZEQDeckTest::writePropertyList(catalogueFile(), ZEQValue(ZEQDictionary{})); }, ZEQURLErrorBadServerResponse},
         {"cut short", m_server->url("__truncate/brovix/"),
-         [&] { ZEQDeckTest::writePropertyList(catalogueFile(), ZEQValue(ZEQDictionary{{"Decks", ZEQArray{entry("A")}}})); },
+         [&] {
+             ZEQDeckTest::writePropertyList(catalogueFile(), ZEQValue(ZEQDictionary{{"Decks", ZEQArray{entry("A")}}}));
+         },
          ZEQURLErrorNetworkConnectionLost},
         {"root is a string", m_server->url("brovix/"), [&] { ZEQDeckTest::writePropertyList(catalogueFile(), ZEQValue("Decks")); },
          ZEQPropertyListReadCorruptError},
@@ -263,7 +266,7 @@ TEST_F(ZEQWebManagerTest, DownloadsCompleteOnTheDelegateQueueWithAFileThatThenGo
 TEST_F(ZEQWebManagerTest, StalledTransfersEndOnceAtTheIdleLimit)
 {
     ZEQTest::TemporaryContainer container;
-    ZEQTest::writeBytes(m_host + "/brovix/stalled.zip", std::string(2000, 's'));  // half of it is sent
+    ZEQTest::writeBytes(m_host + "/brovix/stalled.zip", std::string(2000, 's')); // half of it is sent
     const std::string stalled = m_server->url("__stall-body/brovix/stalled.zip");
     auto manager = ZEQWebManager::initWithBaseURL(m_server->url("brovix/"));
     EXPECT_EQ(manager->idleTimeoutSeconds(), ZEQHTTPClient::kDefaultTimeoutSeconds);

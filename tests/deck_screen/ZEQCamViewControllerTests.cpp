@@ -131,12 +131,10 @@ TEST(ZEQCamViewController, TwoSwitchesEndOnTheStartCameraWithTheButtonsOffDuring
             ZEQ_WAIT_UNTIL(stage.buttonsEnabled());
             const auto frames = session->frameCount();
             const auto shown = stage.camera->previewView()->framesShown();
-            ZEQ_WAIT_UNTIL(session->frameCount() > frames && stage.camera->previewView()->framesShown() > shown)
-                << "the preview goes on";
+            ZEQ_WAIT_UNTIL(session->frameCount() > frames && stage.camera->previewView()->framesShown() > shown) << "the preview goes on";
             used.push_back(session->inputDevicePath());
             if (i == 0 && c.cameras == 2 && !c.frontUnplugged)
-                ui::Testing::writePNG(ui::Testing::renderScreen(1),
-                                      ZEQTest::makeTemporaryFolder("camera") + "/front-camera.png");
+                ui::Testing::writePNG(ui::Testing::renderScreen(1), ZEQTest::makeTemporaryFolder("camera") + "/front-camera.png");
         }
         EXPECT_EQ(used, (std::vector<std::optional<std::string>>{c.afterFirstSwitch, "synthetic:0"}));
         EXPECT_EQ(session->inputPosition(), ZEQCameraPosition::Back);
@@ -149,7 +147,7 @@ TEST(ZEQCamViewController, ACameraThatGoesAwayEndsThePreviewWithALoggedError)
     struct Case {
         const char* name;
         ZEQCaptureDevices::SyntheticBehaviour behaviour;
-        bool triedAgain;  // a failing camera is started again once; a silent one is not
+        bool triedAgain; // a failing camera is started again once; a silent one is not
     };
     const Case cases[] = {
         {"unplugged", ZEQCaptureDevices::SyntheticBehaviour::Gone, true},

@@ -171,7 +171,8 @@ TEST(ZEQCardCollectionViewController, ShowsEachDeckTypesSections)
         }
         ui::Testing::writePNG(ui::Testing::renderScreen(1), ZEQTest::makeTemporaryFolder("card-grid") + "/grid.png");
         if (c.type == ZEQDeckTypeScavengerHunt) {
-            auto waiting = std::dynamic_pointer_cast<ZEQCardCell>(stage.grid->collectionView().cellForItemAtIndexPath(IndexPath::forItem(0, 1)));
+            auto waiting = std::dynamic_pointer_cast<ZEQCardCell>(
+                stage.grid->collectionView().cellForItemAtIndexPath(IndexPath::forItem(0, 1)));
             ASSERT_TRUE(waiting);
             EXPECT_FALSE(waiting->capturePhotoImage().isHidden()) << "a scavenger-hunt card offers a retake";
             EXPECT_EQ(stage.grid->indexPathForCard((*stage.deck->cards())[4]), IndexPath::forItem(1, 2));
@@ -307,7 +308,8 @@ TEST(ZEQCardCollectionViewController, CorruptOrHugeCardImagesShowTheUnknownPhoto
     auto builder = customDeck(3);
     ZEQDeckTest::writeText(builder.cardsFolder() + "/c00.png", "not a picture at all");
     // A PNG header that declares 60000 x 60000 pixels.
-    const std::string huge = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\xea\x60\0\0\xea\x60\x08\x06\0\0\0", 29) + std::string(8, '\0');
+    const std::string huge = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\xea\x60\0\0\xea\x60\x08\x06\0\0\0", 29)
+                             + std::string(8, '\0');
     ZEQDeckTest::writeText(builder.cardsFolder() + "/c01.png", huge);
     writePNG(builder.cardsFolder() + "/c02.png", 0xFF00FF00);
     stage.show(builder.makeLoadedDeck());

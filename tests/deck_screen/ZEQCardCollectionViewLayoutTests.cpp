@@ -96,9 +96,16 @@ TEST(ZEQCardCollectionViewLayout, StacksEveryItemOfTheFourSectionsInOneColumn)
     };
     const Case cases[] = {
         {"nothing", {0, 0, 0, 0}, {}, {}, 10},
-        {"one in section 0, three in section 1", {1, 3, 0, 0},
-         {IndexPath::forItem(0, 0), IndexPath::forItem(0, 1), IndexPath::forItem(1, 1), IndexPath::forItem(2, 1)}, {10, 200, 390, 580}, 770},
-        {"an empty section leaves no gap", {1, 0, 2, 0}, {IndexPath::forItem(0, 0), IndexPath::forItem(0, 2), IndexPath::forItem(1, 2)}, {10, 200, 390}, 580},
+        {"one in section 0, three in section 1",
+         {1, 3, 0, 0},
+         {IndexPath::forItem(0, 0), IndexPath::forItem(0, 1), IndexPath::forItem(1, 1), IndexPath::forItem(2, 1)},
+         {10, 200, 390, 580},
+         770},
+        {"an empty section leaves no gap",
+         {1, 0, 2, 0},
+         {IndexPath::forItem(0, 0), IndexPath::forItem(0, 2), IndexPath::forItem(1, 2)},
+         {10, 200, 390},
+         580},
         {"a fifth section gets no place", {0, 1, 0, 1, 4}, {IndexPath::forItem(0, 1), IndexPath::forItem(0, 3)}, {10, 200}, 390},
     };
     struct Width {
@@ -147,7 +154,8 @@ TEST(ZEQCardCollectionViewLayout, QueriesAnswerFromTheLastPass)
 
     ZEQTest::LogCapture log;
     EXPECT_FALSE(layout->layoutAttributesForItemAtIndexPath(IndexPath::forItem(0, 4)));
-    EXPECT_TRUE(log.contains("ZEQCardCollectionViewLayout::layoutAttributesForItemAtIndexPath - Can't find indexPath in layout cache: item 0 - section 4"));
+    EXPECT_TRUE(log.contains(
+        "ZEQCardCollectionViewLayout::layoutAttributesForItemAtIndexPath - Can't find indexPath in layout cache: item 0 - section 4"));
     EXPECT_EQ(layout->layoutAttributesForItemAtIndexPath(IndexPath::forItem(2, 1))->frame, (Rect{30, 580, 180, 180}));
 }
 

@@ -28,7 +28,7 @@ TEST(ZEQCardViewController, TheTermFieldKeepsOneLineOfAtMostFortyCharacters)
         ui::TextRange range;
         std::string replacement;
         bool accepted;
-        std::string after;  // the field's text when the change was refused and replaced
+        std::string after; // the field's text when the change was refused and replaced
     };
     const std::string forty(40, 'a');
     const Case cases[] = {
@@ -36,8 +36,12 @@ TEST(ZEQCardViewController, TheTermFieldKeepsOneLineOfAtMostFortyCharacters)
         {"the forty-first character", forty, {40, 0}, "b", false, forty},
         {"a pasted line", "", {0, 0}, "Big\nred\r\nbus", false, "Bigredbus"},
         {"a long paste", "Go ", {3, 0}, std::string(50, 'x'), false, "Go " + std::string(37, 'x')},
-        {"a long paste with a break", "", {0, 0}, std::string(30, 'y') + "\n" + std::string(30, 'z'),
-         false, std::string(30, 'y') + std::string(10, 'z')},
+        {"a long paste with a break",
+         "",
+         {0, 0},
+         std::string(30, 'y') + "\n" + std::string(30, 'z'),
+         false,
+         std::string(30, 'y') + std::string(10, 'z')},
         {"letters of two bytes count once", "", {0, 0}, repeated("\xC3\xA9", 45), false, repeated("\xC3\xA9", 40)},
     };
     for (const auto& c : cases) {
@@ -84,12 +88,12 @@ TEST(ZEQCardViewController, TheCardsTermAndImageAreShownAndTheCompletionComesLat
 TEST(ZEQCardViewController, KeysThatWouldPassTheLimitTakeOnlyWhatFitsAndNeverCutTheTerm)
 {
     ZEQTest::TemporaryContainer container;
-    const std::string full = "Abcdefghij" + std::string(29, '-') + "Z";  // 40 letters, the last one "Z"
+    const std::string full = "Abcdefghij" + std::string(29, '-') + "Z"; // 40 letters, the last one "Z"
     struct Case {
         const char* name;
         std::string before;
         std::size_t caret;
-        std::string pasted;  // empty: the key "x" is typed
+        std::string pasted; // empty: the key "x" is typed
         std::string after;
         std::size_t caretAfter;
     };

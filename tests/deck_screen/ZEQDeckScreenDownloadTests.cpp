@@ -47,7 +47,7 @@ TEST_F(ZEQDeckShelf, DownloadFromTheDeckScreenChecksTheDiskAndGoesBackToTheShelf
 
     // A nearly full disk (found by the manager's next check): the alert, and nothing is fetched.
     UIDevice::setFreeDiskSpaceOverride(std::uint64_t{1} << 20);
-    ui::Testing::advance(61, 0.5);  // the manager checks the disk once a minute
+    ui::Testing::advance(61, 0.5); // the manager checks the disk once a minute
     ASSERT_TRUE(manager->isDiskSpaceLow());
     ui::Testing::tap(*download);
     auto alerts = ui::AlertView::visibleAlerts();
@@ -65,7 +65,7 @@ TEST_F(ZEQDeckShelf, DownloadFromTheDeckScreenChecksTheDiskAndGoesBackToTheShelf
 
     // Room again: the button disables, the download starts and the screen goes back to the shelf.
     UIDevice::setFreeDiskSpaceOverride(std::uint64_t{10} << 30);
-    ui::Testing::advance(61, 0.5);  // the manager checks the disk once a minute
+    ui::Testing::advance(61, 0.5); // the manager checks the disk once a minute
     ASSERT_FALSE(manager->isDiskSpaceLow());
     ui::Testing::tap(*download);
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());

@@ -148,10 +148,7 @@ struct EditingStage {
         step(0.5);
     }
 
-    std::shared_ptr<ZEQThreeButtons> topBar() const
-    {
-        return screen->barStack().bars().empty() ? nullptr : screen->barStack().frontBar();
-    }
+    std::shared_ptr<ZEQThreeButtons> topBar() const { return screen->barStack().bars().empty() ? nullptr : screen->barStack().frontBar(); }
     bool cameraShown() const
     {
         auto& camera = screen->camViewController()->view();
@@ -163,7 +160,8 @@ struct EditingStage {
     void openCamera(void (ZEQDeckViewController::*action)(ZEQCardCollectionViewController&))
     {
         ((*screen).*action)(*screen->cardsViewController());
-        ASSERT_TRUE(stepUntil([&] { return cameraShown() && cameraReady() && screen->camViewController()->previewView()->framesShown() > 2; }));
+        ASSERT_TRUE(
+            stepUntil([&] { return cameraShown() && cameraReady() && screen->camViewController()->previewView()->framesShown() > 2; }));
     }
     bool paperOut() const { return screen->cardViewController()->card() && topBar() == screen->barStack().shareDeckButtonsView(); }
     void shoot(const std::shared_ptr<ZEQThreeButtons>& bar) { Testing::tap(*bar->middleButton()); }
@@ -184,7 +182,8 @@ struct EditingStage {
 double differingShare(const ZEQImage& a, const ZEQImage& b, const ui::Rect& rect)
 {
     const double scale = a.pixelWidth() / 320.0;
-    return Testing::differingShare(a, b, {rect.origin.x * scale, rect.origin.y * scale, rect.size.width * scale, rect.size.height * scale}, 24);
+    return Testing::differingShare(a, b, {rect.origin.x * scale, rect.origin.y * scale, rect.size.width * scale, rect.size.height * scale},
+                                   24);
 }
 
 } // namespace
@@ -310,7 +309,8 @@ TEST(ZEQDeckViewControllerEditing, SaveShowsTheSavedBarOnlyWhenTheAlbumTookThePh
         ZEQAuthorizationStatus photos;
         bool saved;
     };
-    const Case cases[] = {{"album takes it", ZEQAuthorizationStatusAuthorized, true}, {"no access to the album", ZEQAuthorizationStatusDenied, false}};
+    const Case cases[] = {{"album takes it", ZEQAuthorizationStatusAuthorized, true},
+                          {"no access to the album", ZEQAuthorizationStatusDenied, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EditingStage stage;
@@ -324,11 +324,14 @@ TEST(ZEQDeckViewControllerEditing, SaveShowsTheSavedBarOnlyWhenTheAlbumTookThePh
         stage.screen->saveDeckButton();
         const std::string album = ZEQAppEnvironment::shared().albumPath();
         if (c.saved) {
-            ASSERT_TRUE(stepUntil([&] { return stage.screen->layout().buttonsView()->subviews().back() == stage.screen->barStack().sharedDeckButtonsView(); }));
+            ASSERT_TRUE(stepUntil([&] {
+                return stage.screen->layout().buttonsView()->subviews().back() == stage.screen->barStack().sharedDeckButtonsView();
+            }));
             ASSERT_TRUE(stepUntil([&] { return !stage.sounds.empty(); }));
             EXPECT_EQ(stage.sounds.front(), "IAPComplete");
             EXPECT_EQ(std::distance(fs::directory_iterator(album), fs::directory_iterator()), 1);
-            EXPECT_TRUE(stepUntil([&] { return stage.topBar() == stage.screen->barStack().playButtonsView(); }, 3.0)) << "the paper goes a second later";
+            EXPECT_TRUE(stepUntil([&] { return stage.topBar() == stage.screen->barStack().playButtonsView(); }, 3.0))
+                << "the paper goes a second later";
         } else {
             ASSERT_TRUE(stepUntil([&] { return !ui::AlertView::visibleAlerts().empty(); }));
             step(1.5);
@@ -442,7 +445,8 @@ TEST(ZEQDeckViewControllerEditing, PicturesTheGameCannotUseChangeNothing)
         const auto before = ZEQTest::snapshotOfFolder(stage.deck->presentedItemURL());
         answerPickerWith(file);
         stage.screen->showImagePickerForCard();
-        ASSERT_TRUE(stepUntil([&] { return !ui::AlertView::visibleAlerts().empty() && !stage.screen->editingFlow().imagePickerController(); }));
+        ASSERT_TRUE(
+            stepUntil([&] { return !ui::AlertView::visibleAlerts().empty() && !stage.screen->editingFlow().imagePickerController(); }));
         EXPECT_NE(ui::AlertView::visibleAlerts().front()->message().find(file), std::string::npos);
         step(1.0);
         EXPECT_EQ(stage.cardCount(), 1u);
@@ -466,8 +470,8 @@ TEST(ZEQDeckViewControllerEditing, ACoverTakenOverOnAirIsDrawnAgainWithTheNewTit
     auto zebra = ZEQShelfDeckFixtures::loadedDeck(source);
     zebra->setDeckState(ZEQDeckStatePlayable);
     manager->addDeck(zebra, false);
-    const std::string folder = ZEQManagerTest::writeInstalledDeck(decks, ZEQDeckManager::customDeckIdentifierWithIndex(1), {{"ContentVersion", "1.0"}},
-                                                                  ZEQDeckTypeCustom, 0);
+    const std::string folder = ZEQManagerTest::writeInstalledDeck(decks, ZEQDeckManager::customDeckIdentifierWithIndex(1),
+                                                                  {{"ContentVersion", "1.0"}}, ZEQDeckTypeCustom, 0);
     ZEQDeckTest::writePropertyList(folder + "/UserContents/Deck.strings", ZEQValue(ZEQDictionary{{"DeckTitle", "My deck"}}));
     auto custom = ZEQShelfDeckFixtures::loadedDeck(folder);
     manager->addDeck(custom, false);
@@ -481,7 +485,8 @@ TEST(ZEQDeckViewControllerEditing, ACoverTakenOverOnAirIsDrawnAgainWithTheNewTit
     const auto row = std::find(listed.begin(), listed.end(), zebra) - listed.begin();
     picker->deckPickerView().selectRow(row, 0, false);
     picker->okButton();
-    ASSERT_TRUE(stepUntil([&] { return stage.navigation->topViewController() == stage.screen.get() && !stage.navigation->isTransitioning(); }));
+    ASSERT_TRUE(
+        stepUntil([&] { return stage.navigation->topViewController() == stage.screen.get() && !stage.navigation->isTransitioning(); }));
     const std::string zebraCover = bytesOf(source + "/Contents/Cover.png");
     ASSERT_EQ(bytesOf(*custom->customBaseImageURL()), zebraCover);
 
@@ -493,8 +498,8 @@ TEST(ZEQDeckViewControllerEditing, ACoverTakenOverOnAirIsDrawnAgainWithTheNewTit
     EXPECT_EQ(bytesOf(*custom->customBaseImageURL()), zebraCover) << "over the taken-over picture";
     auto cover = ZEQImage::readFile(*custom->customCoverImageURL());
     ASSERT_TRUE(cover.ok());
-    EXPECT_NEAR(cover.value().width() / cover.value().height(), ZEQDeckCustomCoverTemplateViewController::kWidth / ZEQDeckCustomCoverTemplateViewController::kHeight,
-                0.02);
+    EXPECT_NEAR(cover.value().width() / cover.value().height(),
+                ZEQDeckCustomCoverTemplateViewController::kWidth / ZEQDeckCustomCoverTemplateViewController::kHeight, 0.02);
     stage.screenshot("taken-over-cover");
 }
 
@@ -545,7 +550,8 @@ TEST(ZEQDeckViewControllerEditing, TheTrashCanTakesTheKeyboardAwayWithThePaper)
     Testing::inputMethod("", "a c");
 
     Testing::tap(*stage.screen->barStack().shareDeckButtonsView()->rightButton());
-    ASSERT_TRUE(stepUntil([&] { return stage.cardCount() == 1 && stage.topBar() == stage.screen->barStack().captureNewCardButtonsView(); }));
+    ASSERT_TRUE(
+        stepUntil([&] { return stage.cardCount() == 1 && stage.topBar() == stage.screen->barStack().captureNewCardButtonsView(); }));
     step(1.0);
     EXPECT_FALSE(field.isFirstResponder());
 
@@ -887,7 +893,8 @@ TEST(ZEQDeckViewControllerEditing, ACustomDecksOwnTitleShowsOverItsBackWhereACli
     Testing::pressKey(ui::Key::SelectAll);
     Testing::inputMethod("", "Office Party");
     Testing::pressKey(ui::Key::Return);
-    ASSERT_TRUE(stepUntil([&] { return stage.deck->localizedTitle() == "Office Party" && fs::exists(*stage.deck->customCoverImageURL()); }));
+    ASSERT_TRUE(
+        stepUntil([&] { return stage.deck->localizedTitle() == "Office Party" && fs::exists(*stage.deck->customCoverImageURL()); }));
     step(0.5);
     const ZEQImage after = stage.screenshot("title-renamed");
     EXPECT_FALSE(title->isHidden());

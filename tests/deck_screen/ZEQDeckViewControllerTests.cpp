@@ -145,7 +145,7 @@ TEST(ZEQDeckViewController, FirstBarAndContentFollowTheDeckTypeAndState)
         ZEQDeckState state;
         bool downloadAddress;
         bool withImage;
-        const char* bar;  // the bar in front
+        const char* bar; // the bar in front
         bool descriptionFillsContent;
         bool middleEnabled;
         bool rightHidden;
@@ -167,8 +167,9 @@ TEST(ZEQDeckViewController, FirstBarAndContentFollowTheDeckTypeAndState)
         if (c.downloadAddress)
             deck->setDownloadContentsURL(std::string("http://127.0.0.1:9/decks/Animals.zip"));
         auto screen = stage.open(deck);
-        std::map<std::string, std::shared_ptr<ZEQThreeButtons>> bars = {
-            {"download", screen->barStack().downloadButtonsView()}, {"learnMore", screen->barStack().learnMoreButtonsView()}, {"play", screen->barStack().playButtonsView()}};
+        std::map<std::string, std::shared_ptr<ZEQThreeButtons>> bars = {{"download", screen->barStack().downloadButtonsView()},
+                                                                        {"learnMore", screen->barStack().learnMoreButtonsView()},
+                                                                        {"play", screen->barStack().playButtonsView()}};
         EXPECT_EQ(&stage.frontBar(), bars[c.bar].get());
         ASSERT_EQ(screen->barStack().bars().size(), 1u);
         EXPECT_EQ(screen->barStack().frontBar(), bars[c.bar]);
@@ -307,16 +308,24 @@ TEST(ZEQDeckViewController, CameraAndMicrophoneQuestionsBeforeARound)
         const char* name;
         Status video;
         Status audio;
-        bool answerVideo;  // the answer to a question about the camera
-        Strings asked;     // the questions, in order
-        const char* alertTitle;  // "" when the round starts without an alert
+        bool answerVideo;       // the answer to a question about the camera
+        Strings asked;          // the questions, in order
+        const char* alertTitle; // "" when the round starts without an alert
     };
     const Case cases[] = {
-        {"fresh installation, both granted", ZEQAuthorizationStatusNotDetermined, ZEQAuthorizationStatusNotDetermined, true,
-         {"video", "audio"}, ""},
+        {"fresh installation, both granted",
+         ZEQAuthorizationStatusNotDetermined,
+         ZEQAuthorizationStatusNotDetermined,
+         true,
+         {"video", "audio"},
+         ""},
         {"camera refused at the question", ZEQAuthorizationStatusNotDetermined, ZEQAuthorizationStatusNotDetermined, false, {"video"}, ""},
         {"both denied", ZEQAuthorizationStatusDenied, ZEQAuthorizationStatusDenied, true, {}, "Gameplay video recording is disabled."},
-        {"camera restricted", ZEQAuthorizationStatusRestricted, ZEQAuthorizationStatusAuthorized, true, {},
+        {"camera restricted",
+         ZEQAuthorizationStatusRestricted,
+         ZEQAuthorizationStatusAuthorized,
+         true,
+         {},
          "The access to camera or microphone is restricted."},
         {"both allowed", ZEQAuthorizationStatusAuthorized, ZEQAuthorizationStatusAuthorized, true, {}, ""},
     };
@@ -366,7 +375,7 @@ TEST(ZEQDeckViewController, TheDeniedAlertIsShownOncePerInstallationAndItsPlayBu
     auto alerts = ui::AlertView::visibleAlerts();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_TRUE(ZEQCamViewController::alreadyShowedCameraPermissionsAlertAfterDenial());
-    alerts[0]->tapButtonAtIndex(1);  // "Play"
+    alerts[0]->tapButtonAtIndex(1); // "Play"
     EXPECT_TRUE(first->gameViewController());
 
     // Another deck screen, later: no alert any more.
@@ -1073,7 +1082,7 @@ TEST(ZEQDeckViewController, ARoundWithResultsShowsThemSlidesThePaperOutAndAutoSa
     run(1.0);
     game->flipDetector(*game->flipDetector(), ZEFlipStateNone, ZEFlipStateForehead);
     run(5.0);
-    game->handleKey(static_cast<int>(ui::Key::Escape));  // the three-finger tap ends the round
+    game->handleKey(static_cast<int>(ui::Key::Escape)); // the three-finger tap ends the round
     for (int i = 0; i < 400 && screen->presentedViewController(); ++i)
         run(0.05);
     ASSERT_FALSE(screen->presentedViewController());
@@ -1213,7 +1222,7 @@ TEST(ZEQDeckViewController, DaRudLongPressAsksAndShowsTheErrorAsPlainText)
 
     // Control held with the press stands for the two fingers.
     auto& background = *screen->layout().backgroundTapView();
-    ui::Point spot{4, 300};  // the margin beside the content
+    ui::Point spot{4, 300}; // the margin beside the content
     Testing::press(background, spot, ui::ModifierControl);
     stage.step(2.2);
     Testing::release(background, spot, ui::ModifierControl);
@@ -1308,7 +1317,8 @@ TEST(ZEQDeckViewController, TheHandOverToTheGameScreenFrameByFrame)
                 // The first frame of the game: the deck screen's picture, upright.
                 const int mid = frame.pixelWidth() / 2;
                 EXPECT_TRUE(near(frame.pixel(mid, 4), kOrange, 40)) << std::hex << frame.pixel(mid, 4);
-                EXPECT_TRUE(near(frame.pixel(mid, frame.pixelHeight() - 5), kBlue, 40)) << std::hex << frame.pixel(mid, frame.pixelHeight() - 5);
+                EXPECT_TRUE(near(frame.pixel(mid, frame.pixelHeight() - 5), kBlue, 40))
+                    << std::hex << frame.pixel(mid, frame.pixelHeight() - 5);
                 EXPECT_TRUE(near(frame.pixel(4, 4), frame.pixel(frame.pixelWidth() - 5, 4), 40)) << "not turned sideways";
             }
         }

@@ -66,7 +66,7 @@ TEST(ZEQMovieViewController, LaysTheLandscapeMovieAcrossThePortraitScreenAndPlay
     EXPECT_EQ(video.bounds(), (ui::Rect{0, 0, 568, 320}));
     EXPECT_EQ(video.center(), (ui::Point{0, 0}));
     EXPECT_NEAR(std::atan2(video.transform().b, video.transform().a), M_PI / 2, 1e-12);
-    const ui::Rect filled = video.frame();  // it fills the portrait screen
+    const ui::Rect filled = video.frame(); // it fills the portrait screen
     EXPECT_NEAR(filled.origin.x, 0, 1e-9);
     EXPECT_NEAR(filled.origin.y, 0, 1e-9);
     EXPECT_NEAR(filled.width(), 320, 1e-9);

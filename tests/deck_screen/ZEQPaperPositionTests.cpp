@@ -37,7 +37,7 @@ TEST(ZEQPaperPosition, ThePullIsAFunctionOfItsTranslation)
         const char* name;
         bool movie;
         ZEQPaperPosition position;
-        double maxPosition;  // the card paper's, or the movie paper's for the movie
+        double maxPosition; // the card paper's, or the movie paper's for the movie
         double translation;
         double height;
         double threshold;
@@ -48,14 +48,17 @@ TEST(ZEQPaperPosition, ThePullIsAFunctionOfItsTranslation)
     const double card30 = 249 + 35 * std::sin(30.0 / 70 * M_PI / 2) + 35;
     const Case cases[] = {
         {"peeking movie pulled 250 comes fully out", true, ZEQPaperPositionPeekLow, 300, 250, movieEased, 185, ZEQPaperRelease::ToMax},
-        {"peeking movie pulled a little falls back", true, ZEQPaperPositionPeekLow, 300, 40, 35 + 300 * std::sin(40.0 / 600 * M_PI / 2) + 35, 185, ZEQPaperRelease::BackToPeekLow},
+        {"peeking movie pulled a little falls back", true, ZEQPaperPositionPeekLow, 300, 40,
+         35 + 300 * std::sin(40.0 / 600 * M_PI / 2) + 35, 185, ZEQPaperRelease::BackToPeekLow},
         {"peeking movie pushed up stays at 70", true, ZEQPaperPositionPeekLow, 300, -100, 70, 185, ZEQPaperRelease::BackToPeekLow},
         {"card paper pulled 20 springs back", false, ZEQPaperPositionMax, 249, 20, card20, 266.5, ZEQPaperRelease::ToMax},
         {"card paper pulled 30 closes", false, ZEQPaperPositionMax, 249, 30, card30, 266.5, ZEQPaperRelease::PullOff},
         {"card paper pulled up stays out", false, ZEQPaperPositionMax, 249, -80, 284, 266.5, ZEQPaperRelease::ToMax},
         {"card paper pulled far stops 35 further", false, ZEQPaperPositionMax, 249, 500, 319, 266.5, ZEQPaperRelease::PullOff},
-        {"full movie pulled past half tears off", true, ZEQPaperPositionMax, 300, 30, 300 + 35 * std::sin(30.0 / 70 * M_PI / 2) + 35, 317.5, ZEQPaperRelease::PullOff},
-        {"full movie pushed in springs back", true, ZEQPaperPositionMax, 300, -30, 300 + 35 * std::sin(-30.0 / 70 * M_PI / 2) + 35, 317.5, ZEQPaperRelease::ToMax},
+        {"full movie pulled past half tears off", true, ZEQPaperPositionMax, 300, 30, 300 + 35 * std::sin(30.0 / 70 * M_PI / 2) + 35, 317.5,
+         ZEQPaperRelease::PullOff},
+        {"full movie pushed in springs back", true, ZEQPaperPositionMax, 300, -30, 300 + 35 * std::sin(-30.0 / 70 * M_PI / 2) + 35, 317.5,
+         ZEQPaperRelease::ToMax},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,7 +84,7 @@ TEST(ZEQPaperPosition, AnEmptyRangeNeverDividesByZero)
     ZEQPaperPanInput input;
     input.movieIsCurrent = true;
     input.currentPosition = ZEQPaperPositionPeekLow;
-    input.paperMaxPositionRecording = 0;  // the full position's offset equals the peek's 35
+    input.paperMaxPositionRecording = 0; // the full position's offset equals the peek's 35
     input.translation = 10;
     auto pan = ZEQPaperPanForTranslation(input);
     EXPECT_TRUE(std::isfinite(pan.slotHeight));

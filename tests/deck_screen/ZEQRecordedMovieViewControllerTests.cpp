@@ -123,7 +123,8 @@ TEST(ZEQRecordedMovieViewController, ShowsTheMoviesFirstPictureBeforeItPlays)
         for (const ui::Point place : {ui::Point{area.midX(), area.midY()}, ui::Point{area.minX() + 5, area.minY() + 5},
                                       ui::Point{area.maxX() - 5, area.maxY() - 5}})
             EXPECT_LT(screen.pixel(static_cast<int>(place.x), static_cast<int>(place.y)) & 0xFF, 40u) << place.x << "," << place.y;
-        ui::Testing::writePNG(screen, ZEQTest::makeTemporaryFolder("sheet-shots") + "/first-picture-" + (c.paused ? "held" : "playing") + ".png");
+        ui::Testing::writePNG(screen,
+                              ZEQTest::makeTemporaryFolder("sheet-shots") + "/first-picture-" + (c.paused ? "held" : "playing") + ".png");
     }
 }
 

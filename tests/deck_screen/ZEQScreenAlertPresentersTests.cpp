@@ -22,7 +22,8 @@ TEST(ZEQScreenAlertPresenters, DaRudAlertsAnswerOnceAndNotAtAllWhenTakenDown)
     shown[0]->tapButtonAtIndex(1);
     EXPECT_EQ(answers, (std::vector<long>{1}));
 
-    auto waiting = presenter.showAlertWithTitle("Downloading", std::nullopt, std::nullopt, {}, [&](long index) { answers.push_back(index); });
+    auto waiting = presenter.showAlertWithTitle("Downloading", std::nullopt, std::nullopt, {},
+                                                [&](long index) { answers.push_back(index); });
     ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1u) << "an alert without buttons stays up";
     waiting->dismissAnimated(false);
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());

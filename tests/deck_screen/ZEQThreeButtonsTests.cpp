@@ -59,7 +59,8 @@ struct Stage {
     }
     void configure(ZEQThreeButtonsColorScheme scheme, bool withRight, ZEQThreeButtonsRightButtonIcon icon)
     {
-        bar->configureThreeButtonsWithTarget(this, scheme, record("back"), record("play"), "Play!", withRight ? record("right") : nullptr, icon);
+        bar->configureThreeButtonsWithTarget(this, scheme, record("back"), record("play"), "Play!", withRight ? record("right") : nullptr,
+                                             icon);
     }
 };
 
@@ -111,10 +112,14 @@ TEST(ZEQThreeButtons, SchemeAndIconGiveTheColoursAndTheirPressedShades)
         std::optional<ZEQColor> left, middle, right;
     };
     const Case cases[] = {
-        {"green with a camera", ZEQThreeButtonsColorSchemeGreen, true, ZEQThreeButtonsRightButtonIconCamera, kGreenSide, kGreenMiddle, kGreenSide},
-        {"blue with a trash can", ZEQThreeButtonsColorSchemeBlue, true, ZEQThreeButtonsRightButtonIconTrashcan, kBlueSide, kBlueMiddle, kTrash},
-        {"blue with the last photo is green on the right", ZEQThreeButtonsColorSchemeBlue, true, ZEQThreeButtonsRightButtonIconLastPhoto, kBlueSide, kBlueMiddle, kGreenSide},
-        {"blue without a right button", ZEQThreeButtonsColorSchemeBlue, false, ZEQThreeButtonsRightButtonIconTrashcan, kBlueSide, kBlueMiddle, kBlueSide},
+        {"green with a camera", ZEQThreeButtonsColorSchemeGreen, true, ZEQThreeButtonsRightButtonIconCamera, kGreenSide, kGreenMiddle,
+         kGreenSide},
+        {"blue with a trash can", ZEQThreeButtonsColorSchemeBlue, true, ZEQThreeButtonsRightButtonIconTrashcan, kBlueSide, kBlueMiddle,
+         kTrash},
+        {"blue with the last photo is green on the right", ZEQThreeButtonsColorSchemeBlue, true, ZEQThreeButtonsRightButtonIconLastPhoto,
+         kBlueSide, kBlueMiddle, kGreenSide},
+        {"blue without a right button", ZEQThreeButtonsColorSchemeBlue, false, ZEQThreeButtonsRightButtonIconTrashcan, kBlueSide,
+         kBlueMiddle, kBlueSide},
         {"an unknown scheme is clear", 7, true, ZEQThreeButtonsRightButtonIconCamera, std::nullopt, std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -135,7 +140,8 @@ TEST(ZEQThreeButtons, SchemeAndIconGiveTheColoursAndTheirPressedShades)
         EXPECT_EQ(bar.rightButton()->isHidden(), !c.withRight);
         EXPECT_EQ(bar.buttonDeviderRight()->isHidden(), !c.withRight);
         EXPECT_EQ(bar.rightButtonIcon(), c.withRight ? c.icon : ZEQThreeButtonsRightButtonIconCamera) << "kept only with a right action";
-        EXPECT_EQ(bar.rightButton()->imageForState(ui::ControlStateNormal).isNull(), !c.withRight || c.icon == ZEQThreeButtonsRightButtonIconLastPhoto);
+        EXPECT_EQ(bar.rightButton()->imageForState(ui::ControlStateNormal).isNull(),
+                  !c.withRight || c.icon == ZEQThreeButtonsRightButtonIconLastPhoto);
     }
 }
 
@@ -168,7 +174,8 @@ TEST(ZEQThreeButtons, ButtonsCallTheirTargetsAndTheMiddleTargetCanBeReplaced)
 
     int otherTargetCalls = 0;
     int otherTarget = 0;
-    stage.bar->configureMiddleButtonTarget(&otherTarget, [&](ui::Button&) { ++otherTargetCalls; }, "Download");
+    stage.bar->configureMiddleButtonTarget(
+        &otherTarget, [&](ui::Button&) { ++otherTargetCalls; }, "Download");
     stage.bar->configureMiddleButtonTarget(&stage, stage.record("save"), "Save");
     Testing::tap(*stage.bar->middleButton());
     EXPECT_EQ(stage.actions.back(), "save") << "the stage's earlier middle action is gone";

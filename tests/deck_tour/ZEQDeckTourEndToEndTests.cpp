@@ -34,7 +34,8 @@ TEST_P(ZEQDeckTourEndToEnd, ShelfDeckRoundResultsPaperSaveSecondRoundAndBack)
     std::string output = ZEQTest::makeTemporaryFolder("tour-output-" + device);
     int status = 0;
     const std::string all = ZEQEndToEndTest::runWithColourDeck(
-        BROVIX_APP_PATH, home, output, "--device " + device + " --tour-deck Colours --screenshots " + ZEQTest::shellQuote(output), 120, &status);
+        BROVIX_APP_PATH, home, output, "--device " + device + " --tour-deck Colours --screenshots " + ZEQTest::shellQuote(output), 120,
+        &status);
     std::cout << "Pictures of the tour: " << output << "\n";
     ASSERT_EQ(status, 0) << all;
     EXPECT_NE(all.find("Tour over: deck opened: no"), std::string::npos) << all;
@@ -79,7 +80,8 @@ TEST_P(ZEQDeckTourEndToEnd, EveryRoundWaitsForSpaceAtTheStartScreen)
     int status = 0;
     const std::string all = ZEQEndToEndTest::runWithColourDeck(
         BROVIX_APP_PATH, home, output,
-        "--device " + device + " --tour-deck Colours --press-keys 4:space,9.6:down,10:space,10.6:escape --screenshots " + ZEQTest::shellQuote(output),
+        "--device " + device + " --tour-deck Colours --press-keys 4:space,9.6:down,10:space,10.6:escape --screenshots "
+            + ZEQTest::shellQuote(output),
         120, &status);
     std::cout << "Pictures of the rounds: " << output << "\n";
     ASSERT_EQ(status, 0) << all;

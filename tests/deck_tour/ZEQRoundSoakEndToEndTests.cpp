@@ -37,9 +37,10 @@ TEST(ZEQRoundSoakEndToEnd, TwentyRoundsLeaveTheResidentMemoryWhereTheSecondLeftI
     // Each round: the forehead, a card guessed well after it has dropped in, then the end.
     const std::string keys = "0.5:space,6.5:down,7.5:escape";
     int status = 0;
-    const std::string all = ZEQEndToEndTest::runWithColourDeck(
-        BROVIX_APP_PATH, home, output,
-        "--tour-deck Colours --rounds " + std::to_string(kRounds) + " --time-rate 4 --press-keys " + ZEQTest::shellQuote(keys), 400, &status);
+    const std::string all = ZEQEndToEndTest::runWithColourDeck(BROVIX_APP_PATH, home, output,
+                                                               "--tour-deck Colours --rounds " + std::to_string(kRounds)
+                                                                   + " --time-rate 4 --press-keys " + ZEQTest::shellQuote(keys),
+                                                               400, &status);
     ASSERT_EQ(status, 0) << all;
     EXPECT_NE(all.find("Tour over"), std::string::npos) << all;
 

@@ -185,11 +185,13 @@ TEST_P(ZEQShippedDeckEndToEnd, EachCardShowsItsOwnPictureOnTheScreenInTheMovieAn
 {
     ASSERT_TRUE(fs::exists(BROVIX_APP_PATH)) << "build the game first: " << BROVIX_APP_PATH;
     const ShippedDeck shipped = GetParam();
-    const std::string home = ZEQTest::makeTemporaryFolder(std::string("shipped-home-") + shipped.edition + (shipped.wordList ? "-darud" : ""));
-    const std::string output = ZEQTest::picturesFolder(std::string(shipped.edition) + "-" + shipped.deck + (shipped.wordList ? "-darud" : ""));
+    const std::string home = ZEQTest::makeTemporaryFolder(std::string("shipped-home-") + shipped.edition
+                                                          + (shipped.wordList ? "-darud" : ""));
+    const std::string output = ZEQTest::picturesFolder(std::string(shipped.edition) + "-" + shipped.deck
+                                                       + (shipped.wordList ? "-darud" : ""));
     const std::string log = output + "/game.log";
-    const std::string cardsFolder =
-        fs::path(BROVIX_APP_PATH).parent_path().string() + "/resources/Decks/" + shipped.bundleIdentifier + ".Deck." + shipped.deck + "/Contents/Cards/";
+    const std::string cardsFolder = fs::path(BROVIX_APP_PATH).parent_path().string() + "/resources/Decks/" + shipped.bundleIdentifier
+                                    + ".Deck." + shipped.deck + "/Contents/Cards/";
     ASSERT_TRUE(fs::is_directory(cardsFolder)) << cardsFolder;
 
     // The word lists come from the content host that the build makes, served as the game's run serves it.
@@ -207,11 +209,11 @@ TEST_P(ZEQShippedDeckEndToEnd, EachCardShowsItsOwnPictureOnTheScreenInTheMovieAn
     }
 
     int status = 0;
-    const std::string command = ZEQEndToEndTest::gameCommand(BROVIX_APP_PATH, home, output,
-                                                             std::string("--edition ") + shipped.edition + " --device phone --tour-deck "
-                                                                 + shipped.deck + tourArguments + " --press-keys " + ZEQTest::shellQuote(kRoundKeys)
-                                                                 + " --screenshots " + ZEQTest::shellQuote(output),
-                                                             log, 200);
+    const std::string command = ZEQEndToEndTest::gameCommand(
+        BROVIX_APP_PATH, home, output,
+        std::string("--edition ") + shipped.edition + " --device phone --tour-deck " + shipped.deck + tourArguments + " --press-keys "
+            + ZEQTest::shellQuote(kRoundKeys) + " --screenshots " + ZEQTest::shellQuote(output),
+        log, 200);
     if (contentHost)
         ::setenv("BROVIX_ONAIR_WORDS_HOST", contentHost->baseURL().c_str(), 1);
     ZEQTest::runCommand(command, &status);

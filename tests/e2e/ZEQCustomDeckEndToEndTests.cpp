@@ -164,8 +164,8 @@ ui::Rect onScreen(const ui::View& view, ZEQDeckViewController& screen)
 double differingShare(const ZEQImage& a, const ZEQImage& b, const ui::Rect& rect, ZEQDeckViewController& screen)
 {
     const double scale = a.pixelWidth() / screen.view().bounds().width();
-    return ui::Testing::differingShare(a, b, {rect.origin.x * scale, rect.origin.y * scale, rect.size.width * scale, rect.size.height * scale},
-                                       24);
+    return ui::Testing::differingShare(
+        a, b, {rect.origin.x * scale, rect.origin.y * scale, rect.size.width * scale, rect.size.height * scale}, 24);
 }
 
 std::shared_ptr<ZEQThreeButtons> topBar(const ZEQDeckViewController& screen)
@@ -196,7 +196,7 @@ void openCameraForNewCard(ZEQDeckViewController& screen)
     auto camera = screen.camViewController();
     ASSERT_TRUE(stepUntil([&] {
         return camera->view().superview() && camera->view().alpha() == 1 && camera->sessionRunningAndDeviceAuthorized()
-            && camera->previewView()->framesShown() > 2;
+               && camera->previewView()->framesShown() > 2;
     }));
 }
 
@@ -270,7 +270,8 @@ TEST(ZEQCustomDeckEndToEnd, ACustomDeckMadeOnTheShelfSurvivesARestartAndPlays)
         auto deck = screen->deck();
         // The deck is the user's now: the screen goes back to the shelf, where it is among the owned decks.
         ASSERT_TRUE(stepUntil([&] {
-            return deck->deckState() == ZEQDeckStatePlayable && run.navigation->viewControllers().size() == 1 && !run.navigation->isTransitioning();
+            return deck->deckState() == ZEQDeckStatePlayable && run.navigation->viewControllers().size() == 1
+                   && !run.navigation->isTransitioning();
         }));
         step(0.5);
         screen = run.open(identifier);
@@ -295,7 +296,8 @@ TEST(ZEQCustomDeckEndToEnd, ACustomDeckMadeOnTheShelfSurvivesARestartAndPlays)
 
         // One from a picture in the album folder.
         fs::create_directories(ZEQAppEnvironment::shared().albumPath());
-        fs::copy_file(ZEQTest::fixturesPath() + "/ui/fixtures/picked-photos/turned.jpg", ZEQAppEnvironment::shared().albumPath() + "/fig.jpg");
+        fs::copy_file(ZEQTest::fixturesPath() + "/ui/fixtures/picked-photos/turned.jpg",
+                      ZEQAppEnvironment::shared().albumPath() + "/fig.jpg");
         ui::ImagePickerController::setFileChooser([](const std::string& folder, auto answer) { answer(folder + "/fig.jpg"); });
         openCameraForNewCard(*screen);
         Testing::tap(*screen->captureNewCardButtonsView()->rightButton());
@@ -313,8 +315,8 @@ TEST(ZEQCustomDeckEndToEnd, ACustomDeckMadeOnTheShelfSurvivesARestartAndPlays)
         Testing::tap(*coverCell);
         auto camera = screen->camViewController();
         ASSERT_TRUE(stepUntil([&] {
-            return topBar(*screen) == screen->captureCoverButtonsView() && camera->view().alpha() == 1 && camera->sessionRunningAndDeviceAuthorized()
-                && camera->previewView()->framesShown() > 2;
+            return topBar(*screen) == screen->captureCoverButtonsView() && camera->view().alpha() == 1
+                   && camera->sessionRunningAndDeviceAuthorized() && camera->previewView()->framesShown() > 2;
         }));
         Testing::tap(*screen->captureCoverButtonsView()->middleButton());
         auto title = screen->deckTitle();
@@ -382,7 +384,8 @@ TEST(ZEQCustomDeckEndToEnd, ACustomDeckMadeOnTheShelfSurvivesARestartAndPlays)
         Testing::advance(0.4);
         Testing::release(root, to);
         expectedTerms = {"green pear", "apple", "plum", "fig"};
-        ASSERT_TRUE(stepUntil([&] { return termsOf(screen->deck()) == expectedTerms; }, 5)) << ::testing::PrintToString(termsOf(screen->deck()));
+        ASSERT_TRUE(stepUntil([&] { return termsOf(screen->deck()) == expectedTerms; }, 5))
+            << ::testing::PrintToString(termsOf(screen->deck()));
         step(0.5);
         world.screenshot("reordered");
     }
@@ -424,10 +427,13 @@ TEST(ZEQCustomDeckEndToEnd, ACustomDeckMadeOnTheShelfSurvivesARestartAndPlays)
         ASSERT_EQ(topBar(*screen), screen->playButtonsView());
         Testing::tap(*screen->playButtonsView()->middleButton());
         std::shared_ptr<ZEQGameViewController> game;
-        ASSERT_TRUE(stepUntil([&] {
-            game = screen->gameViewController();
-            return game && screen->presentedViewController() == game.get();
-        }, 10)) << "\"Play!\" starts a round";
+        ASSERT_TRUE(stepUntil(
+            [&] {
+                game = screen->gameViewController();
+                return game && screen->presentedViewController() == game.get();
+            },
+            10))
+            << "\"Play!\" starts a round";
         EXPECT_EQ(game->deck(), deck);
         step(1.0);
         world.screenshot("round");

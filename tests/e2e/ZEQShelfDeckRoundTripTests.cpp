@@ -73,7 +73,8 @@ TEST(ZEQShelfDeckRoundTrip, TwentyOpeningsAndClosingsWithInterruptionsLeaveTheSh
             ui::Testing::writePNG(ui::Testing::renderScreen(1), folder + "/opening.png");
         }
         interruptMidFlight(static_cast<int>(random() % 3));
-        ASSERT_TRUE(stepSettledUntil([&] { return settled() && dynamic_cast<ZEQDeckViewController*>(app.navigation->topViewController()) != nullptr; }, 5));
+        ASSERT_TRUE(stepSettledUntil(
+            [&] { return settled() && dynamic_cast<ZEQDeckViewController*>(app.navigation->topViewController()) != nullptr; }, 5));
         EXPECT_EQ(strayViews(container, *app.navigation), 0);
 
         if (round == 0)
@@ -105,5 +106,6 @@ TEST(ZEQShelfDeckRoundTrip, TwentyOpeningsAndClosingsWithInterruptionsLeaveTheSh
     auto cells = tappableCells(app);
     ASSERT_FALSE(cells.empty());
     ui::Testing::tap(*cells.front());
-    EXPECT_TRUE(stepSettledUntil([&] { return settled() && dynamic_cast<ZEQDeckViewController*>(app.navigation->topViewController()) != nullptr; }, 5));
+    EXPECT_TRUE(stepSettledUntil(
+        [&] { return settled() && dynamic_cast<ZEQDeckViewController*>(app.navigation->topViewController()) != nullptr; }, 5));
 }

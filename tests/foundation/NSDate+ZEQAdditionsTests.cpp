@@ -57,7 +57,7 @@ TEST(NSDateAdditions, DayStringIsTheStartOfThatDayInTheDeviceTimeZone)
     struct Case {
         const char* zone;
         const char* day;
-        double expected;  // seconds since 1970
+        double expected; // seconds since 1970
     };
     const Case cases[] = {
         {"UTC", "2016-02-28", utcSeconds(2016, 2, 28, 0)},
@@ -79,8 +79,9 @@ TEST(NSDateAdditions, DayStringIsTheStartOfThatDayInTheDeviceTimeZone)
 
 TEST(NSDateAdditions, StringsThatAreNoDayGiveNone)
 {
-    const char* cases[] = {"", "2016-2-28", "2016-02-30", "2015-02-29", "2016-13-01", "2016-00-10", "2016/02/28",
-                           "2016-02-28T00:00:00Z", " 2016-02-2", "20160228", "abcd-ef-gh"};
+    const char* cases[] = {"",           "2016-2-28",  "2016-02-30", "2015-02-29",
+                           "2016-13-01", "2016-00-10", "2016/02/28", "2016-02-28T00:00:00Z",
+                           " 2016-02-2", "20160228",   "abcd-ef-gh"};
     for (const char* text : cases) {
         SCOPED_TRACE(text);
         EXPECT_EQ(NSDate::dateWithExpirationDateStringRepresentation(text), std::nullopt);
@@ -91,8 +92,7 @@ TEST(NSDateAdditions, DateStringOfAnyTimeOfDayNamesItsLocalDay)
 {
     ScopedTimeZone zone(kBerlin);
     EXPECT_EQ(NSDate::expirationDateStringRepresentation(ZEQDate{utcSeconds(2016, 2, 28, 23)}), "2016-02-29");
-    EXPECT_EQ(NSDate::expirationDateStringRepresentation(ZEQDate{utcSeconds(2016, 2, 28, 22) + 59 * 60 + 59.5}),
-              "2016-02-28");
+    EXPECT_EQ(NSDate::expirationDateStringRepresentation(ZEQDate{utcSeconds(2016, 2, 28, 22) + 59 * 60 + 59.5}), "2016-02-28");
 }
 
 TEST(NSDateAdditions, DateHasPassedOnlyWhenItLiesBeforeNow)

@@ -9,10 +9,7 @@ namespace {
 // Stands in for the application's string table for one test.
 class ScopedStringTable {
 public:
-    explicit ScopedStringTable(ZEQLocalization::Table table)
-    {
-        ZEQLocalization::setTableOverride("Localizable", std::move(table));
-    }
+    explicit ScopedStringTable(ZEQLocalization::Table table) { ZEQLocalization::setTableOverride("Localizable", std::move(table)); }
     ~ScopedStringTable() { ZEQLocalization::setTableOverride("Localizable", std::nullopt); }
 };
 
@@ -27,12 +24,9 @@ TEST(NSErrorAdditions, EveryCodeHasItsValueAndEnglishText)
         const char* text;
     };
     const Case cases[] = {
-        {ZEQDeckErrorCodeInvalidDeckIdentifier, 40960,
-         "The deck identifier provided is invalid or there's no deck with this identifier."},
-        {ZEQDeckErrorCodeDeckPlayingExpiredIdentifier, 40961,
-         "Playing of the deck is not possible anymore cause it has expired."},
-        {ZEQDeckErrorCodeUnknownDeckTypeIdentifier, 40962,
-         "The type of this deck is not known, so its cards cannot be loaded."},
+        {ZEQDeckErrorCodeInvalidDeckIdentifier, 40960, "The deck identifier provided is invalid or there's no deck with this identifier."},
+        {ZEQDeckErrorCodeDeckPlayingExpiredIdentifier, 40961, "Playing of the deck is not possible anymore cause it has expired."},
+        {ZEQDeckErrorCodeUnknownDeckTypeIdentifier, 40962, "The type of this deck is not known, so its cards cannot be loaded."},
         {ZEQDeckErrorCodeContentModificationNotAllowedIdentifier, 40963,
          "Modification of this deck's content is now allowed. This is not a custom or scavenger hunt deck."},
         {ZEQDeckErrorCodeDeckAlreadyExists, 40964, "This deck cannot be created cause it already exists."},
@@ -53,8 +47,7 @@ TEST(NSErrorAdditions, EveryCodeHasItsValueAndEnglishText)
         {ZEQDeckErrorCodeImageCacheError, 45061, "Error in image cache."},
         {ZEQDeckErrorCodeWrongAppError, 45062,
          "Wrong App. If this app is Tamlo this method should only by called in Brovix and vice versa."},
-        {ZEQDeckErrorCodeGenericUpdateError, 45063,
-         "Something went wrong while updating a deck's content. Time to debug."},
+        {ZEQDeckErrorCodeGenericUpdateError, 45063, "Something went wrong while updating a deck's content. Time to debug."},
         {ZEQDeckErrorCodeContentNotAvailable, 45064, "There's no content available for the deck."},
         // Codes outside the list, the gaps inside its ranges included.
         {static_cast<ZEQDeckErrorCode>(40965), 40965, "An unknown error occured."},
@@ -80,13 +73,10 @@ TEST(NSErrorAdditions, TextsComeFromTheStringTableWhenItHasThem)
     ScopedStringTable table({{"ZEQDeckErrorCodeWrongParameterSet", "Falscher Parametersatz"},
                              {"ZEQDeckErrorCodeNoDownloadableContentsIdentifier", "Nichts zu laden"},
                              {"ZEQDeckErrorCodeUnknown", "Unbekannter Fehler"}});
-    EXPECT_EQ(NSError::errorWithZEQErrorCode(ZEQDeckErrorCodeWrongParameterSet).localizedDescription,
-              "Falscher Parametersatz");
-    EXPECT_EQ(NSError::localizedDescriptionForZEQErrorCode(ZEQDeckErrorCodeNoDownloadableContentsIdentifier),
-              "Nichts zu laden");
+    EXPECT_EQ(NSError::errorWithZEQErrorCode(ZEQDeckErrorCodeWrongParameterSet).localizedDescription, "Falscher Parametersatz");
+    EXPECT_EQ(NSError::localizedDescriptionForZEQErrorCode(ZEQDeckErrorCodeNoDownloadableContentsIdentifier), "Nichts zu laden");
     EXPECT_EQ(NSError::localizedDescriptionForZEQErrorCode(static_cast<ZEQDeckErrorCode>(40970)), "Unbekannter Fehler");
-    EXPECT_EQ(NSError::localizedDescriptionForZEQErrorCode(ZEQDeckErrorCodeUnarchiveFailure),
-              "Error while unarchiving content.");
+    EXPECT_EQ(NSError::localizedDescriptionForZEQErrorCode(ZEQDeckErrorCodeUnarchiveFailure), "Error while unarchiving content.");
 }
 
 TEST(NSErrorAdditions, FactoriesPutTheIdentifierAndTheUnderlyingErrorInPlace)

@@ -11,7 +11,10 @@ namespace {
 
 class CountingPresenter : public ZEQFilePresenter {
 public:
-    explicit CountingPresenter(std::string path) : m_path(std::move(path)) {}
+    explicit CountingPresenter(std::string path)
+        : m_path(std::move(path))
+    {
+    }
     std::string presentedItemPath() const override { return m_path; }
     void presentedItemDidChange() override { ++notices; }
     void presentedSubitemDidChangeAtPath(const std::string&) override { ++notices; }
@@ -21,9 +24,8 @@ private:
     std::string m_path;
 };
 
-using Form = std::function<bool(const std::string& first, const std::string& second,
-                                std::shared_ptr<ZEQFilePresenter> presenter, std::optional<ZEQError>* error,
-                                std::vector<std::string>& seen)>;
+using Form = std::function<bool(const std::string& first, const std::string& second, std::shared_ptr<ZEQFilePresenter> presenter,
+                                std::optional<ZEQError>* error, std::vector<std::string>& seen)>;
 
 struct FormCase {
     const char* name;
@@ -44,28 +46,22 @@ std::vector<FormCase> allForms()
         };
     };
     return {
-        {"read", [=](auto& a, auto&, auto, auto* e, auto& s) { return coordinateReadingItemAtURL(a, 0, e, one(s)); },
-         false, false, false},
-        {"read with presenter",
-         [=](auto& a, auto&, auto p, auto* e, auto& s) { return coordinateReadingItemAtURL(a, 0, p, e, one(s)); },
+        {"read", [=](auto& a, auto&, auto, auto* e, auto& s) { return coordinateReadingItemAtURL(a, 0, e, one(s)); }, false, false, false},
+        {"read with presenter", [=](auto& a, auto&, auto p, auto* e, auto& s) { return coordinateReadingItemAtURL(a, 0, p, e, one(s)); },
          false, false, true},
-        {"read and write",
-         [=](auto& a, auto& b, auto, auto* e, auto& s) { return coordinateReadingItemAtURL(a, 0, b, 0, e, two(s)); },
+        {"read and write", [=](auto& a, auto& b, auto, auto* e, auto& s) { return coordinateReadingItemAtURL(a, 0, b, 0, e, two(s)); },
          false, true, false},
         {"read and write with presenter",
-         [=](auto& a, auto& b, auto p, auto* e, auto& s) { return coordinateReadingItemAtURL(a, 0, b, 0, p, e, two(s)); },
-         false, true, true},
-        {"write", [=](auto& a, auto&, auto, auto* e, auto& s) { return coordinateWritingItemAtURL(a, 0, e, one(s)); },
-         true, false, false},
-        {"write with presenter",
-         [=](auto& a, auto&, auto p, auto* e, auto& s) { return coordinateWritingItemAtURL(a, 0, p, e, one(s)); },
+         [=](auto& a, auto& b, auto p, auto* e, auto& s) { return coordinateReadingItemAtURL(a, 0, b, 0, p, e, two(s)); }, false, true,
+         true},
+        {"write", [=](auto& a, auto&, auto, auto* e, auto& s) { return coordinateWritingItemAtURL(a, 0, e, one(s)); }, true, false, false},
+        {"write with presenter", [=](auto& a, auto&, auto p, auto* e, auto& s) { return coordinateWritingItemAtURL(a, 0, p, e, one(s)); },
          true, false, true},
-        {"two writes",
-         [=](auto& a, auto& b, auto, auto* e, auto& s) { return coordinateWritingItemAtURL(a, 0, b, 0, e, two(s)); },
-         true, true, false},
+        {"two writes", [=](auto& a, auto& b, auto, auto* e, auto& s) { return coordinateWritingItemAtURL(a, 0, b, 0, e, two(s)); }, true,
+         true, false},
         {"two writes with presenter",
-         [=](auto& a, auto& b, auto p, auto* e, auto& s) { return coordinateWritingItemAtURL(a, 0, b, 0, p, e, two(s)); },
-         true, true, true},
+         [=](auto& a, auto& b, auto p, auto* e, auto& s) { return coordinateWritingItemAtURL(a, 0, b, 0, p, e, two(s)); }, true, true,
+         true},
     };
 }
 

@@ -39,9 +39,14 @@ TEST(NSMutableArrayAdditions, PushingNothingAppendsNothing)
     const Case cases[] = {
         {"a null object", [](Bars& s, const std::shared_ptr<int>&, const Bars&) { pushObject(s, std::shared_ptr<int>()); }, 0},
         {"nullptr", [](Bars& s, const std::shared_ptr<int>&, const Bars&) { pushObject(s, nullptr); }, 0},
-        {"an empty optional", [](Bars& s, const std::shared_ptr<int>&, const Bars&) { pushObject(s, std::optional<std::shared_ptr<int>>()); }, 0},
+        {"an empty optional",
+         [](Bars& s, const std::shared_ptr<int>&, const Bars&) { pushObject(s, std::optional<std::shared_ptr<int>>()); }, 0},
         {"no array", [](Bars& s, const std::shared_ptr<int>&, const Bars&) { pushObjects(s, nullptr); }, 0},
-        {"an array holding a null", [](Bars& s, const std::shared_ptr<int>& b, const Bars&) { pushObjects(s, Bars{nullptr, b}); }, 1},
+        {"an array holding a null",
+         [](Bars& s, const std::shared_ptr<int>& b, const Bars&) {
+             pushObjects(s, Bars{nullptr, b});
+         },
+         1},
         {"an object", [](Bars& s, const std::shared_ptr<int>& b, const Bars&) { pushObject(s, b); }, 1},
         {"an array", [](Bars& s, const std::shared_ptr<int>&, const Bars& two) { pushObjects(s, &two); }, 2},
     };

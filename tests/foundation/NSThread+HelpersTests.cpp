@@ -56,7 +56,7 @@ TEST(NSThreadHelpers, RunInMainAfterDelayWaitsForTheClock)
 
 TEST(NSThreadHelpers, RunInBackgroundRunsOffTheMainThread)
 {
-    std::atomic<int> state{0};  // 1: ran in the background, 2: ran on the main thread
+    std::atomic<int> state{0}; // 1: ran in the background, 2: ran on the main thread
     NSThread::runInBackground([&] { state = ZEQQueue::isMainThread() ? 2 : 1; });
     ZEQ_WAIT_UNTIL(state.load() != 0);
     EXPECT_EQ(state.load(), 1);

@@ -20,7 +20,8 @@ ZEQDeviceProfile profileWith(const std::string& machineIdentifier, const std::st
 // A container with the given device, and fresh cached answers before and after.
 class ScopedDevice {
 public:
-    explicit ScopedDevice(ZEQDeviceProfile profile) : m_container(ZEQEdition::Word, std::move(profile))
+    explicit ScopedDevice(ZEQDeviceProfile profile)
+        : m_container(ZEQEdition::Word, std::move(profile))
     {
         UIDevice::resetCachedValues();
     }
@@ -42,16 +43,11 @@ TEST(UIDevicePlatform, MachineIdentifierGivesModelNameNumberAndWeakness)
         bool nerfed;
     };
     const Case cases[] = {
-        {"iPhone2,1", "iPhone", 2, true},
-        {"iPod3,1", "iPod", 3, true},
-        {"iPad1,1", "iPad", 1, true},
-        {"iPad1,2", "iPad", 1, false},
-        {"iPhone2,2", "iPhone", 2, false},
-        {"iPhone10,3", "iPhone", 10, false},
-        {"iPhone6,1", "iPhone", 6, false},
-        {"x86_64", "x", 86, false},
-        {"Laptop", "Laptop", 0, false},
-        {"", "", 0, false},
+        {"iPhone2,1", "iPhone", 2, true},  {"iPod3,1", "iPod", 3, true},
+        {"iPad1,1", "iPad", 1, true},      {"iPad1,2", "iPad", 1, false},
+        {"iPhone2,2", "iPhone", 2, false}, {"iPhone10,3", "iPhone", 10, false},
+        {"iPhone6,1", "iPhone", 6, false}, {"x86_64", "x", 86, false},
+        {"Laptop", "Laptop", 0, false},    {"", "", 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.identifier);
@@ -84,7 +80,7 @@ TEST(UIDevicePlatform, SystemVersionTestsCompareNumerically)
         bool os8;
     };
     const Case cases[] = {
-        {"8.0.2", true, true}, {"8.0", true, true},  {"7.1", true, false}, {"7.0", true, false},
+        {"8.0.2", true, true},   {"8.0", true, true},  {"7.1", true, false}, {"7.0", true, false},
         {"6.1.6", false, false}, {"10.3", true, true}, {"12", true, true},
     };
     for (const auto& c : cases) {
@@ -102,8 +98,8 @@ TEST(UIDevicePlatform, ScreenSizeTests)
         bool fourInch;
         bool tablet;
     };
-    const Case cases[] = {{480, false, false}, {568, true, false}, {667, true, false}, {1023, true, false},
-                          {1024, false, true}, {1366, false, true}};
+    const Case cases[] = {{480, false, false}, {568, true, false},  {667, true, false},
+                          {1023, true, false}, {1024, false, true}, {1366, false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.height);
         ScopedDevice device(profileWith("iPhone6,1", "10.3", c.height));

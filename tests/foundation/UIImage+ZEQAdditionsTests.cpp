@@ -3,9 +3,18 @@
 
 namespace {
 
-int redOf(std::uint32_t argb) { return static_cast<int>((argb >> 16) & 0xFF); }
-int greenOf(std::uint32_t argb) { return static_cast<int>((argb >> 8) & 0xFF); }
-int blueOf(std::uint32_t argb) { return static_cast<int>(argb & 0xFF); }
+int redOf(std::uint32_t argb)
+{
+    return static_cast<int>((argb >> 16) & 0xFF);
+}
+int greenOf(std::uint32_t argb)
+{
+    return static_cast<int>((argb >> 8) & 0xFF);
+}
+int blueOf(std::uint32_t argb)
+{
+    return static_cast<int>(argb & 0xFF);
+}
 
 bool isSameImage(const ZEQImage& a, const ZEQImage& b)
 {
@@ -61,7 +70,7 @@ TEST_F(UIImageAdditions, ScalingToAMaximumHeightKeepsTheAspectAndEnlarges)
     EXPECT_DOUBLE_EQ(larger.width(), 40);
     EXPECT_DOUBLE_EQ(larger.height(), 20);
     ZEQImage truncated = UIImage::scaledImageWithMaxHeight(stripes({{10, kRed}}, 3), 10);
-    EXPECT_DOUBLE_EQ(truncated.width(), 33);  // 33.3 truncated to whole points
+    EXPECT_DOUBLE_EQ(truncated.width(), 33); // 33.3 truncated to whole points
 
     double ratio = 0;
     ZEQImage fitted = UIImage::scaledToAspectFitSize(source, {100, 10}, &ratio);
@@ -76,7 +85,11 @@ TEST_F(UIImageAdditions, ZeroSizesGiveTheNullImageOrTheReceiver)
     ZEQImage image = stripes({{4, kRed}}, 2);
     ZEQImage none;
     // `receiver` is the image the result must share its pixels with; none means the null image.
-    struct Case { const char* name; ZEQImage result; const ZEQImage* receiver; };
+    struct Case {
+        const char* name;
+        ZEQImage result;
+        const ZEQImage* receiver;
+    };
     double ratio = -1;
     const Case cases[] = {
         {"scaledToSize zero width", UIImage::scaledToSize(image, {0, 5}), nullptr},
@@ -112,7 +125,8 @@ TEST_F(UIImageAdditions, ResizingIsOpaqueForImagesWithoutAlpha)
     EXPECT_TRUE(resized.hasAlphaChannel());
     EXPECT_EQ(resized.pixelWidth(), 20);
 
-    ZEQImage jpegLike = UIImage::resizedImageWithSize(ZEQImage::decode(ZEQImage::make(4, 4, 1, kBlue).jpegData(1).value()).value(), {10.5, 10});
+    ZEQImage jpegLike = UIImage::resizedImageWithSize(ZEQImage::decode(ZEQImage::make(4, 4, 1, kBlue).jpegData(1).value()).value(),
+                                                      {10.5, 10});
     EXPECT_FALSE(jpegLike.hasAlphaChannel());
     EXPECT_EQ(jpegLike.pixelWidth(), 21);
     // The integral rectangle reaches the canvas's last pixel column.

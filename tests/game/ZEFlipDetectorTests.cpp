@@ -82,8 +82,8 @@ std::string attitudeLine(double seconds, double rollDegrees, double pitchDegrees
 {
     std::ostringstream line;
     line.precision(17);
-    line << seconds << " attitude " << rollDegrees * M_PI / 180 << " " << pitchDegrees * M_PI / 180 << " "
-         << yawDegrees * M_PI / 180 << "\n";
+    line << seconds << " attitude " << rollDegrees * M_PI / 180 << " " << pitchDegrees * M_PI / 180 << " " << yawDegrees * M_PI / 180
+         << "\n";
     return line.str();
 }
 
@@ -104,13 +104,13 @@ TEST(ZEFlipDetector, RollClassificationWithOpenBounds)
         ZEFlipState expected;
     };
     const Case cases[] = {
-        {-90, ZEFlipStateForehead},   {-70, ZEFlipStateNone},         {-110, ZEFlipStateNone},
+        {-90, ZEFlipStateForehead},      {-70, ZEFlipStateNone},           {-110, ZEFlipStateNone},
         {-70.0001, ZEFlipStateForehead}, {-109.9999, ZEFlipStateForehead}, {-40, ZEFlipStateNone},
-        {0, ZEFlipStateFaceUp},       {-10, ZEFlipStateNone},         {30, ZEFlipStateNone},
-        {-9.9999, ZEFlipStateFaceUp}, {29.9999, ZEFlipStateFaceUp},   {90, ZEFlipStateNone},
-        {180, ZEFlipStateFaceDown},   {-180, ZEFlipStateFaceDown},    {155, ZEFlipStateNone},
-        {-155, ZEFlipStateNone},      {155.0001, ZEFlipStateFaceDown}, {-155.0001, ZEFlipStateFaceDown},
-        {-130, ZEFlipStateNone},      {NAN, ZEFlipStateNone},
+        {0, ZEFlipStateFaceUp},          {-10, ZEFlipStateNone},           {30, ZEFlipStateNone},
+        {-9.9999, ZEFlipStateFaceUp},    {29.9999, ZEFlipStateFaceUp},     {90, ZEFlipStateNone},
+        {180, ZEFlipStateFaceDown},      {-180, ZEFlipStateFaceDown},      {155, ZEFlipStateNone},
+        {-155, ZEFlipStateNone},         {155.0001, ZEFlipStateFaceDown},  {-155.0001, ZEFlipStateFaceDown},
+        {-130, ZEFlipStateNone},         {NAN, ZEFlipStateNone},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.roll);
@@ -125,11 +125,10 @@ TEST(ZEFlipDetector, GravityClassificationWithOpenBounds)
         ZEFlipState expected;
     };
     const Case cases[] = {
-        {0, ZEFlipStateForehead},    {-0.4, ZEFlipStateNone},      {0.1, ZEFlipStateNone},
-        {-0.3999, ZEFlipStateForehead}, {0.0999, ZEFlipStateForehead}, {-0.95, ZEFlipStateFaceUp},
-        {-0.99, ZEFlipStateNone},    {-0.9, ZEFlipStateNone},      {-1.0, ZEFlipStateNone},
-        {0.95, ZEFlipStateFaceDown}, {0.9, ZEFlipStateNone},       {0.99, ZEFlipStateNone},
-        {1.0, ZEFlipStateNone},      {0.5, ZEFlipStateNone},       {-0.6, ZEFlipStateNone},
+        {0, ZEFlipStateForehead},      {-0.4, ZEFlipStateNone},     {0.1, ZEFlipStateNone},   {-0.3999, ZEFlipStateForehead},
+        {0.0999, ZEFlipStateForehead}, {-0.95, ZEFlipStateFaceUp},  {-0.99, ZEFlipStateNone}, {-0.9, ZEFlipStateNone},
+        {-1.0, ZEFlipStateNone},       {0.95, ZEFlipStateFaceDown}, {0.9, ZEFlipStateNone},   {0.99, ZEFlipStateNone},
+        {1.0, ZEFlipStateNone},        {0.5, ZEFlipStateNone},      {-0.6, ZEFlipStateNone},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.z);
@@ -140,8 +139,8 @@ TEST(ZEFlipDetector, GravityClassificationWithOpenBounds)
 TEST(ZEFlipDetector, ReportsOnlyChangesOnTheMainQueueInOrder)
 {
     // Roll -90, -90 (no second report), 180, then straight to 0: face down to face up.
-    TraceRun run(traceFromText(attitudeLine(0.1, -90) + attitudeLine(0.2, -91) + attitudeLine(0.3, 180) +
-                               attitudeLine(0.4, 0) + attitudeLine(0.5, 0)));
+    TraceRun run(traceFromText(attitudeLine(0.1, -90) + attitudeLine(0.2, -91) + attitudeLine(0.3, 180) + attitudeLine(0.4, 0)
+                               + attitudeLine(0.5, 0)));
     EXPECT_EQ(run.detector->state(), ZEFlipStateNone);
     run.detector->start();
     run.runUntil(1);
@@ -157,7 +156,7 @@ TEST(ZEFlipDetector, ScriptedTracesGiveTheExpectedChanges)
 {
     struct Case {
         const char* trace;
-        std::vector<int> positionsVisited;  // the changes without "none", repeats collapsed
+        std::vector<int> positionsVisited; // the changes without "none", repeats collapsed
         bool fallsBack;
     };
     const Case cases[] = {
@@ -240,8 +239,7 @@ TEST(ZEFlipDetector, AZeroAttitudeKeepsTheControlTimerUntilItFiresAfterThreeSeco
 
 TEST(ZEFlipDetector, ARealAttitudeClearsTheControlTimer)
 {
-    TraceRun run(traceFromText(attitudeLine(0.5, -90, 0, 0) + attitudeLine(1.0, -90, 0, 0.01) +
-                               accelerationLine(3.5, 0.95)));
+    TraceRun run(traceFromText(attitudeLine(0.5, -90, 0, 0) + attitudeLine(1.0, -90, 0, 0.01) + accelerationLine(3.5, 0.95)));
     run.detector->start();
     run.runUntil(0.9);
     EXPECT_TRUE(run.detector->gyroControlTimer());

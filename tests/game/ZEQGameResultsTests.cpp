@@ -31,7 +31,7 @@ public:
     ~IconResources() { ZEQAppEnvironment::setShared(m_previous); }
 
 private:
-    ZEQTest::LogCapture m_quiet;  // the icon folder has no Info.plist
+    ZEQTest::LogCapture m_quiet; // the icon folder has no Info.plist
     std::shared_ptr<ZEQAppEnvironment> m_previous;
 };
 
@@ -53,8 +53,8 @@ TEST(ZEQGameResults, StoresResultsInOrderAndCountsGuessedAndPassedCards)
     EXPECT_FALSE(results.wasShared());
 
     std::vector<std::shared_ptr<ZEQCard>> cards = {makeCard(), makeCard(), makeCard(), makeCard(), makeCard()};
-    const ZEQGuessedState states[] = {ZEQGuessedStateCorrect, ZEQGuessedStatePass, ZEQGuessedStateCorrect,
-                                      ZEQGuessedStateCorrect, ZEQGuessedStateTimeUp};
+    const ZEQGuessedState states[] = {ZEQGuessedStateCorrect, ZEQGuessedStatePass, ZEQGuessedStateCorrect, ZEQGuessedStateCorrect,
+                                      ZEQGuessedStateTimeUp};
     for (std::size_t i = 0; i < cards.size(); ++i)
         results.storeResult(states[i], cards[i]);
 
@@ -78,8 +78,7 @@ TEST(ZEQGameResults, AResultWithoutACardIsRefusedAndLogged)
     EXPECT_EQ(results.cardResults().size(), 1u);
     EXPECT_EQ(results.correctCards(), 0u);
     EXPECT_EQ(results.passedCards(), 1u);
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{
-                               "ZEQGameResults::storeResult: Error currently no card to store as result."}));
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"ZEQGameResults::storeResult: Error currently no card to store as result."}));
 }
 
 TEST(ZEQGameResults, HeaderTextFollowsTheNumberOfGuessedCards)
@@ -90,8 +89,8 @@ TEST(ZEQGameResults, HeaderTextFollowsTheNumberOfGuessedCards)
         const char* expected;
     };
     const Case cases[] = {
-        {0, false, "No pictures guessed"},  {0, true, "No pictures guessed!"}, {1, false, "1 picture guessed"},
-        {1, true, "1 picture guessed!"},    {2, false, "2 pictures guessed"},  {12, true, "12 pictures guessed!"},
+        {0, false, "No pictures guessed"}, {0, true, "No pictures guessed!"}, {1, false, "1 picture guessed"},
+        {1, true, "1 picture guessed!"},   {2, false, "2 pictures guessed"},  {12, true, "12 pictures guessed!"},
     };
     LocalizableOverride english({});
     for (const auto& c : cases) {
@@ -106,8 +105,8 @@ TEST(ZEQGameResults, HeaderTextFollowsTheNumberOfGuessedCards)
 
 TEST(ZEQGameResults, TranslatedHeaderIsFilledInWithoutBeingUsedAsAFormat)
 {
-    LocalizableOverride german({{"ResultHeaderManyPicsGuessed", "%s%n %u Bilder erraten"},
-                                {"ResultHeaderOnePicGuessed", "1 Bild erraten"}});
+    LocalizableOverride german(
+        {{"ResultHeaderManyPicsGuessed", "%s%n %u Bilder erraten"}, {"ResultHeaderOnePicGuessed", "1 Bild erraten"}});
     ZEQGameResults results;
     results.storeResult(ZEQGuessedStateCorrect, makeCard());
     EXPECT_EQ(results.cardsGuessedWithExclamation(true), "1 Bild erraten!");
@@ -122,7 +121,7 @@ TEST(ZEQCardResult, ColoursAndIconsOfEachGuessedState)
         int state;
         bool known;
         double red, green, blue;
-        int iconPixelWidth, videoIconPixelWidth;  // the fixture icons differ in width
+        int iconPixelWidth, videoIconPixelWidth; // the fixture icons differ in width
     };
     const Case cases[] = {
         {0, true, 0.01953125, 0.765625, 0, 2, 8},

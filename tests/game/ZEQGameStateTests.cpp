@@ -62,7 +62,8 @@ const std::vector<StateKind>& stateKinds()
         {"DisplayingWord", [] { return std::make_shared<const ZEQGameStateDisplayingWord>(); }, typeid(ZEQGameStateDisplayingWord)},
         {"CorrectWord", [] { return std::make_shared<const ZEQGameStateCorrectWord>(); }, typeid(ZEQGameStateCorrectWord)},
         {"PassWord", [] { return std::make_shared<const ZEQGameStatePassWord>(); }, typeid(ZEQGameStatePassWord)},
-        {"TransitioningWord", [] { return std::make_shared<const ZEQGameStateTransitioningWord>(); }, typeid(ZEQGameStateTransitioningWord)},
+        {"TransitioningWord", [] { return std::make_shared<const ZEQGameStateTransitioningWord>(); },
+         typeid(ZEQGameStateTransitioningWord)},
         {"GameFinished", [] { return std::make_shared<const ZEQGameStateGameFinished>(); }, typeid(ZEQGameStateGameFinished)},
         {"GameEndedEarly", [] { return std::make_shared<const ZEQGameStateGameEndedEarly>(); }, typeid(ZEQGameStateGameEndedEarly)},
     };
@@ -101,7 +102,7 @@ const StateKind& kindNamed(const std::string& name)
 struct Transition {
     const char* state;
     const char* event;
-    const char* callback;  // "" for none
+    const char* callback; // "" for none
     const char* next;
 };
 
@@ -174,10 +175,9 @@ TEST(ZEQGameState, FlagsOfEachState)
         bool displayingWord, gameFinished, gameEndedEarly;
     };
     const Case cases[] = {
-        {"Initial", false, false, false},          {"CountdownRunning", false, false, false},
-        {"DisplayingWord", true, false, false},    {"CorrectWord", false, false, false},
-        {"PassWord", false, false, false},         {"TransitioningWord", false, false, false},
-        {"GameFinished", false, true, false},      {"GameEndedEarly", false, true, true},
+        {"Initial", false, false, false},     {"CountdownRunning", false, false, false}, {"DisplayingWord", true, false, false},
+        {"CorrectWord", false, false, false}, {"PassWord", false, false, false},         {"TransitioningWord", false, false, false},
+        {"GameFinished", false, true, false}, {"GameEndedEarly", false, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.state);
@@ -216,21 +216,21 @@ TEST(ZEQGameState, ARoundWalksThroughCardsToTheEnd)
     handler.current = ZEQGameState::initialState();
     using E = Pointer (ZEQGameState::*)(ZEQGameStateHandler&) const;
     const E script[] = {
-        &ZEQGameState::handleFaceDownForGameView,  // ignored before the countdown
+        &ZEQGameState::handleFaceDownForGameView, // ignored before the countdown
         &ZEQGameState::handleForeheadForGameView,
-        &ZEQGameState::handleGameFinishedForGameView,  // a three-finger tap during the countdown does nothing
+        &ZEQGameState::handleGameFinishedForGameView, // a three-finger tap during the countdown does nothing
         &ZEQGameState::handleCountdownFinishedForGameView,
-        &ZEQGameState::handleForeheadForGameView,  // forehead while a card is shown: ignored
+        &ZEQGameState::handleForeheadForGameView, // forehead while a card is shown: ignored
         &ZEQGameState::handleFaceDownForGameView,
-        &ZEQGameState::handleFaceUpForGameView,  // a second tilt while the result shows: ignored
+        &ZEQGameState::handleFaceUpForGameView, // a second tilt while the result shows: ignored
         &ZEQGameState::handleForeheadForGameView,
-        &ZEQGameState::handleForeheadForGameView,  // the card is still dropping in: never drawn twice
+        &ZEQGameState::handleForeheadForGameView, // the card is still dropping in: never drawn twice
         &ZEQGameState::handleTransitioningWordFinishedForGameView,
         &ZEQGameState::handleFaceUpForGameView,
         &ZEQGameState::handleForeheadForGameView,
         &ZEQGameState::handleTransitioningWordFinishedForGameView,
         &ZEQGameState::handleGameFinishedForGameView,
-        &ZEQGameState::handleFaceDownForGameView,  // nothing after the end
+        &ZEQGameState::handleFaceDownForGameView, // nothing after the end
         &ZEQGameState::handleGameFinishedForGameView,
     };
     for (E event : script)
@@ -239,8 +239,8 @@ TEST(ZEQGameState, ARoundWalksThroughCardsToTheEnd)
     std::vector<std::string> names;
     for (const auto& call : handler.calls)
         names.push_back(call.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"startCountDown", "countDownFinished", "correctWord", "nextWord",
-                                               "passWord", "nextWord", "finishGame"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"startCountDown", "countDownFinished", "correctWord", "nextWord", "passWord", "nextWord",
+                                               "finishGame"}));
     EXPECT_TRUE(handler.current->isGameFinished());
     EXPECT_FALSE(handler.current->didGameEndEarly());
 }

@@ -41,11 +41,12 @@ constexpr std::size_t kSamplesPerSecond = 10;
 
 std::vector<std::array<int, 3>> overlaySamples(const std::string& movie, std::size_t perSecond)
 {
-    const std::string raw = ZEQTest::runCommand("ffmpeg -v error -i " + ZEQTest::shellQuote(movie) + " -vf fps="
-                                                + std::to_string(perSecond) + ",format=rgb24,crop=1:1:115:330 -f rawvideo -pix_fmt rgb24 -");
+    const std::string raw = ZEQTest::runCommand("ffmpeg -v error -i " + ZEQTest::shellQuote(movie) + " -vf fps=" + std::to_string(perSecond)
+                                                + ",format=rgb24,crop=1:1:115:330 -f rawvideo -pix_fmt rgb24 -");
     std::vector<std::array<int, 3>> samples;
     for (std::size_t i = 0; i + 2 < raw.size(); i += 3)
-        samples.push_back({static_cast<unsigned char>(raw[i]), static_cast<unsigned char>(raw[i + 1]), static_cast<unsigned char>(raw[i + 2])});
+        samples.push_back(
+            {static_cast<unsigned char>(raw[i]), static_cast<unsigned char>(raw[i + 1]), static_cast<unsigned char>(raw[i + 2])});
     return samples;
 }
 
@@ -72,7 +73,8 @@ TEST(ZEQGameRoundEndToEnd, ARoundPlayedWithTheTiltKeysLeavesAMovieWithTheCardsIn
 
     std::smatch match;
     std::string all = text.str();
-    ASSERT_TRUE(std::regex_search(all, match, std::regex("Round over: (\\d+) correct, (\\d+) passed, cards:([^,]*), movie: (\\S+)"))) << all;
+    ASSERT_TRUE(std::regex_search(all, match, std::regex("Round over: (\\d+) correct, (\\d+) passed, cards:([^,]*), movie: (\\S+)")))
+        << all;
     EXPECT_EQ(match[1], "1");
     EXPECT_EQ(match[2], "1");
     std::vector<std::string> cards;
@@ -103,8 +105,8 @@ TEST(ZEQGameRoundEndToEnd, ARoundPlayedWithTheTiltKeysLeavesAMovieWithTheCardsIn
     // corner: its card area is the middle of x 19...211, y 269...461.
     auto cardAt = [&](double seconds, const std::string& name) {
         auto frame = ZEQTest::extractFrame(movie, seconds, width, height);
-        ZEQTest::runCommand("ffmpeg -v error -y -ss " + std::to_string(seconds) + " -i " + ZEQTest::shellQuote(movie) +
-                            " -frames:v 1 " + ZEQTest::shellQuote(output + "/" + name + ".png"));
+        ZEQTest::runCommand("ffmpeg -v error -y -ss " + std::to_string(seconds) + " -i " + ZEQTest::shellQuote(movie) + " -frames:v 1 "
+                            + ZEQTest::shellQuote(output + "/" + name + ".png"));
         return frame.bytes.empty() ? std::array<int, 3>{-1, -1, -1} : frame.at(115, 330);
     };
     // The movie starts with the forehead start, which the countdown follows for 4.4 seconds.

@@ -36,7 +36,7 @@ namespace ZEQGameScreenTest {
 
 struct PlayedSound {
     std::string key;
-    double seconds;  // on the monotonic clock
+    double seconds; // on the monotonic clock
 };
 
 // A deck of five cards with solid-colour pictures (PNG), terms "Card 1" to "Card 5".
@@ -56,7 +56,7 @@ inline std::shared_ptr<ZEQDeck> makeColourDeck(int cards = 5, std::uint32_t colo
 }
 
 struct StageOptions {
-    bool recording = false;  // camera and microphone allowed
+    bool recording = false; // camera and microphone allowed
     bool showTerms = false;
 };
 
@@ -164,8 +164,9 @@ private:
     double mainQueueSlice() const { return m_options.recording ? 0.004 : 0.0005; }
 
     Options m_options;
-    ZEQInterfaceSounds::ScopedListener m_soundListener{
-        [this](const std::string& key) { sounds.push_back({key, ZEQClock::shared().monotonicSeconds()}); }};
+    ZEQInterfaceSounds::ScopedListener m_soundListener{[this](const std::string& key) {
+        sounds.push_back({key, ZEQClock::shared().monotonicSeconds()});
+    }};
 };
 
 // The test's output folder for pictures that a person looks at.

@@ -47,9 +47,13 @@ TEST(ZEQGameViewControllerEnd, EachEndKeepsOrDropsResultsAndMovie)
     };
     const Case cases[] = {
         {"time up", [](Stage& s) { s.step(62); }, true, false, true, "ScoreCard"},
-        {"swipe away", [](Stage& s) { ui::Testing::drag(*s.game->views().gameContainerView, {100, 160}, {300, 160}); }, false, true, false,
-         "DeckSlideIntoBox"},
-        {"background", [](Stage&) {
+        {"swipe away",
+         [](Stage& s) {
+             ui::Testing::drag(*s.game->views().gameContainerView, {100, 160}, {300, 160});
+         },
+         false, true, false, "DeckSlideIntoBox"},
+        {"background",
+         [](Stage&) {
              ui::Application::shared().enterBackground();
              ui::Application::shared().enterForeground();
          },
@@ -65,8 +69,8 @@ TEST(ZEQGameViewControllerEnd, EachEndKeepsOrDropsResultsAndMovie)
         c.end(stage);
         // The writer's completion runs on its own queue and then on the main queue.
         ASSERT_TRUE(stage.stepUntil([&] {
-            return !stage.isPresented() && std::filesystem::exists(movie) == c.movieKept &&
-                   (!c.results || stage.game->gameResults()->recordedMovieURL());
+            return !stage.isPresented() && std::filesystem::exists(movie) == c.movieKept
+                   && (!c.results || stage.game->gameResults()->recordedMovieURL());
         }));
         EXPECT_EQ(stage.game->gameResults() != nullptr, c.results);
         EXPECT_EQ(stage.game->gameCanceled(), c.canceled);

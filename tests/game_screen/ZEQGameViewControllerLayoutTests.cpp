@@ -20,8 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint32_t kPictureColour = 0xFFFF00FF;     // the cards' own pictures
-constexpr std::uint32_t kBackgroundColour = 0xFF00C000;  // the card backgrounds
+constexpr std::uint32_t kPictureColour = 0xFFFF00FF;    // the cards' own pictures
+constexpr std::uint32_t kBackgroundColour = 0xFF00C000; // the card backgrounds
 
 enum class Look { Plain, Wide, Backgrounds, BackgroundsWithInsets, FontAndBackgrounds, FontWithoutBackgrounds };
 
@@ -38,7 +38,8 @@ std::shared_ptr<ZEQDeck> makeDeck(Look look, bool custom, bool stackUsedUp)
         std::string identifier = "card" + std::to_string(i);
         terms.emplace_back(identifier, "Card " + std::to_string(i));
         customTerms[identifier] = "Card " + std::to_string(i);
-        EXPECT_TRUE(ui::Testing::writePNG(ZEQImage::make(200, 200, 1.0, kPictureColour), builder.cardsFolder() + "/" + identifier + ".png"));
+        EXPECT_TRUE(
+            ui::Testing::writePNG(ZEQImage::make(200, 200, 1.0, kPictureColour), builder.cardsFolder() + "/" + identifier + ".png"));
     }
     if (custom)
         builder.customTerms(customTerms);
@@ -57,8 +58,8 @@ std::shared_ptr<ZEQDeck> makeDeck(Look look, bool custom, bool stackUsedUp)
         for (const auto& [identifier, term] : terms)
             mappings[identifier] = ZEQValue("Frame");
         plist["CardBackgroundMappings"] = ZEQValue(mappings);
-        plist["CardBackgroundCommonResizingEdgeInset"] =
-            ZEQValue(look == Look::BackgroundsWithInsets ? "{20, 20, 20, 20}" : "{0, 0, 0, 0}");
+        plist["CardBackgroundCommonResizingEdgeInset"] = ZEQValue(look == Look::BackgroundsWithInsets ? "{20, 20, 20, 20}"
+                                                                                                      : "{0, 0, 0, 0}");
     }
     if (look == Look::FontAndBackgrounds || look == Look::FontWithoutBackgrounds) {
         plist["CardCopyFontName"] = ZEQValue(ZEQFonts::kApplicationFontFamily);
@@ -71,8 +72,9 @@ std::shared_ptr<ZEQDeck> makeDeck(Look look, bool custom, bool stackUsedUp)
         ZEQArray stack;
         for (const auto& [identifier, term] : terms)
             stack.push_back(ZEQValue(identifier));
-        ZEQDeckTest::writePropertyList(builder.path() + "/Info.plist",
-                                       ZEQValue(ZEQDictionary{{"ContentVersion", "1.0"}, {"CardsShuffled", ZEQValue(stack)}, {"CardLastIndex", 5}}));
+        ZEQDeckTest::writePropertyList(
+            builder.path() + "/Info.plist",
+            ZEQValue(ZEQDictionary{{"ContentVersion", "1.0"}, {"CardsShuffled", ZEQValue(stack)}, {"CardLastIndex", 5}}));
     }
     return builder.makeLoadedDeck();
 }
@@ -111,9 +113,10 @@ TEST(ZEQGameViewControllerLayout, CardsByTheDecksShapeLookAndSettingsOnTheScreen
         bool termInFace = false;
     };
     const Case cases[] = {
-        {"a plain deck: square cards with a white border", Look::Plain, false, false, false, false, false, 320, 6, ui::ContentMode::ScaleAspectFill,
+        {"a plain deck: square cards with a white border", Look::Plain, false, false, false, false, false, 320, 6,
+         ui::ContentMode::ScaleAspectFill, kPictureColour},
+        {"aspect ratio 1: wide cards", Look::Wide, false, false, false, false, false, 568, 6, ui::ContentMode::ScaleAspectFill,
          kPictureColour},
-        {"aspect ratio 1: wide cards", Look::Wide, false, false, false, false, false, 568, 6, ui::ContentMode::ScaleAspectFill, kPictureColour},
         {"card backgrounds without insets: wide, no border, filled", Look::Backgrounds, false, false, false, false, false, 568, 0,
          ui::ContentMode::ScaleAspectFill, kBackgroundColour},
         {"card backgrounds with insets: stretched to the frame", Look::BackgroundsWithInsets, false, false, false, false, false, 568, 0,
@@ -179,7 +182,8 @@ TEST(ZEQGameViewControllerLayout, CardsByTheDecksShapeLookAndSettingsOnTheScreen
         // The term's letters lie in the lowest fifth of the face, below the shrunken picture.
         int dark = 0;
         for (int y = static_cast<int>(shown.origin.y + shown.size.height * 0.8); y < static_cast<int>(shown.maxY()) - 2; ++y)
-            for (int x = static_cast<int>(shown.midX() - shown.size.width * 0.3); x < static_cast<int>(shown.midX() + shown.size.width * 0.3); ++x)
+            for (int x = static_cast<int>(shown.midX() - shown.size.width * 0.3);
+                 x < static_cast<int>(shown.midX() + shown.size.width * 0.3); ++x)
                 dark += isDark(screen.pixel(x, y)) ? 1 : 0;
         if (c.termInFace) {
             EXPECT_GT(dark, 40) << "the term is drawn into the face";
@@ -220,7 +224,6 @@ TEST(ZEQGameViewControllerLayout, AControlShiftClickEndsTheRoundOnlyAfterTheCoun
     ASSERT_TRUE(stage.game->gameResults());
     ASSERT_EQ(stage.game->gameResults()->cardResults().size(), 1u);
     EXPECT_EQ(stage.game->gameResults()->cardResults()[0]->state(), ZEQGuessedStateTimeUp);
-
 }
 
 TEST(ZEQGameViewControllerLayout, APlainClickOrOneWithControlAloneEndsNothing)

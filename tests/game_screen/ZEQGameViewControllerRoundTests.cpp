@@ -109,7 +109,7 @@ TEST(ZEQGameViewControllerRound, DemonstrationScriptPlaysFourCardsAndTimesOutThe
         cards.push_back(result->card()->cardIdentifier());
     }
     EXPECT_EQ(states, (std::vector<ZEQGuessedState>{ZEQGuessedStateCorrect, ZEQGuessedStateCorrect, ZEQGuessedStatePass,
-                                                     ZEQGuessedStateCorrect, ZEQGuessedStateTimeUp}));
+                                                    ZEQGuessedStateCorrect, ZEQGuessedStateTimeUp}));
     EXPECT_EQ(results->correctCards(), 3u);
     EXPECT_EQ(results->passedCards(), 1u);
     // Five different cards, in the stack's order.
@@ -350,7 +350,7 @@ TEST(ZEQGameViewControllerRound, AFirstCardDecidedWhileItDropsInGetsOneResult)
 {
     struct Case {
         const char* name;
-        double foreheadAfter;  // seconds after the decision
+        double foreheadAfter; // seconds after the decision
     };
     const Case cases[] = {{"back at the forehead during the drop", 0.05}, {"back at the forehead after the drop", 0.6}};
     for (const auto& c : cases) {

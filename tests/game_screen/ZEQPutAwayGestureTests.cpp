@@ -20,8 +20,10 @@ TEST(ZEQPutAwayGesture, DragsOnALandscapePhoneScreen)
         G::Axis lockAfter;
     };
     const Case cases[] = {
-        {"a little more than a quarter of the width cancels", 142.1, 0, G::AxisNone, G::AxisHorizontal, G::DirectionRight, true, G::AxisHorizontal},
-        {"exactly a quarter of the width springs back", 142, 0, G::AxisNone, G::AxisHorizontal, G::DirectionRight, false, G::AxisHorizontal},
+        {"a little more than a quarter of the width cancels", 142.1, 0, G::AxisNone, G::AxisHorizontal, G::DirectionRight, true,
+         G::AxisHorizontal},
+        {"exactly a quarter of the width springs back", 142, 0, G::AxisNone, G::AxisHorizontal, G::DirectionRight, false,
+         G::AxisHorizontal},
         {"to the left", -150, 10, G::AxisNone, G::AxisHorizontal, G::DirectionLeft, true, G::AxisHorizontal},
         {"equal translations count as vertical", 50, 50, G::AxisNone, G::AxisVertical, G::DirectionDown, false, G::AxisVertical},
         {"nothing at all is vertical, upwards", 0, 0, G::AxisNone, G::AxisVertical, G::DirectionUp, false, G::AxisNone},
@@ -30,7 +32,8 @@ TEST(ZEQPutAwayGesture, DragsOnALandscapePhoneScreen)
         {"no lock below a tenth of the height", 31, 5, G::AxisNone, G::AxisHorizontal, G::DirectionRight, false, G::AxisNone},
         {"a leftward drag locks too", -33, 5, G::AxisNone, G::AxisHorizontal, G::DirectionLeft, false, G::AxisHorizontal},
         {"an upward drag locks too", 5, -33, G::AxisNone, G::AxisVertical, G::DirectionUp, false, G::AxisVertical},
-        {"a horizontal lock ignores the height", 20, 300, G::AxisHorizontal, G::AxisHorizontal, G::DirectionRight, false, G::AxisHorizontal},
+        {"a horizontal lock ignores the height", 20, 300, G::AxisHorizontal, G::AxisHorizontal, G::DirectionRight, false,
+         G::AxisHorizontal},
         {"a vertical lock ignores the width", 400, 30, G::AxisVertical, G::AxisVertical, G::DirectionDown, false, G::AxisVertical},
         {"beyond the screen is clamped", 2000, 0, G::AxisNone, G::AxisHorizontal, G::DirectionRight, true, G::AxisHorizontal},
     };

@@ -121,12 +121,9 @@ TEST_F(ZEQVideoOverlayLooks, HandsOverItsPictureOnTheMainThreadAfterEveryChange)
         std::function<void()> change;
     };
     const Case cases[] = {
-        {"count down", [&] { overlay->gameStartCountDownTimerFired(3); }},
-        {"card", [&] { overlay->updateCardTerm("Giraffe", card); }},
-        {"correct", [&] { overlay->correctWordForGameState(nullptr); }},
-        {"next card", [&] { overlay->updateCardTerm("Zebra", card); }},
-        {"pass", [&] { overlay->passWordForGameState(nullptr); }},
-        {"time up", [&] { overlay->finishGameForGameState(nullptr); }},
+        {"count down", [&] { overlay->gameStartCountDownTimerFired(3); }}, {"card", [&] { overlay->updateCardTerm("Giraffe", card); }},
+        {"correct", [&] { overlay->correctWordForGameState(nullptr); }},   {"next card", [&] { overlay->updateCardTerm("Zebra", card); }},
+        {"pass", [&] { overlay->passWordForGameState(nullptr); }},         {"time up", [&] { overlay->finishGameForGameState(nullptr); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

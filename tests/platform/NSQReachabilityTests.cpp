@@ -27,10 +27,10 @@ std::string addressText(const void* pointer)
 struct NoticeCounter {
     explicit NoticeCounter(const std::shared_ptr<NSQReachability>& sender)
         : token(ZEQNotificationCenter::defaultCenter().addObserverForName(
-              NSQReachabiltyDidChangeNotification, sender.get(), [this, expected = sender.get()](const ZEQNotification& notice) {
-                  ++count;
-                  sameSender = sameSender && notice.object.get() == expected && notice.userInfo.empty();
-              }))
+            NSQReachabiltyDidChangeNotification, sender.get(), [this, expected = sender.get()](const ZEQNotification& notice) {
+                ++count;
+                sameSender = sameSender && notice.object.get() == expected && notice.userInfo.empty();
+            }))
     {
     }
     int count = 0;
@@ -81,14 +81,11 @@ TEST(NSQReachability, StatusFollowsTheFlags)
         {"WWAN wins over connection required", kReachable | kWWAN | kRequired, NSQReachabilityStatusWWAN,
          NSQReachabilityStatusNotReachable},
         {"connection required", kReachable | kRequired, NSQReachabilityStatusNotReachable, NSQReachabilityStatusNotReachable},
-        {"required, made on traffic", kReachable | kRequired | kOnTraffic, NSQReachabilityStatusWiFi,
+        {"required, made on traffic", kReachable | kRequired | kOnTraffic, NSQReachabilityStatusWiFi, NSQReachabilityStatusNotReachable},
+        {"required, made on demand", kReachable | kRequired | kOnDemand, NSQReachabilityStatusWiFi, NSQReachabilityStatusNotReachable},
+        {"required, on traffic, user must act", kReachable | kRequired | kOnTraffic | kIntervention, NSQReachabilityStatusNotReachable,
          NSQReachabilityStatusNotReachable},
-        {"required, made on demand", kReachable | kRequired | kOnDemand, NSQReachabilityStatusWiFi,
-         NSQReachabilityStatusNotReachable},
-        {"required, on traffic, user must act", kReachable | kRequired | kOnTraffic | kIntervention,
-         NSQReachabilityStatusNotReachable, NSQReachabilityStatusNotReachable},
-        {"user must act but nothing required", kReachable | kIntervention, NSQReachabilityStatusWiFi,
-         NSQReachabilityStatusNotReachable},
+        {"user must act but nothing required", kReachable | kIntervention, NSQReachabilityStatusWiFi, NSQReachabilityStatusNotReachable},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,10 +113,8 @@ TEST(NSQReachability, StatusAndDescriptionOfAWatchedTarget)
     const Case cases[] = {
         {"WiFi", kReachable | kDirect, NSQReachabilityStatusWiFi, NSQReachabilityStatusWiFi, "WiFi"},
         {"WWAN", kReachable | kWWAN, NSQReachabilityStatusWWAN, NSQReachabilityStatusNotReachable, "WWAN"},
-        {"offline", NSQReachabilityFlags{0}, NSQReachabilityStatusNotReachable, NSQReachabilityStatusNotReachable,
-         "Not Reachable"},
-        {"flags unreadable", std::nullopt, NSQReachabilityStatusNotReachable, NSQReachabilityStatusNotReachable,
-         "Not Reachable"},
+        {"offline", NSQReachabilityFlags{0}, NSQReachabilityStatusNotReachable, NSQReachabilityStatusNotReachable, "Not Reachable"},
+        {"flags unreadable", std::nullopt, NSQReachabilityStatusNotReachable, NSQReachabilityStatusNotReachable, "Not Reachable"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,7 +174,7 @@ TEST(NSQReachability, EveryReportedChangeIsPostedUntilTheNoticesStop)
     ASSERT_TRUE(reachability);
     NoticeCounter notices(reachability);
 
-    network.change(kReachable);  // reported although the status stays "WiFi"
+    network.change(kReachable); // reported although the status stays "WiFi"
     network.change(kReachable | kWWAN);
     network.goOffline();
     EXPECT_EQ(notices.count, 3);
@@ -248,7 +243,7 @@ TEST(NSQReachabilityRoutes, RoutingTablesDecideTheFlags)
 TEST(NSQReachabilityRoutes, GarbledLinesAreSkipped)
 {
     const std::string ipv4Table = std::string(kIPv4Header) + "eth0 zz 00 0003\n" + "eth0\tXXXXXXXX\t0\t0003\t0\t0\t0\t00000000\n"
-        + "short\n" + kIPv4Subnet;
+                                  + "short\n" + kIPv4Subnet;
     const std::string ipv6Table = "0000 00 short\n" + std::string(93, 'f') + "\n";
     EXPECT_EQ(NSQReachabilityRoutes::flagsForTarget(ipv4(0, 0, 0, 0), ipv4Table, ipv6Table), NSQReachabilityFlags{0});
 }
@@ -260,8 +255,7 @@ TEST(NSQReachability, PlatformBackendAnswersFromThisMachine)
     auto reachability = NSQReachability::initForInternetConnection();
     ASSERT_TRUE(reachability);
     const auto status = reachability->status();
-    EXPECT_TRUE(status == NSQReachabilityStatusNotReachable || status == NSQReachabilityStatusWiFi
-                || status == NSQReachabilityStatusWWAN);
+    EXPECT_TRUE(status == NSQReachabilityStatusNotReachable || status == NSQReachabilityStatusWiFi || status == NSQReachabilityStatusWWAN);
     EXPECT_NE(reachability->description().find(*NSQReachability::descriptionForStatus(status)), std::string::npos);
     if (std::ifstream("/proc/net/route")) {
         EXPECT_TRUE(NSQReachabilityRoutes::flagsForTarget(reachability->target()).has_value());

@@ -45,8 +45,8 @@ TEST(ZEQAppEnvironment, ContainerFoldersLiveInsideTheContainerWithAPrivateTmp)
 {
     ZEQTest::TemporaryContainer container;
     auto& environment = container.environment();
-    for (const auto& folder : {environment.applicationSupportPath(), environment.documentsPath(),
-                               environment.cachesPath(), environment.temporaryPath()}) {
+    for (const auto& folder :
+         {environment.applicationSupportPath(), environment.documentsPath(), environment.cachesPath(), environment.temporaryPath()}) {
         EXPECT_EQ(folder.rfind(container.path(), 0), 0u) << folder;
         EXPECT_TRUE(fs::is_directory(folder)) << folder;
     }

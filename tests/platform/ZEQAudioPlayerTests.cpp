@@ -143,9 +143,9 @@ TEST(ZEQAudioPlayer, AMachineWithoutSoundIsToldOnceWithoutTheLibrariesNoise)
                 available = ZEQAudioPlayer::isOutputAvailable();
                 available = ZEQAudioPlayer::isOutputAvailable() || available;
             });
-            const bool quiet = ZEQTest::occurrences(said, "PulseAudioService") == 0 &&
-                               (available || (ZEQTest::occurrences(said, "Sounds are silent: ") == 1 &&
-                                              ZEQTest::occurrences(said, "\n") == 1));
+            const bool quiet = ZEQTest::occurrences(said, "PulseAudioService") == 0
+                               && (available
+                                   || (ZEQTest::occurrences(said, "Sounds are silent: ") == 1 && ZEQTest::occurrences(said, "\n") == 1));
             std::fprintf(stderr, "%s%s", quiet ? "quiet\n" : "said:\n", said.c_str());
             std::exit(quiet ? 0 : 1);
         },

@@ -20,8 +20,7 @@ TEST_F(ZEQAudioSessionTest, KeepsEachCategoryItIsGiven)
 {
     auto& session = ZEQAudioSession::sharedInstance();
     EXPECT_EQ(&session, &ZEQAudioSession::sharedInstance());
-    for (auto category : {ZEQAudioSessionCategoryPlayAndRecord, ZEQAudioSessionCategoryPlayback,
-                          ZEQAudioSessionCategorySoloAmbient}) {
+    for (auto category : {ZEQAudioSessionCategoryPlayAndRecord, ZEQAudioSessionCategoryPlayback, ZEQAudioSessionCategorySoloAmbient}) {
         SCOPED_TRACE(ZEQAudioSession::nameOfCategory(category));
         session.setCategory(category);
         EXPECT_EQ(session.category(), category);

@@ -31,20 +31,21 @@ TEST(ZEQContainerCheck, ContainersThatCannotBeUsedAreNamedWithTheirReason)
     struct Case {
         const char* name;
         std::string container;
-        std::string reason;  // a fragment of the answer
+        std::string reason; // a fragment of the answer
         bool needsPermissions = false;
     };
     const Case cases[] = {
         {"the container is a file", root + "/a-file", root + "/a-file is not a folder"},
         {"the container cannot be made", root + "/a-file/container", "/a-file/container/Library/Application Support cannot be made: "},
         {"a folder inside is a file", root + "/caches-is-a-file", "/caches-is-a-file/Library/Caches cannot be made: "},
-        {"the container cannot be made on a read-only system folder", "/proc/self/brovix", "/proc/self/brovix/Library/Application Support cannot be made: "},
+        {"the container cannot be made on a read-only system folder", "/proc/self/brovix",
+         "/proc/self/brovix/Library/Application Support cannot be made: "},
         {"the container is read-only", root + "/read-only", "cannot be written to: Permission denied", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.needsPermissions && ::geteuid() == 0)
-            continue;  // the superuser writes into read-only folders
+            continue; // the superuser writes into read-only folders
         if (c.needsPermissions) {
             environmentAt(c.container).ensureContainerFolders();
             for (const auto& entry : fs::recursive_directory_iterator(c.container))

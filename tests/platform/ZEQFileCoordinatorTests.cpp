@@ -32,8 +32,7 @@ void runConcurrently(const std::vector<std::function<void()>>& bodies, std::chro
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (finished.load() < static_cast<int>(bodies.size())) {
         if (std::chrono::steady_clock::now() > deadline) {
-            std::fprintf(stderr, "file coordination test hung: %d of %zu threads finished\n", finished.load(),
-                         bodies.size());
+            std::fprintf(stderr, "file coordination test hung: %d of %zu threads finished\n", finished.load(), bodies.size());
             std::_Exit(3);
         }
         std::this_thread::sleep_for(1ms);
@@ -50,21 +49,23 @@ void spinUntil(const std::function<bool()>& condition)
 }
 
 struct ClaimSpec {
-    const char* path;  // relative to the test's base folder
+    const char* path; // relative to the test's base folder
     bool write;
 };
 
 ZEQStatus claim(ZEQFileCoordinator& coordinator, const std::string& path, bool write,
                 const std::function<void(const std::string&)>& accessor)
 {
-    return write ? coordinator.coordinateWritingItemAtPath(path, 0, accessor)
-                 : coordinator.coordinateReadingItemAtPath(path, 0, accessor);
+    return write ? coordinator.coordinateWritingItemAtPath(path, 0, accessor) : coordinator.coordinateReadingItemAtPath(path, 0, accessor);
 }
 
 // Makes the coordinator log at once when a claim waits, so that a test can see that it waits.
 class FastWaitReports {
 public:
-    FastWaitReports() : m_previous(ZEQFileCoordinator::setWaitReportIntervalSeconds(0.01)) {}
+    FastWaitReports()
+        : m_previous(ZEQFileCoordinator::setWaitReportIntervalSeconds(0.01))
+    {
+    }
     ~FastWaitReports() { ZEQFileCoordinator::setWaitReportIntervalSeconds(m_previous); }
 
 private:
@@ -92,7 +93,8 @@ private:
 
 class RecordingPresenter : public ZEQFilePresenter {
 public:
-    RecordingPresenter(std::string path, bool ownQueue) : m_path(std::move(path))
+    RecordingPresenter(std::string path, bool ownQueue)
+        : m_path(std::move(path))
     {
         if (ownQueue)
             m_queue = std::make_unique<ZEQOperationQueue>("presenter", 1);
@@ -228,9 +230,8 @@ TEST(ZEQFileCoordinator, RelativePathsAreClaimedAsAbsoluteOnes)
             spinUntil([&] { return holding.load(); });
             asking = true;
             ZEQFileCoordinator coordinator;
-            coordinator.coordinateReadingItemAtPath(base + "/deck/Info.plist", 0, [&](const std::string&) {
-                ranWhileHeld = holding.load();
-            });
+            coordinator.coordinateReadingItemAtPath(base + "/deck/Info.plist", 0,
+                                                    [&](const std::string&) { ranWhileHeld = holding.load(); });
         },
     });
     std::filesystem::current_path(previous);
@@ -266,8 +267,7 @@ TEST(ZEQFileCoordinator, NestedClaimsOnOneThreadFollowTheNestingRules)
         ZEQFileCoordinator outer;
         auto outerStatus = claim(outer, base + "/" + c.outer.path, c.outer.write, [&](const std::string&) {
             ZEQFileCoordinator inner;
-            innerStatus = claim(inner, base + "/" + c.inner.path, c.inner.write,
-                                [&](const std::string&) { innerRan = true; });
+            innerStatus = claim(inner, base + "/" + c.inner.path, c.inner.write, [&](const std::string&) { innerRan = true; });
         });
         EXPECT_TRUE(outerStatus.ok());
         EXPECT_EQ(innerStatus.ok(), c.granted);
@@ -400,9 +400,8 @@ TEST(ZEQFileCoordinator, TwoItemClaimsInOppositeOrdersNeverDeadlockUnderStress)
                 bool forward = (t + round) % 2 == 0;
                 const std::string& first = forward ? a : b;
                 const std::string& second = forward ? b : a;
-                ZEQStatus status = (round % 3 == 2)
-                    ? coordinator.coordinateReadingItemAtPath(first + "/x", 0, second, 0, exclusiveWork)
-                    : coordinator.coordinateWritingItemAtPath(first, 0, second, 0, exclusiveWork);
+                ZEQStatus status = (round % 3 == 2) ? coordinator.coordinateReadingItemAtPath(first + "/x", 0, second, 0, exclusiveWork)
+                                                    : coordinator.coordinateWritingItemAtPath(first, 0, second, 0, exclusiveWork);
                 if (!status.ok())
                     ++failures;
             }
@@ -434,8 +433,7 @@ TEST(ZEQFileCoordinator, EmptyPathIsAnErrorAndTheAccessorDoesNotRun)
     auto status = coordinator.coordinateReadingItemAtPath("", 0, [&](const std::string&) { ran = true; });
     EXPECT_FALSE(status.ok());
     EXPECT_FALSE(ran);
-    auto two = coordinator.coordinateWritingItemAtPath("/tmp/x", 0, "", 0,
-                                                       [&](const std::string&, const std::string&) { ran = true; });
+    auto two = coordinator.coordinateWritingItemAtPath("/tmp/x", 0, "", 0, [&](const std::string&, const std::string&) { ran = true; });
     EXPECT_FALSE(two.ok());
     EXPECT_FALSE(ran);
 }
@@ -464,7 +462,7 @@ TEST(ZEQFileCoordinator, WritesNotifyOtherPresentersOfContainingItemsOnTheirQueu
     const std::vector<std::shared_ptr<RecordingPresenter>> all{onQueue, onMain, inside, elsewhere, removed};
     for (const auto& presenter : all)
         ZEQFileCoordinator::addFilePresenter(presenter);
-    ZEQFileCoordinator::addFilePresenter(onQueue);  // a second registration changes nothing
+    ZEQFileCoordinator::addFilePresenter(onQueue); // a second registration changes nothing
     ZEQFileCoordinator::removeFilePresenter(removed.get());
 
     ZEQFileCoordinator plain;

@@ -26,7 +26,7 @@ double inkShare(const std::string& fontName)
     for (int y = 0; y < image.pixelHeight(); ++y)
         for (int x = 0; x < image.pixelWidth(); ++x)
             ink += (image.pixel(x, y) >> 24) > 200 ? 1 : 0;
-    return static_cast<double>(ink) / (80.0 * 20.0);  // four 20-point blocks, each 20 x 20
+    return static_cast<double>(ink) / (80.0 * 20.0); // four 20-point blocks, each 20 x 20
 }
 
 } // namespace

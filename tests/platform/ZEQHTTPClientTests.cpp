@@ -50,23 +50,22 @@ protected:
             m_body[i] = static_cast<char>((i * 7919) % 251);
         ZEQTest::writeBytes(m_root + "/files/blob.bin", m_body);
         ZEQTest::writeBytes(m_root + "/files/list.plist", "<plist><dict/></plist>");
-        m_server = std::make_unique<ZEQTest::HTTPTestServer>(m_root, ZEQTest::fixturesPath() + "/support",
-                                                             m_root + "-requests.log");
+        m_server = std::make_unique<ZEQTest::HTTPTestServer>(m_root, ZEQTest::fixturesPath() + "/support", m_root + "-requests.log");
     }
 
     std::shared_ptr<DataOutcome> load(ZEQHTTPClient& client, ZEQHTTPClient::Request request)
     {
         auto outcome = std::make_shared<DataOutcome>();
-        client.dataTask(std::move(request), [outcome](std::optional<ZEQHTTPResponse> response, ZEQData body,
-                                                      std::optional<ZEQError> error) {
-            ZEQQueue::main().async([outcome, response, body = std::move(body), error] {
-                outcome->response = response;
-                outcome->body.assign(body.begin(), body.end());
-                outcome->error = error;
-                ++outcome->completions;
-                outcome->done = true;
-            });
-        });
+        client.dataTask(std::move(request),
+                        [outcome](std::optional<ZEQHTTPResponse> response, ZEQData body, std::optional<ZEQError> error) {
+                            ZEQQueue::main().async([outcome, response, body = std::move(body), error] {
+                                outcome->response = response;
+                                outcome->body.assign(body.begin(), body.end());
+                                outcome->error = error;
+                                ++outcome->completions;
+                                outcome->done = true;
+                            });
+                        });
         return outcome;
     }
 
@@ -79,8 +78,7 @@ protected:
                 std::lock_guard lock(outcome->mutex);
                 outcome->progress.emplace_back(written, total);
             },
-            [outcome](std::optional<ZEQHTTPResponse> response, std::optional<std::string> location,
-                      std::optional<ZEQError> error) {
+            [outcome](std::optional<ZEQHTTPResponse> response, std::optional<std::string> location, std::optional<ZEQError> error) {
                 std::lock_guard lock(outcome->mutex);
                 outcome->response = response;
                 outcome->location = location;
@@ -139,7 +137,7 @@ TEST_F(ZEQHTTPClientTest, LoadsBodiesAndReportsEachFailureInTheURLDomain)
         const char* name;
         std::string url;
         bool acceptErrorStatus;
-        std::int64_t expectedCode;  // 0: success
+        std::int64_t expectedCode; // 0: success
         std::string expectedBody;
     };
     const Case cases[] = {
@@ -328,7 +326,7 @@ TEST_F(ZEQHTTPClientTest, CancelledAndAbandonedRequestsCompleteOnce)
     ZEQ_WAIT_UNTIL(cancelled->done);
     EXPECT_EQ(cancelled->error->code, ZEQURLErrorCancelled);
 
-    client.reset();  // stops the thread with the stalled request still open
+    client.reset(); // stops the thread with the stalled request still open
     ZEQ_WAIT_UNTIL(abandoned->done);
     EXPECT_EQ(abandoned->error->code, ZEQURLErrorCancelled);
     EXPECT_EQ(calls.load(), 1);

@@ -35,10 +35,10 @@ ZEQData flatColourCameraJPEG(int width, int height, std::array<int, 3> ycbcr)
             out.push_back(static_cast<std::uint8_t>(value));
     };
     append({0xFF, 0xD8});
-    append({0xFF, 0xDB, 0, 67, 0});  // quantisation table 0, every entry 8
+    append({0xFF, 0xDB, 0, 67, 0}); // quantisation table 0, every entry 8
     out.insert(out.end(), 64, 8);
-    append({0xFF, 0xC0, 0, 17, 8, height >> 8, height & 0xFF, width >> 8, width & 0xFF, 3});  // frame
-    append({1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0});  // Y, Cb, Cr at full resolution
+    append({0xFF, 0xC0, 0, 17, 8, height >> 8, height & 0xFF, width >> 8, width & 0xFF, 3}); // frame
+    append({1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0});                                            // Y, Cb, Cr at full resolution
     // DC codes (table 0): the usual luminance code lengths for the categories 0 to 11.
     const int dcLengthCounts[16] = {0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0};
     append({0xFF, 0xC4, 0, 31, 0x00});
@@ -47,7 +47,7 @@ ZEQData flatColourCameraJPEG(int width, int height, std::array<int, 3> ycbcr)
     append({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
     // AC codes (table 0): the end of block alone, coded as one 0 bit.
     append({0xFF, 0xC4, 0, 20, 0x10, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00});
-    append({0xFF, 0xDA, 0, 12, 3, 1, 0x00, 2, 0x00, 3, 0x00, 0, 63, 0});  // the scan
+    append({0xFF, 0xDA, 0, 12, 3, 1, 0x00, 2, 0x00, 3, 0x00, 0, 63, 0}); // the scan
 
     // The DC codes in canonical order: each length's codes follow the shorter ones'.
     std::uint32_t dcCodes[12];
@@ -69,7 +69,7 @@ ZEQData flatColourCameraJPEG(int width, int height, std::array<int, 3> ycbcr)
             if (++pendingBits == 8) {
                 out.push_back(static_cast<std::uint8_t>(pending));
                 if (pending == 0xFF)
-                    out.push_back(0);  // stuffed, as everywhere in a scan
+                    out.push_back(0); // stuffed, as everywhere in a scan
                 pending = 0;
                 pendingBits = 0;
             }
@@ -92,15 +92,27 @@ ZEQData flatColourCameraJPEG(int width, int height, std::array<int, 3> ycbcr)
     out.insert(out.end(), zeroBits / 8, 0);
     put(0, static_cast<int>(zeroBits % 8));
     while (pendingBits > 0)
-        put(1, 1);  // the last byte padded with ones
+        put(1, 1); // the last byte padded with ones
     append({0xFF, 0xD9});
     return out;
 }
 
-int alphaOf(std::uint32_t argb) { return static_cast<int>(argb >> 24); }
-int redOf(std::uint32_t argb) { return static_cast<int>((argb >> 16) & 0xFF); }
-int greenOf(std::uint32_t argb) { return static_cast<int>((argb >> 8) & 0xFF); }
-int blueOf(std::uint32_t argb) { return static_cast<int>(argb & 0xFF); }
+int alphaOf(std::uint32_t argb)
+{
+    return static_cast<int>(argb >> 24);
+}
+int redOf(std::uint32_t argb)
+{
+    return static_cast<int>((argb >> 16) & 0xFF);
+}
+int greenOf(std::uint32_t argb)
+{
+    return static_cast<int>((argb >> 8) & 0xFF);
+}
+int blueOf(std::uint32_t argb)
+{
+    return static_cast<int>(argb & 0xFF);
+}
 
 // The smallest pixel rectangle holding every pixel that is not fully transparent, as
 // (left, top, right, bottom) with right and bottom exclusive; all zero when there is none.
@@ -148,7 +160,12 @@ TEST(ZEQImage, RefusesBombsUnknownFormatsAndDamagedData)
 {
     auto png = fixtureData("red-blue-4x2.png");
     ZEQData truncated(png.begin(), png.begin() + 40);
-    struct Case { const char* name; ZEQData data; std::uint64_t limit; ZEQImageErrorCode code; };
+    struct Case {
+        const char* name;
+        ZEQData data;
+        std::uint64_t limit;
+        ZEQImageErrorCode code;
+    };
     const Case cases[] = {
         {"declares 60000 x 60000 pixels", fixtureData("bomb-60000x60000.png"), ZEQImage::kDefaultMaximumPixels, ZEQImageErrorCodeTooLarge},
         {"one pixel over a lower limit", png, 7, ZEQImageErrorCodeTooLarge},
@@ -191,7 +208,7 @@ TEST(ZEQImageDecoding, APictureIsDecodedJustLargeEnoughToCoverItsUse)
         ZEQSize fill;
         int width;
         int height;
-        std::uint32_t middle = 0;  // the colour in the middle of the picture, when checked
+        std::uint32_t middle = 0; // the colour in the middle of the picture, when checked
     };
     const Case cases[] = {
         {"a JPEG to a height", jpeg, {0, 150}, 200, 150},
@@ -212,7 +229,8 @@ TEST(ZEQImageDecoding, APictureIsDecodedJustLargeEnoughToCoverItsUse)
         if (c.middle != 0) {
             const std::uint32_t middle = image.value().pixel(c.width / 2, c.height / 2);
             for (int shift : {16, 8, 0})
-                EXPECT_NEAR(static_cast<int>((middle >> shift) & 0xFF), static_cast<int>((c.middle >> shift) & 0xFF), 3) << std::hex << middle;
+                EXPECT_NEAR(static_cast<int>((middle >> shift) & 0xFF), static_cast<int>((c.middle >> shift) & 0xFF), 3)
+                    << std::hex << middle;
         }
     }
     // Whole, the photo of 61 megapixels is more than a picture may hold.
@@ -249,10 +267,15 @@ TEST(ZEQImage, PNGKeepsPixelsAndAlphaAndJPEGDropsAlpha)
 
 TEST(ZEQImageCanvas, PixelSizesAreTruncatedAndEmptyCanvasesGiveTheNullImage)
 {
-    struct Case { ZEQSize size; double scale; int width; int height; };
+    struct Case {
+        ZEQSize size;
+        double scale;
+        int width;
+        int height;
+    };
     const Case cases[] = {
-        {{50, 50}, 2, 100, 100},  {{50.5, 10}, 2, 101, 20}, {{10.3, 10.3}, 3, 30, 30},
-        {{0.1, 30}, 10, 1, 300},  {{0, 10}, 2, 0, 0},       {{10, -1}, 2, 0, 0},
+        {{50, 50}, 2, 100, 100}, {{50.5, 10}, 2, 101, 20}, {{10.3, 10.3}, 3, 30, 30},
+        {{0.1, 30}, 10, 1, 300}, {{0, 10}, 2, 0, 0},       {{10, -1}, 2, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.size.width) + " x " + std::to_string(c.size.height));
@@ -351,8 +374,10 @@ TEST(ZEQImageCanvas, ATermOfMillionsOfCharactersIsFittedAsTheStartThatCanShow)
         options.shrinkToFit = shrink;
         ZEQImageCanvas whole({200, 120}, 2);
         ZEQImageCanvas part({200, 120}, 2);
-        const double wholeSize = whole.drawText({endless, {"", 30}, ZEQColor::black(), ZEQTextAlignment::Left}, {10, 10, 180, 100}, options);
-        const double partSize = part.drawText({start + std::string(6000, 'n'), {"", 30}, ZEQColor::black(), ZEQTextAlignment::Left}, {10, 10, 180, 100}, options);
+        const double wholeSize = whole.drawText({endless, {"", 30}, ZEQColor::black(), ZEQTextAlignment::Left}, {10, 10, 180, 100},
+                                                options);
+        const double partSize = part.drawText({start + std::string(6000, 'n'), {"", 30}, ZEQColor::black(), ZEQTextAlignment::Left},
+                                              {10, 10, 180, 100}, options);
         EXPECT_DOUBLE_EQ(wholeSize, partSize);
         EXPECT_EQ(whole.image().pngData().value(), part.image().pngData().value()) << "the same pixels";
     }
@@ -425,7 +450,7 @@ TEST(ZEQImageBlur, WideBlurFollowsAGaussianAcrossAnEdge)
             edge.setPixel(x, y, 0xFFFFFFFF);
     ZEQImage blurred = ZEQImageBlur::applyBlur(edge, 3);
     struct Case {
-        int offset;  // pixels from the edge (the edge lies between pixels 99 and 100)
+        int offset; // pixels from the edge (the edge lies between pixels 99 and 100)
         double expected;
     };
     // 255 x the normal distribution's integral up to (offset + 0.5) / 6.

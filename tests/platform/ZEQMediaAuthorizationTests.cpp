@@ -22,7 +22,13 @@ TEST(ZEQMediaAuthorization, RequestWhenNotDeterminedKeepsTheAnswer)
 {
     ZEQTest::TemporaryContainer container;
     ZEQCaptureDevices::setMode(ZEQCaptureDevices::Mode::Synthetic);
-    struct Case { const char* name; ZEQAuthorizationStatus before; bool answer; bool granted; ZEQAuthorizationStatus after; };
+    struct Case {
+        const char* name;
+        ZEQAuthorizationStatus before;
+        bool answer;
+        bool granted;
+        ZEQAuthorizationStatus after;
+    };
     const Case cases[] = {
         {"user agrees", ZEQAuthorizationStatusNotDetermined, true, true, ZEQAuthorizationStatusAuthorized},
         {"user refuses", ZEQAuthorizationStatusNotDetermined, false, false, ZEQAuthorizationStatusDenied},
@@ -37,9 +43,8 @@ TEST(ZEQMediaAuthorization, RequestWhenNotDeterminedKeepsTheAnswer)
             return c.answer;
         });
         std::optional<bool> granted;
-        ZEQMediaAuthorization::requestAccessForMediaType(ZEQMediaType::Audio, [&](bool answer) {
-            ZEQQueue::main().async([&granted, answer] { granted = answer; });
-        });
+        ZEQMediaAuthorization::requestAccessForMediaType(
+            ZEQMediaType::Audio, [&](bool answer) { ZEQQueue::main().async([&granted, answer] { granted = answer; }); });
         ZEQ_WAIT_UNTIL(granted.has_value());
         EXPECT_EQ(*granted, c.granted);
         EXPECT_EQ(asked, c.before == ZEQAuthorizationStatusNotDetermined ? 1 : 0);

@@ -12,14 +12,14 @@ namespace {
 // Pressure and meminfo texts as the kernel writes them.
 std::string pressureText(const char* someAvg10)
 {
-    return std::string("some avg10=") + someAvg10 + " avg60=1.50 avg300=0.40 total=123456\n" +
-           "full avg10=0.00 avg60=0.00 avg300=0.00 total=2345\n";
+    return std::string("some avg10=") + someAvg10 + " avg60=1.50 avg300=0.40 total=123456\n"
+           + "full avg10=0.00 avg60=0.00 avg300=0.00 total=2345\n";
 }
 
 std::string memInfoText(std::uint64_t totalKiB, std::uint64_t availableKiB)
 {
-    return "MemTotal:       " + std::to_string(totalKiB) + " kB\n" + "MemFree:          183204 kB\n" +
-           "MemAvailable:   " + std::to_string(availableKiB) + " kB\n" + "Buffers:           51200 kB\n";
+    return "MemTotal:       " + std::to_string(totalKiB) + " kB\n" + "MemFree:          183204 kB\n"
+           + "MemAvailable:   " + std::to_string(availableKiB) + " kB\n" + "Buffers:           51200 kB\n";
 }
 
 // Feeds the shared watcher fixture files for one test and puts its reader back afterwards.
@@ -66,9 +66,8 @@ TEST(ZEQMemoryPressure, ReadsTheStallFigureAndTheAvailableMemory)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto reading = ZEQMemoryPressure::read([&](const std::string& path) {
-            return path == ZEQMemoryPressure::kPressurePath ? c.pressure : c.memInfo;
-        });
+        auto reading = ZEQMemoryPressure::read(
+            [&](const std::string& path) { return path == ZEQMemoryPressure::kPressurePath ? c.pressure : c.memInfo; });
         EXPECT_EQ(reading.isShort(), c.isShort);
     }
 }

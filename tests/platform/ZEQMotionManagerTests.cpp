@@ -77,20 +77,16 @@ TEST(ZEQMotionTracePlayer, RefusesMalformedTraces)
         const char* line;
     };
     const Case cases[] = {
-        {"unknown-sensor", "sensors compass\n", "line 1"},
-        {"unknown-kind", "0.1 rotation 1 2 3\n", "line 1"},
-        {"missing-value", "\n0.1 attitude 1 2\n", "line 2"},
-        {"extra-value", "0.1 acceleration 1 2 3 4\n", "line 1"},
-        {"negative-time", "-0.1 attitude 1 2 3\n", "line 1"},
-        {"time-not-a-number", "soon attitude 1 2 3\n", "line 1"},
+        {"unknown-sensor", "sensors compass\n", "line 1"},      {"unknown-kind", "0.1 rotation 1 2 3\n", "line 1"},
+        {"missing-value", "\n0.1 attitude 1 2\n", "line 2"},    {"extra-value", "0.1 acceleration 1 2 3 4\n", "line 1"},
+        {"negative-time", "-0.1 attitude 1 2 3\n", "line 1"},   {"time-not-a-number", "soon attitude 1 2 3\n", "line 1"},
         {"infinite-value", "0.1 attitude inf 0 0\n", "line 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto player = ZEQMotionTracePlayer::playerWithText(c.text);
         ASSERT_FALSE(player.ok());
-        EXPECT_NE(player.error().localizedDescription.find(c.line), std::string::npos)
-            << player.error().localizedDescription;
+        EXPECT_NE(player.error().localizedDescription.find(c.line), std::string::npos) << player.error().localizedDescription;
     }
     auto missing = ZEQMotionTracePlayer::playerWithContentsOfFile(ZEQTest::makeTemporaryFolder() + "/none.trace");
     EXPECT_FALSE(missing.ok());
@@ -194,7 +190,7 @@ TEST(ZEQVirtualMotionDevice, SendsAtStartAndOnEveryMove)
     Received<ZEQAccelerometerData> received;
     manager.startAccelerometerUpdatesToQueue(queue, received.handler());
     device->setVirtualPosition(ZEQVirtualPosition::FaceDown);
-    device->setVirtualPosition(ZEQVirtualPosition::FaceDown);  // no move, no sample
+    device->setVirtualPosition(ZEQVirtualPosition::FaceDown); // no move, no sample
     device->setVirtualPosition(ZEQVirtualPosition::FaceUp);
     ASSERT_TRUE(queue.waitUntilAllOperationsAreFinished(10));
     ASSERT_EQ(received.count(), 3u);

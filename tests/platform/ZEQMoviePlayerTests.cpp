@@ -38,11 +38,11 @@ struct EndCounter {
     ZEQObserverToken token;
     explicit EndCounter(ZEQVirtualClock& clock)
     {
-        token = ZEQNotificationCenter::defaultCenter().addObserverForName(
-            ZEQMoviePlayerItemDidPlayToEndTimeNotification, nullptr, [this, &clock](const ZEQNotification& note) {
-                ends.push_back(note.object);
-                times.push_back(clock.monotonicSeconds());
-            });
+        token = ZEQNotificationCenter::defaultCenter().addObserverForName(ZEQMoviePlayerItemDidPlayToEndTimeNotification, nullptr,
+                                                                          [this, &clock](const ZEQNotification& note) {
+                                                                              ends.push_back(note.object);
+                                                                              times.push_back(clock.monotonicSeconds());
+                                                                          });
     }
 };
 
@@ -191,14 +191,14 @@ TEST(ZEQMoviePlayer, AnItemRestartedAtItsEndPlaysAgainAndEndsAgainAfterItsWholeL
     auto player = stage.player(stage.movie("again", 0.5), 2);
     player->setActionAtItemEnd(ZEQMoviePlayer::ActionAtItemEndNone);
     std::weak_ptr<ZEQMoviePlayer> weak = player;
-    auto restart = ZEQNotificationCenter::defaultCenter().addObserverForName(
-        ZEQMoviePlayerItemDidPlayToEndTimeNotification, nullptr, [weak](const ZEQNotification&) {
-            if (auto player = weak.lock())
-                player->seekToTime(0, [weak](bool) {
-                    if (auto player = weak.lock())
-                        player->play();
-                });
-        });
+    auto restart = ZEQNotificationCenter::defaultCenter().addObserverForName(ZEQMoviePlayerItemDidPlayToEndTimeNotification, nullptr,
+                                                                             [weak](const ZEQNotification&) {
+                                                                                 if (auto player = weak.lock())
+                                                                                     player->seekToTime(0, [weak](bool) {
+                                                                                         if (auto player = weak.lock())
+                                                                                             player->play();
+                                                                                     });
+                                                                             });
     ASSERT_TRUE(stage.waitUntilReady(*player));
     player->play();
     ASSERT_TRUE(ZEQQueue::runMainUntil([&] { return !player->isWaitingToPlay(); }, 20));

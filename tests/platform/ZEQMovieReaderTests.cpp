@@ -12,8 +12,8 @@ const std::string& sampleMovie()
         int status = 0;
         ZEQTest::runCommand("ffmpeg -v error -y -f lavfi -i testsrc2=size=160x120:rate=10:duration=2 "
                             "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=2 -ac 2 "
-                            "-c:v libx264 -preset ultrafast -bf 0 -g 5 -c:a aac -f mov " +
-                                ZEQTest::shellQuote(movie),
+                            "-c:v libx264 -preset ultrafast -bf 0 -g 5 -c:a aac -f mov "
+                                + ZEQTest::shellQuote(movie),
                             &status);
         EXPECT_EQ(status, 0);
         return movie;
@@ -63,8 +63,8 @@ TEST(ZEQMovieReader, FramesOfAnyWidthDecodeWithinTheirImage)
         SCOPED_TRACE(width);
         std::string movie = ZEQTest::makeTemporaryFolder("reader-width") + "/odd.mp4";
         int status = 0;
-        ZEQTest::runCommand("ffmpeg -v error -y -f lavfi -i color=c=0x3366CC:size=" + std::to_string(width) +
-                                "x96:rate=10:duration=0.5 -c:v libx264 -preset ultrafast -pix_fmt yuv420p " + ZEQTest::shellQuote(movie),
+        ZEQTest::runCommand("ffmpeg -v error -y -f lavfi -i color=c=0x3366CC:size=" + std::to_string(width)
+                                + "x96:rate=10:duration=0.5 -c:v libx264 -preset ultrafast -pix_fmt yuv420p " + ZEQTest::shellQuote(movie),
                             &status);
         ASSERT_EQ(status, 0);
         auto reader = std::move(ZEQMovieReader::open(movie)).value();
@@ -84,7 +84,10 @@ TEST(ZEQMovieReader, FramesOfAnyWidthDecodeWithinTheirImage)
 TEST(ZEQMovieReader, SeekStartsAtTheFrameOnShowAtTheTime)
 {
     auto reader = std::move(ZEQMovieReader::open(sampleMovie())).value();
-    struct Case { double seek; double firstFrame; };
+    struct Case {
+        double seek;
+        double firstFrame;
+    };
     const Case cases[] = {{1.0, 1.0}, {1.25, 1.2}, {0.0, 0.0}, {1.95, 1.9}, {0.05, 0.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seek);

@@ -19,8 +19,7 @@ struct Saved {
 Saved saveAndWait(const std::string& path)
 {
     Saved saved;
-    ZEQPhotoLibrary::saveVideoAtPathToSavedPhotosAlbum(path, [&](std::optional<std::string> savedPath,
-                                                                 std::optional<ZEQError> error) {
+    ZEQPhotoLibrary::saveVideoAtPathToSavedPhotosAlbum(path, [&](std::optional<std::string> savedPath, std::optional<ZEQError> error) {
         EXPECT_TRUE(ZEQQueue::isMainThread());
         saved.path = std::move(savedPath);
         saved.error = std::move(error);
@@ -77,7 +76,12 @@ TEST_F(ZEQPhotoLibraryTest, SavingNeverOverwritesAFileInTheAlbum)
 
 TEST_F(ZEQPhotoLibraryTest, FailuresSaveNothing)
 {
-    struct Case { const char* name; ZEQAuthorizationStatus status; bool sourceExists; int code; };
+    struct Case {
+        const char* name;
+        ZEQAuthorizationStatus status;
+        bool sourceExists;
+        int code;
+    };
     const Case cases[] = {
         {"access denied", ZEQAuthorizationStatusDenied, true, ZEQPhotoLibrary::ErrorCodeAccessDenied},
         {"no such file", ZEQAuthorizationStatusAuthorized, false, ZEQPhotoLibrary::ErrorCodeNotAFile},
@@ -98,7 +102,7 @@ TEST_F(ZEQPhotoLibraryTest, PhotosGetFreshNamesByTheirFormatAndOthersAreRefused)
     ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Photos, ZEQAuthorizationStatusAuthorized);
     ZEQScopedVirtualClock clock;
     const std::string folder = ZEQTest::makeTemporaryFolder("photos");
-    const std::string png = folder + "/card.jpg";  // a PNG under a JPEG name, as a card may hold
+    const std::string png = folder + "/card.jpg"; // a PNG under a JPEG name, as a card may hold
     const std::string jpeg = folder + "/card-2.jpg";
     const std::string text = folder + "/notes.jpg";
     ZEQTest::writeBytes(png, std::string("\x89PNG\r\n\x1a\n", 8) + "rest");

@@ -43,8 +43,8 @@ TEST(ZEQPropertyList, ReadsWhatPythonWritesInBothForms)
         EXPECT_EQ(value["True"], ZEQValue(true));
         EXPECT_EQ(value["False"], ZEQValue(false));
         EXPECT_EQ(value["Date"], ZEQValue(ZEQDate{1456666215}));
-        EXPECT_EQ(value["Old"], ZEQValue(ZEQDate{-5364662400}));  // 1800-01-01
-        EXPECT_EQ(value["Far"], ZEQValue(ZEQDate{7271208000}));   // 2200-06-01 12:00
+        EXPECT_EQ(value["Old"], ZEQValue(ZEQDate{-5364662400})); // 1800-01-01
+        EXPECT_EQ(value["Far"], ZEQValue(ZEQDate{7271208000}));  // 2200-06-01 12:00
         EXPECT_EQ(value["Data"], ZEQValue(ZEQData{0x00, 0x01, 0xFE, 0xFF}));
         EXPECT_EQ(value["Array"], ZEQValue(ZEQArray{"a", 2, ZEQDictionary{{"Nested", ZEQArray{true}}}}));
         EXPECT_EQ(value["Empty"], ZEQValue(ZEQDictionary{}));
@@ -55,14 +55,14 @@ TEST(ZEQPropertyList, ReadsWhatPythonWritesInBothForms)
 TEST(ZEQPropertyList, DatesOfAnyYearAndSignedIntegersSurviveWritingAndReading)
 {
     ZEQTest::TemporaryContainer container;
-    struct Case { const char* name; ZEQValue value; };
+    struct Case {
+        const char* name;
+        ZEQValue value;
+    };
     const Case cases[] = {
-        {"year 1", ZEQDate{-62135596800}},
-        {"year 1800", ZEQDate{-5364662400}},
-        {"year 2200", ZEQDate{7271208000}},
-        {"smallest integer", ZEQValue(static_cast<long long>(INT64_MIN))},
-        {"minus one", ZEQValue(-1)},
-        {"largest integer", ZEQValue(static_cast<long long>(INT64_MAX))},
+        {"year 1", ZEQDate{-62135596800}},  {"year 1800", ZEQDate{-5364662400}},
+        {"year 2200", ZEQDate{7271208000}}, {"smallest integer", ZEQValue(static_cast<long long>(INT64_MIN))},
+        {"minus one", ZEQValue(-1)},        {"largest integer", ZEQValue(static_cast<long long>(INT64_MAX))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,7 +104,10 @@ TEST(ZEQPropertyList, ADanglingKeyIsAnErrorThatNamesItsLine)
 TEST(ZEQPropertyList, MalformedDocumentsAreErrors)
 {
     const std::string head = "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">";
-    struct Case { const char* name; std::string text; };
+    struct Case {
+        const char* name;
+        std::string text;
+    };
     const Case cases[] = {
         {"two keys in a row", head + "<dict><key>a</key><key>b</key><string>x</string></dict></plist>"},
         {"value without key", head + "<dict><string>x</string></dict></plist>"},

@@ -28,8 +28,8 @@ const ZEQStringsFile::Table kExpected = {
 // UTF-16 (both byte orders with a mark, little-endian without), and Python's plistlib output.
 TEST(ZEQStringsFile, ReadsEveryFormAndEncodingToTheSameTable)
 {
-    for (const char* name : {"utf8.strings", "utf16le-bom.strings", "utf16be-bom.strings", "utf16le-no-bom.strings",
-                             "plist-xml.strings", "plist-binary.strings"}) {
+    for (const char* name : {"utf8.strings", "utf16le-bom.strings", "utf16be-bom.strings", "utf16le-no-bom.strings", "plist-xml.strings",
+                             "plist-binary.strings"}) {
         SCOPED_TRACE(name);
         auto table = ZEQStringsFile::readFile(fixture(name));
         ASSERT_TRUE(table.ok()) << table.error().description();
@@ -39,7 +39,11 @@ TEST(ZEQStringsFile, ReadsEveryFormAndEncodingToTheSameTable)
 
 TEST(ZEQStringsFile, TextFormDetails)
 {
-    struct Case { const char* name; std::string text; ZEQStringsFile::Table expected; };
+    struct Case {
+        const char* name;
+        std::string text;
+        ZEQStringsFile::Table expected;
+    };
     const Case cases[] = {
         {"empty file", "", {}},
         {"only comments", "/* a */ // b\n", {}},
@@ -65,10 +69,13 @@ TEST(ZEQStringsFile, ParseErrorsNameTheFileAndTheLine)
     auto fromFile = ZEQStringsFile::readFile(fixture("missing-semicolon.strings"));
     ASSERT_FALSE(fromFile.ok());
     EXPECT_NE(fromFile.error().localizedDescription.find("missing-semicolon.strings"), std::string::npos);
-    EXPECT_NE(fromFile.error().localizedDescription.find("line 3"), std::string::npos)
-        << fromFile.error().localizedDescription;
+    EXPECT_NE(fromFile.error().localizedDescription.find("line 3"), std::string::npos) << fromFile.error().localizedDescription;
 
-    struct Case { const char* name; std::string text; int line; };
+    struct Case {
+        const char* name;
+        std::string text;
+        int line;
+    };
     const Case cases[] = {
         {"missing equals sign", "\"a\" = \"1\";\n\"b\" \"2\";", 2},
         {"missing value", "\"a\" = ;", 1},

@@ -6,14 +6,17 @@
 
 TEST(ZEQValue, LenientReadersConvertNumbersAndNumericStrings)
 {
-    struct Case { const char* name; ZEQValue value; bool b; std::int64_t i; double d; };
+    struct Case {
+        const char* name;
+        ZEQValue value;
+        bool b;
+        std::int64_t i;
+        double d;
+    };
     const Case cases[] = {
-        {"true", ZEQValue(true), true, 1, 1.0},
-        {"integer", ZEQValue(-1), true, -1, -1.0},
-        {"real", ZEQValue(2.75), true, 2, 2.75},
-        {"numeric string", ZEQValue("42"), true, 42, 42.0},
-        {"YES string", ZEQValue("YES"), true, 0, 0.0},
-        {"word", ZEQValue("abc"), false, 0, 0.0},
+        {"true", ZEQValue(true), true, 1, 1.0},        {"integer", ZEQValue(-1), true, -1, -1.0},
+        {"real", ZEQValue(2.75), true, 2, 2.75},       {"numeric string", ZEQValue("42"), true, 42, 42.0},
+        {"YES string", ZEQValue("YES"), true, 0, 0.0}, {"word", ZEQValue("abc"), false, 0, 0.0},
         {"null", ZEQValue(), false, 0, 0.0},
     };
     for (const auto& c : cases) {

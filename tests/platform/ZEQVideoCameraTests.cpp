@@ -23,7 +23,7 @@ public:
         ++count;
     }
     std::atomic<int> count{0};
-    std::vector<double> times;  // written by the lane's thread only, read after capture stopped
+    std::vector<double> times; // written by the lane's thread only, read after capture stopped
 };
 
 // Holds every frame until released, like a stage that has fallen far behind.
@@ -60,10 +60,8 @@ protected:
 
 TEST_F(ZEQVideoCameraTest, PresetsGiveTheirDimensionsAndNoDeviceGivesNone)
 {
-    EXPECT_EQ(ZEQVideoCamera(ZEQCaptureSessionPreset::High, ZEQCameraPosition::Front).activeFormatDimensions(),
-              (ZEQPixelSize{640, 480}));
-    EXPECT_EQ(ZEQVideoCamera(ZEQCaptureSessionPreset::Medium, ZEQCameraPosition::Front).activeFormatDimensions(),
-              (ZEQPixelSize{480, 360}));
+    EXPECT_EQ(ZEQVideoCamera(ZEQCaptureSessionPreset::High, ZEQCameraPosition::Front).activeFormatDimensions(), (ZEQPixelSize{640, 480}));
+    EXPECT_EQ(ZEQVideoCamera(ZEQCaptureSessionPreset::Medium, ZEQCameraPosition::Front).activeFormatDimensions(), (ZEQPixelSize{480, 360}));
     ZEQCaptureDevices::setMode(ZEQCaptureDevices::Mode::None);
     EXPECT_FALSE(ZEQVideoCamera(ZEQCaptureSessionPreset::High, ZEQCameraPosition::Front).activeFormatDimensions());
     EXPECT_FALSE(ZEQCaptureDevices::hasVideoDevice());
@@ -176,10 +174,13 @@ TEST_F(ZEQVideoCameraTest, TheFirstCameraIsTheBackOneAndTheSecondTheFrontOne)
         const char* front;
     };
     const Case cases[] = {
-        {"one camera serves both", ZEQCaptureDevices::Mode::Synthetic, 1, {ZEQCameraPosition::Back}, "synthetic:0",
-         "synthetic:0"},
-        {"two cameras", ZEQCaptureDevices::Mode::Synthetic, 2, {ZEQCameraPosition::Back, ZEQCameraPosition::Front},
-         "synthetic:0", "synthetic:1"},
+        {"one camera serves both", ZEQCaptureDevices::Mode::Synthetic, 1, {ZEQCameraPosition::Back}, "synthetic:0", "synthetic:0"},
+        {"two cameras",
+         ZEQCaptureDevices::Mode::Synthetic,
+         2,
+         {ZEQCameraPosition::Back, ZEQCameraPosition::Front},
+         "synthetic:0",
+         "synthetic:1"},
         {"no camera", ZEQCaptureDevices::Mode::None, 2, {}, nullptr, nullptr},
     };
     for (const auto& c : cases) {
@@ -221,7 +222,7 @@ TEST_F(ZEQVideoCameraTest, ACameraOpensOnlyByAPathOfTheSystemsDeviceList)
     };
     const Case cases[] = {
         {"synthetic:0", true},
-        {"synthetic:1", false},  // a second camera the list does not offer
+        {"synthetic:1", false}, // a second camera the list does not offer
         {"/dev/zero", false},
         {"../Decks/net.brovix.Brovix.Deck.Animals/Cards/c00.png", false},
         {"http://127.0.0.1:1/camera", false},
@@ -289,7 +290,6 @@ TEST_F(ZEQVideoCameraTest, ACameraThatGoesAwayReportsARuntimeErrorAndCannotStart
     EXPECT_EQ(errors, 1);
 }
 
-
 // On a machine without a microphone the libraries' complaints about the missing devices stay
 // out of the terminal; the game says once, in plain words, what it lacks.
 TEST_F(ZEQVideoCameraTest, AMachineWithoutAMicrophoneIsToldOnceWithoutTheLibrariesNoise)
@@ -306,9 +306,9 @@ TEST_F(ZEQVideoCameraTest, AMachineWithoutAMicrophoneIsToldOnceWithoutTheLibrari
                 found = ZEQCaptureBackends::makeDeviceMicrophone() != nullptr;
                 found = ZEQCaptureBackends::makeDeviceMicrophone() != nullptr || found;
             });
-            const bool quiet = ZEQTest::occurrences(said, "no microphone: rounds are recorded without sound") == 1 &&
-                               ZEQTest::occurrences(said, "ALSA lib") == 0 && ZEQTest::occurrences(said, "capture device") == 0 &&
-                               ZEQTest::occurrences(said, " @ 0x") == 0 && ZEQTest::occurrences(said, "\n") == 1;
+            const bool quiet = ZEQTest::occurrences(said, "no microphone: rounds are recorded without sound") == 1
+                               && ZEQTest::occurrences(said, "ALSA lib") == 0 && ZEQTest::occurrences(said, "capture device") == 0
+                               && ZEQTest::occurrences(said, " @ 0x") == 0 && ZEQTest::occurrences(said, "\n") == 1;
             // A machine with a microphone has nothing to tell.
             std::fprintf(stderr, "%s%s", found ? "has a microphone\n" : quiet ? "quiet\n" : "said:\n", said.c_str());
             std::exit(found || quiet ? 0 : 1);

@@ -14,7 +14,11 @@ int channel(std::uint32_t argb, int shift)
 
 TEST(ZEQContrastFilter, SpreadsColoursAwayFromMidGrey)
 {
-    struct Case { const char* name; std::uint32_t input; std::uint32_t expected; };
+    struct Case {
+        const char* name;
+        std::uint32_t input;
+        std::uint32_t expected;
+    };
     const Case cases[] = {
         {"slightly light grey", 0xFF909090, 0xFFB0B0B0},
         {"slightly dark grey", 0xFF707070, 0xFF505050},
@@ -36,7 +40,12 @@ TEST(ZEQContrastFilter, SpreadsColoursAwayFromMidGrey)
 
 TEST(ZEQGaussianBlurFilter, ProcessesAtTheForcedSizeKeepingTheAspectRatio)
 {
-    struct Case { const char* name; ZEQPixelSize input; std::optional<ZEQPixelSize> bounds; ZEQPixelSize expected; };
+    struct Case {
+        const char* name;
+        ZEQPixelSize input;
+        std::optional<ZEQPixelSize> bounds;
+        ZEQPixelSize expected;
+    };
     const Case cases[] = {
         {"4:3 fills the box", {640, 480}, ZEQPixelSize{256, 192}, {256, 192}},
         {"16:9 is letterboxed", {1280, 720}, ZEQPixelSize{256, 192}, {256, 144}},

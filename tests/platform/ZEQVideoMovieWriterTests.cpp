@@ -30,7 +30,11 @@ TEST(ZEQVideoMovieWriter, FailedRecordingsReportAnErrorAndLeaveNoFile)
 {
     ZEQScopedVirtualClock clock;
     std::string folder = ZEQTest::makeTemporaryFolder("writer");
-    struct Case { const char* name; std::string path; bool feedFrames; };
+    struct Case {
+        const char* name;
+        std::string path;
+        bool feedFrames;
+    };
     const Case cases[] = {
         {"no frames", folder + "/empty.mov", false},
         {"folder missing", folder + "/missing/movie.mov", true},

@@ -55,11 +55,14 @@ TEST(ZEQZipArchive, SignatureTestLooksAtTheFirstBytes)
     std::string folder = ZEQTest::makeTemporaryFolder("signature");
     ZEQTest::writeBytes(folder + "/empty.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
     ZEQTest::writeBytes(folder + "/short.zip", "PK");
-    struct Case { std::string path; bool expected; };
+    struct Case {
+        std::string path;
+        bool expected;
+    };
     const Case cases[] = {
         {fixture("infozip-deflated.zip"), true},
         {fixture("python-zipfile.zip"), true},
-        {fixture("truncated.zip"), true},  // only opening finds the damage
+        {fixture("truncated.zip"), true}, // only opening finds the damage
         {folder + "/empty.zip", true},
         {folder + "/short.zip", false},
         {ZEQTest::fixturesPath() + "/platform/fixtures/plist/python-xml.plist", false},
@@ -84,7 +87,7 @@ TEST(ZEQZipArchive, ListsTheCentralDirectoryInOrder)
     EXPECT_TRUE(entries[1].isDirectory);
     EXPECT_FALSE(entries[2].isDirectory);
     EXPECT_EQ(entries[4].uncompressedSize, 640u);
-    EXPECT_EQ(entries[4].compressionMethod, 8);  // deflate
+    EXPECT_EQ(entries[4].compressionMethod, 8); // deflate
     EXPECT_EQ(entries[4].index, 4u);
 
     auto symlinks = ZEQZipArchive::open(fixture("symlink.zip"));
@@ -131,7 +134,11 @@ TEST(ZEQZipArchive, UnpacksArchivesMadeByOtherToolsAndReplacesTheOldContents)
 // written anywhere else, the staging folder included.
 TEST(ZEQZipArchive, BadArchivesChangeNothing)
 {
-    struct Case { const char* archive; ZEQZipErrorCode code; const char* message; };
+    struct Case {
+        const char* archive;
+        ZEQZipErrorCode code;
+        const char* message;
+    };
     const Case cases[] = {
         {"zip-slip.zip", ZEQZipErrorCodeUnsafeEntry, "Could not unpack ../escaped.txt from "},
         {"absolute-name.zip", ZEQZipErrorCodeUnsafeEntry, "Could not unpack /tmp/brovix-absolute.txt from "},
@@ -154,8 +161,7 @@ TEST(ZEQZipArchive, BadArchivesChangeNothing)
         ASSERT_FALSE(status.ok());
         EXPECT_EQ(status.error().domain, ZEQZipErrorDomain);
         EXPECT_EQ(status.error().code, c.code) << status.error().localizedDescription;
-        EXPECT_NE(status.error().localizedDescription.find(c.message), std::string::npos)
-            << status.error().localizedDescription;
+        EXPECT_NE(status.error().localizedDescription.find(c.message), std::string::npos) << status.error().localizedDescription;
         EXPECT_NE(status.error().localizedDescription.find("Deck.Disco"), std::string::npos);
         EXPECT_EQ(snapshot(target.parent), before);
         EXPECT_FALSE(fs::exists(target.parent + "/../escaped.txt"));
@@ -200,8 +206,8 @@ TEST(ZEQZipArchive, ExtractsSingleEntriesAndStopsAtTheDamagedOne)
     EXPECT_EQ(second.error().code, ZEQZipErrorCodeCorruptEntry);
     EXPECT_NE(second.error().localizedDescription.find("Could not unpack Cards/2.txt from Deck.Disco"), std::string::npos);
     EXPECT_EQ(written, 300u);
-    EXPECT_EQ(snapshot(folder), (std::map<std::string, std::string>{{"Cards", "<folder>"},
-                                                                    {"Cards/1.txt", readText(folder + "/Cards/1.txt")}}));
+    EXPECT_EQ(snapshot(folder),
+              (std::map<std::string, std::string>{{"Cards", "<folder>"}, {"Cards/1.txt", readText(folder + "/Cards/1.txt")}}));
     EXPECT_EQ(fs::file_size(folder + "/Cards/1.txt"), 300u);
 
     auto slip = ZEQZipArchive::open(fixture("zip-slip.zip"));
@@ -214,12 +220,15 @@ TEST(ZEQZipArchive, ExtractsSingleEntriesAndStopsAtTheDamagedOne)
 
 TEST(ZEQZipEntry, UnsafeNames)
 {
-    struct Case { const char* name; bool safe; };
+    struct Case {
+        const char* name;
+        bool safe;
+    };
     const Case cases[] = {
-        {"Cards/12.png", true},         {"a..b.png", true},         {"./Cards/12.png", true},
-        {"Cards/", true},               {"../x", false},            {"Cards/../../x", false},
-        {"Cards/..", false},            {"..\\x", false},           {"Cards\\..\\x", false},
-        {"/etc/passwd", false},         {"\\x", false},             {"", false},
+        {"Cards/12.png", true}, {"a..b.png", true}, {"./Cards/12.png", true},
+        {"Cards/", true},       {"../x", false},    {"Cards/../../x", false},
+        {"Cards/..", false},    {"..\\x", false},   {"Cards\\..\\x", false},
+        {"/etc/passwd", false}, {"\\x", false},     {"", false},
         {".", false},
     };
     for (const auto& c : cases) {

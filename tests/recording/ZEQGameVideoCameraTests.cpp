@@ -15,12 +15,14 @@ protected:
 TEST_F(ZEQGameVideoCameraTest, QualityFollowsTheMachineIdentifierComparedNumerically)
 {
     using Quality = ZEQGameVideoCamera::Quality;
-    struct Case { const char* identifier; Quality expected; };
+    struct Case {
+        const char* identifier;
+        Quality expected;
+    };
     const Case cases[] = {
-        {"iPhone5,1", Quality::High},   {"iPhone5,2", Quality::High},   {"iPhone10,1", Quality::High},
-        {"iPhone4,1", Quality::Medium}, {"iPhone2,1", Quality::Medium}, {"iPad3,4", Quality::High},
-        {"iPad3,3", Quality::Medium},   {"iPad2,5", Quality::Medium},   {"iPad13,1", Quality::High},
-        {"iPod7,1", Quality::Medium},   {"", Quality::Medium},          {"x86_64", Quality::Medium},
+        {"iPhone5,1", Quality::High},   {"iPhone5,2", Quality::High}, {"iPhone10,1", Quality::High}, {"iPhone4,1", Quality::Medium},
+        {"iPhone2,1", Quality::Medium}, {"iPad3,4", Quality::High},   {"iPad3,3", Quality::Medium},  {"iPad2,5", Quality::Medium},
+        {"iPad13,1", Quality::High},    {"iPod7,1", Quality::Medium}, {"", Quality::Medium},         {"x86_64", Quality::Medium},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.identifier);
@@ -30,7 +32,12 @@ TEST_F(ZEQGameVideoCameraTest, QualityFollowsTheMachineIdentifierComparedNumeric
 
 TEST_F(ZEQGameVideoCameraTest, CreationSetsPresetFrameRateAndLandscapeRight)
 {
-    struct Case { const char* identifier; ZEQCaptureSessionPreset preset; int framesPerSecond; ZEQPixelSize size; };
+    struct Case {
+        const char* identifier;
+        ZEQCaptureSessionPreset preset;
+        int framesPerSecond;
+        ZEQPixelSize size;
+    };
     const Case cases[] = {
         {"iPhone5,1", ZEQCaptureSessionPreset::High, 30, {640, 480}},
         {"iPad3,3", ZEQCaptureSessionPreset::Medium, 15, {480, 360}},

@@ -33,7 +33,10 @@ std::size_t albumFileCount()
 
 TEST(ZEQPhotoLibraryAuthorizationHelper, PermissionTitleNamesTheEdition)
 {
-    struct Case { ZEQEdition edition; const char* title; };
+    struct Case {
+        ZEQEdition edition;
+        const char* title;
+    };
     const Case cases[] = {{ZEQEdition::Word, "Brovix! needs permission to save the video."},
                           {ZEQEdition::Tamlo, "Tamlo needs permission to save the video."}};
     for (const auto& c : cases) {
@@ -100,9 +103,7 @@ TEST(ZEQPhotoLibraryAuthorizationHelper, HintMessagesNameWhereToAllowAccess)
     ScriptedAlerts alerts({0});
     auto helper = ZEQPhotoLibraryAuthorizationHelper::create();
     std::optional<std::pair<ZEQAuthorizationStatus, bool>> answer;
-    helper->showPhotoLibraryHintOnDenied(true, [&](ZEQAuthorizationStatus status, bool accepted) {
-        answer = std::pair{status, accepted};
-    });
+    helper->showPhotoLibraryHintOnDenied(true, [&](ZEQAuthorizationStatus status, bool accepted) { answer = std::pair{status, accepted}; });
     ZEQ_WAIT_UNTIL(answer.has_value());
     EXPECT_EQ(answer->first, ZEQAuthorizationStatusDenied);
     EXPECT_FALSE(answer->second);
@@ -117,10 +118,9 @@ TEST(ZEQPhotoLibraryAuthorizationHelper, FailedSaveIsLoggedAndReported)
     ZEQTest::LogCapture log;
     auto helper = ZEQPhotoLibraryAuthorizationHelper::create();
     SaveResult result;
-    helper->saveVideoForFacebookWithURL(container.path() + "/no-such-movie.m4v",
-                                        [&](bool success, std::optional<ZEQError> error) {
-                                            result = {true, success, error};
-                                        });
+    helper->saveVideoForFacebookWithURL(container.path() + "/no-such-movie.m4v", [&](bool success, std::optional<ZEQError> error) {
+        result = {true, success, error};
+    });
     ZEQ_WAIT_UNTIL(result.done);
     EXPECT_FALSE(result.success);
     EXPECT_TRUE(result.error.has_value());

@@ -9,7 +9,8 @@ const std::string& shortMovie()
     static const std::string path = [] {
         std::string movie = ZEQTest::makeTemporaryFolder("player") + "/short.mov";
         ZEQTest::runCommand("ffmpeg -v error -y -f lavfi -i testsrc2=size=64x48:rate=10:duration=1 "
-                            "-c:v libx264 -preset ultrafast -f mov " + ZEQTest::shellQuote(movie));
+                            "-c:v libx264 -preset ultrafast -f mov "
+                            + ZEQTest::shellQuote(movie));
         return movie;
     }();
     return path;
@@ -19,7 +20,12 @@ const std::string& shortMovie()
 
 TEST(ZEQPlayer, PrepareCompletesOnceWhenTheItemIsReadyOrFailed)
 {
-    struct Case { const char* name; std::string url; ZEQMoviePlayerItem::Status status; bool logged; };
+    struct Case {
+        const char* name;
+        std::string url;
+        ZEQMoviePlayerItem::Status status;
+        bool logged;
+    };
     const Case cases[] = {
         {"a movie", shortMovie(), ZEQMoviePlayerItem::StatusReadyToPlay, false},
         {"not a movie", ZEQTest::makeTemporaryFolder("player") + "/missing.mov", ZEQMoviePlayerItem::StatusFailed, true},

@@ -21,21 +21,19 @@ namespace {
 
 constexpr int kSeconds = 10;
 constexpr int kFramesPerSecond = 30;
-constexpr int kOverlaySide = 192;  // 0.4 of the video's height, as the game's overlay is sized
+constexpr int kOverlaySide = 192; // 0.4 of the video's height, as the game's overlay is sized
 
 // One opaque colour per second of the round, so that a frame tells which overlay it shows.
 std::uint32_t overlayColorForSecond(int second)
 {
-    static const std::array<std::uint32_t, kSeconds> colors = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00,
-                                                               0xFFFF00FF, 0xFF00FFFF, 0xFFFF8000, 0xFF8000FF,
-                                                               0xFF00FF80, 0xFFFFFFFF};
+    static const std::array<std::uint32_t, kSeconds> colors = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFFFF00FF,
+                                                               0xFF00FFFF, 0xFFFF8000, 0xFF8000FF, 0xFF00FF80, 0xFFFFFFFF};
     return colors[static_cast<std::size_t>(second)];
 }
 
 bool looksLike(std::array<int, 3> rgb, std::uint32_t argb, int tolerance = 48)
 {
-    int expected[3] = {static_cast<int>((argb >> 16) & 0xFF), static_cast<int>((argb >> 8) & 0xFF),
-                       static_cast<int>(argb & 0xFF)};
+    int expected[3] = {static_cast<int>((argb >> 16) & 0xFF), static_cast<int>((argb >> 8) & 0xFF), static_cast<int>(argb & 0xFF)};
     for (int channel = 0; channel < 3; ++channel)
         if (std::abs(rgb[static_cast<std::size_t>(channel)] - expected[channel]) > tolerance)
             return false;
@@ -47,8 +45,7 @@ bool looksLike(std::array<int, 3> rgb, std::uint32_t argb, int tolerance = 48)
 bool overlayRefreshPending()
 {
     const auto busy = ZEQBackgroundJobs::busyQueues();
-    return std::any_of(busy.begin(), busy.end(),
-                       [](const auto& queue) { return queue.first == ZEQRecordFilterPipeline::kQueueLabel; });
+    return std::any_of(busy.begin(), busy.end(), [](const auto& queue) { return queue.first == ZEQRecordFilterPipeline::kQueueLabel; });
 }
 
 // Records a round of ten seconds from the synthetic camera, stepping a virtual clock frame by frame
@@ -66,7 +63,7 @@ void recordTenSecondRound(std::string& kept)
 
     // Frame n is captured at n / 30 s; the clock is moved to exactly that time, so that rounding
     // never adds up over the round.
-    std::uint64_t frames = 1;  // the camera's first frame comes at once
+    std::uint64_t frames = 1; // the camera's first frame comes at once
     auto advanceToFrame = [&](std::uint64_t frame) {
         clock->advance(static_cast<double>(frame) / kFramesPerSecond - clock->monotonicSeconds());
     };
@@ -146,7 +143,11 @@ TEST_F(ZEQRoundRecording, FrameAtFiveSecondsShowsTheOverlayInTheBottomLeftCorner
     std::uint32_t expected = overlayColorForSecond(4);
     const double left = 0.1 * kOverlaySide;
     const double top = 480 - 1.1 * kOverlaySide;
-    struct Probe { const char* name; double x; double y; };
+    struct Probe {
+        const char* name;
+        double x;
+        double y;
+    };
     const Probe inside[] = {{"centre", left + kOverlaySide / 2.0, top + kOverlaySide / 2.0},
                             {"top-left", left + 4, top + 4},
                             {"bottom-right", left + kOverlaySide - 5, top + kOverlaySide - 5}};

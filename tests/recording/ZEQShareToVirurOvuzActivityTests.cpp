@@ -75,8 +75,8 @@ TEST(ZEQShareToVirurOvuzActivity, EndsOnceWithSuccessOnlyAfterTheUploadPageOpene
         std::vector<bool> finishes;
         activity->completionHandler = [&](bool completed) { finishes.push_back(completed); };
         int notifications = 0;
-        auto token = ZEQNotificationCenter::defaultCenter().addObserverForName(
-            ZEQVirurovuzSharingFinishedNotification, activity.get(), [&](const ZEQNotification&) { ++notifications; });
+        auto token = ZEQNotificationCenter::defaultCenter().addObserverForName(ZEQVirurovuzSharingFinishedNotification, activity.get(),
+                                                                               [&](const ZEQNotification&) { ++notifications; });
         activity->prepareWithActivityItems({ZEQValue("Round"), ZEQValue(movie)});
         activity->performActivity();
         ZEQ_WAIT_UNTIL(!finishes.empty());

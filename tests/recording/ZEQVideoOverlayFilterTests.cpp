@@ -62,7 +62,12 @@ std::string hex(std::uint32_t value)
 
 TEST(ZEQVideoOverlayFilter, OverlayRectIsInsetATenthFromTheBottomLeftCorner)
 {
-    struct Case { const char* name; ZEQPixelSize output; ZEQPixelSize overlay; ZEQPixelRect expected; };
+    struct Case {
+        const char* name;
+        ZEQPixelSize output;
+        ZEQPixelSize overlay;
+        ZEQPixelRect expected;
+    };
     const Case cases[] = {
         {"high preset, phone overlay", {640, 480}, {192, 192}, {19.2, 268.8, 192, 192}},
         {"medium preset", {480, 360}, {144, 144}, {14.4, 201.6, 144, 144}},
@@ -97,18 +102,18 @@ TEST(ZEQVideoOverlayFilter, DrawsTheOverlayUprightNearTheBottomLeftCorner)
     ZEQImage drawn = drawOverlay(overlay, 0xFF808080);
     ASSERT_EQ(drawn.pixelWidth(), 320);
 
-    struct Probe { const char* name; int x; int y; std::uint32_t expected; };
+    struct Probe {
+        const char* name;
+        int x;
+        int y;
+        std::uint32_t expected;
+    };
     const Probe probes[] = {
-        {"upper half of the overlay", 24, 212, 0xFFFF0000},
-        {"lower half of the overlay", 24, 232, 0xFF0000FF},
-        {"overlay's left edge", 7, 212, 0xFFFF0000},
-        {"overlay's right edge", 41, 232, 0xFF0000FF},
-        {"left of the overlay", 1, 222, 0xFF808080},
-        {"right of the overlay", 48, 222, 0xFF808080},
-        {"above the overlay", 24, 203, 0xFF808080},
-        {"below the overlay", 24, 239, 0xFF808080},
-        {"top-left corner of the frame", 2, 2, 0xFF808080},
-        {"top-right corner of the frame", 317, 2, 0xFF808080},
+        {"upper half of the overlay", 24, 212, 0xFFFF0000}, {"lower half of the overlay", 24, 232, 0xFF0000FF},
+        {"overlay's left edge", 7, 212, 0xFFFF0000},        {"overlay's right edge", 41, 232, 0xFF0000FF},
+        {"left of the overlay", 1, 222, 0xFF808080},        {"right of the overlay", 48, 222, 0xFF808080},
+        {"above the overlay", 24, 203, 0xFF808080},         {"below the overlay", 24, 239, 0xFF808080},
+        {"top-left corner of the frame", 2, 2, 0xFF808080}, {"top-right corner of the frame", 317, 2, 0xFF808080},
     };
     for (const auto& probe : probes) {
         SCOPED_TRACE(probe.name);

@@ -103,7 +103,7 @@ std::string infoPlist(const std::string& entries)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
            "<key>CFBundleIdentifier</key><string>net.brovix.Brovix</string>"
-        + entries + "</dict></plist>\n";
+           + entries + "</dict></plist>\n";
 }
 
 } // namespace
@@ -111,7 +111,8 @@ std::string infoPlist(const std::string& entries)
 TEST(ZEQCreditsViewController, TheVersionLabelReadsShortVersionAndBuild)
 {
     ZEQScopedVirtualClock clock;
-    ScopedBundle bundle(infoPlist("<key>CFBundleShortVersionString</key><string>2.4</string><key>CFBundleVersion</key><string>118</string>"));
+    ScopedBundle bundle(
+        infoPlist("<key>CFBundleShortVersionString</key><string>2.4</string><key>CFBundleVersion</key><string>118</string>"));
     auto credits = std::make_shared<ZEQCreditsViewController>();
     credits->view();
     ASSERT_TRUE(credits->versionLabel());
@@ -126,7 +127,8 @@ TEST(ZEQCreditsViewController, TheBuildWritesItsCommitAndTheLinkAddressesIntoThe
     ASSERT_TRUE(info) << info.error().description();
     const ZEQValue& plist = info.value();
     const std::string commit = plist["PVCommitHash"].asString();
-    EXPECT_TRUE(commit == "unknown" || (commit.size() == 40 && commit.find_first_not_of("0123456789abcdef") == std::string::npos)) << commit;
+    EXPECT_TRUE(commit == "unknown" || (commit.size() == 40 && commit.find_first_not_of("0123456789abcdef") == std::string::npos))
+        << commit;
     for (const char* key : {ZEQCreditsViewController::kZelviShowURLKey, ZEQCreditsViewController::kQuorvilURLKey,
                             ZEQCreditsViewController::kZeptoraURLKey, ZEQCreditsViewController::kPervakURLKey,
                             ZEQLegalsViewController::kTermsURLKey, ZEQLegalsViewController::kPrivacyPolicyURLKey, "ZEQSocialPageURL"}) {
@@ -159,12 +161,14 @@ TEST(ZEQCreditsViewController, EachLinkOpensItsAddressOnlyAfterTheGate)
         ASSERT_TRUE(link);
         ui::Testing::tap(*link);
         auto gate = ZEQParentalGateViewController::shared();
-        ASSERT_TRUE(stepUntil([&] { return stage.navigation->topViewController() == gate.get() && !stage.navigation->isTransitioning(); }, 2));
+        ASSERT_TRUE(
+            stepUntil([&] { return stage.navigation->topViewController() == gate.get() && !stage.navigation->isTransitioning(); }, 2));
         EXPECT_TRUE(stage.pages.addresses.empty()) << "nothing opens before the answer";
         const auto& question = gate->questions()[static_cast<std::size_t>(gate->currentQuestion())];
         ui::Testing::pressKey(ui::Key::Other, c.right ? question.answers.back() : "no idea");
         ui::Testing::pressKey(ui::Key::Return);
-        ASSERT_TRUE(stepUntil([&] { return stage.navigation->topViewController() == &credits && !stage.navigation->isTransitioning(); }, 3));
+        ASSERT_TRUE(
+            stepUntil([&] { return stage.navigation->topViewController() == &credits && !stage.navigation->isTransitioning(); }, 3));
         step(0.2);
         if (c.right)
             EXPECT_EQ(stage.pages.addresses, (std::vector<std::string>{ZEQCreditsViewController::addressForKey(c.key)}));

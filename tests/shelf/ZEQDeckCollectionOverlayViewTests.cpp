@@ -77,10 +77,16 @@ TEST(ZEQDeckCollectionOverlayView, DimsWithThePullAndSwingsTheCardsPastSeventySe
     struct Case {
         double pull;
         double dimming;
-        bool open;  // the cards' pose
+        bool open; // the cards' pose
     };
     const Case cases[] = {
-        {0, 0, false}, {30, 0, false}, {60, 0.225, false}, {77, 0.3525, false}, {78, 0.36, true}, {110, 0.6, true}, {150, 0.6, true},
+        {0, 0, false},
+        {30, 0, false},
+        {60, 0.225, false},
+        {77, 0.3525, false},
+        {78, 0.36, true},
+        {110, 0.6, true},
+        {150, 0.6, true},
         // Scrolled down into the shelf, the dimming stays off.
         {-400, 0, false},
     };

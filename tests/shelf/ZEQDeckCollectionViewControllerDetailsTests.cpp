@@ -24,8 +24,8 @@ ZEQDeckCollectionViewItemArray itemsFor(const std::vector<std::string>& identifi
 {
     ZEQDeckCollectionViewItemArray items;
     for (const auto& identifier : identifiers) {
-        auto info = ZEQDeckInfo::initWithDictionary(ZEQValue(ZEQDictionary{{"IAPProductIdentifier", identifier}, {"ContentVersion", "1.0"}}),
-                                                    "/nowhere/" + identifier);
+        auto info = ZEQDeckInfo::initWithDictionary(
+            ZEQValue(ZEQDictionary{{"IAPProductIdentifier", identifier}, {"ContentVersion", "1.0"}}), "/nowhere/" + identifier);
         EXPECT_TRUE(info) << identifier;
         items.push_back(ZEQDeckCollectionViewItem::initWithDeckInfo(info));
     }
@@ -42,17 +42,13 @@ TEST(ZEQDeckCollectionViewItemLookup, MatchesTheIdentifierExactly)
     struct Case {
         const char* name;
         std::string identifier;
-        int expectedIndex;  // -1: none
+        int expectedIndex; // -1: none
     };
     const Case cases[] = {
-        {"the last of two equal entries", prefix + "Animals", 4},
-        {"a question mark is a plain character", prefix + "Anim?ls", 1},
-        {"it matches no other character", prefix + "Animxls", -1},
-        {"a star is a plain character", prefix + "Food*", 2},
-        {"it matches nothing more", prefix + "FoodAndDrink", -1},
-        {"case counts", prefix + "ANIMALS", -1},
-        {"lower case is its own identifier", prefix + "animals", 3},
-        {"a part is not enough", prefix + "Anim", -1},
+        {"the last of two equal entries", prefix + "Animals", 4},    {"a question mark is a plain character", prefix + "Anim?ls", 1},
+        {"it matches no other character", prefix + "Animxls", -1},   {"a star is a plain character", prefix + "Food*", 2},
+        {"it matches nothing more", prefix + "FoodAndDrink", -1},    {"case counts", prefix + "ANIMALS", -1},
+        {"lower case is its own identifier", prefix + "animals", 3}, {"a part is not enough", prefix + "Anim", -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,7 +218,8 @@ TEST_F(ZEQDeckShelf, CardsAtTheFootAskForTheirScreensThroughTheShelf)
 
     // With a legal screen registered, the legal card pushes it.
     class LegalScreen : public ui::ViewController {};
-    ui::Storyboard::registerViewController(ZEQMainStoryboardName, "ZEQLegalsViewController", [] { return std::make_shared<LegalScreen>(); });
+    ui::Storyboard::registerViewController(ZEQMainStoryboardName, "ZEQLegalsViewController",
+                                           [] { return std::make_shared<LegalScreen>(); });
     legal->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     step(1);
     ui::Storyboard::unregisterViewController(ZEQMainStoryboardName, "ZEQLegalsViewController");
@@ -289,7 +286,7 @@ TEST_F(ZEQDeckShelf, RatingAlertOpensTheStorePageUnlessCancelled)
     struct Case {
         const char* name;
         bool rateAlert;
-        long button;  // -1: cancelled by the system
+        long button; // -1: cancelled by the system
         std::size_t openedAfter;
         bool keptAfter;
     };

@@ -121,12 +121,13 @@ TEST(ZEQDeckCollectionViewControllerStart, FirstLaunchSlidesTheLidAwayPlaysTheIn
         ASSERT_FALSE(cover.isNull());
         const double cellX = item % 2 == 0 ? 13 : 160;
         const double cellY = 10 + 203 * static_cast<double>(item / 2);
-        MeanColour drawn = meanColour(screen, static_cast<int>((cellX + 14 + 20) * 2), static_cast<int>((cellY + 3 + 30) * 2), 79 * 2, 120 * 2);
+        MeanColour drawn = meanColour(screen, static_cast<int>((cellX + 14 + 20) * 2), static_cast<int>((cellY + 3 + 30) * 2), 79 * 2,
+                                      120 * 2);
         const int w = cover.pixelWidth();
         const int h = cover.pixelHeight();
         MeanColour expected = meanColour(cover, w * 20 / 119, h * 30 / 187, w * 79 / 119, h * 120 / 187);
         EXPECT_LT(distance(drawn, expected), 24) << "drawn " << drawn.red << "," << drawn.green << "," << drawn.blue << " expected "
-                                                  << expected.red << "," << expected.green << "," << expected.blue;
+                                                 << expected.red << "," << expected.green << "," << expected.blue;
     }
     // Between the two covers of a row lies the shelf's red background.
     MeanColour gap = meanColour(screen, 2 * 2, 60 * 2, 8 * 2, 60 * 2);
@@ -161,7 +162,7 @@ TEST(ZEQDeckCollectionViewControllerStart, TheWholeShelfDrawsItsBandsStripsAndCa
         const char* kind;
         long section;
         const char* image;
-        ui::Point at;  // in the decoration
+        ui::Point at; // in the decoration
     };
     const Case cases[] = {
         {ZEQDecorationOwnedMain, ZEQDeckCollectionSectionOwned, "DeckBackgroundOwnedTop", {5, 100}},
@@ -197,7 +198,8 @@ TEST(ZEQDeckCollectionViewControllerStart, TheWholeShelfDrawsItsBandsStripsAndCa
     }
 
     // The credits and legal cards at the foot, tilted into the screen from both sides.
-    auto cards = layout.layoutAttributesForDecorationViewOfKind(ZEQDecorationInfoCreditsLegal, IndexPath::forItem(0, ZEQDeckCollectionSectionInfo));
+    auto cards = layout.layoutAttributesForDecorationViewOfKind(ZEQDecorationInfoCreditsLegal,
+                                                                IndexPath::forItem(0, ZEQDeckCollectionSectionInfo));
     ASSERT_TRUE(cards);
     view.setContentOffset({0, view.contentSize().height - view.bounds().height()});
     step(0.3);

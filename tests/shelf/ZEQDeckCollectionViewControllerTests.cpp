@@ -49,15 +49,15 @@ TEST_F(ZEQDeckShelf, DeckInfosWhileLoadingBecomeTheSameItemsWithTheirDecks)
     // Registered after the shelf's own observer, so it runs after the shelf's reaction.
     shelf = ZEQDeckCollectionViewController::make();
     auto owner = std::make_shared<int>(0);
-    auto token = ZEQNotificationCenter::defaultCenter().addObserverForName(
-        ZEQDeckManagerWillLoadOwnedDecksNotification, nullptr, owner, [&](const ZEQNotification&) {
-            EXPECT_FALSE(manager->didLoadOwnedDecks());
-            whileLoading = shelf->ownedDeckItems();
-            for (const auto& item : whileLoading) {
-                hadInfo.push_back(static_cast<bool>(item->deckInfo()));
-                hadDeck.push_back(static_cast<bool>(item->deck()));
-            }
-        });
+    auto token = ZEQNotificationCenter::defaultCenter().addObserverForName(ZEQDeckManagerWillLoadOwnedDecksNotification, nullptr, owner,
+                                                                           [&](const ZEQNotification&) {
+                                                                               EXPECT_FALSE(manager->didLoadOwnedDecks());
+                                                                               whileLoading = shelf->ownedDeckItems();
+                                                                               for (const auto& item : whileLoading) {
+                                                                                   hadInfo.push_back(static_cast<bool>(item->deckInfo()));
+                                                                                   hadDeck.push_back(static_cast<bool>(item->deck()));
+                                                                               }
+                                                                           });
     showLoadedShelf();
     ASSERT_EQ(whileLoading.size(), 3u);
     EXPECT_EQ(hadInfo, std::vector<bool>(3, true));
@@ -132,7 +132,8 @@ TEST_F(ZEQDeckShelf, ObtainableDeckDownloadsWithProgressOnItsCellAndBecomesOwned
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->progressContainerView().alpha(), 0);
     EXPECT_FALSE(cell->progressView().isIndeterminate());
-    ASSERT_TRUE(ZEQQueue::runMainUntil([&] { return ZEQManagerTest::readText(manager->ownedDeckOrderURL()).find("Planets") != std::string::npos; }, 10));
+    ASSERT_TRUE(ZEQQueue::runMainUntil(
+        [&] { return ZEQManagerTest::readText(manager->ownedDeckOrderURL()).find("Planets") != std::string::npos; }, 10));
     EXPECT_EQ(ZEQManagerTest::readText(manager->ownedDeckOrderURL()), identifierFor("Alpha") + "\n" + identifierFor("Planets"));
 }
 
@@ -177,12 +178,14 @@ namespace {
 // The deck screen that a tap on a deck pushed goes back to the shelf, each transition waited for.
 void backFromDeckScreen(ZEQNavigationController& navigation)
 {
-    ASSERT_TRUE(ZEQShelfStepping::stepSettledUntil([&] { return navigation.viewControllers().size() == 2 && !navigation.isTransitioning(); }, 3));
+    ASSERT_TRUE(
+        ZEQShelfStepping::stepSettledUntil([&] { return navigation.viewControllers().size() == 2 && !navigation.isTransitioning(); }, 3));
     auto deckScreen = std::dynamic_pointer_cast<ZEQDeckViewController>(navigation.viewControllers().back());
     ASSERT_TRUE(deckScreen) << "a deck screen was pushed";
     deckScreen->backAction();
-    ASSERT_TRUE(ZEQShelfStepping::stepSettledUntil([&] { return navigation.viewControllers().size() == 1 && !navigation.isTransitioning(); }, 3));
-    step(0.7);  // the cover's last flight back into its cell
+    ASSERT_TRUE(
+        ZEQShelfStepping::stepSettledUntil([&] { return navigation.viewControllers().size() == 1 && !navigation.isTransitioning(); }, 3));
+    step(0.7); // the cover's last flight back into its cell
 }
 
 } // namespace
@@ -190,7 +193,7 @@ void backFromDeckScreen(ZEQNavigationController& navigation)
 TEST_F(ZEQDeckShelf, NewDecksButtonShowsAfterAnUpdateUntilTappedOrDragged)
 {
     ZEQDeckCollectionViewController::registerScreens();
-    ZEQRegisterDeckScreens();  // the deck screen a tap opens
+    ZEQRegisterDeckScreens(); // the deck screen a tap opens
     installDeck("Alpha");
     writeCatalogueEntries({offerDeck("Planets"), offerDeck("Rivers")});
     showLoadedShelf();
@@ -233,7 +236,7 @@ TEST_F(ZEQDeckShelf, NewDecksButtonShowsAfterAnUpdateUntilTappedOrDragged)
 TEST_F(ZEQDeckShelf, TappingDecksOpensPlayableOnesAndRecordsOfferedOnes)
 {
     ZEQDeckCollectionViewController::registerScreens();
-    ZEQRegisterDeckScreens();  // the deck screen a tap opens
+    ZEQRegisterDeckScreens(); // the deck screen a tap opens
     installDeck("Alpha");
     installDeck("Beta");
     writeCatalogueEntries({offerDeck("Planets")});
@@ -326,11 +329,13 @@ TEST_F(ZEQDeckShelf, OnlyOwnedDecksMoveAndEveryStepSavesTheOrder)
         return text;
     };
     shelf->collectionViewItemAtIndexPathWillMoveToIndexPath(view, IndexPath::forItem(0, kOwned), IndexPath::forItem(1, kOwned));
-    EXPECT_EQ(identifiersOf(shelf->ownedDeckItems()), (std::vector<std::string>{identifierFor("Beta"), identifierFor("Alpha"), identifierFor("Gamma")}));
+    EXPECT_EQ(identifiersOf(shelf->ownedDeckItems()),
+              (std::vector<std::string>{identifierFor("Beta"), identifierFor("Alpha"), identifierFor("Gamma")}));
     EXPECT_EQ(*manager->ownedSortKeys(), identifiersOf(shelf->ownedDeckItems()));
     ASSERT_TRUE(ZEQQueue::runMainUntil([&] { return savedOrder() == joined({"Beta", "Alpha", "Gamma"}); }, 10)) << savedOrder();
     shelf->collectionViewItemAtIndexPathWillMoveToIndexPath(view, IndexPath::forItem(1, kOwned), IndexPath::forItem(2, kOwned));
-    EXPECT_EQ(identifiersOf(shelf->ownedDeckItems()), (std::vector<std::string>{identifierFor("Beta"), identifierFor("Gamma"), identifierFor("Alpha")}));
+    EXPECT_EQ(identifiersOf(shelf->ownedDeckItems()),
+              (std::vector<std::string>{identifierFor("Beta"), identifierFor("Gamma"), identifierFor("Alpha")}));
     EXPECT_EQ(shelf->ownedDeckItems()[2], items[0]) << "the same item moves";
     ASSERT_TRUE(ZEQQueue::runMainUntil([&] { return savedOrder() == joined({"Beta", "Gamma", "Alpha"}); }, 10)) << savedOrder();
 
@@ -368,7 +373,8 @@ TEST_F(ZEQDeckShelf, DraggingADeckToANewPlaceSurvivesARestart)
     ASSERT_EQ(identifiersOf(shelf->ownedDeckItems()), dragged);
 
     // A new process: a new manager reads the saved order, and a new shelf shows it.
-    ASSERT_TRUE(ZEQQueue::runMainUntil([&] { return ZEQManagerTest::readText(manager->ownedDeckOrderURL()).starts_with(identifierFor("Beta")); }, 10));
+    ASSERT_TRUE(ZEQQueue::runMainUntil(
+        [&] { return ZEQManagerTest::readText(manager->ownedDeckOrderURL()).starts_with(identifierFor("Beta")); }, 10));
     closeShelf();
     manager = ZEQDeckManager::init();
     ZEQDeckManager::setSharedManager(manager);

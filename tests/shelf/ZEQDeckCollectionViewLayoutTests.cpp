@@ -112,14 +112,10 @@ TEST(ZEQDeckCollectionViewLayout, PlacesDecksInRowsOfTwoOverTheirBands)
         Rect frame;
     };
     const Band bands[] = {
-        {ZEQDecorationTopHeader, 0, 0, {0, -396, 320, 203}},
-        {ZEQDecorationTopHeader, 1, 0, {0, -193, 320, 203}},
-        {ZEQDecorationTopMain, 0, 0, {0, 10, 320, 51}},
-        {ZEQDecorationOwnedMain, 2, 1, {0, 467, 320, 203}},
-        {ZEQDecorationOwendGameOptions, 0, 1, {0, 670, 320, 51}},
-        {ZEQDecorationOwnedFooter, 0, 1, {0, 721, 320, 27}},
-        {ZEQDecorationStatusHeader, 0, 2, {0, 748, 320, 65}},
-        {ZEQDecorationStatusMain, 0, 2, {0, 813, 320, 51}},
+        {ZEQDecorationTopHeader, 0, 0, {0, -396, 320, 203}},      {ZEQDecorationTopHeader, 1, 0, {0, -193, 320, 203}},
+        {ZEQDecorationTopMain, 0, 0, {0, 10, 320, 51}},           {ZEQDecorationOwnedMain, 2, 1, {0, 467, 320, 203}},
+        {ZEQDecorationOwendGameOptions, 0, 1, {0, 670, 320, 51}}, {ZEQDecorationOwnedFooter, 0, 1, {0, 721, 320, 27}},
+        {ZEQDecorationStatusHeader, 0, 2, {0, 748, 320, 65}},     {ZEQDecorationStatusMain, 0, 2, {0, 813, 320, 51}},
         {ZEQDecorationObtainableMain, 1, 3, {0, 1016, 320, 203}},
     };
     for (const auto& b : bands) {
@@ -172,14 +168,29 @@ TEST(ZEQDeckCollectionViewLayout, ElementsKeepTheirOrderAndRectangleQueriesFilte
     Stage stage(layout, contents(true, 3, true, 1));
     std::vector<std::string> order;
     for (const auto& entry : layout->layoutElements())
-        order.push_back(entry.representedElementKind.empty() ? "cell " + std::to_string(entry.indexPath.section) + "." + std::to_string(entry.indexPath.item)
-                                                              : entry.representedElementKind);
+        order.push_back(entry.representedElementKind.empty()
+                            ? "cell " + std::to_string(entry.indexPath.section) + "." + std::to_string(entry.indexPath.item)
+                            : entry.representedElementKind);
     const std::vector<std::string> expected{
-        ZEQDecorationTopHeader,      ZEQDecorationTopHeader,   ZEQDecorationTopMain,      "cell 0.0",
-        ZEQDecorationOwnedMain,      "cell 1.0",               "cell 1.1",                ZEQDecorationOwnedMain,
-        "cell 1.2",                  ZEQDecorationOwendGameOptions, ZEQDecorationOwnedFooter, ZEQDecorationStatusHeader,
-        ZEQDecorationStatusMain,     "cell 2.0",               ZEQDecorationObtainableMain, "cell 3.0",
-        ZEQDecorationInfoCopyright,  ZEQDecorationInfoCreditsLegal, ZEQDecorationObtainableFooter,
+        ZEQDecorationTopHeader,
+        ZEQDecorationTopHeader,
+        ZEQDecorationTopMain,
+        "cell 0.0",
+        ZEQDecorationOwnedMain,
+        "cell 1.0",
+        "cell 1.1",
+        ZEQDecorationOwnedMain,
+        "cell 1.2",
+        ZEQDecorationOwendGameOptions,
+        ZEQDecorationOwnedFooter,
+        ZEQDecorationStatusHeader,
+        ZEQDecorationStatusMain,
+        "cell 2.0",
+        ZEQDecorationObtainableMain,
+        "cell 3.0",
+        ZEQDecorationInfoCopyright,
+        ZEQDecorationInfoCreditsLegal,
+        ZEQDecorationObtainableFooter,
     };
     EXPECT_EQ(order, expected);
 
@@ -190,8 +201,8 @@ TEST(ZEQDeckCollectionViewLayout, ElementsKeepTheirOrderAndRectangleQueriesFilte
         kinds.push_back(entry.representedElementKind.empty() ? "cell" : entry.representedElementKind);
         EXPECT_FALSE(entry.hidden);
     }
-    EXPECT_EQ(kinds, (std::vector<std::string>{ZEQDecorationTopHeader, ZEQDecorationTopMain, "cell", ZEQDecorationOwnedMain, "cell",
-                                               "cell", ZEQDecorationOwnedMain, "cell"}));
+    EXPECT_EQ(kinds, (std::vector<std::string>{ZEQDecorationTopHeader, ZEQDecorationTopMain, "cell", ZEQDecorationOwnedMain, "cell", "cell",
+                                               ZEQDecorationOwnedMain, "cell"}));
     auto pulled = layout->layoutAttributesForElementsInRect({0, -400, 320, 10});
     ASSERT_EQ(pulled.size(), 1u) << "only the upper header band lies that far above the content";
     EXPECT_EQ(pulled.front().indexPath.item, 0);
@@ -204,7 +215,8 @@ TEST(ZEQDeckCollectionViewLayout, MissingEntriesAreLoggedAndAnsweredAsThePartSay
     Stage stage(layout, contents(false, 2, false, 0));
     ZEQTest::LogCapture log;
     EXPECT_FALSE(layout->layoutAttributesForItemAtIndexPath(IndexPath::forItem(1, 0)));
-    EXPECT_TRUE(log.contains("ZEQDeckCollectionViewLayout::layoutAttributesForItemAtIndexPath - Can't find indexPath in layout cache: item 1 - section 0"));
+    EXPECT_TRUE(log.contains(
+        "ZEQDeckCollectionViewLayout::layoutAttributesForItemAtIndexPath - Can't find indexPath in layout cache: item 1 - section 0"));
     auto header = layout->layoutAttributesForDecorationViewOfKind(ZEQDecorationTopHeader, IndexPath::forItem(1, 0));
     EXPECT_EQ(header->frame, (Rect{0, -193, 320, 203}));
     auto missing = layout->layoutAttributesForDecorationViewOfKind(ZEQDecorationOwnedMain, IndexPath::forItem(7, 1));
@@ -257,9 +269,12 @@ TEST(ZEQDeckCollectionViewLayout, StoryboardCreationRegistersTheDecorationViewsS
     auto cell = stage.collectionView->cellForItemAtIndexPath(IndexPath::forItem(1, 1));
     ASSERT_TRUE(cell);
     const auto& subviews = stage.collectionView->subviews();
-    auto index = [&](const ui::View* v) { return std::find_if(subviews.begin(), subviews.end(), [&](const auto& s) { return s.get() == v; }) - subviews.begin(); };
+    auto index = [&](const ui::View* v) {
+        return std::find_if(subviews.begin(), subviews.end(), [&](const auto& s) { return s.get() == v; }) - subviews.begin();
+    };
     EXPECT_LT(index(band.get()), index(cell.get())) << "cells lie above the bands";
     stage.collectionView->setContentOffset({0, -300});
     stage.collectionView->layoutIfNeeded();
-    EXPECT_TRUE(stage.collectionView->decorationViewOfKind(ZEQDecorationTopHeader, IndexPath::forItem(1, 0))) << "seen when pulled past the top";
+    EXPECT_TRUE(stage.collectionView->decorationViewOfKind(ZEQDecorationTopHeader, IndexPath::forItem(1, 0)))
+        << "seen when pulled past the top";
 }

@@ -49,15 +49,15 @@ std::optional<ZEQDeckTransitionScreen> readStandIn(ui::ViewController& screen)
     if (!deckScreen)
         return std::nullopt;
     deckScreen->view();
-    return ZEQDeckTransitionScreen{deckScreen->deck, deckScreen->panelContainer.get(), deckScreen->panel.get(), deckScreen->blurred.get(),
-                                   deckScreen->purchasedDeck, deckScreen->dissmissImmediately};
+    return ZEQDeckTransitionScreen{deckScreen->deck,          deckScreen->panelContainer.get(), deckScreen->panel.get(),
+                                   deckScreen->blurred.get(), deckScreen->purchasedDeck,        deckScreen->dissmissImmediately};
 }
 
 // The shelf's table, with the deck transitions between the shelf and the stand-in deck screen.
 class StandInTransitions : public ZEQScreenTransitions {
 public:
     std::shared_ptr<ui::AnimatedTransitioning> animatorForOperation(ui::NavigationOperation operation, ui::ViewController& from,
-                                                                   ui::ViewController& to) override
+                                                                    ui::ViewController& to) override
     {
         auto isShelf = [](ui::ViewController& screen) { return dynamic_cast<ZEQDeckCollectionViewController*>(&screen) != nullptr; };
         auto isDeck = [](ui::ViewController& screen) { return dynamic_cast<DeckScreen*>(&screen) != nullptr; };
@@ -143,7 +143,7 @@ TEST_F(ZEQDeckTransitions, OpeningFliesTheCoverInTurnsItAndHandsTheBlurredShelfT
     sounds.forget("ShortcutsDown");
     sounds.forget("DeckFlip");
     int shown = 0;
-    auto screen = open(1, &shown);  // the right column
+    auto screen = open(1, &shown); // the right column
     auto cell = shelf->collectionViewVisibleCellForDeck(collection(), screen->deck);
     ASSERT_TRUE(cell);
     EXPECT_TRUE(cell->previewImageView().isHidden()) << "the copy stands in for the cover";
@@ -191,7 +191,7 @@ TEST_F(ZEQDeckTransitions, EachWayEndsOnceAndPutsTheShelfBackWhenAStepIsInterrup
     // Each case interrupts one step, found by what it shows.
     struct Case {
         const char* name;
-        bool open;  // else close (into a visible cell unless `scrolledAway`, or at once)
+        bool open; // else close (into a visible cell unless `scrolledAway`, or at once)
         bool scrolledAway;
         bool atOnce;
         std::function<bool(ZEQDeckTransitions&, DeckScreen&)> during;
@@ -213,15 +213,15 @@ TEST_F(ZEQDeckTransitions, EachWayEndsOnceAndPutsTheShelfBackWhenAStepIsInterrup
         {"open, the deck screen turning in", true, false, false, screenTurning},
         {"close, the deck screen turning away", false, false, false, screenTurning},
         {"close, the cover turning in", false, false, false, coverTurning},
-        {"close, in flight", false, false, false, [](ZEQDeckTransitions& t, DeckScreen& s) {
+        {"close, in flight", false, false, false,
+         [](ZEQDeckTransitions& t, DeckScreen& s) {
              auto cover = t.flyingCover();
              return cover && !s.view().superview() && cover->layer().animationForKey("ZEQDeckClosePositionAnimation");
          }},
         {"close off screen, the deck screen turning away", false, true, false, screenTurning},
         {"close off screen, the cover turning in", false, true, false, coverTurning},
-        {"close at once, the blur fading", false, false, true, [](ZEQDeckTransitions& t, DeckScreen& s) {
-             return s.view().superview() && anyAnimation(t.container());
-         }},
+        {"close at once, the blur fading", false, false, true,
+         [](ZEQDeckTransitions& t, DeckScreen& s) { return s.view().superview() && anyAnimation(t.container()); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -327,7 +327,8 @@ TEST_F(ZEQDeckTransitions, ClosingIntoAVisibleCellCelebratesOnlyADeckJustBought)
         ASSERT_TRUE(stepUntil([&] { return screen->view().layer().hasAnimations(); }, 5));
         EXPECT_TRUE(sounds.played("ShortcutsUp")) << "the deck screen turns away";
         ASSERT_TRUE(stepUntil([&] { return flyingCover() && flyingCover()->layer().animationForKey("ZEQDeckClosePositionAnimation"); }, 5));
-        const auto* flight = dynamic_cast<const ui::KeyframeAnimation*>(flyingCover()->layer().animationForKey("ZEQDeckClosePositionAnimation"));
+        const auto* flight = dynamic_cast<const ui::KeyframeAnimation*>(
+            flyingCover()->layer().animationForKey("ZEQDeckClosePositionAnimation"));
         ASSERT_TRUE(flight && flight->path);
         EXPECT_EQ(flight->path->segments().back().control1.x, flight->path->segments().back().end.x + 15) << "a left-column cell: +15";
         EXPECT_FALSE(completed) << "the transition ends with the flight";

@@ -47,7 +47,8 @@ std::shared_ptr<ZEQLegalsViewController> openLegalsFromTheShelf(ShelfApp& app)
     if (!cards || !cards->legalButton())
         return nullptr;
     ui::Testing::tap(*cards->legalButton());
-    EXPECT_TRUE(ZEQShelfStepping::stepSettledUntil([&] { return app.navigation->viewControllers().size() == 2 && !app.navigation->isTransitioning(); }, 3));
+    EXPECT_TRUE(ZEQShelfStepping::stepSettledUntil(
+        [&] { return app.navigation->viewControllers().size() == 2 && !app.navigation->isTransitioning(); }, 3));
     auto legals = std::dynamic_pointer_cast<ZEQLegalsViewController>(app.navigation->viewControllers().back());
     EXPECT_TRUE(legals);
     EXPECT_EQ(app.shelf->creditsButton(), cards->legalButton());
@@ -203,9 +204,9 @@ TEST(ZEQLegalsViewController, DaRudOffEndsTheGameAfterADeadlineWhenADecksRemoval
 
     // It gave up at the deadline, said what it had waited for, and its settings were written.
     EXPECT_EQ(exits[0].status, 0);
-    EXPECT_LE(exits[0].atSeconds - closedAt,
-              ZEQLegalsViewController::kUpdateWaitSeconds + ZEQLegalsViewController::kDeckRemovalDeadlineSeconds
-                  + ZEQLegalsViewController::kExitDelaySeconds + 1);
+    EXPECT_LE(exits[0].atSeconds - closedAt, ZEQLegalsViewController::kUpdateWaitSeconds
+                                                 + ZEQLegalsViewController::kDeckRemovalDeadlineSeconds
+                                                 + ZEQLegalsViewController::kExitDelaySeconds + 1);
     const auto lines = log.lines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
         return line.find("without waiting longer") != std::string::npos && line.find(heldIdentifier) != std::string::npos;

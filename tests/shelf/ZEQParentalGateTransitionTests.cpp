@@ -90,7 +90,7 @@ TEST(ZEQParentalGateTransition, ForwardItEndsAtOnceThenSpringsInWithTheKeyboardA
     stage.sounds.forget("DrawNewCard");
     int noticesOfShow = 0;
     auto observer = ZEQNotificationCenter::defaultCenter().addObserverForName(ui::KeyboardWillShowNotification, nullptr,
-                                                                             [&](const ZEQNotification&) { ++noticesOfShow; });
+                                                                              [&](const ZEQNotification&) { ++noticesOfShow; });
     bool shown = false;
     stage.navigation->pushViewController(gate, true, [&] { shown = true; });
     EXPECT_TRUE(shown) << "the navigation goes on at once";
@@ -134,7 +134,7 @@ TEST(ZEQParentalGateTransition, WithTheKeyboardAlreadyUpItStartsOnTheNextTurn)
     ASSERT_TRUE(ui::Keyboard::isShown());
     int noticesOfShow = 0;
     auto observer = ZEQNotificationCenter::defaultCenter().addObserverForName(ui::KeyboardWillShowNotification, nullptr,
-                                                                             [&](const ZEQNotification&) { ++noticesOfShow; });
+                                                                              [&](const ZEQNotification&) { ++noticesOfShow; });
     auto gate = stage.gate();
     stage.navigation->pushViewController(gate, true);
     step(0.5);

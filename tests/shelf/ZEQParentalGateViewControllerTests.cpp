@@ -112,10 +112,10 @@ TEST(ZEQParentalGateViewController, AsksItsThreeQuestionsInTurnOneStepPerUse)
 TEST(ZEQParentalGateViewController, TakesAnyWordThatNamesTheObjectInAnyCase)
 {
     GateStage stage;
-    stage.openGate();  // yuq
+    stage.openGate(); // yuq
     stage.gate()->xButtonTap(stage.gate()->closeButton());
     step(1);
-    stage.openGate();  // tarlo
+    stage.openGate(); // tarlo
     auto gate = stage.gate();
     ASSERT_EQ(gate->questions()[static_cast<std::size_t>(gate->currentQuestion())].image, "parental-gate-tarlo");
     struct Case {
@@ -123,8 +123,8 @@ TEST(ZEQParentalGateViewController, TakesAnyWordThatNamesTheObjectInAnyCase)
         bool correct;
     };
     const Case cases[] = {
-        {"the NEMBIC", true},  {"tarlo", true},    {"  Bixotarlo", true}, {"a  tarlo", true}, {"tarlos", false},
-        {"", false},           {"nembic!", false}, {"yuq", false},        {"tar lo", false},  {"TARLO\ttruck", false},
+        {"the NEMBIC", true}, {"tarlo", true},    {"  Bixotarlo", true}, {"a  tarlo", true}, {"tarlos", false},
+        {"", false},          {"nembic!", false}, {"yuq", false},        {"tar lo", false},  {"TARLO\ttruck", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -176,7 +176,8 @@ TEST(ZEQParentalGateViewController, APageOpensAfterThePicturesNameIsTypedKeyByKe
         SCOPED_TRACE(name);
         const std::string address = std::string("http://127.0.0.1:8765/") + name[0];
         ZEQParentalGateViewController::openURLBehindGate(address, *stage.below);
-        ASSERT_TRUE(stepUntil([&] { return stage.navigation->topViewController() == stage.gate().get() && !stage.navigation->isTransitioning(); }, 2));
+        ASSERT_TRUE(stepUntil(
+            [&] { return stage.navigation->topViewController() == stage.gate().get() && !stage.navigation->isTransitioning(); }, 2));
         for (const char* key = name; *key; ++key)
             ui::Testing::pressKey(*key == ' ' ? ui::Key::Space : ui::Key::Other, std::string(1, *key));
         EXPECT_EQ(stage.gate()->answerField().text(), name);
@@ -208,7 +209,8 @@ TEST(ZEQParentalGateViewController, APageThatCannotBeOpenedIsLoggedWithItsReason
         ui::Application::shared().setURLOpener([&](const std::string&) { return c.opens; });
         ZEQTest::LogCapture log;
         ZEQParentalGateViewController::openURLBehindGate(c.address, *stage.below);
-        ASSERT_TRUE(stepUntil([&] { return stage.navigation->topViewController() == stage.gate().get() && !stage.navigation->isTransitioning(); }, 2));
+        ASSERT_TRUE(stepUntil(
+            [&] { return stage.navigation->topViewController() == stage.gate().get() && !stage.navigation->isTransitioning(); }, 2));
         stage.answer(stage.gate()->questions()[static_cast<std::size_t>(stage.gate()->currentQuestion())].answers.front());
         ASSERT_TRUE(stepUntil([&] { return stage.navigation->topViewController() == stage.below.get(); }, 3));
         step(0.5);
@@ -224,7 +226,7 @@ TEST(ZEQParentalGateViewController, RunsTheActionOnlyAfterItsOwnPopAndOnlyForARi
 
     // A right answer: the sound and the green mark at once, the pop half a second later, and the
     // action only once the gate has gone and the screen below shows again.
-    stage.openGate();  // yuq
+    stage.openGate(); // yuq
     auto gate = stage.gate();
     sounds.forget("SoundCorrect");
     stage.answer("a Sorna");
@@ -241,7 +243,7 @@ TEST(ZEQParentalGateViewController, RunsTheActionOnlyAfterItsOwnPopAndOnlyForARi
     EXPECT_EQ(stage.runs, 1);
 
     // A wrong answer: the pass sound and the red mark; the gate closes and the action is dropped.
-    stage.openGate();  // tarlo
+    stage.openGate(); // tarlo
     sounds.forget("SoundPass");
     stage.answer("yuq");
     EXPECT_TRUE(sounds.played("SoundPass"));
@@ -276,7 +278,7 @@ TEST(ZEQParentalGateViewController, TheFirstReturnDecidesAndTheGateIsPoppedOnce)
     struct Case {
         const char* name;
         const char* first;
-        std::function<void(GateStage&)> then;  // within the half second
+        std::function<void(GateStage&)> then; // within the half second
         int runs;
     };
     const Case cases[] = {
@@ -290,12 +292,15 @@ TEST(ZEQParentalGateViewController, TheFirstReturnDecidesAndTheGateIsPoppedOnce)
          1},
         {"a dismissal", "yuq", [](GateStage& s) { s.gate()->dismiss(); }, 1},
         {"a click beside the panel", "nope",
-         [](GateStage& s) { ui::Testing::click(s.window(), {160, s.gate()->contentView().frame().maxY() + 80}); }, 0},
+         [](GateStage& s) {
+             ui::Testing::click(s.window(), {160, s.gate()->contentView().frame().maxY() + 80});
+         },
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         GateStage stage;
-        stage.openGate();  // yuq
+        stage.openGate(); // yuq
         stage.answer(c.first);
         step(0.2);
         c.then(stage);
@@ -340,7 +345,8 @@ TEST(ZEQParentalGateViewController, IsTheNavigationsSharedGateAndTheGuardOfShare
         SCOPED_TRACE(right);
         std::vector<bool> verdicts;
         ZEQLinkOutGuard::requestLinkOut([&](bool allowed) { verdicts.push_back(allowed); });
-        ASSERT_TRUE(stepUntil([&] { return stage.navigation->topViewController() == gate.get() && !stage.navigation->isTransitioning(); }, 2));
+        ASSERT_TRUE(
+            stepUntil([&] { return stage.navigation->topViewController() == gate.get() && !stage.navigation->isTransitioning(); }, 2));
         const auto& question = gate->questions()[static_cast<std::size_t>(gate->currentQuestion())];
         stage.answer(right ? question.answers.front() : "nothing");
         ASSERT_TRUE(stepUntil([&] { return !verdicts.empty(); }, 3));

@@ -123,7 +123,8 @@ TEST(ZEQReorderableDeckCollectionViewLayout, MouseDragMovesTheDeckOnceAndTheOthe
     Testing::advance(0.15);
     EXPECT_GT(floating->layer().presentation().transform.m11, 1.0);
     Testing::advance(0.2);
-    EXPECT_EQ(shelf.calls, (std::vector<std::string>{"willBegin 0", "didBegin 0", "willMove 0->1", "didMove 0->1", "willEnd 1", "didEnd 1"}));
+    EXPECT_EQ(shelf.calls,
+              (std::vector<std::string>{"willBegin 0", "didBegin 0", "willMove 0->1", "didMove 0->1", "willEnd 1", "didEnd 1"}));
     EXPECT_TRUE(copyPresentAtDidEnd);
     EXPECT_EQ(floating->center(), ownedCentre(1)) << "the copy glided to the deck's final place";
     EXPECT_FALSE(layout->currentView());
@@ -172,7 +173,8 @@ TEST(ZEQReorderableDeckCollectionViewLayout, RefusedPlacesAndItemsChangeNothing)
     EXPECT_EQ(layout->selectedItemIndexPath(), IndexPath::forItem(3, 1));
     Testing::release(stage.screen(), ownedCentre(3));
     Testing::advance(1);
-    EXPECT_EQ(shelf.calls, (std::vector<std::string>{"willBegin 0", "didBegin 0", "willMove 0->3", "didMove 0->3", "willEnd 3", "didEnd 3"}));
+    EXPECT_EQ(shelf.calls,
+              (std::vector<std::string>{"willBegin 0", "didBegin 0", "willMove 0->3", "didMove 0->3", "willEnd 3", "didEnd 3"}));
     EXPECT_EQ(shelf.owned, (std::vector<std::string>{"owned1", "owned2", "owned3", "owned0"}));
 }
 
@@ -184,8 +186,8 @@ TEST(ZEQReorderableDeckCollectionViewLayout, HoldingNearAnEdgeScrollsToTheInsetL
         int owned;
         double startOffset;
         ui::EdgeInsets inset;
-        long item;     // the deck carried, under the pointer's first place
-        double holdY;  // on the screen
+        long item;    // the deck carried, under the pointer's first place
+        double holdY; // on the screen
         double expectedOffset;
     };
     const double contentHeight = 10 + 1218 + 78 + 65 + 275;

@@ -38,8 +38,10 @@ std::vector<NamedImage> imagesOfTheScreens()
     images.push_back(byName("game screen", "GameBubble"));
     for (auto state : {ZEQGuessedStateCorrect, ZEQGuessedStatePass, ZEQGuessedStateTimeUp}) {
         const std::string number = std::to_string(static_cast<int>(state));
-        images.push_back({"game screen and results", "the icon of state " + number, [state] { return ZEQCardResult::imageForGuessedState(state); }});
-        images.push_back({"movie overlay", "the movie's icon of state " + number, [state] { return ZEQCardResult::videoImageForGuessedState(state); }});
+        images.push_back(
+            {"game screen and results", "the icon of state " + number, [state] { return ZEQCardResult::imageForGuessedState(state); }});
+        images.push_back(
+            {"movie overlay", "the movie's icon of state " + number, [state] { return ZEQCardResult::videoImageForGuessedState(state); }});
     }
     for (unsigned long number = 1; number <= 3; ++number)
         for (bool wide : {false, true})

@@ -41,7 +41,7 @@ TEST(ZEQNavigationController, ChoosesTheTransitionByTheScreensClasses)
         Op operation;
         ui::ViewController* from;
         ui::ViewController* to;
-        const std::type_info* transition;  // none: the platform's own
+        const std::type_info* transition; // none: the platform's own
         bool forward;
     };
     const Case cases[] = {

@@ -58,7 +58,8 @@ public:
             return 0;
         }
     }
-    std::shared_ptr<ui::CollectionViewCell> collectionViewCellForItemAtIndexPath(ui::CollectionView& view, const ui::IndexPath& path) override
+    std::shared_ptr<ui::CollectionViewCell> collectionViewCellForItemAtIndexPath(ui::CollectionView& view,
+                                                                                 const ui::IndexPath& path) override
     {
         auto cell = std::static_pointer_cast<DeckCell>(view.dequeueReusableCellWithReuseIdentifier("DeckCell", path));
         cell->setBackgroundColor(ZEQColor{0.2, 0.4, 0.8, 1});
@@ -88,19 +89,23 @@ public:
     {
         calls.push_back("didMove " + std::to_string(from.item) + "->" + std::to_string(to.item));
     }
-    void collectionViewLayoutWillBeginDraggingItemAtIndexPath(ui::CollectionView&, ui::CollectionViewLayout&, const ui::IndexPath& path) override
+    void collectionViewLayoutWillBeginDraggingItemAtIndexPath(ui::CollectionView&, ui::CollectionViewLayout&,
+                                                              const ui::IndexPath& path) override
     {
         calls.push_back("willBegin " + std::to_string(path.item));
     }
-    void collectionViewLayoutDidBeginDraggingItemAtIndexPath(ui::CollectionView&, ui::CollectionViewLayout&, const ui::IndexPath& path) override
+    void collectionViewLayoutDidBeginDraggingItemAtIndexPath(ui::CollectionView&, ui::CollectionViewLayout&,
+                                                             const ui::IndexPath& path) override
     {
         calls.push_back("didBegin " + std::to_string(path.item));
     }
-    void collectionViewLayoutWillEndDraggingItemAtIndexPath(ui::CollectionView&, ui::CollectionViewLayout&, const ui::IndexPath& path) override
+    void collectionViewLayoutWillEndDraggingItemAtIndexPath(ui::CollectionView&, ui::CollectionViewLayout&,
+                                                            const ui::IndexPath& path) override
     {
         calls.push_back("willEnd " + std::to_string(path.item));
     }
-    void collectionViewLayoutDidEndDraggingItemAtIndexPath(ui::CollectionView&, ui::CollectionViewLayout&, const ui::IndexPath& path) override
+    void collectionViewLayoutDidEndDraggingItemAtIndexPath(ui::CollectionView&, ui::CollectionViewLayout&,
+                                                           const ui::IndexPath& path) override
     {
         calls.push_back("didEnd " + std::to_string(path.item));
         if (onDidEndDragging)

@@ -62,8 +62,8 @@ TEST(ZEQTransitionGeometry, TheFlightBowsByItsSide)
     struct Case {
         const char* name;
         double x;
-        double open;   // by the start point
-        double close;  // by the end point
+        double open;  // by the start point
+        double close; // by the end point
     };
     const Case cases[] = {
         {"left column", 80, -35, 15},
@@ -138,8 +138,8 @@ TEST(ZEQTransitionGeometry, ZeroSizesGiveNoRatio)
         double numerator, denominator;
         std::optional<double> ratio;
     };
-    const Case cases[] = {{60, 280, 60.0 / 280}, {0, 280, std::nullopt}, {60, 0, std::nullopt}, {0, 0, std::nullopt}, {-1, 10, std::nullopt},
-                          {1e-300, 1e-300, 1.0}, {1e300, 1e-300, std::nullopt}};
+    const Case cases[] = {{60, 280, 60.0 / 280},  {0, 280, std::nullopt}, {60, 0, std::nullopt},        {0, 0, std::nullopt},
+                          {-1, 10, std::nullopt}, {1e-300, 1e-300, 1.0},  {1e300, 1e-300, std::nullopt}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.numerator) + "/" + std::to_string(c.denominator));
         EXPECT_EQ(ZEQTransitionSupport::sizeRatio(c.numerator, c.denominator), c.ratio);

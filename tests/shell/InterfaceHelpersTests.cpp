@@ -58,8 +58,8 @@ public:
     {
         ++m_deleted[static_cast<std::size_t>(from.section)];
         ++m_inserted[static_cast<std::size_t>(to.section)];
-        calls.push_back("move " + std::to_string(from.section) + "." + std::to_string(from.item) + " to " + std::to_string(to.section) + "." +
-                        std::to_string(to.item));
+        calls.push_back("move " + std::to_string(from.section) + "." + std::to_string(from.item) + " to " + std::to_string(to.section) + "."
+                        + std::to_string(to.item));
     }
     void reloadData() { calls.push_back("reload"); }
     void invalidateLayout() { calls.push_back("invalidate layout"); }
@@ -109,9 +109,14 @@ TEST(InterfaceHelpers, BatchUpdateMovesAnItemInsteadOfDeletingAndInsertingIt)
     Map newItems{{"a", {1, 0}}, {"d", {1, 1}}, {"b", {1, 2}}, {"c", {1, 3}}};
     bool done = false;
     UICollectionView::performBatchUpdatesWithNewItems<std::string>(
-        view, newItems, oldItems, [&] { items = {"a", "d", "b", "c"}; }, [&](bool finished) { done = finished; });
+        view, newItems, oldItems,
+        [&] {
+            items = {"a", "d", "b", "c"};
+        },
+        [&](bool finished) { done = finished; });
     EXPECT_TRUE(done);
-    EXPECT_EQ(view.calls, (std::vector<std::string>{"batch", "move 1.1 to 1.2", "move 1.2 to 1.3", "move 1.3 to 1.1", "invalidate layout"}));
+    EXPECT_EQ(view.calls,
+              (std::vector<std::string>{"batch", "move 1.1 to 1.2", "move 1.2 to 1.3", "move 1.3 to 1.1", "invalidate layout"}));
 }
 
 TEST(InterfaceHelpers, InconsistentBatchUpdateIsLoggedAndReloaded)
@@ -119,7 +124,7 @@ TEST(InterfaceHelpers, InconsistentBatchUpdateIsLoggedAndReloaded)
     FakeCollectionView view;
     int modifications = 0;
     view.countsBefore = {0, 1};
-    view.itemCount = [&](long section) { return section == 1 ? 5L : 0L; };  // disagrees with one insert
+    view.itemCount = [&](long section) { return section == 1 ? 5L : 0L; }; // disagrees with one insert
     Map oldItems{{"a", {1, 0}}};
     Map newItems{{"a", {1, 0}}, {"b", {1, 1}}};
     ZEQTest::LogCapture log;
@@ -168,15 +173,19 @@ TEST(InterfaceHelpers, BatchUpdateOnTheRealCollectionViewAnimatesOrFallsBackToAR
     struct Case {
         const char* name;
         std::vector<std::string> newNames;
-        std::vector<std::string> dataSourceNames;  // what the modification leaves in the data source
+        std::vector<std::string> dataSourceNames; // what the modification leaves in the data source
         int modifications;
         std::optional<bool> completion;
         bool logged;
     };
     const Case cases[] = {
         {"a consistent update animates, then completes", {"b", "a", "c"}, {"b", "a", "c"}, 1, true, false},
-        {"a data source that disagrees is logged, modified again and reloaded", {"b", "a", "c", "d"}, {"b", "a", "c", "d", "e", "f"}, 2,
-         std::nullopt, true},
+        {"a data source that disagrees is logged, modified again and reloaded",
+         {"b", "a", "c", "d"},
+         {"b", "a", "c", "d", "e", "f"},
+         2,
+         std::nullopt,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,8 +279,10 @@ TEST(InterfaceHelpers, AlertButtonContextsAndFixedAlerts)
     const Case cases[] = {
         {UIAlertView::lowDiskSpaceWarningAlertView(), "Your device is running out of space, so we can\u2019t download new decks!",
          "To free up some more space, open Settings app, then navigate to General, Usage, and then Manage Storage."},
-        {UIAlertView::noOnlineConnectionAlertView(), "You are not connected to the internet.", "Please establish a connection to download more decks."},
-        {UIAlertView::noDownloadableContentAlertView(), "No content available to download.", "Please update the downloadable decks and try again."},
+        {UIAlertView::noOnlineConnectionAlertView(), "You are not connected to the internet.",
+         "Please establish a connection to download more decks."},
+        {UIAlertView::noDownloadableContentAlertView(), "No content available to download.",
+         "Please update the downloadable decks and try again."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
@@ -294,9 +305,8 @@ TEST(InterfaceHelpers, NewestPhotoOfTheAlbum)
     const std::string album = container.environment().albumPath();
     std::vector<std::pair<std::optional<ALAsset>, std::optional<ZEQError>>> answers;
     auto ask = [&] {
-        ALAssetsLibrary::lastAssetWithCompletionHandler([&](std::optional<ALAsset> asset, std::optional<ZEQError> error) {
-            answers.emplace_back(asset, error);
-        });
+        ALAssetsLibrary::lastAssetWithCompletionHandler(
+            [&](std::optional<ALAsset> asset, std::optional<ZEQError> error) { answers.emplace_back(asset, error); });
     };
     // No album yet, then an album without photos: no answer at all.
     ask();
@@ -312,7 +322,7 @@ TEST(InterfaceHelpers, NewestPhotoOfTheAlbum)
     ZEQTest::writeBytes(album + "/newest.PNG", "p");
     fs::last_write_time(album + "/newest.PNG", now - std::chrono::hours(1));
     ask();
-    EXPECT_TRUE(answers.empty());  // the answer comes on the main queue
+    EXPECT_TRUE(answers.empty()); // the answer comes on the main queue
     ZEQ_WAIT_UNTIL(answers.size() == 1);
     ASSERT_TRUE(answers[0].first);
     EXPECT_EQ(fs::path(answers[0].first->path).filename(), "newest.PNG");

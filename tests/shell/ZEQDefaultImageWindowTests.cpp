@@ -96,7 +96,7 @@ TEST_F(ZEQDefaultImageWindowTest, HidingSlidesTheLidUpAfterTheDelayWithItsSound)
 
         ui::Testing::advance(0.39);
         EXPECT_TRUE(sounds.played.empty());
-        EXPECT_EQ(lid->layer().presentation().frame().minY(), 0);  // still in place during the delay
+        EXPECT_EQ(lid->layer().presentation().frame().minY(), 0); // still in place during the delay
         ui::Testing::advance(0.02);
         EXPECT_EQ(sounds.played, std::vector<std::string>{"SoundBoxCoverSlideOff"});
         if (c.animated) {

@@ -61,7 +61,7 @@ struct PushSource : ZEQTransitionSource {
     std::vector<Question> questions;
     int runs = 0;
     std::shared_ptr<ui::AnimatedTransitioning> animatorForOperation(ui::NavigationOperation operation, ui::ViewController& from,
-                                                                   ui::ViewController& to) override
+                                                                    ui::ViewController& to) override
     {
         questions.push_back({operation, &from, &to});
         return operation == ui::NavigationOperation::Push ? std::make_shared<InstantAnimator>(&runs) : nullptr;

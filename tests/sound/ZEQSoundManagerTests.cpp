@@ -24,7 +24,7 @@ public:
         options.containerPath = ZEQTest::makeTemporaryFolder("sounds-container");
         options.resourcesPath = m_path;
         m_previous = ZEQAppEnvironment::sharedPointer();
-        ZEQTest::LogCapture quiet;  // the folder has no Info.plist
+        ZEQTest::LogCapture quiet; // the folder has no Info.plist
         ZEQAppEnvironment::setShared(std::make_shared<ZEQAppEnvironment>(options));
     }
     ~SoundFolder() { ZEQAppEnvironment::setShared(m_previous); }
@@ -45,19 +45,32 @@ private:
 TEST(ZEQSoundManager, EveryKeyHasItsOwnShortSoundInTheResources)
 {
     const std::map<std::string, std::string> expected = {
-        {"SoundBoxCoverSlideOff", "Box Cover Slide Off"}, {"SoundCountdown", "321"},
-        {"SoundCorrect", "Correct Chime"},                {"CreditsClose", "Credits Close"},
-        {"CreditsOpen", "Credits Open"},                  {"SoundPass", "Pass"},
-        {"SoundFinished", "Round End Buzzer"},            {"DeckFlip", "Deck Flip"},
-        {"DeckFlipReverse", "Deck Flip Reverse"},         {"DeckZoom", "Deck Zoom"},
-        {"DeckPickUpToDrag", "Deck Pick Up To Drag"},     {"DeckPutBack", "Deck Put Back"},
-        {"DeckSlideIntoBox", "Deck Slide Into Box"},      {"GetReady", "Get Ready"},
-        {"IAPComplete", "IAP Complete"},                  {"ShortcutsDown", "Shortcuts Down"},
-        {"ShortcutsUp", "Shortcuts Up"},                  {"ScoreCard", "Score Card"},
-        {"ScoreCardCorrect", "Score Card Correct"},       {"DrawNewCard", "Draw New Card"},
-        {"InstructionalCard", "Instructional Card"},      {"TimeLowLoop", "Time Low Loop"},
-        {"TearOff", "TearOff"},                           {"ButtonDown", "ButtonDown"},
-        {"ButtonUp", "ButtonUp"},                         {"SuccessfulFacebookShare", "Successful Facebook Share"},
+        {"SoundBoxCoverSlideOff", "Box Cover Slide Off"},
+        {"SoundCountdown", "321"},
+        {"SoundCorrect", "Correct Chime"},
+        {"CreditsClose", "Credits Close"},
+        {"CreditsOpen", "Credits Open"},
+        {"SoundPass", "Pass"},
+        {"SoundFinished", "Round End Buzzer"},
+        {"DeckFlip", "Deck Flip"},
+        {"DeckFlipReverse", "Deck Flip Reverse"},
+        {"DeckZoom", "Deck Zoom"},
+        {"DeckPickUpToDrag", "Deck Pick Up To Drag"},
+        {"DeckPutBack", "Deck Put Back"},
+        {"DeckSlideIntoBox", "Deck Slide Into Box"},
+        {"GetReady", "Get Ready"},
+        {"IAPComplete", "IAP Complete"},
+        {"ShortcutsDown", "Shortcuts Down"},
+        {"ShortcutsUp", "Shortcuts Up"},
+        {"ScoreCard", "Score Card"},
+        {"ScoreCardCorrect", "Score Card Correct"},
+        {"DrawNewCard", "Draw New Card"},
+        {"InstructionalCard", "Instructional Card"},
+        {"TimeLowLoop", "Time Low Loop"},
+        {"TearOff", "TearOff"},
+        {"ButtonDown", "ButtonDown"},
+        {"ButtonUp", "ButtonUp"},
+        {"SuccessfulFacebookShare", "Successful Facebook Share"},
         {"Print", "Print"},
     };
     EXPECT_EQ(ZEQSoundManager::soundFileNames(), expected);
@@ -128,8 +141,7 @@ TEST(ZEQSoundManager, AMissingSoundIsLoggedEachTimeAndNeverCached)
     manager.playSoundForKey("SoundPass");
     EXPECT_FALSE(manager.playerForKey("SoundPass"));
     ASSERT_EQ(log.lines().size(), 3u);
-    EXPECT_EQ(log.lines()[0].rfind("Cound not create player for sound file Pass (at (null)) – error ", 0), 0u)
-        << log.lines()[0];
+    EXPECT_EQ(log.lines()[0].rfind("Cound not create player for sound file Pass (at (null)) – error ", 0), 0u) << log.lines()[0];
 
     // A file that cannot be decoded is named with its location.
     ZEQFileIO::writeFileAtomically(folder.path() + "/Print.caf", std::string("not a sound"));

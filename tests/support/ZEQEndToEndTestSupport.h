@@ -55,10 +55,10 @@ inline std::string gameCommand(const std::string& appPath, const std::string& ho
     namespace fs = std::filesystem;
     fs::create_directories(home + "/runtime");
     fs::permissions(home + "/runtime", fs::perms::owner_all);
-    return "cd " + ZEQTest::shellQuote(output) + " && env XDG_RUNTIME_DIR=" + ZEQTest::shellQuote(home + "/runtime") +
-           " BROVIX_HOME=" + ZEQTest::shellQuote(home + "/container") + " BROVIX_ALBUM=" + ZEQTest::shellQuote(home + "/album") +
-           " QT_QPA_PLATFORM=offscreen BROVIX_CAPTURE=synthetic BROVIX_CONTENT_HOST=http://127.0.0.1:9/ timeout " +
-           std::to_string(timeoutSeconds) + " " + ZEQTest::shellQuote(appPath) + " " + arguments + " 2>" + ZEQTest::shellQuote(log);
+    return "cd " + ZEQTest::shellQuote(output) + " && env XDG_RUNTIME_DIR=" + ZEQTest::shellQuote(home + "/runtime")
+           + " BROVIX_HOME=" + ZEQTest::shellQuote(home + "/container") + " BROVIX_ALBUM=" + ZEQTest::shellQuote(home + "/album")
+           + " QT_QPA_PLATFORM=offscreen BROVIX_CAPTURE=synthetic BROVIX_CONTENT_HOST=http://127.0.0.1:9/ timeout "
+           + std::to_string(timeoutSeconds) + " " + ZEQTest::shellQuote(appPath) + " " + arguments + " 2>" + ZEQTest::shellQuote(log);
 }
 
 // Runs the game at `appPath` with the deck "Colours" in a fresh container under `home`, from

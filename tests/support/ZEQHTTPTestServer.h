@@ -73,10 +73,7 @@ public:
     int port() const { return m_port; }
     std::string baseURL() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
     // The address of a path on the server ("decks/a.zip" or "__truncate/decks/a.zip").
-    std::string url(const std::string& path) const
-    {
-        return baseURL() + (path.rfind('/', 0) == 0 ? path.substr(1) : path);
-    }
+    std::string url(const std::string& path) const { return baseURL() + (path.rfind('/', 0) == 0 ? path.substr(1) : path); }
 
     // How many requests asked for exactly this path ("/decks/a.zip") so far.
     int requestCount(const std::string& path) const

@@ -74,8 +74,8 @@ inline RGBFrame extractFrame(const std::string& path, double seconds, int width,
 {
     char position[32];
     std::snprintf(position, sizeof position, "%.3f", seconds);
-    std::string raw = runCommand(std::string("ffmpeg -v error -ss ") + position + " -i " + shellQuote(path) +
-                                 " -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+    std::string raw = runCommand(std::string("ffmpeg -v error -ss ") + position + " -i " + shellQuote(path)
+                                 + " -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
     RGBFrame frame;
     if (raw.size() != static_cast<std::size_t>(width) * height * 3)
         return frame;

@@ -83,17 +83,18 @@ inline bool playerIsFedAhead(const ZEQMoviePlayer& player)
 // each frame until the players' next pictures are decoded (a few seconds at most).
 // The player's own tests, below the view layer, step with it too, so it waits on the main queue
 // itself rather than through ui::Testing; screen tests pass ui::Testing::advance as the frame.
-inline void stepPlayers(const std::vector<const ZEQMoviePlayer*>& players, double seconds,
-                        const std::function<void(double)>& advanceFrame)
+inline void stepPlayers(const std::vector<const ZEQMoviePlayer*>& players, double seconds, const std::function<void(double)>& advanceFrame)
 {
     constexpr double frame = 1.0 / 60.0;
     for (double elapsed = 0; elapsed < seconds - 1e-9; elapsed += frame) {
-        ZEQQueue::runMainUntil([&] {
-            for (const auto* player : players)
-                if (player && !playerIsFedAhead(*player))
-                    return false;
-            return true;
-        }, 5.0);
+        ZEQQueue::runMainUntil(
+            [&] {
+                for (const auto* player : players)
+                    if (player && !playerIsFedAhead(*player))
+                        return false;
+                return true;
+            },
+            5.0);
         advanceFrame(frame);
     }
 }

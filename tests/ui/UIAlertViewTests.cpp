@@ -95,7 +95,7 @@ TEST(UIAlertView, CallbackFormReportsTheTappedIndexOnce)
     Testing::pressKey(Key::Escape);
     EXPECT_EQ(tapped, std::vector<long>{0});
     alert->tapButtonAtIndex(2);
-    EXPECT_EQ(tapped, std::vector<long>{0});  // already gone
+    EXPECT_EQ(tapped, std::vector<long>{0}); // already gone
 }
 
 TEST(UIAlertView, ProgrammaticDismissalSkipsClickedAndNewestAlertIsInFront)

@@ -30,7 +30,7 @@ TEST(UIAnimation, TimingCurvesStartAndEndInPlace)
     struct Case {
         const char* name;
         MediaTimingFunction curve;
-        double atQuarter;  // the curve at t = 0.25, worked out by bisection
+        double atQuarter; // the curve at t = 0.25, worked out by bisection
     };
     const Case cases[] = {
         {"linear", MediaTimingFunction::linear(), 0.25},
@@ -58,8 +58,13 @@ TEST(UIAnimation, ViewAnimationMovesFromWhatIsShownAndCompletesOnce)
     ZEQScopedVirtualClock clock;
     auto view = View::make({0, 0, 10, 10});
     std::vector<bool> finished;
-    View::animate(1.0, 0, CurveLinear, [&] { view->setCenter({105, 5}); }, [&](bool f) { finished.push_back(f); });
-    EXPECT_EQ(view->center().x, 105);  // the model value changes at once
+    View::animate(
+        1.0, 0, CurveLinear,
+        [&] {
+            view->setCenter({105, 5});
+        },
+        [&](bool f) { finished.push_back(f); });
+    EXPECT_EQ(view->center().x, 105); // the model value changes at once
     EXPECT_NEAR(x(*view), 5, 1e-9);
     Testing::advance(0.5);
     EXPECT_NEAR(x(*view), 55, 1e-6);
@@ -77,7 +82,12 @@ TEST(UIAnimation, OnScreenTheTimerDrivesEveryAnimationOfALayerAgain)
     for (double target : {60.0, 120.0, 30.0}) {
         SCOPED_TRACE(target);
         bool finished = false;
-        View::animate(0.05, [&] { view->setCenter({target, 5}); }, [&](bool) { finished = true; });
+        View::animate(
+            0.05,
+            [&] {
+                view->setCenter({target, 5});
+            },
+            [&](bool) { finished = true; });
         ASSERT_TRUE(ZEQQueue::runMainUntil([&] { return finished; }, 5.0)) << "the animation never ended";
         EXPECT_NEAR(x(*view), target, 1e-9);
         EXPECT_FALSE(view->layer().hasAnimations());
@@ -89,9 +99,19 @@ TEST(UIAnimation, InterruptedAnimationReportsNotFinishedAndTheNewOneStartsFromTh
     ZEQScopedVirtualClock clock;
     auto view = View::make({0, 0, 10, 10});
     std::vector<std::string> events;
-    View::animate(1.0, 0, CurveLinear, [&] { view->setCenter({105, 5}); }, [&](bool f) { events.push_back(f ? "first finished" : "first interrupted"); });
+    View::animate(
+        1.0, 0, CurveLinear,
+        [&] {
+            view->setCenter({105, 5});
+        },
+        [&](bool f) { events.push_back(f ? "first finished" : "first interrupted"); });
     Testing::advance(0.5);
-    View::animate(1.0, 0, CurveLinear, [&] { view->setCenter({5, 5}); }, [&](bool f) { events.push_back(f ? "second finished" : "second interrupted"); });
+    View::animate(
+        1.0, 0, CurveLinear,
+        [&] {
+            view->setCenter({5, 5});
+        },
+        [&](bool f) { events.push_back(f ? "second finished" : "second interrupted"); });
     // The second animation starts where the first had got to, not at the old model value.
     EXPECT_NEAR(x(*view), 55, 1e-6);
     Testing::advance(0.5);
@@ -107,12 +127,17 @@ TEST(UIAnimation, CompletionsRunInTheOrderTheAnimationsEnd)
     auto b = View::make();
     auto c = View::make();
     std::vector<std::string> order;
-    View::animate(0.5, 0.3, AnimationOptionsNone, [&] { a->setAlpha(0); }, [&](bool) { order.push_back("a ends at 0.8"); });
-    View::animate(0.2, [&] { b->setAlpha(0); }, [&](bool) { order.push_back("b ends at 0.2"); });
-    View::animate(0.6, [&] { c->setAlpha(0); }, [&](bool) {
-        order.push_back("c ends at 0.6");
-        View::animate(0.1, [&] { c->setAlpha(1); }, [&](bool) { order.push_back("chained ends at 0.7"); });
-    });
+    View::animate(
+        0.5, 0.3, AnimationOptionsNone, [&] { a->setAlpha(0); }, [&](bool) { order.push_back("a ends at 0.8"); });
+    View::animate(
+        0.2, [&] { b->setAlpha(0); }, [&](bool) { order.push_back("b ends at 0.2"); });
+    View::animate(
+        0.6, [&] { c->setAlpha(0); },
+        [&](bool) {
+            order.push_back("c ends at 0.6");
+            View::animate(
+                0.1, [&] { c->setAlpha(1); }, [&](bool) { order.push_back("chained ends at 0.7"); });
+        });
     Testing::advance(1.0);
     EXPECT_EQ(order, (std::vector<std::string>{"b ends at 0.2", "c ends at 0.6", "chained ends at 0.7", "a ends at 0.8"}));
 }
@@ -122,7 +147,12 @@ TEST(UIAnimation, DelayHoldsTheOldValueEvenWithoutDuration)
     ZEQScopedVirtualClock clock;
     auto view = View::make({0, 0, 10, 10});
     bool done = false;
-    View::animate(0, 0.4, CurveEaseIn, [&] { view->setFrame({0, -10, 10, 10}); }, [&](bool) { done = true; });
+    View::animate(
+        0, 0.4, CurveEaseIn,
+        [&] {
+            view->setFrame({0, -10, 10, 10});
+        },
+        [&](bool) { done = true; });
     Testing::advance(0.3);
     EXPECT_EQ(view->layer().presentation().position.y, 5);
     EXPECT_FALSE(done);
@@ -135,10 +165,12 @@ TEST(UIAnimation, ChangesWithoutDurationOrDelayHappenAtOnceAndCompleteOnTheNextT
 {
     auto view = View::make();
     int calls = 0;
-    View::animate(0, [&] { view->setAlpha(0.3); }, [&](bool finished) {
-        EXPECT_TRUE(finished);
-        ++calls;
-    });
+    View::animate(
+        0, [&] { view->setAlpha(0.3); },
+        [&](bool finished) {
+            EXPECT_TRUE(finished);
+            ++calls;
+        });
     EXPECT_FALSE(view->layer().hasAnimations());
     EXPECT_EQ(calls, 0);
     ZEQ_WAIT_UNTIL(calls == 1);
@@ -159,7 +191,7 @@ TEST(UIAnimation, KeyframePathFollowsTheCurve)
     Testing::advance(0.5);
     Point p = layer->presentation().position;
     EXPECT_NEAR(p.x, 50, 1e-6);
-    EXPECT_NEAR(p.y, 75, 1e-6);  // the cubic's middle, bowed towards its control points
+    EXPECT_NEAR(p.y, 75, 1e-6); // the cubic's middle, bowed towards its control points
     Testing::advance(0.6);
     EXPECT_EQ(layer->presentation().position, (Point{100, 0}));
 }
@@ -240,10 +272,10 @@ TEST(UIAnimation, ViewAnimationsRepeatAndReverse)
     struct Case {
         const char* name;
         AnimationOptions options;
-        double repeatCount;  // set inside the block (0: not set)
+        double repeatCount; // set inside the block (0: not set)
         bool spring;
-        std::vector<std::pair<double, double>> shown;  // (time, x shown then)
-        double endsAt;  // when the completion runs (0: not within the test)
+        std::vector<std::pair<double, double>> shown; // (time, x shown then)
+        double endsAt;                                // when the completion runs (0: not within the test)
     };
     const Case cases[] = {
         {"twice there and back", CurveLinear | Autoreverse, 2, false, {{0.5, 55}, {1.25, 80}, {2.5, 55}, {3.75, 30}}, 4},

@@ -151,7 +151,12 @@ TEST(UICollectionView, FlowLayoutFillsLinesAcrossAnyWidth)
         {"320: fourth starts line two", 320, ScrollDirection::Vertical, IndexPath::forItem(3, 0), {0, 110, 100, 100}, {320, 320}},
         {"375: three per line, wider gaps", 375, ScrollDirection::Vertical, IndexPath::forItem(2, 0), {275, 0, 100, 100}, {375, 320}},
         {"768: seven per line", 768, ScrollDirection::Vertical, IndexPath::forItem(6, 0), {668, 0, 100, 100}, {768, 210}},
-        {"768: last line keeps the minimum gap", 768, ScrollDirection::Vertical, IndexPath::forItem(8, 0), {110, 110, 100, 100}, {768, 210}},
+        {"768: last line keeps the minimum gap",
+         768,
+         ScrollDirection::Vertical,
+         IndexPath::forItem(8, 0),
+         {110, 110, 100, 100},
+         {768, 210}},
         {"horizontal: columns of three", 320, ScrollDirection::Horizontal, IndexPath::forItem(4, 0), {110, 150, 100, 100}, {320, 400}},
     };
     for (const auto& c : cases) {
@@ -241,7 +246,7 @@ TEST(UICollectionView, ClickSelectsOneItemAtATime)
 
     stage.items->selectable = false;
     Testing::tap(stage.screen(), {50, 50});
-    Testing::tap(stage.screen(), {160, 350}) ;
+    Testing::tap(stage.screen(), {160, 350});
     EXPECT_EQ(stage.items->calls.size(), 3u) << "refused, and a click between items selects nothing";
     Testing::drag(stage.screen(), {50, 150}, {50, 60}, 4);
     EXPECT_EQ(stage.items->calls.size(), 3u) << "a drag is no click";
@@ -257,9 +262,9 @@ TEST(UICollectionView, BatchUpdateMovesTheShownItemsWithAnAnimation)
     auto status = stage.collectionView->performBatchUpdates(
         [&] {
             auto& list = stage.items->sections[0];
-            list.erase(list.begin());                   // item 0 goes
-            list.insert(list.begin() + 2, "new");       // a new item 2
-            std::swap(list[2], list[3]);                // "item 3" and the new one trade places
+            list.erase(list.begin());             // item 0 goes
+            list.insert(list.begin() + 2, "new"); // a new item 2
+            std::swap(list[2], list[3]);          // "item 3" and the new one trade places
             stage.collectionView->deleteItemsAtIndexPaths({IndexPath::forItem(0, 0)});
             stage.collectionView->insertItemsAtIndexPaths({IndexPath::forItem(3, 0)});
             stage.collectionView->moveItemAtIndexPath(IndexPath::forItem(3, 0), IndexPath::forItem(2, 0));

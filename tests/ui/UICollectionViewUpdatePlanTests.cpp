@@ -26,7 +26,11 @@ TEST(UICollectionViewUpdatePlan, RefusesChangesThatDisagreeWithTheCounts)
     };
     const Case cases[] = {
         {"an insert the data source does not have", {3}, {3}, {{at(1)}, {}, {}}, "invalid number of items in section 0"},
-        {"a delete without an insert", {3}, {3}, {{}, {at(0)}, {}}, "(3) must be equal to the number of items contained in that section before the update (3)"},
+        {"a delete without an insert",
+         {3},
+         {3},
+         {{}, {at(0)}, {}},
+         "(3) must be equal to the number of items contained in that section before the update (3)"},
         {"a move out of a section that did not shrink", {2, 2}, {2, 2}, {{}, {}, {{at(0, 0), at(0, 1)}}}, "(0 moved in, 1 moved out)"},
         {"sections appear", {2}, {2, 0}, {}, "number of sections changed from 1 to 2"},
         {"delete beyond the end", {2}, {1}, {{}, {at(2)}, {}}, "attempt to delete item 2 of section 0"},
@@ -75,7 +79,8 @@ TEST(UICollectionViewUpdatePlan, ItemsThatStayKeepTheirOrderAroundTheChanges)
                     EXPECT_FALSE(after);
                 } else {
                     // 100 + n: item n of the next section.
-                    IndexPath wanted = expected >= 100 ? at(expected - 100, static_cast<long>(section) + 1) : at(expected, static_cast<long>(section));
+                    IndexPath wanted = expected >= 100 ? at(expected - 100, static_cast<long>(section) + 1)
+                                                       : at(expected, static_cast<long>(section));
                     EXPECT_EQ(after, wanted) << "item " << item << " of section " << section;
                 }
             }

@@ -94,7 +94,7 @@ TEST(UIControls, SwitchTurnsOverOnClick)
     EXPECT_EQ(values, (std::vector<bool>{true, false}));
     toggle->setOn(true);
     EXPECT_TRUE(toggle->isOn());
-    EXPECT_EQ(values.size(), 2u);  // set by code: no action
+    EXPECT_EQ(values.size(), 2u); // set by code: no action
 }
 
 TEST(UIControls, CircularProgressKeepsItsRangeAndFillsOverTime)

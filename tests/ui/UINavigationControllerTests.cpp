@@ -62,7 +62,7 @@ public:
         m_log.push_back("shown " + static_cast<Page&>(controller).name());
     }
     std::shared_ptr<AnimatedTransitioning> navigationControllerAnimationControllerForOperation(NavigationController&, NavigationOperation,
-                                                                                              ViewController&, ViewController&) override
+                                                                                               ViewController&, ViewController&) override
     {
         return animator;
     }
@@ -106,7 +106,7 @@ TEST(UINavigationController, PushAndPopWithoutAnimation)
     EXPECT_EQ(popped, deck);
     EXPECT_EQ(f.log, (Log{"deck will disappear", "shelf will appear", "deck did disappear", "shelf did appear", "shown shelf"}));
     EXPECT_EQ(deck->parentViewController(), nullptr);
-    EXPECT_EQ(f.navigation->popViewControllerAnimated(false), nullptr);  // the root stays
+    EXPECT_EQ(f.navigation->popViewControllerAnimated(false), nullptr); // the root stays
 }
 
 TEST(UINavigationController, TransitionReportedTwiceCompletesOnce)

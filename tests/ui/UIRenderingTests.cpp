@@ -141,10 +141,8 @@ TEST(UIRendering, OpacityClippingAndOrderCombine)
     ZEQImage image = root->renderImage(true, 1);
     keep(image, "clipping.png");
     const Case cases[] = {
-        {"outside the clip", {5, 50}, 0xFFFFFFFF},
-        {"rounded corner cut away", {11, 11}, 0xFFFFFFFF},
-        {"inside the clip", {30, 30}, 0xFF0000FF},
-        {"red over blue at half opacity", {60, 60}, 0xFF800080},
+        {"outside the clip", {5, 50}, 0xFFFFFFFF}, {"rounded corner cut away", {11, 11}, 0xFFFFFFFF},
+        {"inside the clip", {30, 30}, 0xFF0000FF}, {"red over blue at half opacity", {60, 60}, 0xFF800080},
         {"red over white", {95, 95}, 0xFFFF8080},
     };
     for (const auto& c : cases) {
@@ -318,7 +316,9 @@ TEST(UIRendering, AFlippedScreenWhoseContentMovesIsPicturedAnewEachFrame)
     bar.setCenter({resting.x, resting.y + 120});
     View::animate(1.0, 0, CurveLinear, [&] { bar.setCenter(resting); });
 
-    auto turn = [&](double degrees) { deck->layer().setTransform(Transform3D::makePerspective(500).rotated(degreesToRadians(degrees), 0, 1, 0)); };
+    auto turn = [&](double degrees) {
+        deck->layer().setTransform(Transform3D::makePerspective(500).rotated(degreesToRadians(degrees), 0, 1, 0));
+    };
     auto drawBoth = [&](const std::string& name) {
         ZEQImage exact;
         {
@@ -409,7 +409,7 @@ TEST(UIRendering, ARepaintCoversWhereAChangedLayerWasAndWhereItGoes)
     auto window = std::make_shared<Window>(Rect{0, 0, 320, 480});
     auto box = View::make({10, 20, 40, 30});
     box->setBackgroundColor(ZEQColor::white());
-    auto child = View::make({30, 25, 20, 10});  // reaches out of the box
+    auto child = View::make({30, 25, 20, 10}); // reaches out of the box
     child->setBackgroundColor(ZEQColor::black());
     box->addSubview(child);
     window->addSubview(box);
@@ -558,16 +558,17 @@ TEST(UIRendering, AScreenTornDownGivesItsLargeImagesBackOffTheMainThread)
             std::vector<std::uint32_t> pixels;
         };
         auto* owner = new Owner{freed, name, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, 0xFF2040E0)};
-        QImage pixels(reinterpret_cast<uchar*>(owner->pixels.data()), width, height, width * 4, QImage::Format_ARGB32_Premultiplied,
-                      [](void* info) {
-                          auto* owner = static_cast<Owner*>(info);
-                          {
-                              std::lock_guard lock(owner->freed->mutex);
-                              owner->freed->threads[owner->name] = std::this_thread::get_id();
-                          }
-                          delete owner;
-                      },
-                      owner);
+        QImage pixels(
+            reinterpret_cast<uchar*>(owner->pixels.data()), width, height, width * 4, QImage::Format_ARGB32_Premultiplied,
+            [](void* info) {
+                auto* owner = static_cast<Owner*>(info);
+                {
+                    std::lock_guard lock(owner->freed->mutex);
+                    owner->freed->threads[owner->name] = std::this_thread::get_id();
+                }
+                delete owner;
+            },
+            owner);
         return ZEQImageQt::fromQImage(pixels, 1);
     };
     {

@@ -138,7 +138,8 @@ TEST(UIScrollView, PullPastTheTopStretchesAndSpringsBackToTheInset)
         EXPECT_NEAR(stage.scrollView->contentOffset().y, c.restsAt, 1);
         EXPECT_FALSE(stage.scrollView->isDecelerating());
         if (c.heldAt != c.restsAt) {
-            EXPECT_EQ(log->calls, (Calls{"willBeginDragging", "didEndDragging decelerating", "willBeginDecelerating", "didEndDecelerating"}));
+            EXPECT_EQ(log->calls,
+                      (Calls{"willBeginDragging", "didEndDragging decelerating", "willBeginDecelerating", "didEndDecelerating"}));
         }
     }
 }
@@ -258,7 +259,8 @@ TEST(UIScrollView, AnimatedInsetChangeSlidesTheContentBack)
     stage.scrollView->setContentInset({110, 0, 0, 0});
     stage.scrollView->setContentOffset({0, -110});
     bool done = false;
-    View::animate(0.2, 0, CurveLinear, [&] { stage.scrollView->setContentInset({}); }, [&](bool) { done = true; });
+    View::animate(
+        0.2, 0, CurveLinear, [&] { stage.scrollView->setContentInset({}); }, [&](bool) { done = true; });
     EXPECT_EQ(stage.scrollView->contentOffset().y, 0) << "the model offset moves into the new range at once";
     EXPECT_NEAR(stage.scrollView->layer().presentation().bounds.origin.y, -110, 1e-6);
     Testing::advance(0.1);

@@ -109,8 +109,7 @@ TEST(UITestingStage, SteppingToDeadlinesFiresATimerDueMidFrameAtItsDeadline)
     const double start = clock->monotonicSeconds();
     std::vector<double> firedAt;
     // Due halfway through the second frame.
-    auto timer = ZEQTimer::scheduled(1.5 / 60, false, ZEQQueue::main(),
-                                     [&] { firedAt.push_back(clock->monotonicSeconds() - start); });
+    auto timer = ZEQTimer::scheduled(1.5 / 60, false, ZEQQueue::main(), [&] { firedAt.push_back(clock->monotonicSeconds() - start); });
     Testing::stepToDeadlines(0.1);
     ASSERT_EQ(firedAt.size(), 1u);
     EXPECT_GE(firedAt[0], 1.5 / 60);

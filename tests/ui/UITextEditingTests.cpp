@@ -24,7 +24,7 @@ std::string describe(TextRange range, const std::string& replacement)
 class FieldRecorder : public TextFieldDelegate {
 public:
     Calls changes;
-    std::optional<std::string> refused;  // a replacement this delegate refuses
+    std::optional<std::string> refused; // a replacement this delegate refuses
     bool textFieldShouldChangeCharactersInRange(TextField&, TextRange range, const std::string& replacement) override
     {
         changes.push_back(describe(range, replacement));
@@ -73,12 +73,12 @@ Press shift(Key key)
 
 struct EditCase {
     const char* name;
-    std::string start;  // editing begins with the caret at its end
+    std::string start; // editing begins with the caret at its end
     std::vector<Press> presses;
     std::string text;
     TextRange selection;
-    Calls changes;      // what the delegate was asked, in order
-    std::string clipboard = {};  // on the clipboard before the presses, when not empty
+    Calls changes;              // what the delegate was asked, in order
+    std::string clipboard = {}; // on the clipboard before the presses, when not empty
 };
 
 // Each case in a fresh editor of the kind (a text field or a text view) with a delegate that
@@ -110,28 +110,56 @@ void runEditCases(const std::vector<EditCase>& cases, Rect frame)
 
 TEST(UITextEditing, KeySequencesInATextField)
 {
-    const std::string accented = "cafe\u0301";        // "e" and a combining acute accent
-    const std::string thumb = "ok\U0001F44D\U0001F3FD";  // a thumb with a skin tone
+    const std::string accented = "cafe\u0301";          // "e" and a combining acute accent
+    const std::string thumb = "ok\U0001F44D\U0001F3FD"; // a thumb with a skin tone
     const std::vector<EditCase> cases = {
         {"typing in the middle", "Hllo", {{Key::Home}, {Key::Right}, type("e")}, "Hello", {2, 0}, {"1+0 'e'"}},
-        {"shift and arrows select, typing replaces the selection", "Hello world",
-         {shift(Key::Left), shift(Key::Left), shift(Key::Left), shift(Key::Left), shift(Key::Left), type("there")}, "Hello there", {11, 0},
+        {"shift and arrows select, typing replaces the selection",
+         "Hello world",
+         {shift(Key::Left), shift(Key::Left), shift(Key::Left), shift(Key::Left), shift(Key::Left), type("there")},
+         "Hello there",
+         {11, 0},
          {"6+5 'there'"}},
-        {"an arrow without shift leaves the selection at its side", "abcd", {{Key::SelectAll}, {Key::Left}, type("x")}, "xabcd", {1, 0},
+        {"an arrow without shift leaves the selection at its side",
+         "abcd",
+         {{Key::SelectAll}, {Key::Left}, type("x")},
+         "xabcd",
+         {1, 0},
          {"0+0 'x'"}},
-        {"shift and home select to the start; delete removes it", "abc", {{Key::Left}, shift(Key::Home), {Key::Delete}}, "c", {0, 0},
+        {"shift and home select to the start; delete removes it",
+         "abc",
+         {{Key::Left}, shift(Key::Home), {Key::Delete}},
+         "c",
+         {0, 0},
          {"0+2 ''"}},
         {"backspace takes an accented letter whole", accented, {{Key::Backspace}}, "caf", {3, 0}, {"3+2 ''"}},
         {"backspace takes an emoji with its skin tone whole", thumb, {{Key::Backspace}}, "ok", {2, 0}, {"2+2 ''"}},
-        {"arrows step over an accented letter", accented + "!", {{Key::Left}, {Key::Left}, type("x")}, "cafx" + std::string("e\u0301") + "!",
-         {4, 0}, {"3+0 'x'"}},
+        {"arrows step over an accented letter",
+         accented + "!",
+         {{Key::Left}, {Key::Left}, type("x")},
+         "cafx" + std::string("e\u0301") + "!",
+         {4, 0},
+         {"3+0 'x'"}},
         {"delete takes the emoji after the caret", "\U0001F44D\U0001F3FD!", {{Key::Home}, {Key::Delete}}, "!", {0, 0}, {"0+2 ''"}},
         {"backspace at the start asks nothing", "ab", {{Key::Home}, {Key::Backspace}}, "ab", {0, 0}, {}},
-        {"cut and paste twice", "one two", {{Key::SelectAll}, {Key::Cut}, {Key::Paste}, {Key::Paste}}, "one twoone two", {14, 0},
+        {"cut and paste twice",
+         "one two",
+         {{Key::SelectAll}, {Key::Cut}, {Key::Paste}, {Key::Paste}},
+         "one twoone two",
+         {14, 0},
          {"0+7 ''", "0+0 'one two'", "7+0 'one two'"}},
-        {"copy a selection and paste it at the start", "ab", {shift(Key::Left), {Key::Copy}, {Key::Home}, {Key::Paste}}, "bab", {1, 0},
+        {"copy a selection and paste it at the start",
+         "ab",
+         {shift(Key::Left), {Key::Copy}, {Key::Home}, {Key::Paste}},
+         "bab",
+         {1, 0},
          {"0+0 'b'"}},
-        {"a pasted line feed becomes a space in one line", "say ", {{Key::Paste}}, "say two lines", {13, 0}, {"4+0 'two lines'"},
+        {"a pasted line feed becomes a space in one line",
+         "say ",
+         {{Key::Paste}},
+         "say two lines",
+         {13, 0},
+         {"4+0 'two lines'"},
          "two\nlines"},
         {"end after home", "abc", {{Key::Home}, {Key::End}, type("!")}, "abc!", {4, 0}, {"3+0 '!'"}},
     };
@@ -145,7 +173,11 @@ TEST(UITextEditing, KeySequencesInATextView)
         {"home goes to the start of the caret's line", "abc\ndef", {{Key::Home}, type(">")}, "abc\n>def", {5, 0}, {"4+0 '>'"}},
         {"down from the first line", "abc\nabc", {{Key::Home}, {Key::Up}, {Key::Down}, type("x")}, "abc\nxabc", {5, 0}, {"4+0 'x'"}},
         {"return splits a line", "ab", {{Key::Left}, {Key::Return}}, "a\nb", {2, 0}, {"1+0 '\n'"}},
-        {"shift and down select to the next line", "one\ntwo", {{Key::Up}, {Key::Home}, shift(Key::Down), {Key::Backspace}}, "two", {0, 0},
+        {"shift and down select to the next line",
+         "one\ntwo",
+         {{Key::Up}, {Key::Home}, shift(Key::Down), {Key::Backspace}},
+         "two",
+         {0, 0},
          {"0+4 ''"}},
         {"a pasted line feed stays", "", {{Key::Paste}}, "two\nlines", {9, 0}, {"0+0 'two\nlines'"}, "two\r\nlines"},
     };

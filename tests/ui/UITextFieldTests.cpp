@@ -65,10 +65,10 @@ struct KeyboardLog {
     std::vector<ZEQObserverToken> tokens;
     KeyboardLog()
     {
-        for (const char* name : {KeyboardWillShowNotification, KeyboardDidShowNotification, KeyboardWillHideNotification,
-                                 KeyboardDidHideNotification}) {
+        for (const char* name :
+             {KeyboardWillShowNotification, KeyboardDidShowNotification, KeyboardWillHideNotification, KeyboardDidHideNotification}) {
             tokens.push_back(ZEQNotificationCenter::defaultCenter().addObserverForName(name, nullptr, [this](const ZEQNotification& note) {
-                names.push_back(note.name.substr(10));  // without "UIKeyboard"
+                names.push_back(note.name.substr(10)); // without "UIKeyboard"
                 EXPECT_TRUE(note.value<Rect>(KeyboardFrameEndUserInfoKey));
                 EXPECT_EQ(*note.value<double>(KeyboardAnimationDurationUserInfoKey), 0.25);
             }));
@@ -91,10 +91,10 @@ TEST(UITextField, ClickStartsEditingAndTypingAsksTheDelegate)
     EXPECT_TRUE(stage.first->isEditing());
     Testing::pressKey(Key::Other, "Wü");
     Testing::pressKey(Key::Space, " ");
-    Testing::pressKey(Key::Other, "rfel");  // would make 7 characters: refused
+    Testing::pressKey(Key::Other, "rfel"); // would make 7 characters: refused
     Testing::pressKey(Key::Other, "rf");
     Testing::pressKey(Key::Backspace);
-    Testing::pressKey(Key::Other, "\t");  // a control character types nothing
+    Testing::pressKey(Key::Other, "\t"); // a control character types nothing
     EXPECT_EQ(stage.first->text(), "Wü r");
     EXPECT_EQ(limiter->calls, (Names{"shouldBegin", "didBegin", "change 0+0 'Wü'", "change 2+0 ' '", "change 3+0 'rfel'", "change 3+0 'rf'",
                                      "change 4+1 ''"}));

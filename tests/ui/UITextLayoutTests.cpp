@@ -22,7 +22,7 @@ namespace {
 struct LayoutCase {
     const char* name;
     std::string text;
-    bool roundTrips;  // every position is a caret stop and its place on a line of its own
+    bool roundTrips; // every position is a caret stop and its place on a line of its own
 };
 
 std::vector<LayoutCase> layoutCases()
@@ -32,10 +32,13 @@ std::vector<LayoutCase> layoutCases()
         {"a word wider than a line", "Short " + std::string(80, 'W') + " short", true},
         {"leading and doubled spaces", "   two  spaces  between   words   ", true},
         {"hyphenated words", "well-known long-standing state-of-the-art ready-made", true},
-        {"Chinese without spaces", "\u6211\u4eec\u4e00\u8d77\u53bb\u516c\u56ed\u6563\u6b65\u5427\u4eca\u5929\u5929\u6c14\u5f88\u597d\u6211\u4eec\u4e00\u8d77\u53bb\u516c\u56ed", true},
+        {"Chinese without spaces",
+         "\u6211\u4eec\u4e00\u8d77\u53bb\u516c\u56ed\u6563\u6b65\u5427\u4eca\u5929\u5929\u6c14\u5f88\u597d\u6211\u4eec\u4e00\u8d77\u53bb\u516c\u56ed",
+         true},
         {"emoji outside the basic plane", "Party \U0001F389 time \U0001F600\U0001F600\U0001F600 with friends \U0001F642 and cake", false},
         {"combining marks", "Cafe\u0301 na\u0131\u0308ve re\u0301sume\u0301 cre\u0300me bru\u0302le\u0301e", false},
-        {"Arabic and Latin mixed", "Hello \u0645\u0631\u062d\u0628\u0627 \u0628\u0643\u0645 world \u0641\u064a \u0627\u0644\u0644\u0639\u0628\u0629 again", false},
+        {"Arabic and Latin mixed",
+         "Hello \u0645\u0631\u062d\u0628\u0627 \u0628\u0643\u0645 world \u0641\u064a \u0627\u0644\u0644\u0639\u0628\u0629 again", false},
         {"a line separator", std::string("first part\u2028second part"), false},
     };
 }
@@ -82,7 +85,8 @@ TEST(UITextLayout, EachCaretPlaceGivesItsPositionBack)
         SCOPED_TRACE(c.name);
         for (auto alignment : {TextAlignment::Left, TextAlignment::Center}) {
             const detail::TextLines lines(c.text, Font::systemFont(17), 140, true, alignment);
-            const std::size_t length = detail::positionOfUtf16Index(QString::fromStdString(c.text), static_cast<int>(QString::fromStdString(c.text).size()));
+            const std::size_t length = detail::positionOfUtf16Index(QString::fromStdString(c.text),
+                                                                    static_cast<int>(QString::fromStdString(c.text).size()));
             double lastTop = -1;
             double lastX = -1e9;
             for (std::size_t position = 0; position <= length; ++position) {
@@ -154,7 +158,8 @@ TEST(UITextLayout, ALongDescriptionIsDrawnAFewLinesAtATimeWhereverItIsScrolled)
             drawnHeight += view->bounds().height();
         EXPECT_LE(drawnHeight, 4 * textView->bounds().height()) << "only lines near the visible area have pictures";
         const ZEQImage picture = detail::renderLayerImage(textView->layer(), false, 2);
-        Testing::writePNG(picture, std::filesystem::temp_directory_path().string() + "/brovix-long-text-" + std::to_string(fraction) + ".png");
+        Testing::writePNG(picture,
+                          std::filesystem::temp_directory_path().string() + "/brovix-long-text-" + std::to_string(fraction) + ".png");
         EXPECT_GT(inkedPixels(picture), 500) << "the visible lines are drawn";
     }
 }
@@ -194,7 +199,8 @@ int colouredPixels(const ZEQImage& picture)
         for (int x = 0; x < picture.pixelWidth(); ++x) {
             const std::uint32_t pixel = picture.pixel(x, y);
             const int alpha = static_cast<int>(pixel >> 24);
-            const int red = static_cast<int>((pixel >> 16) & 0xFF), green = static_cast<int>((pixel >> 8) & 0xFF), blue = static_cast<int>(pixel & 0xFF);
+            const int red = static_cast<int>((pixel >> 16) & 0xFF), green = static_cast<int>((pixel >> 8) & 0xFF),
+                      blue = static_cast<int>(pixel & 0xFF);
             coloured += alpha > 0xC0 && std::max({red, green, blue}) - std::min({red, green, blue}) > 80;
         }
     }

@@ -67,7 +67,7 @@ TEST(UITextView, EditableTextTakesLinesAndGrowsItsContent)
 TEST(UITextView, EditingBringsTheKeyboardNotices)
 {
     ZEQScopedVirtualClock clock;
-    Testing::advance(0.3);  // notices still on their way from earlier editing
+    Testing::advance(0.3); // notices still on their way from earlier editing
     ASSERT_FALSE(Keyboard::isShown());
     UITestStage stage;
     auto textView = std::make_shared<TextView>(Rect{20, 100, 280, 120});

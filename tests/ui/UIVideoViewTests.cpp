@@ -143,13 +143,33 @@ TEST(UIVideoView, GravityAndMirroringPlaceThePicture)
     };
     const Case cases[] = {
         // 100 x 75 in the middle of the square: white bars above and below.
-        {"aspect", VideoGravity::ResizeAspect, false, true, {{{25, 5}, Hue::White}, {{25, 50}, Hue::Red}, {{75, 50}, Hue::Blue}, {{75, 95}, Hue::White}}},
+        {"aspect",
+         VideoGravity::ResizeAspect,
+         false,
+         true,
+         {{{25, 5}, Hue::White}, {{25, 50}, Hue::Red}, {{75, 50}, Hue::Blue}, {{75, 95}, Hue::White}}},
         // 133 x 100, cut at the sides: the corners are covered.
-        {"aspect-fill", VideoGravity::ResizeAspectFill, false, true, {{{3, 3}, Hue::Red}, {{40, 50}, Hue::Red}, {{60, 50}, Hue::Blue}, {{97, 97}, Hue::Blue}}},
-        {"resize", VideoGravity::Resize, false, true, {{{3, 3}, Hue::Red}, {{44, 97}, Hue::Red}, {{56, 3}, Hue::Blue}, {{97, 97}, Hue::Blue}}},
-        {"resize-mirrored", VideoGravity::Resize, true, true, {{{3, 3}, Hue::Blue}, {{44, 97}, Hue::Blue}, {{56, 3}, Hue::Red}, {{97, 97}, Hue::Red}}},
+        {"aspect-fill",
+         VideoGravity::ResizeAspectFill,
+         false,
+         true,
+         {{{3, 3}, Hue::Red}, {{40, 50}, Hue::Red}, {{60, 50}, Hue::Blue}, {{97, 97}, Hue::Blue}}},
+        {"resize",
+         VideoGravity::Resize,
+         false,
+         true,
+         {{{3, 3}, Hue::Red}, {{44, 97}, Hue::Red}, {{56, 3}, Hue::Blue}, {{97, 97}, Hue::Blue}}},
+        {"resize-mirrored",
+         VideoGravity::Resize,
+         true,
+         true,
+         {{{3, 3}, Hue::Blue}, {{44, 97}, Hue::Blue}, {{56, 3}, Hue::Red}, {{97, 97}, Hue::Red}}},
         {"movie-picture", VideoGravity::ResizeAspect, false, false, {{{25, 5}, Hue::White}, {{25, 50}, Hue::Red}, {{75, 50}, Hue::Blue}}},
-        {"movie-picture-mirrored-fill", VideoGravity::ResizeAspectFill, true, false, {{{3, 3}, Hue::Blue}, {{40, 50}, Hue::Blue}, {{60, 50}, Hue::Red}}},
+        {"movie-picture-mirrored-fill",
+         VideoGravity::ResizeAspectFill,
+         true,
+         false,
+         {{{3, 3}, Hue::Blue}, {{40, 50}, Hue::Blue}, {{60, 50}, Hue::Red}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

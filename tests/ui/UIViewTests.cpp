@@ -89,7 +89,7 @@ TEST(UIView, HitTestingFindsTheDeepestInteractiveView)
     panel->addSubview(hidden);
     panel->addSubview(inert);
     EXPECT_EQ(root->hitTest({65, 65}), button.get());
-    EXPECT_EQ(root->hitTest({120, 120}), panel.get());  // the inert view lets the touch through
+    EXPECT_EQ(root->hitTest({120, 120}), panel.get()); // the inert view lets the touch through
     EXPECT_EQ(root->hitTest({10, 10}), root.get());
     EXPECT_EQ(root->hitTest({250, 10}), nullptr);
 }
@@ -192,6 +192,6 @@ TEST(UIView, DebugBuildsStopAtViewCallsFromOtherThreads)
     auto view = View::make({0, 0, 10, 10});
     EXPECT_DEATH(std::thread([&] { view->addSubview(View::make()); }).join(), "off the main thread");
     EXPECT_DEATH(std::thread([&] { view->layer().setOpacity(0.5); }).join(), "off the main thread");
-    view->layer().setOpacity(0.5);  // the main thread may
+    view->layer().setOpacity(0.5); // the main thread may
 #endif
 }

@@ -43,8 +43,9 @@ std::optional<std::string> inFolder(const std::optional<std::string>& folder, co
 
 ZEQError fileNotFoundError(const std::string& path)
 {
-    return ZEQFileError(ZEQFileNoSuchFileError, path, "The file \u201c" + ZEQDeckFolder::lastPathComponent(path)
-                                                          + "\u201d couldn\u2019t be opened because there is no such file.");
+    return ZEQFileError(ZEQFileNoSuchFileError, path,
+                        "The file \u201c" + ZEQDeckFolder::lastPathComponent(path)
+                            + "\u201d couldn\u2019t be opened because there is no such file.");
 }
 
 // The cache's answer to a look-up, waited for on the calling (image-processing) thread. The
@@ -57,14 +58,13 @@ ZEQImage waitForCachedImage(ZEQImageCache& cache, const std::string& key, bool m
     };
     auto answer = std::make_shared<Answer>();
     ZEQSemaphore answered;
-    cache.imageForKeyMemoryCachedCompletionHandler(
-        key, memoryCached, [answer, answered](ZEQImage image, std::optional<ZEQError>) {
-            {
-                std::lock_guard lock(answer->mutex);
-                answer->image = std::move(image);
-            }
-            answered.signal();
-        });
+    cache.imageForKeyMemoryCachedCompletionHandler(key, memoryCached, [answer, answered](ZEQImage image, std::optional<ZEQError>) {
+        {
+            std::lock_guard lock(answer->mutex);
+            answer->image = std::move(image);
+        }
+        answered.signal();
+    });
     if (!answered.wait(kCacheAnswerTimeoutSeconds))
         return ZEQImage();
     std::lock_guard lock(answer->mutex);
@@ -80,8 +80,7 @@ void waitForCache(const std::function<void(ZEQImageCache::ErrorCompletion)>& ope
 }
 
 // Reads and decodes one artwork file under a coordinated read with the deck as presenter.
-ZEQImage readArtworkFile(const std::shared_ptr<ZEQDeck>& deck, const std::optional<std::string>& url,
-                         std::optional<ZEQError>* error)
+ZEQImage readArtworkFile(const std::shared_ptr<ZEQDeck>& deck, const std::optional<std::string>& url, std::optional<ZEQError>* error)
 {
     ZEQImage image;
     if (url) {
@@ -107,15 +106,15 @@ void deleteOneAfterAnother(std::shared_ptr<ZEQDeck> deck, std::vector<std::optio
         return;
     }
     std::optional<std::string> url = urls[index];
-    deck->deleteImageAtURL(url, [deck, urls = std::move(urls), index, completion = std::move(completion)](
-                                    std::optional<ZEQError> error) mutable {
-        if (error) {
-            if (completion)
-                completion(error);
-            return;
-        }
-        deleteOneAfterAnother(std::move(deck), std::move(urls), index + 1, std::move(completion));
-    });
+    deck->deleteImageAtURL(
+        url, [deck, urls = std::move(urls), index, completion = std::move(completion)](std::optional<ZEQError> error) mutable {
+            if (error) {
+                if (completion)
+                    completion(error);
+                return;
+            }
+            deleteOneAfterAnother(std::move(deck), std::move(urls), index + 1, std::move(completion));
+        });
 }
 
 } // namespace
@@ -182,7 +181,7 @@ bool ZEQDeck::memoryCacheImageForURL(const std::string& url) const
 std::string ZEQDeck::keyForURL(const std::string& url) const
 {
     return deckIdentifier() + "-" + ZEQDeckFolder::deletingPathExtension(ZEQDeckFolder::lastPathComponent(url)) + "-"
-        + selectedLocalization();
+           + selectedLocalization();
 }
 
 ZEQSize ZEQDeck::thumbnailSize()
@@ -300,8 +299,7 @@ void ZEQDeck::loadImageWithURL(const std::optional<std::string>& imageURL, const
     }
 
     auto deck = shared_from_this();
-    imageProcessingQueue().async([deck, cache, imageURL, overlayName, cached, memoryCached, key,
-                                  completion = std::move(completion)] {
+    imageProcessingQueue().async([deck, cache, imageURL, overlayName, cached, memoryCached, key, completion = std::move(completion)] {
         // The cache is asked unless it can tell at once that it has nothing: its answer comes
         // through its own queue and the main queue, which costs more than a miss is worth.
         if (cached && !cache->surelyLacksImageForKey(key)) {
@@ -354,8 +352,7 @@ ZEQImage ZEQDeck::overlayForName(const std::string& name)
         NSFileCoordinator::coordinateReadingItemAtURL(*contents, 0, shared_from_this(), &error, [&](const std::string& folder) {
             if (lookUp(folder, localization) || localization == kEnglish)
                 return;
-            ZEQLog(function + " - " + identifier + ": No overlay found for localization '" + localization
-                   + "'. Trying english default.");
+            ZEQLog(function + " - " + identifier + ": No overlay found for localization '" + localization + "'. Trying english default.");
             if (!lookUp(folder, kEnglish))
                 error = fileNotFoundError(fileName);
         });
@@ -413,12 +410,9 @@ void ZEQDeck::saveImageToURLCompletionHandler(const ZEQImage& image, const std::
     const std::string key = keyForURL(*imageURL);
     auto cache = ZEQImageCache::sharedCache();
     auto deck = shared_from_this();
-    imageProcessingQueue().async([deck, cache, image, url = *imageURL, cached, memoryCached, key,
-                                  completion = std::move(completion)] {
+    imageProcessingQueue().async([deck, cache, image, url = *imageURL, cached, memoryCached, key, completion = std::move(completion)] {
         if (cached) {
-            waitForCache([&](ZEQImageCache::ErrorCompletion answer) {
-                cache->setImage(image, key, memoryCached, std::move(answer));
-            });
+            waitForCache([&](ZEQImageCache::ErrorCompletion answer) { cache->setImage(image, key, memoryCached, std::move(answer)); });
         }
         auto png = image.pngData();
         if (!png) {
@@ -432,30 +426,29 @@ void ZEQDeck::saveImageToURLCompletionHandler(const ZEQImage& image, const std::
         NSFileCoordinator::coordinateWritingItemAtURL(folder, 0, deck, &coordinationError, [&](const std::string& path) {
             std::error_code created;
             fs::create_directories(path, created);
-            writeError = ZEQFileIO::writeFileAtomically(ZEQDeckFolder::appendingPathComponent(path, fileName), png.value())
-                             .optionalError();
+            writeError = ZEQFileIO::writeFileAtomically(ZEQDeckFolder::appendingPathComponent(path, fileName), png.value()).optionalError();
         });
         answerOnMainQueue(completion, coordinationError ? coordinationError : writeError);
     });
 }
 
-void ZEQDeck::saveImage(const ZEQImage& image, const std::optional<std::string>& imageURL,
-                        const std::optional<std::string>& thumbnailURL, ZEQDeckCompletion completion)
+void ZEQDeck::saveImage(const ZEQImage& image, const std::optional<std::string>& imageURL, const std::optional<std::string>& thumbnailURL,
+                        ZEQDeckCompletion completion)
 {
     auto deck = shared_from_this();
-    saveImageToURLCompletionHandler(image, imageURL, [deck, image, thumbnailURL, completion = std::move(completion)](
-                                                         std::optional<ZEQError> error) mutable {
-        if (error || !thumbnailURL) {
-            if (completion)
-                completion(error);
-            return;
-        }
-        // Scaling is image work: it belongs on the deck's queue, not on the main thread.
-        deck->imageProcessingQueue().async([deck, image, thumbnailURL, completion = std::move(completion)]() mutable {
-            ZEQImage thumbnail = UIImage::resizedImageWithSize(image, thumbnailSize());
-            deck->saveImageToURLCompletionHandler(thumbnail, thumbnailURL, std::move(completion));
+    saveImageToURLCompletionHandler(
+        image, imageURL, [deck, image, thumbnailURL, completion = std::move(completion)](std::optional<ZEQError> error) mutable {
+            if (error || !thumbnailURL) {
+                if (completion)
+                    completion(error);
+                return;
+            }
+            // Scaling is image work: it belongs on the deck's queue, not on the main thread.
+            deck->imageProcessingQueue().async([deck, image, thumbnailURL, completion = std::move(completion)]() mutable {
+                ZEQImage thumbnail = UIImage::resizedImageWithSize(image, thumbnailSize());
+                deck->saveImageToURLCompletionHandler(thumbnail, thumbnailURL, std::move(completion));
+            });
         });
-    });
 }
 
 // --- Deletion and invalidation ---
@@ -472,19 +465,16 @@ void ZEQDeck::deleteImageAtURL(const std::optional<std::string>& imageURL, ZEQDe
     auto deck = shared_from_this();
     imageProcessingQueue().async([deck, cache, url = *imageURL, cached, key, completion = std::move(completion)] {
         if (cached) {
-            waitForCache([&](ZEQImageCache::ErrorCompletion answer) {
-                cache->removeImageForKeyCompletionHandler(key, std::move(answer));
-            });
+            waitForCache([&](ZEQImageCache::ErrorCompletion answer) { cache->removeImageForKeyCompletionHandler(key, std::move(answer)); });
         }
         std::optional<ZEQError> removeError;
         std::optional<ZEQError> coordinationError;
-        NSFileCoordinator::coordinateWritingItemAtURL(url, ZEQFileCoordinatorWritingForDeleting, &coordinationError,
-                                                      [&](const std::string& path) {
-                                                          std::error_code error;
-                                                          if (!fs::remove(path, error))
-                                                              removeError = error ? ZEQPOSIXError(error.value(), path)
-                                                                                  : fileNotFoundError(path);
-                                                      });
+        NSFileCoordinator::coordinateWritingItemAtURL(
+            url, ZEQFileCoordinatorWritingForDeleting, &coordinationError, [&](const std::string& path) {
+                std::error_code error;
+                if (!fs::remove(path, error))
+                    removeError = error ? ZEQPOSIXError(error.value(), path) : fileNotFoundError(path);
+            });
         answerOnMainQueue(completion, coordinationError ? coordinationError : removeError);
     });
 }

@@ -51,8 +51,7 @@ std::vector<std::string> visibleEntries(const std::string& folder)
 ZEQEdgeInsets edgeInsetsFromString(const std::string& text)
 {
     std::string inner = text;
-    inner.erase(std::remove_if(inner.begin(), inner.end(), [](char c) { return c == '{' || c == '}' || c == ' '; }),
-                inner.end());
+    inner.erase(std::remove_if(inner.begin(), inner.end(), [](char c) { return c == '{' || c == '}' || c == ' '; }), inner.end());
     double values[4] = {};
     const char* cursor = inner.c_str();
     for (int index = 0; index < 4; ++index) {
@@ -172,8 +171,7 @@ ZEQImage ZEQDeck::imageAdditionWithName(const std::string& fileName) const
             return image.value();
     }
     std::string extension = ZEQDeckFolder::pathExtension(fileName);
-    std::string variant = ZEQDeckFolder::deletingPathExtension(fileName) + "@2x~" + (isTablet() ? "ipad" : "iphone") + "."
-        + extension;
+    std::string variant = ZEQDeckFolder::deletingPathExtension(fileName) + "@2x~" + (isTablet() ? "ipad" : "iphone") + "." + extension;
     if (auto url = additionsURLForFileName(variant))
         return ZEQImage::readFile(*url, 2.0).valueOr(ZEQImage());
     return ZEQImage();
@@ -201,10 +199,22 @@ std::optional<std::string> ZEQDeck::acvTimeIsUpFileURL() const
 
 // --- Colours and flags ---
 
-std::optional<ZEQColor> ZEQDeck::cardColorNormal() const { return additionsColorForKey("CardColorNormal"); }
-std::optional<ZEQColor> ZEQDeck::cardColorCorrect() const { return additionsColorForKey("CardColorCorrect"); }
-std::optional<ZEQColor> ZEQDeck::cardColorPass() const { return additionsColorForKey("CardColorPass"); }
-std::optional<ZEQColor> ZEQDeck::cardColorTimeIsUp() const { return additionsColorForKey("CardColorTimeIsUp"); }
+std::optional<ZEQColor> ZEQDeck::cardColorNormal() const
+{
+    return additionsColorForKey("CardColorNormal");
+}
+std::optional<ZEQColor> ZEQDeck::cardColorCorrect() const
+{
+    return additionsColorForKey("CardColorCorrect");
+}
+std::optional<ZEQColor> ZEQDeck::cardColorPass() const
+{
+    return additionsColorForKey("CardColorPass");
+}
+std::optional<ZEQColor> ZEQDeck::cardColorTimeIsUp() const
+{
+    return additionsColorForKey("CardColorTimeIsUp");
+}
 
 std::optional<ZEQColor> ZEQDeck::scoreCardWordLabelBackgroundColor() const
 {
@@ -226,8 +236,14 @@ std::optional<ZEQColor> ZEQDeck::scoreCardWordLabelTextColorPass() const
     return additionsColorForKey("ScoreCardWordLabelTextColorPass");
 }
 
-std::optional<ZEQColor> ZEQDeck::scoreCardBackgroundColor() const { return additionsColorForKey("ScoreCardBackgroundColor"); }
-std::optional<ZEQColor> ZEQDeck::scoreCardAssetTintColor() const { return additionsColorForKey("ScoreCardAssetTintColor"); }
+std::optional<ZEQColor> ZEQDeck::scoreCardBackgroundColor() const
+{
+    return additionsColorForKey("ScoreCardBackgroundColor");
+}
+std::optional<ZEQColor> ZEQDeck::scoreCardAssetTintColor() const
+{
+    return additionsColorForKey("ScoreCardAssetTintColor");
+}
 
 bool ZEQDeck::scorecardImageIncludesPullDownCopy() const
 {

@@ -30,11 +30,9 @@ bool ZEQFontManager::loadFontWithURL(const std::string& fontURL, std::string* fo
         return true;
     }
     auto data = ZEQFileIO::readFile(fontURL);
-    auto registered = data ? ZEQFontRegistry::registerFontData(data.value())
-                           : ZEQResult<ZEQFontRegistry::ZEQRegisteredFont>(data.error());
+    auto registered = data ? ZEQFontRegistry::registerFontData(data.value()) : ZEQResult<ZEQFontRegistry::ZEQRegisteredFont>(data.error());
     if (!registered) {
-        ZEQLog(ZEQ_FUNCTION_NAME + ":" + std::to_string(__LINE__) + " - Failed to load font: "
-               + registered.error().localizedDescription);
+        ZEQLog(ZEQ_FUNCTION_NAME + ":" + std::to_string(__LINE__) + " - Failed to load font: " + registered.error().localizedDescription);
         return false;
     }
     m_registrations[fontURL] = Registration{registered->fontName, registered->handle};
@@ -52,8 +50,7 @@ bool ZEQFontManager::unloadFontWithURL(const std::string& fontURL)
     int handle = found->second.handle;
     m_registrations.erase(found);
     if (auto removed = ZEQFontRegistry::unregisterFont(handle); !removed) {
-        ZEQLog(ZEQ_FUNCTION_NAME + ":" + std::to_string(__LINE__) + " - Failed to unloading font: "
-               + removed.error().localizedDescription);
+        ZEQLog(ZEQ_FUNCTION_NAME + ":" + std::to_string(__LINE__) + " - Failed to unloading font: " + removed.error().localizedDescription);
         return false;
     }
     return true;

@@ -173,15 +173,12 @@ void ZEQImageCache::setImage(const ZEQImage& image, const std::string& key, bool
         answerOnMainQueue(completion, png.error());
         return;
     }
-    enqueue(
-        [image, data = std::move(png.value()), key, memoryCached, completion](ZEQImageCache& self) {
-            answerOnMainQueue(completion, self.storeImageData(image, data, key, memoryCached));
-        },
-        [completion] { answerOnMainQueue(completion, cacheError()); });
+    enqueue([image, data = std::move(png.value()), key, memoryCached,
+             completion](ZEQImageCache& self) { answerOnMainQueue(completion, self.storeImageData(image, data, key, memoryCached)); },
+            [completion] { answerOnMainQueue(completion, cacheError()); });
 }
 
-void ZEQImageCache::imageForKeyMemoryCachedCompletionHandler(const std::string& key, bool memoryCached,
-                                                             ImageCompletion completion)
+void ZEQImageCache::imageForKeyMemoryCachedCompletionHandler(const std::string& key, bool memoryCached, ImageCompletion completion)
 {
     if (auto refusal = refusalOfName(key, "key")) {
         answerOnMainQueue(completion, ZEQImage(), refusal);

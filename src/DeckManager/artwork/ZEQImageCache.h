@@ -95,8 +95,7 @@ private:
 
     // The internal operations, each run on the cache's queue (or, at creation, before the queue
     // has work).
-    std::optional<ZEQError> storeImageData(const ZEQImage& image, const ZEQData& pngData, const std::string& key,
-                                           bool memoryCached);
+    std::optional<ZEQError> storeImageData(const ZEQImage& image, const ZEQData& pngData, const std::string& key, bool memoryCached);
     ZEQImage imageForKeyMemoryCachedError(const std::string& key, bool memoryCached, std::optional<ZEQError>* error);
     std::optional<ZEQError> removeImageForKeyError(const std::string& key);
     std::optional<ZEQError> removeImagesWithPrefix(const std::string& prefix);

@@ -55,7 +55,7 @@ std::optional<std::string> ZEQCard::thumbnailImageURL() const
     std::string name = ZEQDeckFolder::lastPathComponent(*m_imageURL);
     std::string extension = ZEQDeckFolder::pathExtension(name);
     std::string thumbnailName = ZEQDeckFolder::deletingPathExtension(name) + kThumbnailSuffix
-        + (extension.empty() ? std::string() : "." + extension);
+                                + (extension.empty() ? std::string() : "." + extension);
     std::string thumbnails = ZEQDeckFolder::appendingPathComponent(folderOf(*m_imageURL), kThumbnailsFolder);
     return ZEQDeckFolder::appendingPathComponent(thumbnails, thumbnailName);
 }

@@ -20,14 +20,11 @@ public:
     virtual ~ZEQCardDelegateProtocol() = default;
 
     virtual void cardLoadImageWithCompletionHandler(const std::shared_ptr<ZEQCard>& card, ImageCompletion completion) = 0;
-    virtual void cardLoadThumbnailImageWithCompletionHandler(const std::shared_ptr<ZEQCard>& card,
-                                                             ImageCompletion completion) = 0;
-    virtual void cardLoadResultImageWithCompletionHandler(const std::shared_ptr<ZEQCard>& card,
-                                                          ImageCompletion completion) = 0;
+    virtual void cardLoadThumbnailImageWithCompletionHandler(const std::shared_ptr<ZEQCard>& card, ImageCompletion completion) = 0;
+    virtual void cardLoadResultImageWithCompletionHandler(const std::shared_ptr<ZEQCard>& card, ImageCompletion completion) = 0;
     virtual void cardUpdateWithImageCompletionHandler(const std::shared_ptr<ZEQCard>& card, const ZEQImage& image,
                                                       ErrorCompletion completion) = 0;
     // A term of none removes the card's own term.
-    virtual void cardUpdateLocalizedTermCompletionHandler(const std::shared_ptr<ZEQCard>& card,
-                                                          const std::optional<std::string>& term,
+    virtual void cardUpdateLocalizedTermCompletionHandler(const std::shared_ptr<ZEQCard>& card, const std::optional<std::string>& term,
                                                           ErrorCompletion completion) = 0;
 };

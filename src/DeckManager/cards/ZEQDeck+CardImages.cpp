@@ -105,8 +105,7 @@ void ZEQDeck::saveImageAtURLCompletionHandler(const ZEQImage& image, const std::
             std::error_code failure;
             // The new file takes the old one's place in the rename that ends the atomic write, so
             // a write that fails (a full disk) leaves the card's old photo as it was.
-            if (!NSURL::quicklyCheckResourceIsReachableAndReturnError(path, nullptr)
-                && !fs::create_directories(path, failure) && failure) {
+            if (!NSURL::quicklyCheckResourceIsReachableAndReturnError(path, nullptr) && !fs::create_directories(path, failure) && failure) {
                 error = ZEQPOSIXError(failure.value(), path);
                 return;
             }
@@ -118,14 +117,14 @@ void ZEQDeck::saveImageAtURLCompletionHandler(const ZEQImage& image, const std::
 
 void ZEQDeck::scaleImage(const ZEQImage& image, double maxHeight, ZEQScaledImageCompletion completion)
 {
-    transformOnGlobalQueue(image, [maxHeight](const ZEQImage& source) { return UIImage::scaledImageWithMaxHeight(source, maxHeight); },
-                           std::move(completion));
+    transformOnGlobalQueue(
+        image, [maxHeight](const ZEQImage& source) { return UIImage::scaledImageWithMaxHeight(source, maxHeight); }, std::move(completion));
 }
 
 void ZEQDeck::cropAndScaleImage(const ZEQImage& image, ZEQSize size, ZEQScaledImageCompletion completion)
 {
-    transformOnGlobalQueue(image, [size](const ZEQImage& source) { return UIImage::croppedAndScaledImageForSize(source, size); },
-                           std::move(completion));
+    transformOnGlobalQueue(
+        image, [size](const ZEQImage& source) { return UIImage::croppedAndScaledImageForSize(source, size); }, std::move(completion));
 }
 
 // --- Loading ---
@@ -204,14 +203,14 @@ void ZEQDeck::loadOrMakeThumbnail(const std::shared_ptr<ZEQCard>& card, double h
         return;
     }
     auto thumbnailURL = card ? card->thumbnailImageURL() : std::nullopt;
-    loadImageAtURL(thumbnailURL, [deck, card, height, thumbnailURL, completion = std::move(completion)](
-                                     ZEQImage thumbnail, std::optional<ZEQError> thumbnailError) {
+    loadImageAtURL(thumbnailURL, [deck, card, height, thumbnailURL,
+                                  completion = std::move(completion)](ZEQImage thumbnail, std::optional<ZEQError> thumbnailError) {
         if (!thumbnail.isNull()) {
             completion(thumbnail, thumbnailError);
             return;
         }
-        deck->loadImageAtURL(card ? card->imageURL() : std::nullopt, [deck, height, thumbnailURL, completion](
-                                                                          ZEQImage image, std::optional<ZEQError> error) {
+        deck->loadImageAtURL(card ? card->imageURL() : std::nullopt, [deck, height, thumbnailURL,
+                                                                      completion](ZEQImage image, std::optional<ZEQError> error) {
             if (error) {
                 completion(image, error);
                 return;
@@ -219,9 +218,8 @@ void ZEQDeck::loadOrMakeThumbnail(const std::shared_ptr<ZEQCard>& card, double h
             deck->scaleImage(image, height, [deck, thumbnailURL, completion](ZEQImage scaled, bool) {
                 // A card without an image file gets here with no image: the save then logs and
                 // writes nothing, and the answer is no image and no error.
-                deck->saveImageAtURLCompletionHandler(scaled, thumbnailURL, [scaled, completion](std::optional<ZEQError> saveError) {
-                    completion(scaled, saveError);
-                });
+                deck->saveImageAtURLCompletionHandler(
+                    scaled, thumbnailURL, [scaled, completion](std::optional<ZEQError> saveError) { completion(scaled, saveError); });
             });
         });
     });
@@ -253,8 +251,7 @@ void ZEQDeck::drawWordCardFace(const std::shared_ptr<ZEQCard>& card, ImageComple
 
 // --- Updates ---
 
-void ZEQDeck::cardUpdateWithImageCompletionHandler(const std::shared_ptr<ZEQCard>& card, const ZEQImage& image,
-                                                   ErrorCompletion completion)
+void ZEQDeck::cardUpdateWithImageCompletionHandler(const std::shared_ptr<ZEQCard>& card, const ZEQImage& image, ErrorCompletion completion)
 {
     ZEQDeckType type = deckType();
     if (type != ZEQDeckTypeCustom && type != ZEQDeckTypeScavengerHunt) {
@@ -284,13 +281,13 @@ void ZEQDeck::cardUpdateWithImageCompletionHandler(const std::shared_ptr<ZEQCard
     });
 }
 
-void ZEQDeck::cardUpdateLocalizedTermCompletionHandler(const std::shared_ptr<ZEQCard>& card,
-                                                       const std::optional<std::string>& term, ErrorCompletion completion)
+void ZEQDeck::cardUpdateLocalizedTermCompletionHandler(const std::shared_ptr<ZEQCard>& card, const std::optional<std::string>& term,
+                                                       ErrorCompletion completion)
 {
     if (deckType() != ZEQDeckTypeCustom || !card) {
         if (completion) {
-            completion(NSError::errorWithZEQErrorCodeDeckIdentifier(ZEQDeckErrorCodeContentModificationNotAllowedIdentifier,
-                                                                    deckIdentifier()));
+            completion(
+                NSError::errorWithZEQErrorCodeDeckIdentifier(ZEQDeckErrorCodeContentModificationNotAllowedIdentifier, deckIdentifier()));
         }
         return;
     }

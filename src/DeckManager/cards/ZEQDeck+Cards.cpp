@@ -57,9 +57,8 @@ void callOnMainQueue(ZEQDeck::ZEQCardsCompletion completion, std::optional<ZEQCa
 {
     if (!completion)
         return;
-    ZEQQueue::main().async([completion = std::move(completion), cards = std::move(cards), error = std::move(error)] {
-        completion(cards, error);
-    });
+    ZEQQueue::main().async(
+        [completion = std::move(completion), cards = std::move(cards), error = std::move(error)] { completion(cards, error); });
 }
 
 // A card's term from the contents' table, as the card holds it: the card of a deck the user cannot
@@ -138,7 +137,7 @@ std::optional<ZEQError> ZEQDeck::reloadCardSet()
     std::optional<ZEQError> error;
     performCardSetChange([&] {
         ZEQCardSet cards = deckType() == ZEQDeckTypeCustom && isTamloEdition() ? makeImageBasedCards(cardsDirectoryURL(), &error)
-                                                                                : makeTermBasedCards(cardsDirectoryURL());
+                                                                               : makeTermBasedCards(cardsDirectoryURL());
         setCardSet(cards.empty() ? std::nullopt : std::optional<ZEQCardSet>(std::move(cards)));
     });
     return error;
@@ -166,8 +165,8 @@ ZEQCardSet ZEQDeck::makeImageBasedCards(const std::optional<std::string>& cardsF
                 term = displayedContentsTerm(ZEQDeckStringTable::stringForKey(contentsTerms, identifier), type);
             if (!term)
                 term = type == ZEQDeckTypeCustom ? std::string() : identifier;
-            cards.push_back(ZEQCard::cardWithImageURL(ZEQDeckFolder::appendingPathComponent(*cardsFolder, name), *term,
-                                                      identifier, type, cardDelegate()));
+            cards.push_back(ZEQCard::cardWithImageURL(ZEQDeckFolder::appendingPathComponent(*cardsFolder, name), *term, identifier, type,
+                                                      cardDelegate()));
         }
         cards = sortCardArray(std::move(cards));
     });

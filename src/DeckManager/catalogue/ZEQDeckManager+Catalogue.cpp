@@ -163,8 +163,7 @@ void ZEQDeckManager::applyCatalogue(const std::shared_ptr<CatalogueUpdate>& upda
 void ZEQDeckManager::listCatalogueEntries(const std::shared_ptr<CatalogueUpdate>& update)
 {
     const std::string function = ZEQ_FUNCTION_NAME;
-    const std::set<std::string> previouslyOffered(update->previouslyOfferedIdentifiers.begin(),
-                                                  update->previouslyOfferedIdentifiers.end());
+    const std::set<std::string> previouslyOffered(update->previouslyOfferedIdentifiers.begin(), update->previouslyOfferedIdentifiers.end());
     for (const auto& entry : update->entries) {
         const std::string identifier = entry->deckIdentifier();
         auto deck = deckWithIdentifier(identifier);
@@ -179,8 +178,7 @@ void ZEQDeckManager::listCatalogueEntries(const std::shared_ptr<CatalogueUpdate>
         }
 
         if (!installingOver && !playingOver) {
-            if (entry->minimalAppVersion()
-                && NSString::compareDeckVersion(update->applicationVersion, *entry->minimalAppVersion()) < 0) {
+            if (entry->minimalAppVersion() && NSString::compareDeckVersion(update->applicationVersion, *entry->minimalAppVersion()) < 0) {
                 if (!deck)
                     ZEQLog(lineTag(function, __LINE__) + " - Unable to add deck '" + identifier + "'. App version error "
                            + update->applicationVersion + " < " + *entry->minimalAppVersion());
@@ -244,8 +242,8 @@ void ZEQDeckManager::scheduleNextUpdate(ZEQDate displayDate)
             manager->updateDownloadableResources();
     });
     m_nextUpdateDownloadableResourcesTimer.set(timer);
-    ZEQLog(ZEQ_FUNCTION_NAME + " - scheduling update of downloadable decks in " + std::to_string(static_cast<long>(delay))
-           + " secs at " + logDescription(fireDate));
+    ZEQLog(ZEQ_FUNCTION_NAME + " - scheduling update of downloadable decks in " + std::to_string(static_cast<long>(delay)) + " secs at "
+           + logDescription(fireDate));
 }
 
 // The second pass: previews of listed and offered decks and newer contents of owned decks.
@@ -258,8 +256,8 @@ void ZEQDeckManager::fetchCatalogueContents(const std::shared_ptr<CatalogueUpdat
         if (!deck || hasScheduledModificationForDeckIdentifier(identifier))
             continue;
         if (entry->minimalAppVersion() && NSString::compareDeckVersion(update->applicationVersion, *entry->minimalAppVersion()) < 0) {
-            ZEQLog(lineTag(function, __LINE__) + " - Unable to update '" + identifier + "'. App version error "
-                   + update->applicationVersion + " < " + *entry->minimalAppVersion());
+            ZEQLog(lineTag(function, __LINE__) + " - Unable to update '" + identifier + "'. App version error " + update->applicationVersion
+                   + " < " + *entry->minimalAppVersion());
             deck->setDeckState(deck->bestStableDeckState());
             continue;
         }
@@ -312,8 +310,8 @@ void ZEQDeckManager::downloadCatalogueContents(const std::shared_ptr<CatalogueUp
             if (!location) {
                 deck->setDeckState(deck->bestStableDeckState());
                 const char* what = contentType == ZEQDeckContentTypeStoreContent ? "deck store contents" : "deck contents";
-                ZEQLog(function + " Failed to download " + what + " - Error: "
-                       + error.value_or(ZEQURLError(ZEQURLErrorCancelled, {})).description());
+                ZEQLog(function + " Failed to download " + what
+                       + " - Error: " + error.value_or(ZEQURLError(ZEQURLErrorCancelled, {})).description());
                 ended();
                 return;
             }

@@ -15,8 +15,7 @@ std::string ZEQDeckManager::contentHostURL()
         return kDefaultContentHostURL;
     std::string url = configured;
     if (!ZEQIsHTTPURL(url)) {
-        ZEQLog(ZEQ_FUNCTION_NAME + " - Error: the content host '" + url + "' is no http or https address; using "
-               + kDefaultContentHostURL);
+        ZEQLog(ZEQ_FUNCTION_NAME + " - Error: the content host '" + url + "' is no http or https address; using " + kDefaultContentHostURL);
         return kDefaultContentHostURL;
     }
     if (url.back() != '/')

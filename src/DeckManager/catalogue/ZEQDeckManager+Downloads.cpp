@@ -71,9 +71,8 @@ void ZEQDeckManager::downloadDeck(const std::shared_ptr<ZEQDeck>& deck, ZEQVoidC
     if (deck->isCustomDeck()) {
         makeCustomDeckPlayable(deck);
         begin();
-        addObtainableCustomDeckIfNeededWithCompletionHandler([finish](std::shared_ptr<ZEQDeck>, std::optional<ZEQError>) {
-            finish(true, std::nullopt);
-        });
+        addObtainableCustomDeckIfNeededWithCompletionHandler(
+            [finish](std::shared_ptr<ZEQDeck>, std::optional<ZEQError>) { finish(true, std::nullopt); });
         return;
     }
 
@@ -81,7 +80,8 @@ void ZEQDeckManager::downloadDeck(const std::shared_ptr<ZEQDeck>& deck, ZEQVoidC
     auto client = webManager();
     if (!url || !client) {
         ZEQLog(lineTag(function, __LINE__) + " - Error downloading deck content: no download URL");
-        finish(false, NSError::errorWithZEQErrorCodeDeckIdentifier(ZEQDeckErrorCodeNoDownloadableContentsIdentifier, deck->deckIdentifier()));
+        finish(false,
+               NSError::errorWithZEQErrorCodeDeckIdentifier(ZEQDeckErrorCodeNoDownloadableContentsIdentifier, deck->deckIdentifier()));
         return;
     }
 
@@ -100,8 +100,8 @@ void ZEQDeckManager::downloadDeck(const std::shared_ptr<ZEQDeck>& deck, ZEQVoidC
 // While it downloads the deck counts as owned, and the owned order lists it; when it does not
 // become owned after all, it gives that place up before the caller hears of the failure.
 void ZEQDeckManager::loadDeckContents(const std::shared_ptr<ZEQDeck>& deck, const std::string& url,
-                                      const std::shared_ptr<ZEQWebManager>& client, ZEQDeckState previousState,
-                                      const std::string& function, ZEQDownloadCompletion finish)
+                                      const std::shared_ptr<ZEQWebManager>& client, ZEQDeckState previousState, const std::string& function,
+                                      ZEQDownloadCompletion finish)
 {
     auto manager = shared_from_this();
     ZEQDownloadCompletion finishDownload = [manager, deck, finish = std::move(finish)](bool updated, std::optional<ZEQError> error) {
@@ -126,7 +126,7 @@ void ZEQDeckManager::loadDeckContents(const std::shared_ptr<ZEQDeck>& deck, cons
 // The installation, the card loading after it and the completion follow each other on the main
 // queue; the client's queue waits until the downloaded file has been used.
 void ZEQDeckManager::installDownloadedDeckContents(const std::shared_ptr<ZEQDeck>& deck, const std::string& location,
-                                                  const std::string& function, ZEQDownloadCompletion finishDownload)
+                                                   const std::string& function, ZEQDownloadCompletion finishDownload)
 {
     auto manager = shared_from_this();
     auto ended = std::make_shared<std::promise<void>>();

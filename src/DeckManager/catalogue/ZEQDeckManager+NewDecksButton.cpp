@@ -104,8 +104,7 @@ void removeNewDecksButtonImage(const std::string& target, bool& success, std::op
 
 // Writes the first image of the unpacked folder in place of the button's image. An image that does
 // not load leaves the installed one in place.
-void writeNewDecksButtonImage(const std::string& folder, const std::string& destination, bool& success,
-                              std::optional<ZEQError>& error)
+void writeNewDecksButtonImage(const std::string& folder, const std::string& destination, bool& success, std::optional<ZEQError>& error)
 {
     std::optional<ZEQError> listingError;
     auto name = firstImageName(folder, &listingError);
@@ -141,8 +140,7 @@ void writeNewDecksButtonImage(const std::string& folder, const std::string& dest
 
 // Unpacks the archive into a temporary folder, takes the button's image from it and removes the
 // folder again.
-void placeNewDecksButtonImage(const std::string& archive, const std::string& destination, bool& success,
-                              std::optional<ZEQError>& error)
+void placeNewDecksButtonImage(const std::string& archive, const std::string& destination, bool& success, std::optional<ZEQError>& error)
 {
     if (!ZEQZipArchive::hasZipSignature(archive)) {
         ZEQLog(lineTag(ZEQ_FUNCTION_NAME, __LINE__) + " - Error updating new decks button artwork: archive invalid");
@@ -235,11 +233,11 @@ void ZEQDeckManager::updateNewDecksButtonArtworkWithDownloadedContentURL(const s
     if (!archiveURL) {
         removeNewDecksButtonImage(target, success, error, coordinationError);
     } else {
-        NSFileCoordinator::coordinateReadingItemAtURL(
-            *archiveURL, ZEQFileCoordinatorReadingWithoutChanges, target, ZEQFileCoordinatorWritingForReplacing, &coordinationError,
-            [&](const std::string& archive, const std::string& destination) {
-                placeNewDecksButtonImage(archive, destination, success, error);
-            });
+        NSFileCoordinator::coordinateReadingItemAtURL(*archiveURL, ZEQFileCoordinatorReadingWithoutChanges, target,
+                                                      ZEQFileCoordinatorWritingForReplacing, &coordinationError,
+                                                      [&](const std::string& archive, const std::string& destination) {
+                                                          placeNewDecksButtonImage(archive, destination, success, error);
+                                                      });
     }
     if (coordinationError) {
         success = false;

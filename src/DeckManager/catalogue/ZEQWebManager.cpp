@@ -71,9 +71,8 @@ ZEQWebManager::~ZEQWebManager()
     }
     for (auto& [identifier, task] : left) {
         if (task.completionHandler)
-            ZEQQueue::global().async([completion = std::move(task.completionHandler)] {
-                completion(std::nullopt, ZEQURLError(ZEQURLErrorCancelled, {}));
-            });
+            ZEQQueue::global().async(
+                [completion = std::move(task.completionHandler)] { completion(std::nullopt, ZEQURLError(ZEQURLErrorCancelled, {})); });
     }
 }
 
@@ -91,11 +90,11 @@ void ZEQWebManager::loadPlistWithURL(const std::string& url, ZEQPlistCompletion 
     auto self = shared_from_this();
     ZEQQueue::global().async([self, url, completion = std::move(completion)]() mutable {
         ZEQHTTPClient::Request request{url, ZEQDeckListRequestTimeout, false};
-        self->m_session->dataTask(std::move(request), [url, completion = std::move(completion)](
-                                                          std::optional<ZEQHTTPResponse> response, ZEQData body,
-                                                          std::optional<ZEQError> error) mutable {
-            ZEQQueue::main().async([url, completion = std::move(completion), response = std::move(response),
-                                    body = std::move(body), error = std::move(error)] {
+        self->m_session->dataTask(std::move(request), [url, completion = std::move(completion)](std::optional<ZEQHTTPResponse> response,
+                                                                                                ZEQData body,
+                                                                                                std::optional<ZEQError> error) mutable {
+            ZEQQueue::main().async([url, completion = std::move(completion), response = std::move(response), body = std::move(body),
+                                    error = std::move(error)] {
                 if (!completion)
                     return;
                 if (error) {
@@ -129,8 +128,7 @@ void ZEQWebManager::loadDecksPlistWithCompletionHandler(ZEQDecksPlistCompletion 
             return;
         }
         if (!list->isDictionary()) {
-            completion(nullptr, std::nullopt,
-                       ZEQFileError(ZEQPropertyListReadCorruptError, url, "The catalogue is not a dictionary."));
+            completion(nullptr, std::nullopt, ZEQFileError(ZEQPropertyListReadCorruptError, url, "The catalogue is not a dictionary."));
             return;
         }
         ZEQDeckWebInfoArray entries;
@@ -160,7 +158,8 @@ std::uint64_t ZEQWebManager::loadResourceWithURL(const std::string& url, ZEQWebM
 {
     if (auto path = localFilePathForURL(url); path && NSURL::quicklyCheckResourceIsReachableAndReturnError(*path, nullptr)) {
         if (completionHandler)
-            ZEQQueue::main().async([path = *path, completionHandler = std::move(completionHandler)] { completionHandler(path, std::nullopt); });
+            ZEQQueue::main().async(
+                [path = *path, completionHandler = std::move(completionHandler)] { completionHandler(path, std::nullopt); });
         return 0;
     }
 
@@ -192,7 +191,7 @@ std::uint64_t ZEQWebManager::loadResourceWithURL(const std::string& url, ZEQWebM
             }
         };
         auto completion = [weak, identifier, temporaryFolder](std::optional<ZEQHTTPResponse>, std::optional<std::string> location,
-                                                                std::optional<ZEQError> error) {
+                                                              std::optional<ZEQError> error) {
             // The client removes its file when this returns; the file is moved aside so that it
             // outlives the hand-over to the delegate queue.
             std::optional<std::string> kept;
@@ -209,8 +208,7 @@ std::uint64_t ZEQWebManager::loadResourceWithURL(const std::string& url, ZEQWebM
                 std::remove(kept->c_str());
             }
         };
-        const std::uint64_t request =
-            self->m_session->downloadTask({url, idleTimeout, false}, temporaryFolder, progress, completion);
+        const std::uint64_t request = self->m_session->downloadTask({url, idleTimeout, false}, temporaryFolder, progress, completion);
         std::lock_guard lock(self->m_tasksMutex);
         auto found = self->m_tasks.find(identifier);
         if (found != self->m_tasks.end())

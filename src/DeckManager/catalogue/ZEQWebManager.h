@@ -25,7 +25,7 @@ struct ZEQWebManagerTask {
     using ProgressHandler = std::function<void(float fraction)>;
     using CompletionHandler = std::function<void(std::optional<std::string> location, std::optional<ZEQError> error)>;
 
-    std::uint64_t downloadTask = 0;  // the HTTP client's request
+    std::uint64_t downloadTask = 0; // the HTTP client's request
     ProgressHandler progressHandler;
     CompletionHandler completionHandler;
 };
@@ -112,5 +112,5 @@ private:
     std::atomic<double> m_idleTimeoutSeconds;
     mutable std::mutex m_tasksMutex;
     std::map<std::uint64_t, ZEQWebManagerTask> m_tasks;
-    std::uint64_t m_nextTaskIdentifier = 1;  // under m_tasksMutex
+    std::uint64_t m_nextTaskIdentifier = 1; // under m_tasksMutex
 };

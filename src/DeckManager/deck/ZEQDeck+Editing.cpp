@@ -42,8 +42,8 @@ std::string makeUUIDString()
     low = (low & 0x3FFFFFFFFFFFFFFFull) | 0x8000000000000000ull;
     char text[37];
     std::snprintf(text, sizeof text, "%08X-%04X-%04X-%04X-%012llX", static_cast<unsigned>(high >> 32),
-                  static_cast<unsigned>((high >> 16) & 0xFFFF), static_cast<unsigned>(high & 0xFFFF),
-                  static_cast<unsigned>(low >> 48), static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFull));
+                  static_cast<unsigned>((high >> 16) & 0xFFFF), static_cast<unsigned>(high & 0xFFFF), static_cast<unsigned>(low >> 48),
+                  static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFull));
     return text;
 }
 
@@ -118,10 +118,10 @@ void ZEQDeck::updateCustomCoverWithTitle(std::string title, ZEQDeckCompletion co
     storeDeckTitle(title);
     auto deck = shared_from_this();
     saveWithCompletionHandler([deck, title, completion = std::move(completion)](std::optional<ZEQError>) mutable {
-        deck->loadCustomBaseImageWithCompletionHandler([deck, title, completion = std::move(completion)](ZEQImage photo,
-                                                                                                        std::optional<ZEQError>) mutable {
-            deck->updateCustomCoverWithImage(photo, title, std::move(completion));
-        });
+        deck->loadCustomBaseImageWithCompletionHandler(
+            [deck, title, completion = std::move(completion)](ZEQImage photo, std::optional<ZEQError>) mutable {
+                deck->updateCustomCoverWithImage(photo, title, std::move(completion));
+            });
     });
 }
 
@@ -130,10 +130,10 @@ void ZEQDeck::updateCustomCoverWithImage(ZEQImage photo, std::string title, std:
 {
     storeDeckTitle(title);
     auto deck = shared_from_this();
-    updateCustomImagePlacementDict(std::move(placement), [deck, photo, title, completion = std::move(completion)](
-                                                             std::optional<ZEQError>) mutable {
-        deck->updateCustomCoverWithImage(photo, title, std::move(completion));
-    });
+    updateCustomImagePlacementDict(std::move(placement),
+                                   [deck, photo, title, completion = std::move(completion)](std::optional<ZEQError>) mutable {
+                                       deck->updateCustomCoverWithImage(photo, title, std::move(completion));
+                                   });
 }
 
 void ZEQDeck::updateCustomCoverWithImage(ZEQImage photo, std::optional<std::string> title, ZEQDeckCompletion completion)
@@ -149,26 +149,26 @@ void ZEQDeck::updateCustomCoverWithImage(ZEQImage photo, std::optional<std::stri
     }
     auto deck = shared_from_this();
     renderCover(deck, photo, coverTitle, [deck, photo, coverTitle, completion = std::move(completion)](ZEQImage cover) mutable {
-        deck->saveCustomCoverImage(cover, [deck, photo, coverTitle, completion = std::move(completion)](
-                                              std::optional<ZEQError> coverError) mutable {
-            if (!coverError)
-                ZEQNotificationCenter::defaultCenter().postNotificationName(ZEQDeckCustomCoverImageDidChangeNotification, deck);
-            auto renderBack = deck->customBackImageCreationBlock();
-            if (ZEQAppEnvironment::shared().isTamloEdition() || !renderBack) {
-                if (completion)
-                    completion(coverError);
-                return;
-            }
-            // The back is rendered even when the cover could not be stored.
-            renderBack(deck, photo, coverTitle, [deck, completion = std::move(completion)](ZEQImage back) mutable {
-                deck->saveCustomBackImage(back, [deck, completion = std::move(completion)](std::optional<ZEQError> backError) {
-                    if (!backError)
-                        ZEQNotificationCenter::defaultCenter().postNotificationName(ZEQDeckCustomBackImageDidChangeNotification, deck);
+        deck->saveCustomCoverImage(
+            cover, [deck, photo, coverTitle, completion = std::move(completion)](std::optional<ZEQError> coverError) mutable {
+                if (!coverError)
+                    ZEQNotificationCenter::defaultCenter().postNotificationName(ZEQDeckCustomCoverImageDidChangeNotification, deck);
+                auto renderBack = deck->customBackImageCreationBlock();
+                if (ZEQAppEnvironment::shared().isTamloEdition() || !renderBack) {
                     if (completion)
-                        completion(backError);
+                        completion(coverError);
+                    return;
+                }
+                // The back is rendered even when the cover could not be stored.
+                renderBack(deck, photo, coverTitle, [deck, completion = std::move(completion)](ZEQImage back) mutable {
+                    deck->saveCustomBackImage(back, [deck, completion = std::move(completion)](std::optional<ZEQError> backError) {
+                        if (!backError)
+                            ZEQNotificationCenter::defaultCenter().postNotificationName(ZEQDeckCustomBackImageDidChangeNotification, deck);
+                        if (completion)
+                            completion(backError);
+                    });
                 });
             });
-        });
     });
 }
 
@@ -203,7 +203,8 @@ void ZEQDeck::saveAfterCardChange(bool playableWhenSaved, std::function<void(std
 void ZEQDeck::addCardWithCompletionHandler(ZEQAddCardCompletion completion)
 {
     if (deckType() != ZEQDeckTypeCustom) {
-        answerLater(std::move(completion), std::shared_ptr<ZEQCard>(), cards(), std::optional<ZEQError>(modificationNotAllowed(deckIdentifier())));
+        answerLater(std::move(completion), std::shared_ptr<ZEQCard>(), cards(),
+                    std::optional<ZEQError>(modificationNotAllowed(deckIdentifier())));
         return;
     }
     auto deck = shared_from_this();
@@ -277,9 +278,10 @@ void ZEQDeck::deleteCard(std::shared_ptr<ZEQCard> card, ZEQCardsCompletion compl
             card->updateWithLocalizedTerm(std::nullopt, nullptr);
             // The set may have been built again since the caller got the card: it is found by its identifier.
             ZEQCardSet cards = deck->cardSet().value_or(ZEQCardSet());
-            cards.erase(std::remove_if(cards.begin(), cards.end(),
-                                       [&](const std::shared_ptr<ZEQCard>& each) { return each->cardIdentifier() == card->cardIdentifier(); }),
-                        cards.end());
+            cards.erase(
+                std::remove_if(cards.begin(), cards.end(),
+                               [&](const std::shared_ptr<ZEQCard>& each) { return each->cardIdentifier() == card->cardIdentifier(); }),
+                cards.end());
             deck->setCardSet(std::move(cards));
             deck->saveOrderedCardSetWithError(nullptr);
         });
@@ -296,8 +298,9 @@ bool ZEQDeck::moveCard(const std::shared_ptr<ZEQCard>& card, std::size_t index, 
     bool written = false;
     performCardSetChange([&] {
         ZEQCardSet cards = cardSet().value_or(ZEQCardSet());
-        auto found = card ? std::find_if(cards.begin(), cards.end(),
-                                         [&](const std::shared_ptr<ZEQCard>& each) { return each->cardIdentifier() == card->cardIdentifier(); })
+        auto found = card ? std::find_if(
+                         cards.begin(), cards.end(),
+                         [&](const std::shared_ptr<ZEQCard>& each) { return each->cardIdentifier() == card->cardIdentifier(); })
                           : cards.end();
         if (found == cards.end() || index >= cards.size())
             return;

@@ -50,8 +50,7 @@ ZEQValue stringTableValue(const ZEQStringTable& table)
 // Deck.plist, which the load reads in any case: when it can be read, the folder is there, and the
 // bytes are kept for the load, which saves looking the long path up once more. Only when it
 // cannot be read is the folder itself looked for.
-bool contentsFolderIsReachable(const std::string& contents, const std::string& claimedFolder,
-                               std::optional<ZEQData>& contentsSettings)
+bool contentsFolderIsReachable(const std::string& contents, const std::string& claimedFolder, std::optional<ZEQData>& contentsSettings)
 {
     if (contents == ZEQDeckFolder::appendingPathComponent(claimedFolder, ZEQDeckFolder::kContents)) {
         auto settings = ZEQFileIO::readFile(ZEQDeckFolder::appendingPathComponent(contents, ZEQDeckFolder::kDeckPlist));
@@ -155,8 +154,8 @@ void ZEQDeck::finishLoading(ZEQDeckCompletion completion)
     ZEQDeckArtworkLoading::shared()->loadPreferredCoverThumbnail(
         deck, [deck, function, line, completion = std::move(completion)](ZEQImage, std::optional<ZEQError> error) mutable {
             if (error) {
-                ZEQLog(function + ":" + std::to_string(line) + " - Error loading thumbnail for deck " + deck->deckIdentifier()
-                       + ": " + error->description());
+                ZEQLog(function + ":" + std::to_string(line) + " - Error loading thumbnail for deck " + deck->deckIdentifier() + ": "
+                       + error->description());
             }
             // The loader answers on the main queue, so the report can follow at once.
             if (!completion)
@@ -175,10 +174,9 @@ void ZEQDeck::saveWithCompletionHandler(ZEQDeckCompletion completion)
         bool failed = false;
         std::optional<ZEQError> resultError;
         std::optional<ZEQError> coordinationError;
-        NSFileCoordinator::coordinateWritingItemAtURL(deck->presentedItemURL(), 0, deck, &coordinationError,
-                                                      [&](const std::string& folder) {
-                                                          resultError = deck->writeSavedState(folder, failed);
-                                                      });
+        NSFileCoordinator::coordinateWritingItemAtURL(
+            deck->presentedItemURL(), 0, deck, &coordinationError,
+            [&](const std::string& folder) { resultError = deck->writeSavedState(folder, failed); });
         if (coordinationError) {
             failed = true;
             resultError = coordinationError;

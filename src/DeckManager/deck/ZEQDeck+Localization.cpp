@@ -108,8 +108,8 @@ void ZEQDeck::loadDecksPropertyList(const ClaimedDeckFolder* claimed)
             // A load may have read the file already, while it looked for the contents folder.
             const std::string path = appendingPathComponent(folder, kDeckPlist);
             auto settings = claimed && claimed->contentsSettings && folder == appendingPathComponent(claimed->path, kContents)
-                ? dictionaryOfData(*claimed->contentsSettings, path)
-                : readDictionary(path);
+                                ? dictionaryOfData(*claimed->contentsSettings, path)
+                                : readDictionary(path);
             if (!settings)
                 return;
             const ZEQValue& plist = *settings;
@@ -176,8 +176,7 @@ void ZEQDeck::loadLocalizations(const ClaimedDeckFolder* claimed)
             }
             // A contents folder that cannot be listed says why.
             (void)localizationsAtURL(folder);
-            ZEQLog(ZEQ_FUNCTION_NAME + ":" + std::to_string(__LINE__) + ": No localizations found for deck '"
-                   + deckIdentifier() + "'");
+            ZEQLog(ZEQ_FUNCTION_NAME + ":" + std::to_string(__LINE__) + ": No localizations found for deck '" + deckIdentifier() + "'");
         });
     }
     if (auto userContents = userContentsURL()) {
@@ -194,8 +193,8 @@ std::vector<std::string> ZEQDeck::localizationsAtURL(const std::string& folder) 
 {
     auto languages = listLocalizations(folder);
     if (!languages) {
-        ZEQLog(ZEQ_FUNCTION_NAME + ":" + std::to_string(__LINE__) + " - Error loading localizations for deck '"
-               + deckIdentifier() + "': " + languages.error().description());
+        ZEQLog(ZEQ_FUNCTION_NAME + ":" + std::to_string(__LINE__) + " - Error loading localizations for deck '" + deckIdentifier()
+               + "': " + languages.error().description());
         return {};
     }
     return std::move(languages.value());

@@ -53,8 +53,7 @@ std::shared_ptr<ZEQDeck> ZEQDeck::initWithURL(ZEQDeckManagerKey, const std::opti
 {
     if (!deckURL || !validateDeckIdentifier(ZEQDeckFolder::lastPathComponent(*deckURL)))
         return nullptr;
-    std::shared_ptr<ZEQDeck> deck(new ZEQDeck(*deckURL, std::move(selectedLocalization),
-                                              std::move(customCoverImageCreationBlock),
+    std::shared_ptr<ZEQDeck> deck(new ZEQDeck(*deckURL, std::move(selectedLocalization), std::move(customCoverImageCreationBlock),
                                               std::move(customBackImageCreationBlock)));
     ZEQFileCoordinator::addFilePresenter(deck);
     deck->startObservingCardImages();
@@ -75,10 +74,8 @@ ZEQDeck::ZEQDeck(const std::string& deckURL, std::string selectedLocalization,
     , m_customBackImageCreationBlock(std::move(customBackImageCreationBlock))
     , m_updateQueue(m_deckIdentifier + ".UpdateQueue")
     , m_imageProcessingQueue(m_deckIdentifier + ".ImageProcessingQueue")
-    , m_cardsOperationQueue(std::make_unique<ZEQOperationQueue>(m_deckIdentifier + ".CardsOperationQueue",
-                                                                kCardsOperationQueueConcurrency))
-    , m_presentedItemOperationQueue(std::make_unique<ZEQOperationQueue>(m_deckIdentifier + ".PresenterQueue",
-                                                                        kPresenterQueueConcurrency))
+    , m_cardsOperationQueue(std::make_unique<ZEQOperationQueue>(m_deckIdentifier + ".CardsOperationQueue", kCardsOperationQueueConcurrency))
+    , m_presentedItemOperationQueue(std::make_unique<ZEQOperationQueue>(m_deckIdentifier + ".PresenterQueue", kPresenterQueueConcurrency))
 {
 }
 
@@ -139,9 +136,8 @@ void ZEQDeck::cardImageDidChange(const ZEQNotification& notification)
     auto cards = cardSet();
     if (!cards || !notification.object)
         return;
-    bool ownCard = std::any_of(cards->begin(), cards->end(), [&](const std::shared_ptr<ZEQCard>& card) {
-        return card.get() == notification.object.get();
-    });
+    bool ownCard = std::any_of(cards->begin(), cards->end(),
+                               [&](const std::shared_ptr<ZEQCard>& card) { return card.get() == notification.object.get(); });
     if (ownCard && !cardsWithImage().empty())
         setDeckState(ZEQDeckStatePlayable);
 }
@@ -152,9 +148,8 @@ void ZEQDeck::postOnMainQueue(const char* notificationName)
     if (!deck)
         return;
     std::string name = notificationName;
-    ZEQQueue::main().async([deck = std::move(deck), name = std::move(name)] {
-        ZEQNotificationCenter::defaultCenter().postNotificationName(name, deck);
-    });
+    ZEQQueue::main().async(
+        [deck = std::move(deck), name = std::move(name)] { ZEQNotificationCenter::defaultCenter().postNotificationName(name, deck); });
 }
 
 void ZEQDeck::setDeckState(ZEQDeckState state)
@@ -226,8 +221,8 @@ bool ZEQDeck::hasCustomWordOrder() const
 {
     auto userContents = userContentsURL();
     return userContents
-        && NSURL::quicklyCheckResourceIsReachableAndReturnError(
-            ZEQDeckFolder::appendingPathComponent(*userContents, ZEQDeckFolder::kCustomCardsOrder), nullptr);
+           && NSURL::quicklyCheckResourceIsReachableAndReturnError(
+               ZEQDeckFolder::appendingPathComponent(*userContents, ZEQDeckFolder::kCustomCardsOrder), nullptr);
 }
 
 ZEQDeckState ZEQDeck::bestStableDeckState() const
@@ -332,5 +327,5 @@ std::string ZEQDeck::description() const
     char base[64];
     std::snprintf(base, sizeof base, "<ZEQDeck: %p>", static_cast<const void*>(this));
     return std::string(base) + ": " + deckIdentifier() + " (v" + contentVersion() + ", state: " + deckStateString()
-        + ", type: " + deckTypeString() + ", isOpened: " + (isDeckOpened() ? "1" : "0") + ")";
+           + ", type: " + deckTypeString() + ", isOpened: " + (isDeckOpened() ? "1" : "0") + ")";
 }

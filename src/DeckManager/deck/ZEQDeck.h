@@ -43,8 +43,8 @@ inline constexpr double ZEQDeckStoredCardPhotoHeight = 640;
 
 // Renders a custom deck's cover or back from the user's photo and the title; the completion
 // takes the rendered image.
-using ZEQCustomCoverImageCreationBlock = std::function<void(std::shared_ptr<ZEQDeck> deck, ZEQImage photo, std::string title,
-                                                            std::function<void(ZEQImage image)> completion)>;
+using ZEQCustomCoverImageCreationBlock =
+    std::function<void(std::shared_ptr<ZEQDeck> deck, ZEQImage photo, std::string title, std::function<void(ZEQImage image)> completion)>;
 // Answers an error, none for success.
 using ZEQDeckCompletion = std::function<void(std::optional<ZEQError> error)>;
 // A card set or shuffled stack; each card occurs once.
@@ -58,9 +58,7 @@ using ZEQDeckIdentifierTranslationTable = std::map<std::string, std::string>;
 // A deck is used from the main thread, the global queue and its own queues. Every property is
 // read and written as a whole under its own guard; compound changes (a load, an installation)
 // are not atomic as a whole, and observers learn of them through the main-queue notifications.
-class ZEQDeck final : public ZEQFilePresenter,
-                      public ZEQCardDelegateProtocol,
-                      public std::enable_shared_from_this<ZEQDeck> {
+class ZEQDeck final : public ZEQFilePresenter, public ZEQCardDelegateProtocol, public std::enable_shared_from_this<ZEQDeck> {
 public:
     // Creates the deck object for a deck folder; nothing is read from disk. No location, or one
     // whose last component cannot be a deck identifier, gives no deck.
@@ -74,8 +72,8 @@ public:
 
     // --- Identity (class operations) ---
 
-    static std::string customDeckNamePrefix();        // "BuildYourOwn"
-    static std::string customDeckIdentifierPrefix();  // "<bundle identifier>.Deck.BuildYourOwn"
+    static std::string customDeckNamePrefix();       // "BuildYourOwn"
+    static std::string customDeckIdentifierPrefix(); // "<bundle identifier>.Deck.BuildYourOwn"
     // "<bundle identifier>.Deck.<name>". A missing name, or one that is not a plain path component,
     // is refused with ZEQDeckErrorCodeInvalidDeckIdentifier.
     static ZEQResult<std::string> deckIdentifierForDeckName(const std::optional<std::string>& deckName);
@@ -86,8 +84,7 @@ public:
     // holding a control character or a line separator.
     static ZEQStatus validateDeckIdentifier(const std::string& deckIdentifier);
     // The folder of the deck with that identifier inside the decks folder; refuses as above.
-    static ZEQResult<std::string> deckFolderURLForIdentifier(const std::string& decksFolder,
-                                                             const std::string& deckIdentifier);
+    static ZEQResult<std::string> deckFolderURLForIdentifier(const std::string& decksFolder, const std::string& deckIdentifier);
 
     // --- Identifier translation ---
 
@@ -417,8 +414,8 @@ private:
 public:
     // Answers the words that matched no card (none when there are none to report) and an error
     // (none for success).
-    using ZEQWordListCompletion = std::function<void(std::optional<std::vector<std::string>> unmatchedWords,
-                                                     std::optional<ZEQError> error)>;
+    using ZEQWordListCompletion =
+        std::function<void(std::optional<std::vector<std::string>> unmatchedWords, std::optional<ZEQError> error)>;
 
     // The content version a deck gets once a Tamlo word list chose its cards: the largest unsigned
     // 64-bit number, so that no catalogue version is ever newer and its contents stay in place.
@@ -436,8 +433,7 @@ public:
     // Tamlo edition only, for playable decks that are not custom: removes the deck's word list,
     // writes the new one from the words (none or no words only remove it) and reloads the cards.
     // The completion runs on the main queue.
-    void updateTamloCustomWordListWithWords(const std::optional<std::vector<std::string>>& words,
-                                            ZEQWordListCompletion completion);
+    void updateTamloCustomWordListWithWords(const std::optional<std::vector<std::string>>& words, ZEQWordListCompletion completion);
     // Writes the custom card order from the cards whose English terms equal the words, in the
     // words' order. When no word matches, nothing is written and the deck keeps its own cards. The
     // file work runs on the global queue; the completion runs on the main queue.
@@ -466,15 +462,12 @@ public:
 
 private:
     // The work of writeTamloCustomWordListWithWords on the caller's thread.
-    std::optional<ZEQError> writeTamloCustomCardOrder(const std::vector<std::string>& words,
-                                                      std::vector<std::string>& unmatchedWords);
-    void finishTamloWordListUpdate(std::optional<std::vector<std::string>> unmatchedWords,
-                                   ZEQWordListCompletion completion);
+    std::optional<ZEQError> writeTamloCustomCardOrder(const std::vector<std::string>& words, std::vector<std::string>& unmatchedWords);
+    void finishTamloWordListUpdate(std::optional<std::vector<std::string>> unmatchedWords, ZEQWordListCompletion completion);
     // ==== end of Da Rud word lists and the older custom-deck import ====
 
 private:
-    ZEQDeck(const std::string& deckURL, std::string selectedLocalization,
-            ZEQCustomCoverImageCreationBlock customCoverImageCreationBlock,
+    ZEQDeck(const std::string& deckURL, std::string selectedLocalization, ZEQCustomCoverImageCreationBlock customCoverImageCreationBlock,
             ZEQCustomCoverImageCreationBlock customBackImageCreationBlock);
 
     void startObservingCardImages();
@@ -547,12 +540,12 @@ private:
 public:
     // --- Artwork locations ---
 
-    std::optional<std::string> coverImageURL() const;        // Contents/Cover.png
-    std::string coverThumbnailImageURL() const;              // CoverThumbnail.png in the deck folder
-    std::optional<std::string> backImageURL() const;         // Contents/Back.png
-    std::optional<std::string> customCoverImageURL() const;  // UserContents/Cover.png
-    std::optional<std::string> customBaseImageURL() const;   // UserContents/CoverBase.png, the photo under the custom cover
-    std::optional<std::string> customBackImageURL() const;   // UserContents/Back.png
+    std::optional<std::string> coverImageURL() const;       // Contents/Cover.png
+    std::string coverThumbnailImageURL() const;             // CoverThumbnail.png in the deck folder
+    std::optional<std::string> backImageURL() const;        // Contents/Back.png
+    std::optional<std::string> customCoverImageURL() const; // UserContents/Cover.png
+    std::optional<std::string> customBaseImageURL() const;  // UserContents/CoverBase.png, the photo under the custom cover
+    std::optional<std::string> customBackImageURL() const;  // UserContents/Back.png
     // The artwork that goes through the image cache (cover thumbnail, cover, back) and the part of
     // it that is also held in memory (the cover thumbnail).
     std::vector<std::string> cachedImageURLs() const;
@@ -591,20 +584,19 @@ public:
     void loadImageWithURL(const std::optional<std::string>& imageURL, const std::optional<std::string>& overlayName,
                           ZEQImageCompletion completion);
 
-    void saveCoverImage(const ZEQImage& image, ZEQDeckCompletion completion);  // also writes the cover thumbnail
+    void saveCoverImage(const ZEQImage& image, ZEQDeckCompletion completion); // also writes the cover thumbnail
     void saveCoverThumbnailImage(const ZEQImage& image, ZEQDeckCompletion completion);
     void saveBackImage(const ZEQImage& image, ZEQDeckCompletion completion);
-    void saveCustomCoverImage(const ZEQImage& image, ZEQDeckCompletion completion);  // also writes the cover thumbnail
+    void saveCustomCoverImage(const ZEQImage& image, ZEQDeckCompletion completion); // also writes the cover thumbnail
     void saveCustomBackImage(const ZEQImage& image, ZEQDeckCompletion completion);
     void saveCustomBaseImage(const ZEQImage& image, ZEQDeckCompletion completion);
     // Writes the image as PNG; a cached file's cache entry becomes the image as given. No image or
     // no location answers ZEQDeckErrorCodeWrongParameterSet.
-    void saveImageToURLCompletionHandler(const ZEQImage& image, const std::optional<std::string>& imageURL,
-                                         ZEQDeckCompletion completion);
+    void saveImageToURLCompletionHandler(const ZEQImage& image, const std::optional<std::string>& imageURL, ZEQDeckCompletion completion);
     // The same, then the image stretched to thumbnailSize() to the thumbnail location; a failed
     // first save leaves the thumbnail alone.
-    void saveImage(const ZEQImage& image, const std::optional<std::string>& imageURL,
-                   const std::optional<std::string>& thumbnailURL, ZEQDeckCompletion completion);
+    void saveImage(const ZEQImage& image, const std::optional<std::string>& imageURL, const std::optional<std::string>& thumbnailURL,
+                   ZEQDeckCompletion completion);
     void deleteImageAtURL(const std::optional<std::string>& imageURL, ZEQDeckCompletion completion);
     // Deletes the custom cover, the cover thumbnail and the custom base, stopping at the first error.
     void deleteCustomArtworkWithCompletionHandler(ZEQDeckCompletion completion);
@@ -631,8 +623,7 @@ public:
     void loadImageAtURL(const std::optional<std::string>& imageURL, ZEQImageCompletion completion);
     // Writes the image as JPEG (quality 1) on the global queue. Without an image it logs and
     // writes nothing, and reports no error.
-    void saveImageAtURLCompletionHandler(const ZEQImage& image, const std::optional<std::string>& imageURL,
-                                         ZEQDeckCompletion completion);
+    void saveImageAtURLCompletionHandler(const ZEQImage& image, const std::optional<std::string>& imageURL, ZEQDeckCompletion completion);
     // Answers the scaled image and whether it differs from the given one, on the main queue.
     using ZEQScaledImageCompletion = std::function<void(ZEQImage image, bool changed)>;
     void scaleImage(const ZEQImage& image, double maxHeight, ZEQScaledImageCompletion completion);

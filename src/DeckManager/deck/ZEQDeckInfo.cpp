@@ -26,8 +26,8 @@ std::optional<ZEQValue> readInfoDictionaryFile(const std::string& path)
 std::optional<ZEQValue> readInfoDictionary(const std::string& path)
 {
     std::optional<ZEQValue> dictionary;
-    NSFileCoordinator::coordinateReadingItemAtURL(path, 0, nullptr,
-                                                  [&](const std::string& readingPath) { dictionary = readInfoDictionaryFile(readingPath); });
+    NSFileCoordinator::coordinateReadingItemAtURL(
+        path, 0, nullptr, [&](const std::string& readingPath) { dictionary = readInfoDictionaryFile(readingPath); });
     return dictionary;
 }
 
@@ -49,7 +49,7 @@ std::optional<std::string> optionalString(const ZEQValue& value)
 } // namespace
 
 std::shared_ptr<ZEQDeckInfo> ZEQDeckInfo::initWithDeckPropertyListForDeckURL(const std::string& deckURL,
-                                                                            const std::optional<std::string>& fallbackIdentifier)
+                                                                             const std::optional<std::string>& fallbackIdentifier)
 {
     auto dictionary = readInfoDictionary(ZEQDeckFolder::appendingPathComponent(deckURL, ZEQDeckFolder::kInfoPlist));
     if (!dictionary)
@@ -75,7 +75,7 @@ std::shared_ptr<ZEQDeckInfo> ZEQDeckInfo::initWithContentInfoPropertyListForDeck
 }
 
 std::shared_ptr<ZEQDeckInfo> ZEQDeckInfo::initWithContentInfoPropertyListForDeckURL(const std::string& deckURL,
-                                                                                   const std::string& deckIdentifier)
+                                                                                    const std::string& deckIdentifier)
 {
     auto dictionary = readInfoDictionary(ZEQDeckFolder::appendingPathComponent(deckURL, ZEQDeckFolder::kContentInfoPlist));
     if (!dictionary)
@@ -85,8 +85,7 @@ std::shared_ptr<ZEQDeckInfo> ZEQDeckInfo::initWithContentInfoPropertyListForDeck
     return withPlainIdentifier(std::move(info));
 }
 
-std::shared_ptr<ZEQDeckInfo> ZEQDeckInfo::initWithDictionary(const std::optional<ZEQValue>& dictionary,
-                                                             const std::string& deckURL)
+std::shared_ptr<ZEQDeckInfo> ZEQDeckInfo::initWithDictionary(const std::optional<ZEQValue>& dictionary, const std::string& deckURL)
 {
     if (!dictionary || !dictionary->isDictionary())
         return nullptr;
@@ -129,7 +128,7 @@ std::shared_ptr<ZEQDeckInfo> ZEQDeckInfo::makeInfo(const ZEQValue& dictionary, c
 bool ZEQDeckInfo::hasPlayableContent() const
 {
     return m_contentsURL && NSURL::quicklyCheckResourceIsReachableAndReturnError(*m_contentsURL, nullptr)
-        && NSString::isVersionNewerThan(m_contentVersion, ZEQDeckFolder::kNoContentVersion);
+           && NSString::isVersionNewerThan(m_contentVersion, ZEQDeckFolder::kNoContentVersion);
 }
 
 bool ZEQDeckInfo::shouldDeckAppear() const
@@ -173,12 +172,12 @@ void ZEQDeckInfo::loadImageWithURL(const std::optional<std::string>& imageURL, Z
     ZEQImage image;
     std::optional<ZEQError> error;
     if (imageURL) {
-        NSFileCoordinator::coordinateReadingItemAtURL(*imageURL, 0, &error, [&](const std::string& readingPath) {
-            image = ZEQImage::readFile(readingPath).valueOr(ZEQImage());
-        });
+        NSFileCoordinator::coordinateReadingItemAtURL(
+            *imageURL, 0, &error, [&](const std::string& readingPath) { image = ZEQImage::readFile(readingPath).valueOr(ZEQImage()); });
     }
     if (image.isNull() && !error)
-        error = ZEQFileError(ZEQFileNoSuchFileError, imageURL.value_or(""), "The file couldn\u2019t be opened because there is no such file.");
+        error = ZEQFileError(ZEQFileNoSuchFileError, imageURL.value_or(""),
+                             "The file couldn\u2019t be opened because there is no such file.");
     ZEQQueue::main().async([completion = std::move(completion), image = std::move(image), error = std::move(error)] {
         if (completion)
             completion(image, error);
@@ -190,5 +189,5 @@ std::string ZEQDeckInfo::description() const
     char base[64];
     std::snprintf(base, sizeof base, "<ZEQDeckInfo: %p>", static_cast<const void*>(this));
     return std::string(base) + ": identifier: " + m_deckIdentifier + " version: " + m_contentVersion
-        + " has playable content: " + (hasPlayableContent() ? "YES" : "NO");
+           + " has playable content: " + (hasPlayableContent() ? "YES" : "NO");
 }

@@ -27,10 +27,9 @@ public:
     static std::shared_ptr<ZEQDeckInfo> initWithContentInfoPropertyListForDeckURL(const std::string& deckURL);
     // The same, with the given identifier in place of the one read.
     static std::shared_ptr<ZEQDeckInfo> initWithContentInfoPropertyListForDeckURL(const std::string& deckURL,
-                                                                                 const std::string& deckIdentifier);
+                                                                                  const std::string& deckIdentifier);
     // From a dictionary read elsewhere; no dictionary gives no info.
-    static std::shared_ptr<ZEQDeckInfo> initWithDictionary(const std::optional<ZEQValue>& dictionary,
-                                                           const std::string& deckURL);
+    static std::shared_ptr<ZEQDeckInfo> initWithDictionary(const std::optional<ZEQValue>& dictionary, const std::string& deckURL);
 
     const std::string& deckURL() const { return m_deckURL; }
     const std::string& deckIdentifier() const { return m_deckIdentifier; }

@@ -38,8 +38,8 @@ std::optional<std::string> selectedLocalizationBundle()
     const std::string& resources = ZEQAppEnvironment::shared().resourcesPath();
     if (resources.empty())
         return std::nullopt;
-    std::string folder = ZEQDeckFolder::appendingPathComponent(
-        resources, selectedLocalization() + "." + ZEQDeckFolder::kLanguageFolderExtension);
+    std::string folder = ZEQDeckFolder::appendingPathComponent(resources,
+                                                               selectedLocalization() + "." + ZEQDeckFolder::kLanguageFolderExtension);
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return std::nullopt;

@@ -8,7 +8,7 @@ void ZEQDeck::updateContentWithURL(const std::optional<std::string>& contentURL,
                                    ZEQDeckContentType contentType, bool /*excludeCards*/, ZEQDeckContentSource contentSource,
                                    ZEQContentInstallCompletion completion)
 {
-    auto installation =
-        std::make_shared<ZEQDeckInstallation>(shared_from_this(), contentURL, version, contentType, contentSource, std::move(completion));
+    auto installation = std::make_shared<ZEQDeckInstallation>(shared_from_this(), contentURL, version, contentType, contentSource,
+                                                              std::move(completion));
     m_updateQueue.async([installation] { installation->run(); });
 }

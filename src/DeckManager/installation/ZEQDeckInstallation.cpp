@@ -202,7 +202,8 @@ bool ZEQDeckInstallation::acceptInstallation()
         ZEQLog("Failed to updated content. Unable to access " + source);
         // Answering with an error lets the caller leave its downloading state.
         answer(std::move(m_completion), false,
-               ZEQFileError(ZEQFileNoSuchFileError, source, "The file \u201c" + source + "\u201d couldn\u2019t be opened because there is no such file."));
+               ZEQFileError(ZEQFileNoSuchFileError, source,
+                            "The file \u201c" + source + "\u201d couldn\u2019t be opened because there is no such file."));
         return false;
     }
 
@@ -219,8 +220,9 @@ bool ZEQDeckInstallation::acceptInstallation()
     const bool store = m_type == ZEQDeckContentTypeStoreContent;
     const std::string installed = store ? m_deck->storeContentVersion() : m_deck->contentVersion();
     if (!m_version || !NSString::isVersionNewerThan(*m_version, installed)) {
-        ZEQLog(identifier + (store ? ": Failed to updated store content. Store content is already newer or no version provided."
-                                   : ": Failed to updated content. Content is already newer or no version provided.")
+        ZEQLog(identifier
+               + (store ? ": Failed to updated store content. Store content is already newer or no version provided."
+                        : ": Failed to updated content. Content is already newer or no version provided.")
                + " content: " + installed + " update content: " + offered);
         refuse();
         return false;
@@ -234,7 +236,7 @@ bool ZEQDeckInstallation::acceptInstallation()
 void ZEQDeckInstallation::setAsideInstalledContent()
 {
     m_deck->setDeckState(m_deck->deckState() == ZEQDeckStateDownloadingStoreContent ? ZEQDeckStateInstallingStoreContent
-                                                                     : ZEQDeckStateInstallingContent);
+                                                                                    : ZEQDeckStateInstallingContent);
     m_previousContentVersion = m_deck->contentVersion();
     m_previousStoreContentVersion = m_deck->storeContentVersion();
     m_previousMainBundleContentsPath = m_deck->mainBundleContentsPath();
@@ -295,17 +297,16 @@ void ZEQDeckInstallation::completeInstallation()
     });
     // The old contents folder is given up only once "Info.plist" no longer leads to it.
     if (m_unusedContentsFolder && !saveError) {
-        NSFileCoordinator::coordinateWritingItemAtURL(*m_unusedContentsFolder, ZEQFileCoordinatorWritingForDeleting,
-                                                      nullptr, [](const std::string& folder) {
+        NSFileCoordinator::coordinateWritingItemAtURL(*m_unusedContentsFolder, ZEQFileCoordinatorWritingForDeleting, nullptr,
+                                                      [](const std::string& folder) {
                                                           std::error_code ignored;
                                                           fs::remove_all(folder, ignored);
                                                       });
     }
     auto deck = m_deck;
     ZEQQueue::main().async([deck, completion = std::move(m_completion), saveError] {
-        ZEQQueue::main().async([deck] {
-            ZEQNotificationCenter::defaultCenter().postNotificationName(ZEQDeckContentDidUpdateNotification, deck);
-        });
+        ZEQQueue::main().async(
+            [deck] { ZEQNotificationCenter::defaultCenter().postNotificationName(ZEQDeckContentDidUpdateNotification, deck); });
         if (completion)
             completion(!saveError, saveError);
     });
@@ -420,26 +421,26 @@ std::optional<ZEQError> ZEQDeckInstallation::renewCoverThumbnail()
 {
     const std::string cover = ZEQDeckFolder::appendingPathComponent(m_deck->contentsURL().value_or(std::string()), ZEQDeckFolder::kCover);
     const std::string thumbnail = m_deck->coverThumbnailImageURL();
-    const std::string customCover =
-        ZEQDeckFolder::appendingPathComponent(m_deck->userContentsURL().value_or(std::string()), ZEQDeckFolder::kCover);
+    const std::string customCover = ZEQDeckFolder::appendingPathComponent(m_deck->userContentsURL().value_or(std::string()),
+                                                                          ZEQDeckFolder::kCover);
     const std::string function = ZEQ_FUNCTION_NAME;
     ZEQImage resized;
     std::optional<ZEQError> coordinationError;
-    NSFileCoordinator::coordinateReadingItemAtURL(
-        cover, ZEQFileCoordinatorReadingWithoutChanges, thumbnail, ZEQFileCoordinatorWritingForReplacing, &coordinationError,
-        [&](const std::string& coverPath, const std::string& thumbnailPath) {
-            if (NSURL::quicklyCheckResourceIsReachableAndReturnError(thumbnailPath, nullptr)
-                && NSURL::quicklyCheckResourceIsReachableAndReturnError(customCover, nullptr))
-                return;
-            if (!NSURL::quicklyCheckResourceIsReachableAndReturnError(coverPath, nullptr))
-                return;
-            std::error_code ignored;
-            fs::remove(thumbnailPath, ignored);
-            if (auto image = ZEQImage::readFile(coverPath))
-                resized = UIImage::resizedImageWithSize(image.value(), ZEQDeck::thumbnailSize());
-            else
-                ZEQLogError(function, __LINE__, image.error());
-        });
+    NSFileCoordinator::coordinateReadingItemAtURL(cover, ZEQFileCoordinatorReadingWithoutChanges, thumbnail,
+                                                  ZEQFileCoordinatorWritingForReplacing, &coordinationError,
+                                                  [&](const std::string& coverPath, const std::string& thumbnailPath) {
+                                                      if (NSURL::quicklyCheckResourceIsReachableAndReturnError(thumbnailPath, nullptr)
+                                                          && NSURL::quicklyCheckResourceIsReachableAndReturnError(customCover, nullptr))
+                                                          return;
+                                                      if (!NSURL::quicklyCheckResourceIsReachableAndReturnError(coverPath, nullptr))
+                                                          return;
+                                                      std::error_code ignored;
+                                                      fs::remove(thumbnailPath, ignored);
+                                                      if (auto image = ZEQImage::readFile(coverPath))
+                                                          resized = UIImage::resizedImageWithSize(image.value(), ZEQDeck::thumbnailSize());
+                                                      else
+                                                          ZEQLogError(function, __LINE__, image.error());
+                                                  });
     if (coordinationError)
         return coordinationError;
     if (resized.isNull())
@@ -474,11 +475,12 @@ void ZEQDeckInstallation::renewImageCache()
     const std::string identifier = m_deck->deckIdentifier();
     const std::string tag = lineTag(ZEQ_FUNCTION_NAME, __LINE__);
     waitForAnswer([&](std::function<void()> done) {
-        m_deck->loadPreferredCoverThumbnailWithCompletionHandler([identifier, tag, done = std::move(done)](ZEQImage, std::optional<ZEQError> error) {
-            if (error)
-                ZEQLog(tag + " - Error loading thumbnail for deck " + identifier + ": " + error->description());
-            done();
-        });
+        m_deck->loadPreferredCoverThumbnailWithCompletionHandler(
+            [identifier, tag, done = std::move(done)](ZEQImage, std::optional<ZEQError> error) {
+                if (error)
+                    ZEQLog(tag + " - Error loading thumbnail for deck " + identifier + ": " + error->description());
+                done();
+            });
     });
 }
 

@@ -124,8 +124,7 @@ std::vector<std::shared_ptr<ZEQBrovixLegacyCustomDeck>> ZEQBrovixLegacyCustomDec
 {
     std::vector<std::string> names;
     std::error_code error;
-    for (fs::directory_iterator it(ZEQLegacyCustomDecks::legacyDecksFolderURL(), error), end; !error && it != end;
-         it.increment(error)) {
+    for (fs::directory_iterator it(ZEQLegacyCustomDecks::legacyDecksFolderURL(), error), end; !error && it != end; it.increment(error)) {
         std::error_code kind;
         std::string name = it->path().filename().string();
         if (name.starts_with(kLegacyDeckNamePrefix) && it->is_directory(kind))
@@ -424,8 +423,8 @@ ZEQResult<std::string> ZEQBrovixLegacyCustomDeck::archive()
         std::lock_guard<std::mutex> lock(m_mutex);
         m_imageCache.erase(path);
     }
-    const std::string archivePath =
-        ZEQDeckFolder::appendingPathComponent(ZEQLegacyCustomDecks::legacyDecksFolderURL(), archiveFileNameForTitle(title()));
+    const std::string archivePath = ZEQDeckFolder::appendingPathComponent(ZEQLegacyCustomDecks::legacyDecksFolderURL(),
+                                                                          archiveFileNameForTitle(title()));
     if (auto packed = writeZipArchiveOfFolder(folderURL(), archivePath); !packed)
         return packed.error();
     return archivePath;

@@ -120,5 +120,5 @@ private:
     ZEQDictionary m_imagePlacement;
     std::vector<std::string> m_words;
     bool m_needsRendering = false;
-    std::map<std::string, ZEQImage> m_imageCache;  // by path
+    std::map<std::string, ZEQImage> m_imageCache; // by path
 };

@@ -29,20 +29,18 @@ public:
     };
     using Completion = std::function<void(Outcome outcome)>;
 
-    static void start(std::shared_ptr<ZEQDeck> deck, ZEQLegacyCustomDeckContent content, std::string function,
-                      Completion completion)
+    static void start(std::shared_ptr<ZEQDeck> deck, ZEQLegacyCustomDeckContent content, std::string function, Completion completion)
     {
         auto chain = std::shared_ptr<LegacyImportChain>(
             new LegacyImportChain(std::move(deck), std::move(content), std::move(function), std::move(completion)));
         // Missing or undecodable parts of the older folder are not taken over.
-        chain->m_outcome.everythingImported =
-            chain->m_content.infoRead && !(chain->m_content.photoFileExists && chain->m_content.photo.isNull());
+        chain->m_outcome.everythingImported = chain->m_content.infoRead
+                                              && !(chain->m_content.photoFileExists && chain->m_content.photo.isNull());
         ZEQQueue::main().async([chain] { chain->saveBaseImage(); });
     }
 
 private:
-    LegacyImportChain(std::shared_ptr<ZEQDeck> deck, ZEQLegacyCustomDeckContent content, std::string function,
-                      Completion completion)
+    LegacyImportChain(std::shared_ptr<ZEQDeck> deck, ZEQLegacyCustomDeckContent content, std::string function, Completion completion)
         : m_deck(std::move(deck))
         , m_content(std::move(content))
         , m_function(std::move(function))
@@ -54,8 +52,7 @@ private:
     {
         if (!error)
             return;
-        ZEQLog(m_function + ":" + std::to_string(line) + " - " + m_deck->deckIdentifier() + " - " + what + ": "
-               + error->description());
+        ZEQLog(m_function + ":" + std::to_string(line) + " - " + m_deck->deckIdentifier() + " - " + what + ": " + error->description());
         if (hadSomethingToImport)
             m_outcome.everythingImported = false;
     }
@@ -149,10 +146,8 @@ void ZEQDeck::updateLegacyCustomDeckContentWithURL(const std::string& legacyDeck
         std::optional<ZEQError> error;
         std::optional<ZEQLegacyCustomDeckContent> content;
         NSFileCoordinator::coordinateReadingItemAtURL(
-            legacyDeckURL, ZEQFileCoordinatorReadingWithoutChanges, deck->presentedItemURL(), ZEQFileCoordinatorWritingForReplacing,
-            &error, [&](const std::string& legacyFolder, const std::string&) {
-                content = ZEQLegacyCustomDecks::readContentAtURL(legacyFolder);
-            });
+            legacyDeckURL, ZEQFileCoordinatorReadingWithoutChanges, deck->presentedItemURL(), ZEQFileCoordinatorWritingForReplacing, &error,
+            [&](const std::string& legacyFolder, const std::string&) { content = ZEQLegacyCustomDecks::readContentAtURL(legacyFolder); });
         if (error) {
             deck->setError(error);
             deck->setDeckState(ZEQDeckStateError);
@@ -164,9 +159,9 @@ void ZEQDeck::updateLegacyCustomDeckContentWithURL(const std::string& legacyDeck
         if (!content || !content->hasAnythingToImport()) {
             ZEQLog(function + ":" + std::to_string(__LINE__) + " - " + deck->deckIdentifier()
                    + " - Nothing to import from old custom deck folder " + legacyDeckURL);
-            answerOnMainQueue(std::move(completion), false,
-                              NSError::errorWithZEQErrorCodeDeckIdentifier(ZEQDeckErrorCodeNoLegacyCustomContentFound,
-                                                                           deck->deckIdentifier()));
+            answerOnMainQueue(
+                std::move(completion), false,
+                NSError::errorWithZEQErrorCodeDeckIdentifier(ZEQDeckErrorCodeNoLegacyCustomContentFound, deck->deckIdentifier()));
             return;
         }
 

@@ -170,7 +170,8 @@ void ZEQDeckManager::restorePreviouslyOwnedDeck(const std::string& deckName, con
             entry = found->second;
     }
     const bool wanted = entry && entry->downloadContentsURL()
-        && (!deck || deck->deckState() != ZEQDeckStatePlayable || NSString::isVersionNewerThan(entry->contentVersion(), deck->contentVersion()));
+                        && (!deck || deck->deckState() != ZEQDeckStatePlayable
+                            || NSString::isVersionNewerThan(entry->contentVersion(), deck->contentVersion()));
     if (!wanted) {
         restore->endName();
         return;
@@ -208,17 +209,18 @@ void ZEQDeckManager::restorePreviouslyOwnedCustomDeck(const std::string& identif
     }
     const std::string function = ZEQ_FUNCTION_NAME;
     auto manager = shared_from_this();
-    createBuildYourOwnDeckWithIdentifier(identifier, [manager, restore, function](std::shared_ptr<ZEQDeck> created,
-                                                                                  std::optional<ZEQError> error) {
-        if (error || !created) {
-            ZEQLog(lineTag(function, __LINE__) + " - Error creating custom deck: " + (error ? error->description() : std::string("(null)")));
-        } else {
-            restore->addRestored(created);
-            created->makeCustomDeckPlayable();
-            manager->addDeck(created, false);
-        }
-        restore->endName();
-    });
+    createBuildYourOwnDeckWithIdentifier(identifier,
+                                         [manager, restore, function](std::shared_ptr<ZEQDeck> created, std::optional<ZEQError> error) {
+                                             if (error || !created) {
+                                                 ZEQLog(lineTag(function, __LINE__) + " - Error creating custom deck: "
+                                                        + (error ? error->description() : std::string("(null)")));
+                                             } else {
+                                                 restore->addRestored(created);
+                                                 created->makeCustomDeckPlayable();
+                                                 manager->addDeck(created, false);
+                                             }
+                                             restore->endName();
+                                         });
 }
 
 // Installs the contents that the resources hold for a restored deck.
@@ -270,7 +272,8 @@ void ZEQDeckManager::downloadRestoredDeck(const std::shared_ptr<ZEQDeck>& deck, 
 bool ZEQDeckManager::isDeckOwnedByOlderVersion(const std::string& deckIdentifier)
 {
     const std::vector<std::string> names = purchasedDeckNames();
-    return std::any_of(names.begin(), names.end(), [&](const std::string& name) { return identifierOfOlderOwnedDeck(name) == deckIdentifier; });
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& name) { return identifierOfOlderOwnedDeck(name) == deckIdentifier; });
 }
 
 std::optional<std::map<std::string, std::string>> ZEQDeckManager::legacyCustomDeckContentsWithError(std::optional<ZEQError>*)

@@ -106,8 +106,8 @@ std::optional<std::map<std::string, std::string>> ZEQLegacyCustomDecks::legacyCu
         folders[identifier.value()] = it->path().string();
     }
     if (error) {
-        ZEQLog(ZEQ_FUNCTION_NAME + ":" + std::to_string(__LINE__) + " - Error loading legacy custom deck folder contents: "
-               + ZEQPOSIXError(error.value(), folder).description());
+        ZEQLog(ZEQ_FUNCTION_NAME + ":" + std::to_string(__LINE__)
+               + " - Error loading legacy custom deck folder contents: " + ZEQPOSIXError(error.value(), folder).description());
         return std::nullopt;
     }
     return folders;
@@ -132,14 +132,14 @@ std::size_t ZEQLegacyCustomDecks::importLegacyCustomDeckContents(const std::vect
             continue;
         ZEQLog("restoring custom deck " + deck->deckIdentifier());
         ++started;
-        deck->updateLegacyCustomDeckContentWithURL(folder->second, [deck, function, completion](bool success,
-                                                                                               std::optional<ZEQError> error) {
-            ZEQLog("restored custom deck " + deck->deckIdentifier());
-            if (error)
-                ZEQLog(function + " - ERROR updating legacy custom deck " + deck->deckIdentifier() + ": " + error->description());
-            if (completion)
-                completion(deck, success, error);
-        });
+        deck->updateLegacyCustomDeckContentWithURL(
+            folder->second, [deck, function, completion](bool success, std::optional<ZEQError> error) {
+                ZEQLog("restored custom deck " + deck->deckIdentifier());
+                if (error)
+                    ZEQLog(function + " - ERROR updating legacy custom deck " + deck->deckIdentifier() + ": " + error->description());
+                if (completion)
+                    completion(deck, success, error);
+            });
     }
     return started;
 }

@@ -15,13 +15,13 @@
 // What an older custom-deck folder holds for the import. Empty texts and an empty placement were
 // never set in the older version and count as absent.
 struct ZEQLegacyCustomDeckContent {
-    bool infoRead = false;         // "info.plist" gave a dictionary
-    bool photoFileExists = false;  // "image.png" exists, whether it decodes or not
+    bool infoRead = false;        // "info.plist" gave a dictionary
+    bool photoFileExists = false; // "image.png" exists, whether it decodes or not
     std::optional<std::string> title;
     std::optional<std::string> description;
     std::optional<ZEQDictionary> placement;
-    std::vector<std::string> words;  // the most recently added first
-    ZEQImage photo;                  // null when missing or undecodable
+    std::vector<std::string> words; // the most recently added first
+    ZEQImage photo;                 // null when missing or undecodable
 
     bool hasAnythingToImport() const;
 };

@@ -111,8 +111,8 @@ void ZEQDeckManager::createBuildYourOwnDeckWithIdentifier(const std::string& dec
             return;
         }
         // The template's contents stay in the resources and are used in place.
-        deck->updateContentWithURL(ZEQDeckFolder::appendingPathComponent(templateURL, ZEQDeckFolder::kContents), std::string(kTemplateVersion),
-                                   ZEQDeckContentTypeStoreContent, false, ZEQDeckContentSourceBundle,
+        deck->updateContentWithURL(ZEQDeckFolder::appendingPathComponent(templateURL, ZEQDeckFolder::kContents),
+                                   std::string(kTemplateVersion), ZEQDeckContentTypeStoreContent, false, ZEQDeckContentSourceBundle,
                                    [deck, completion = std::move(completion)](bool, std::optional<ZEQError> error) {
                                        if (completion)
                                            completion(deck, std::move(error));
@@ -132,14 +132,14 @@ void ZEQDeckManager::addObtainableCustomDeckIfNeededWithCompletionHandler(ZEQDec
             }
         }
         std::int64_t index = manager->findNextFreeCustomDeckIndex();
-        manager->createBuildYourOwnDeckWithIndex(
-            index, [manager, function, index, completion = std::move(completion)](std::shared_ptr<ZEQDeck> deck, std::optional<ZEQError> error) {
-                if (deck)
-                    manager->addDeck(deck, true);
-                else
-                    ZEQLog(function + " - ERROR adding new custom deck with index " + std::to_string(index) + ": "
-                           + (error ? error->description() : std::string("(null)")));
-                completeOnMainQueue(completion, std::move(deck), std::move(error));
-            });
+        manager->createBuildYourOwnDeckWithIndex(index, [manager, function, index, completion = std::move(completion)](
+                                                            std::shared_ptr<ZEQDeck> deck, std::optional<ZEQError> error) {
+            if (deck)
+                manager->addDeck(deck, true);
+            else
+                ZEQLog(function + " - ERROR adding new custom deck with index " + std::to_string(index) + ": "
+                       + (error ? error->description() : std::string("(null)")));
+            completeOnMainQueue(completion, std::move(deck), std::move(error));
+        });
     });
 }

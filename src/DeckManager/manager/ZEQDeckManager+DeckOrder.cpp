@@ -40,9 +40,9 @@ std::size_t lineBreakLength(const std::string& text, std::size_t at)
     case '\v':
     case '\f':
         return 1;
-    case 0xC2:  // U+0085 next line
+    case 0xC2: // U+0085 next line
         return text.compare(at, 2, "\xC2\x85") == 0 ? 2 : 0;
-    case 0xE2:  // U+2028 line separator, U+2029 paragraph separator
+    case 0xE2: // U+2028 line separator, U+2029 paragraph separator
         return text.compare(at, 3, "\xE2\x80\xA8") == 0 || text.compare(at, 3, "\xE2\x80\xA9") == 0 ? 3 : 0;
     default:
         return 0;
@@ -234,7 +234,7 @@ void ZEQDeckManager::loadOwnedDeckOrderWithCompletionHandler(ZEQDeckOrderComplet
     };
     loadDeckOrderWithURL(ownedDeckOrderURL(), true,
                          [manager, withPriorityEntries, completion = std::move(completion)](std::optional<ZEQDeckOrder> saved,
-                                                                                           std::optional<ZEQError>) mutable {
+                                                                                            std::optional<ZEQError>) mutable {
                              if (saved) {
                                  withPriorityEntries(std::move(*saved), std::move(completion));
                                  return;
@@ -255,20 +255,19 @@ void ZEQDeckManager::loadObtainableDeckOrderWithCompletionHandler(ZEQDeckOrderCo
 void ZEQDeckManager::loadDeckOrdersWithCompletionHandler(ZEQDeckOrdersCompletion completion)
 {
     auto manager = shared_from_this();
-    loadOwnedDeckOrderWithCompletionHandler(
-        [manager, completion = std::move(completion)](std::optional<ZEQDeckOrder> owned, std::optional<ZEQError> error) mutable {
-            if (!owned) {
-                if (completion)
-                    completion(std::nullopt, std::nullopt, std::move(error));
-                return;
-            }
-            manager->loadObtainableDeckOrderWithCompletionHandler(
-                [owned = std::move(owned), completion = std::move(completion)](std::optional<ZEQDeckOrder> obtainable,
-                                                                              std::optional<ZEQError> error) {
-                    if (completion)
-                        completion(owned, std::move(obtainable), std::move(error));
-                });
+    loadOwnedDeckOrderWithCompletionHandler([manager, completion = std::move(completion)](std::optional<ZEQDeckOrder> owned,
+                                                                                          std::optional<ZEQError> error) mutable {
+        if (!owned) {
+            if (completion)
+                completion(std::nullopt, std::nullopt, std::move(error));
+            return;
+        }
+        manager->loadObtainableDeckOrderWithCompletionHandler([owned = std::move(owned), completion = std::move(completion)](
+                                                                  std::optional<ZEQDeckOrder> obtainable, std::optional<ZEQError> error) {
+            if (completion)
+                completion(owned, std::move(obtainable), std::move(error));
         });
+    });
 }
 
 // --- Writing ---

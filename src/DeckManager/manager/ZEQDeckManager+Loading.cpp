@@ -72,7 +72,8 @@ bool isResourceListAddress(const std::string& address)
 bool isExpiryError(const ZEQError& error)
 {
     return error.domain == kZEQDeckErrorDomain
-        && (error.code == ZEQDeckErrorCodeDeckPlayingExpiredIdentifier || error.code == ZEQDeckErrorCodeDeckInstallationExpiredIdentifier);
+           && (error.code == ZEQDeckErrorCodeDeckPlayingExpiredIdentifier
+               || error.code == ZEQDeckErrorCodeDeckInstallationExpiredIdentifier);
 }
 
 } // namespace
@@ -146,22 +147,22 @@ void ZEQDeckManager::loadDecks()
         return;
     auto manager = shared_from_this();
     const std::string function = ZEQ_FUNCTION_NAME;
-    loadDeckOrdersWithCompletionHandler([manager, function](std::optional<ZEQDeckOrder> owned, std::optional<ZEQDeckOrder> obtainable,
-                                                            std::optional<ZEQError> error) {
-        // Until the first catalogue or deck list has been saved there is no obtainable order: a
-        // first launch is no error.
-        const bool firstLaunch = owned && error && error->domain == ZEQCocoaErrorDomain && error->code == ZEQFileReadNoSuchFileError;
-        if (error && !firstLaunch)
-            ZEQLog(function + " Error loading initial deck order: " + error->description());
-        manager->setOwnedSortKeys(std::move(owned));
-        manager->setObtainableSortKeys(std::move(obtainable));
-        manager->postWillLoadOwnedDecksNotification([manager] {
-            manager->loadDecksWithCompletionHandler([manager] {
-                manager->setupContentHostClient();
-                manager->updateBundledDecksWithInstallationCompletionHandler([manager] { manager->finishLoadingDecks(); });
+    loadDeckOrdersWithCompletionHandler(
+        [manager, function](std::optional<ZEQDeckOrder> owned, std::optional<ZEQDeckOrder> obtainable, std::optional<ZEQError> error) {
+            // Until the first catalogue or deck list has been saved there is no obtainable order: a
+            // first launch is no error.
+            const bool firstLaunch = owned && error && error->domain == ZEQCocoaErrorDomain && error->code == ZEQFileReadNoSuchFileError;
+            if (error && !firstLaunch)
+                ZEQLog(function + " Error loading initial deck order: " + error->description());
+            manager->setOwnedSortKeys(std::move(owned));
+            manager->setObtainableSortKeys(std::move(obtainable));
+            manager->postWillLoadOwnedDecksNotification([manager] {
+                manager->loadDecksWithCompletionHandler([manager] {
+                    manager->setupContentHostClient();
+                    manager->updateBundledDecksWithInstallationCompletionHandler([manager] { manager->finishLoadingDecks(); });
+                });
             });
         });
-    });
 }
 
 void ZEQDeckManager::finishLoadingDecks()
@@ -214,8 +215,8 @@ void ZEQDeckManager::loadDecksWithCompletionHandler(ZEQVoidCompletion completion
     ZEQQueue::global().async([manager, completion = std::move(completion)]() mutable {
         struct Loads {
             ZEQDeckArray decks;
-            std::size_t next = 0;  // main queue only
-            bool changed = false;  // main queue only
+            std::size_t next = 0; // main queue only
+            bool changed = false; // main queue only
             ZEQGroup group;
         };
         // Nothing of this process installs before its installed decks are read.
@@ -289,7 +290,8 @@ void ZEQDeckManager::handleLoadedDeck(const std::shared_ptr<ZEQDeck>& deck, cons
         }
         if (deck->deckState() == ZEQDeckStateError)
             postWillDeleteDeckAfterErrorNotificationForDeck(deck, *error);
-        if (removeExpiredDeck(deck, true, lineTag(ZEQ_FUNCTION_NAME, __LINE__) + " Deleting deck '" + identifier + "' because " + error->description()))
+        if (removeExpiredDeck(deck, true,
+                              lineTag(ZEQ_FUNCTION_NAME, __LINE__) + " Deleting deck '" + identifier + "' because " + error->description()))
             changed = true;
         return;
     }
@@ -322,10 +324,10 @@ void ZEQDeckManager::updateBundledOwnedDecksWithCompletionHandler(ZEQVoidComplet
         }
         auto items = itemsOfFolder(*bundled);
         // The step's end is handed to the global queue, since the last item may end on the main queue.
-        auto step = std::make_shared<BundledStep>(manager, items.size(), kBundledOwnedProgressBase,
-                                                  [finish = std::move(finish)](bool changed) mutable {
-                                                      ZEQQueue::global().async([finish = std::move(finish), changed]() mutable { finish(changed); });
-                                                  });
+        auto step = std::make_shared<BundledStep>(
+            manager, items.size(), kBundledOwnedProgressBase, [finish = std::move(finish)](bool changed) mutable {
+                ZEQQueue::global().async([finish = std::move(finish), changed]() mutable { finish(changed); });
+            });
         for (const auto& item : items)
             ZEQQueue::global().async([manager, item, step] { manager->processBundledOwnedDeck(item, step); });
         step->endIfEmpty();
@@ -335,7 +337,8 @@ void ZEQDeckManager::updateBundledOwnedDecksWithCompletionHandler(ZEQVoidComplet
 void ZEQDeckManager::processBundledOwnedDeck(const std::string& packageURL, const std::shared_ptr<BundledStep>& step)
 {
     auto info = ZEQDeckInfo::initWithContentInfoPropertyListForDeckURL(packageURL);
-    if (!info || info->deckIdentifier().empty() || !NSString::isVersionNewerThan(info->contentVersion(), ZEQDeckFolder::kNoContentVersion)) {
+    if (!info || info->deckIdentifier().empty()
+        || !NSString::isVersionNewerThan(info->contentVersion(), ZEQDeckFolder::kNoContentVersion)) {
         ZEQLog(lineTag(ZEQ_FUNCTION_NAME, __LINE__) + ": Warning: unable to load deck info at " + packageURL);
         step->endItem();
         return;
@@ -390,15 +393,15 @@ void ZEQDeckManager::processBundledOwnedDeck(const std::string& packageURL, cons
 
 // --- Offered decks of the resources ---
 
-std::optional<std::map<std::string, std::shared_ptr<ZEQDeckWebInfo>>>
-ZEQDeckManager::deckInfoDictionaryForStoreDecksFolderWithSortedDeckIdentifiers(ZEQDeckOrder* sortedDeckIdentifiers)
+std::optional<std::map<std::string, std::shared_ptr<ZEQDeckWebInfo>>> ZEQDeckManager::
+    deckInfoDictionaryForStoreDecksFolderWithSortedDeckIdentifiers(ZEQDeckOrder* sortedDeckIdentifiers)
 {
     auto storeDecks = ZEQAppEnvironment::shared().pathForResource("StoreDecks", "");
     if (!storeDecks)
         return std::nullopt;
     // The folder holds the lists of both editions; the running edition reads its own.
-    const std::string listURL =
-        ZEQDeckFolder::appendingPathComponent(*storeDecks, ZEQAppEnvironment::shared().bundleIdentifier() + ".Decks.plist");
+    const std::string listURL = ZEQDeckFolder::appendingPathComponent(*storeDecks,
+                                                                      ZEQAppEnvironment::shared().bundleIdentifier() + ".Decks.plist");
     if (!NSURL::quicklyCheckResourceIsReachableAndReturnError(listURL, nullptr)) {
         ZEQLog(lineTag(ZEQ_FUNCTION_NAME, __LINE__) + " - no decks.plist found");
         return std::nullopt;
@@ -417,9 +420,9 @@ ZEQDeckManager::deckInfoDictionaryForStoreDecksFolderWithSortedDeckIdentifiers(Z
     std::map<std::string, std::shared_ptr<ZEQDeckWebInfo>> dictionary;
     ZEQDeckOrder identifiers;
     for (const auto& element : entries.asArray()) {
-        auto entry = ZEQDeckWebInfo::initWithDictionary(ZEQDeckWebInfo::entryWithAllowedAddressesOnly(
-            element, isResourceListAddress, lineTag(ZEQ_FUNCTION_NAME, __LINE__),
-            "only http and https addresses and files in the resources are loaded"));
+        auto entry = ZEQDeckWebInfo::initWithDictionary(
+            ZEQDeckWebInfo::entryWithAllowedAddressesOnly(element, isResourceListAddress, lineTag(ZEQ_FUNCTION_NAME, __LINE__),
+                                                          "only http and https addresses and files in the resources are loaded"));
         if (!entry || !entry->shouldDeckAppear())
             continue;
         // Only the deck name counts, so the list may name decks with another prefix.
@@ -457,10 +460,10 @@ void ZEQDeckManager::updateBundledObtainableDecksWithCompletionHandler(ZEQVoidCo
             ZEQQueue::main().async([manager] { manager->post(ZEQDeckManagerDidLoadBundledObtainableDecksNotification); });
             completeOnMainQueue(std::move(completion));
         };
-        auto step = std::make_shared<BundledStep>(manager, identifiers.size(), kBundledObtainableProgressBase,
-                                                  [finish = std::move(finish)](bool changed) mutable {
-                                                      ZEQQueue::global().async([finish = std::move(finish), changed]() mutable { finish(changed); });
-                                                  });
+        auto step = std::make_shared<BundledStep>(
+            manager, identifiers.size(), kBundledObtainableProgressBase, [finish = std::move(finish)](bool changed) mutable {
+                ZEQQueue::global().async([finish = std::move(finish), changed]() mutable { finish(changed); });
+            });
         for (const auto& identifier : identifiers)
             manager->processBundledObtainableDeck(identifier, (*entries)[identifier], step);
         step->endIfEmpty();
@@ -493,8 +496,9 @@ void ZEQDeckManager::processBundledObtainableDeck(const std::string& deckIdentif
     }
 
     auto deck = deckWithIdentifier(deckIdentifier);
-    if (deck && (deck->deckState() != ZEQDeckStateObtainable
-                 || !NSString::isVersionNewerThan(entry->contentVersion(), deck->storeContentVersion()))) {
+    if (deck
+        && (deck->deckState() != ZEQDeckStateObtainable
+            || !NSString::isVersionNewerThan(entry->contentVersion(), deck->storeContentVersion()))) {
         deck->setDownloadContentsURL(entry->downloadContentsURL());
         deck->setRemoteContentVersion(entry->contentVersion());
         step->endItem();

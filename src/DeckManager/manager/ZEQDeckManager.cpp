@@ -37,8 +37,7 @@ std::shared_ptr<ZEQDeckManager>& sharedManagerSlot()
 
 // Orders items by the keys, then the rest by identifier in plain character order.
 template <typename Item>
-std::vector<std::shared_ptr<Item>> sortByKeys(const std::vector<std::shared_ptr<Item>>& items,
-                                              const std::optional<ZEQDeckOrder>& keys)
+std::vector<std::shared_ptr<Item>> sortByKeys(const std::vector<std::shared_ptr<Item>>& items, const std::optional<ZEQDeckOrder>& keys)
 {
     // std::map orders its keys by character, which is the order the rest is listed in.
     std::map<std::string, std::shared_ptr<Item>> remaining;
@@ -348,9 +347,8 @@ void ZEQDeckManager::deleteDeck(const std::shared_ptr<ZEQDeck>& deck, bool notif
     // deletion is reported; the cache answers on the main queue.
     auto manager = shared_from_this();
     ZEQQueue::global().async([manager, deck] {
-        deck->invalidateImageCacheWithCompletionHandler([manager, deck](std::optional<ZEQError>) {
-            ZEQQueue::global().async([manager, deck] { manager->removeDeckFolder(deck); });
-        });
+        deck->invalidateImageCacheWithCompletionHandler(
+            [manager, deck](std::optional<ZEQError>) { ZEQQueue::global().async([manager, deck] { manager->removeDeckFolder(deck); }); });
     });
 }
 
@@ -391,8 +389,7 @@ void ZEQDeckManager::removeDeckFolder(const std::shared_ptr<ZEQDeck>& deck)
     post(ZEQDeckManagerDidDeleteDeckNotification, std::move(userInfo));
 }
 
-std::map<std::string, std::shared_ptr<ZEQDeckInfo>> ZEQDeckManager::deckInfosForDirectoryURL(const std::string& folder,
-                                                                                            bool onlyPlayable)
+std::map<std::string, std::shared_ptr<ZEQDeckInfo>> ZEQDeckManager::deckInfosForDirectoryURL(const std::string& folder, bool onlyPlayable)
 {
     std::map<std::string, std::shared_ptr<ZEQDeckInfo>> infos;
     std::error_code error;

@@ -50,8 +50,7 @@ inline constexpr const char* ZEQDeckManagerNewDecksButtonImageDidUpdateNotificat
     "ZEQDeckManagerNewDecksButtonImageDidUpdateNotification";
 // A deck left in the error state is about to be deleted. User information: "deck", "error".
 // Posted synchronously on the caller's thread.
-inline constexpr const char* ZEQDeckManagerWillDeleteDeckAfterErrorNotification =
-    "ZEQDeckManagerWillDeleteDeckAfterErrorNotification";
+inline constexpr const char* ZEQDeckManagerWillDeleteDeckAfterErrorNotification = "ZEQDeckManagerWillDeleteDeckAfterErrorNotification";
 // A deck folder's deletion ended. User information: "deck", and "error" when it failed. Posted on
 // a background thread.
 inline constexpr const char* ZEQDeckManagerDidDeleteDeckNotification = "ZEQDeckManagerDidDeleteDeckNotification";
@@ -72,7 +71,7 @@ using ZEQDeckInfoArray = std::vector<std::shared_ptr<ZEQDeckInfo>>;
 using ZEQDeckOrder = std::vector<std::string>;
 
 enum ZEQDeckModificationType : std::int64_t {
-    ZEQDeckModificationTypeDeletion = 1,  // delete the deck as soon as it is closed
+    ZEQDeckModificationTypeDeletion = 1, // delete the deck as soon as it is closed
 };
 
 // One waiting change of a deck.
@@ -145,8 +144,7 @@ public:
 
     // The infos of the items directly inside the folder, by identifier; with the flag only those
     // with playable contents.
-    static std::map<std::string, std::shared_ptr<ZEQDeckInfo>> deckInfosForDirectoryURL(const std::string& folder,
-                                                                                       bool onlyPlayable);
+    static std::map<std::string, std::shared_ptr<ZEQDeckInfo>> deckInfosForDirectoryURL(const std::string& folder, bool onlyPlayable);
 
     // --- Orders and other shared state ---
 
@@ -199,8 +197,8 @@ public:
     void updateBundledObtainableDecksWithCompletionHandler(ZEQVoidCompletion completion);
     // The resources' deck list of the running edition by deck identifier; the identifiers in list
     // order, each once, go to the out-parameter when given. None when there is no usable list.
-    std::optional<std::map<std::string, std::shared_ptr<ZEQDeckWebInfo>>>
-    deckInfoDictionaryForStoreDecksFolderWithSortedDeckIdentifiers(ZEQDeckOrder* sortedDeckIdentifiers);
+    std::optional<std::map<std::string, std::shared_ptr<ZEQDeckWebInfo>>> deckInfoDictionaryForStoreDecksFolderWithSortedDeckIdentifiers(
+        ZEQDeckOrder* sortedDeckIdentifiers);
     // Deletes every owned and offered deck; the completion runs on the main queue.
     void cleanupDecksDirectoryWithCompletionHandler(ZEQVoidCompletion completion);
 
@@ -211,8 +209,8 @@ public:
     // --- Deck orders (ZEQDeckManager+DeckOrder.cpp) ---
 
     using ZEQDeckOrderCompletion = std::function<void(std::optional<ZEQDeckOrder> order, std::optional<ZEQError> error)>;
-    using ZEQDeckOrdersCompletion = std::function<void(std::optional<ZEQDeckOrder> ownedOrder,
-                                                       std::optional<ZEQDeckOrder> obtainableOrder, std::optional<ZEQError> error)>;
+    using ZEQDeckOrdersCompletion = std::function<void(std::optional<ZEQDeckOrder> ownedOrder, std::optional<ZEQDeckOrder> obtainableOrder,
+                                                       std::optional<ZEQError> error)>;
     // Cleaned identifier to its line index in the default owned order.
     using ZEQPriorityIndexLookup = std::map<std::string, std::size_t>;
     using ZEQPriorityIndexLookupCompletion = std::function<void(std::optional<ZEQPriorityIndexLookup> lookup)>;
@@ -387,8 +385,7 @@ public:
     void updateNewDecksButtonArtworkWithSettingsInfo(const std::shared_ptr<ZEQWebGlobalSettingsInfo>& settings);
     // Installs the first PNG image of the archive as the button image, or, without an archive,
     // removes the image. Runs on the calling thread; the completion runs on the main queue.
-    void updateNewDecksButtonArtworkWithDownloadedContentURL(const std::optional<std::string>& archiveURL,
-                                                             ZEQUpdateCompletion completion);
+    void updateNewDecksButtonArtworkWithDownloadedContentURL(const std::optional<std::string>& archiveURL, ZEQUpdateCompletion completion);
     // Resources/NewDecksButton.png.
     std::string decksButtonImageURL() const;
     // The installed button image; the null image when there is none.
@@ -422,8 +419,8 @@ private:
     // A deck's download and the installation of the downloaded file (ZEQDeckManager+Downloads.cpp).
     void loadDeckContents(const std::shared_ptr<ZEQDeck>& deck, const std::string& url, const std::shared_ptr<ZEQWebManager>& client,
                           ZEQDeckState previousState, const std::string& function, ZEQDownloadCompletion finish);
-    void installDownloadedDeckContents(const std::shared_ptr<ZEQDeck>& deck, const std::string& location,
-                                       const std::string& function, ZEQDownloadCompletion finishDownload);
+    void installDownloadedDeckContents(const std::shared_ptr<ZEQDeck>& deck, const std::string& location, const std::string& function,
+                                       ZEQDownloadCompletion finishDownload);
     static void waitForInstallationOfDownloadedFile(std::promise<void>& ended);
     void pollForUpdates(double limitSeconds, double waitedSeconds, std::function<void(bool finished)> completion);
 
@@ -518,7 +515,7 @@ private:
     std::atomic<bool> m_onlineConnectionAvailable{false};
     // The network status last seen, so that a notice that changes nothing starts no update.
     std::atomic<int> m_reachabilityStatus{NSQReachabilityStatusNotReachable};
-    std::shared_ptr<ZEQTimer> m_diskSpaceTimer;  // main thread only
+    std::shared_ptr<ZEQTimer> m_diskSpaceTimer; // main thread only
     std::atomic<bool> m_diskSpaceLow{false};
     ZEQObserverToken m_reachabilityObserver;
     ZEQObserverToken m_appDidBecomeActiveObserver;

@@ -27,7 +27,7 @@ bool isExcludedFromBackup(const std::string& path)
     char value[16] = {};
     ssize_t length = ::getxattr(path.c_str(), kAttributeName, value, sizeof value - 1);
     return length == static_cast<ssize_t>(std::strlen(kExcludedValue))
-        && std::memcmp(value, kExcludedValue, static_cast<std::size_t>(length)) == 0;
+           && std::memcmp(value, kExcludedValue, static_cast<std::size_t>(length)) == 0;
 }
 
 } // namespace ZEQBackupExclusion

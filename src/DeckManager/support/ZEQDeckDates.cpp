@@ -9,8 +9,8 @@ namespace ZEQDeckDates {
 
 namespace {
 
-constexpr std::size_t kDayStringLength = 10;              // "yyyy-MM-dd"
-constexpr char kDisplayAfterPattern[] = "dddd-dd-ddTdd:dd:ddZ";  // 'd' stands for a digit
+constexpr std::size_t kDayStringLength = 10;                    // "yyyy-MM-dd"
+constexpr char kDisplayAfterPattern[] = "dddd-dd-ddTdd:dd:ddZ"; // 'd' stands for a digit
 
 bool matchesDisplayAfterPattern(const std::string& text)
 {
@@ -45,8 +45,8 @@ std::optional<ZEQDate> displayAfterDateFromString(const std::string& text)
     if (!matchesDisplayAfterPattern(text))
         return std::nullopt;
     std::tm fields{};
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2dZ", &fields.tm_year, &fields.tm_mon, &fields.tm_mday,
-                    &fields.tm_hour, &fields.tm_min, &fields.tm_sec)
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2dZ", &fields.tm_year, &fields.tm_mon, &fields.tm_mday, &fields.tm_hour,
+                    &fields.tm_min, &fields.tm_sec)
         != 6)
         return std::nullopt;
     fields.tm_year -= 1900;
@@ -60,13 +60,11 @@ std::optional<ZEQDate> displayAfterDateFromString(const std::string& text)
     return ZEQDate{static_cast<double>(seconds)};
 }
 
-bool shouldDeckAppear(const std::optional<ZEQDate>& displayAfterDate,
-                      const std::optional<ZEQDate>& allowInstallationUntilDate,
+bool shouldDeckAppear(const std::optional<ZEQDate>& displayAfterDate, const std::optional<ZEQDate>& allowInstallationUntilDate,
                       const std::optional<ZEQDate>& allowPlayingUntilDate)
 {
     auto passed = [](const std::optional<ZEQDate>& date) { return date && NSDate::hasDatePassed(*date); };
-    return (!displayAfterDate || passed(displayAfterDate)) && !passed(allowInstallationUntilDate)
-        && !passed(allowPlayingUntilDate);
+    return (!displayAfterDate || passed(displayAfterDate)) && !passed(allowInstallationUntilDate) && !passed(allowPlayingUntilDate);
 }
 
 } // namespace ZEQDeckDates

@@ -19,8 +19,7 @@ std::optional<ZEQDate> displayAfterDateFromString(const std::string& text);
 
 // Whether a deck with these dates is shown: its display-after moment, when it has one, has passed,
 // and neither its last day of installation nor its last day of play has passed.
-bool shouldDeckAppear(const std::optional<ZEQDate>& displayAfterDate,
-                      const std::optional<ZEQDate>& allowInstallationUntilDate,
+bool shouldDeckAppear(const std::optional<ZEQDate>& displayAfterDate, const std::optional<ZEQDate>& allowInstallationUntilDate,
                       const std::optional<ZEQDate>& allowPlayingUntilDate);
 
 } // namespace ZEQDeckDates

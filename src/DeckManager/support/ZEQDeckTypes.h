@@ -30,8 +30,8 @@ enum ZEQDeckContentType : int {
 
 // Where installed contents come from.
 enum ZEQDeckContentSource : int {
-    ZEQDeckContentSourceBundle = 1,              // a folder inside the application's resources, used in place
-    ZEQDeckContentSourceBundledArchive = 2,      // a ZIP archive in the resources
-    ZEQDeckContentSourceDownloadedArchive = 3,   // a downloaded ZIP archive
-    ZEQDeckContentSourceFolder = 4,              // a folder to copy
+    ZEQDeckContentSourceBundle = 1,            // a folder inside the application's resources, used in place
+    ZEQDeckContentSourceBundledArchive = 2,    // a ZIP archive in the resources
+    ZEQDeckContentSourceDownloadedArchive = 3, // a downloaded ZIP archive
+    ZEQDeckContentSourceFolder = 4,            // a folder to copy
 };

@@ -80,8 +80,7 @@ void ZEQDeck::setBrovixOnAirEnglishWords(const std::vector<std::string>& words)
     (void)ZEQPropertyList::writeFile(ZEQValue(ZEQArray(words.begin(), words.end())), onAirWordsPath());
 }
 
-void ZEQDeck::updateTamloCustomWordListWithWords(const std::optional<std::vector<std::string>>& words,
-                                                 ZEQWordListCompletion completion)
+void ZEQDeck::updateTamloCustomWordListWithWords(const std::optional<std::vector<std::string>>& words, ZEQWordListCompletion completion)
 {
     if (!inTamloEdition()) {
         answerOnMainQueue(std::move(completion), std::nullopt,
@@ -105,51 +104,50 @@ void ZEQDeck::updateTamloCustomWordListWithWords(const std::optional<std::vector
 
     auto deck = shared_from_this();
     std::vector<std::string> newWords = words.value_or(std::vector<std::string>());
-    removeTamloCustomWordListWithCompletionHandler([deck, newWords, completion = std::move(completion)](
-                                                       std::optional<ZEQError> removalError) mutable {
-        if (newWords.empty()) {
-            if (removalError) {
-                answerOnMainQueue(std::move(completion), std::nullopt, std::move(removalError));
-                return;
-            }
-            deck->finishTamloWordListUpdate(std::nullopt, std::move(completion));
-            return;
-        }
-        const std::size_t wordCount = newWords.size();
-        deck->writeTamloCustomWordListWithWords(newWords, [deck, wordCount, completion = std::move(completion)](
-                                                              std::optional<std::vector<std::string>> unmatched,
-                                                              std::optional<ZEQError> writeError) mutable {
-            if (writeError) {
-                answerOnMainQueue(std::move(completion), std::nullopt, std::move(writeError));
-                return;
-            }
-            // A list that matched no card wrote nothing: the deck keeps its own cards and its
-            // version, so that the catalogue may still update it.
-            bool listWritten = !unmatched || unmatched->size() < wordCount;
-            if (!listWritten) {
-                deck->finishTamloWordListUpdate(std::move(unmatched), std::move(completion));
-                return;
-            }
-            deck->setContentVersion(onAirWordListContentVersion());
-            deck->saveWithCompletionHandler([deck, unmatched = std::move(unmatched), completion = std::move(completion)](
-                                                std::optional<ZEQError> saveError) mutable {
-                if (saveError) {
-                    answerOnMainQueue(std::move(completion), std::nullopt, std::move(saveError));
+    removeTamloCustomWordListWithCompletionHandler(
+        [deck, newWords, completion = std::move(completion)](std::optional<ZEQError> removalError) mutable {
+            if (newWords.empty()) {
+                if (removalError) {
+                    answerOnMainQueue(std::move(completion), std::nullopt, std::move(removalError));
                     return;
                 }
-                deck->finishTamloWordListUpdate(std::move(unmatched), std::move(completion));
-            });
+                deck->finishTamloWordListUpdate(std::nullopt, std::move(completion));
+                return;
+            }
+            const std::size_t wordCount = newWords.size();
+            deck->writeTamloCustomWordListWithWords(
+                newWords, [deck, wordCount, completion = std::move(completion)](std::optional<std::vector<std::string>> unmatched,
+                                                                                std::optional<ZEQError> writeError) mutable {
+                    if (writeError) {
+                        answerOnMainQueue(std::move(completion), std::nullopt, std::move(writeError));
+                        return;
+                    }
+                    // A list that matched no card wrote nothing: the deck keeps its own cards and its
+                    // version, so that the catalogue may still update it.
+                    bool listWritten = !unmatched || unmatched->size() < wordCount;
+                    if (!listWritten) {
+                        deck->finishTamloWordListUpdate(std::move(unmatched), std::move(completion));
+                        return;
+                    }
+                    deck->setContentVersion(onAirWordListContentVersion());
+                    deck->saveWithCompletionHandler([deck, unmatched = std::move(unmatched),
+                                                     completion = std::move(completion)](std::optional<ZEQError> saveError) mutable {
+                        if (saveError) {
+                            answerOnMainQueue(std::move(completion), std::nullopt, std::move(saveError));
+                            return;
+                        }
+                        deck->finishTamloWordListUpdate(std::move(unmatched), std::move(completion));
+                    });
+                });
         });
-    });
 }
 
 // Runs on the main queue, where every step of the update answers.
-void ZEQDeck::finishTamloWordListUpdate(std::optional<std::vector<std::string>> unmatchedWords,
-                                        ZEQWordListCompletion completion)
+void ZEQDeck::finishTamloWordListUpdate(std::optional<std::vector<std::string>> unmatchedWords, ZEQWordListCompletion completion)
 {
     loadShuffledCardsStack();
-    loadCardsWithCompletionHandler([unmatchedWords = std::move(unmatchedWords), completion = std::move(completion)](
-                                       std::optional<ZEQCardSet>, std::optional<ZEQError> loadError) {
+    loadCardsWithCompletionHandler([unmatchedWords = std::move(unmatchedWords),
+                                    completion = std::move(completion)](std::optional<ZEQCardSet>, std::optional<ZEQError> loadError) {
         if (completion)
             completion(unmatchedWords, loadError);
     });
@@ -168,8 +166,7 @@ void ZEQDeck::writeTamloCustomWordListWithWords(const std::vector<std::string>& 
     });
 }
 
-std::optional<ZEQError> ZEQDeck::writeTamloCustomCardOrder(const std::vector<std::string>& words,
-                                                           std::vector<std::string>& unmatchedWords)
+std::optional<ZEQError> ZEQDeck::writeTamloCustomCardOrder(const std::vector<std::string>& words, std::vector<std::string>& unmatchedWords)
 {
     // The list names cards by their English terms, whatever language the deck shows. Only a deck
     // without contents is refused; contents without an English card table match no word.
@@ -178,10 +175,10 @@ std::optional<ZEQError> ZEQDeck::writeTamloCustomCardOrder(const std::vector<std
         ZEQLog(functionAndLine(ZEQ_FUNCTION_NAME, __LINE__) + " - No card strings for deck " + deckIdentifier());
         return NSError::errorWithZEQErrorCodeDeckIdentifier(ZEQDeckErrorCodeGenericUpdateError, deckIdentifier());
     }
-    std::string languageFolder = ZEQDeckFolder::appendingPathComponent(
-        *contents, std::string(kEnglishLocalization) + "." + ZEQDeckFolder::kLanguageFolderExtension);
-    ZEQStringTable englishTerms =
-        ZEQDeckStringTable::readFile(ZEQDeckFolder::appendingPathComponent(languageFolder, ZEQDeckFolder::kCardsStrings));
+    std::string languageFolder = ZEQDeckFolder::appendingPathComponent(*contents, std::string(kEnglishLocalization) + "."
+                                                                                      + ZEQDeckFolder::kLanguageFolderExtension);
+    ZEQStringTable englishTerms = ZEQDeckStringTable::readFile(
+        ZEQDeckFolder::appendingPathComponent(languageFolder, ZEQDeckFolder::kCardsStrings));
 
     const auto inverted = identifiersByTerm(englishTerms ? *englishTerms : ZEQDictionary());
     ZEQArray order;
@@ -210,8 +207,8 @@ std::optional<ZEQError> ZEQDeck::writeTamloCustomCardOrder(const std::vector<std
         fs::create_directories(userContents, created);
         if (created) {
             error = ZEQPOSIXError(created.value(), userContents);
-            ZEQLog(functionAndLine(function, __LINE__) + " - Error creating directory for custom card order for deck '"
-                   + identifier + "': " + error->description());
+            ZEQLog(functionAndLine(function, __LINE__) + " - Error creating directory for custom card order for deck '" + identifier
+                   + "': " + error->description());
             return;
         }
         auto written = ZEQPropertyList::writeFile(ZEQValue(order),

@@ -59,7 +59,7 @@ std::string percentEncodedSegment(const std::string& text)
     std::string encoded;
     for (unsigned char c : text) {
         const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_'
-            || c == '.' || c == '~';
+                                || c == '.' || c == '~';
         if (unreserved) {
             encoded += static_cast<char>(c);
         } else {
@@ -176,13 +176,13 @@ void ZEQOnAirWordsUpdate::updateOnAirDeck(const std::shared_ptr<ZEQDeck>& deck, 
 }
 
 void ZEQOnAirWordsUpdate::downloadAndProcessOnAirWordsForOnAirDeck(const std::shared_ptr<ZEQDeck>& deck, bool reset,
-                                                              ZEQOnAirMessageCompletion completion)
+                                                                   ZEQOnAirMessageCompletion completion)
 {
     if (runsTamloEdition() && reset) {
-        deck->updateTamloCustomWordListWithWords(std::nullopt, [completion](std::optional<std::vector<std::string>>,
-                                                                            std::optional<ZEQError> error) {
-            answerOnMainQueue(completion, error ? std::optional<std::string>(error->localizedDescription) : std::nullopt);
-        });
+        deck->updateTamloCustomWordListWithWords(
+            std::nullopt, [completion](std::optional<std::vector<std::string>>, std::optional<ZEQError> error) {
+                answerOnMainQueue(completion, error ? std::optional<std::string>(error->localizedDescription) : std::nullopt);
+            });
         return;
     }
 
@@ -218,31 +218,32 @@ void ZEQOnAirWordsUpdate::processOnAirWords(const std::shared_ptr<ZEQDeckManager
         answerOnMainQueue(completion, std::nullopt);
         return;
     }
-    deck->updateTamloCustomWordListWithWords(*words, [this, manager, completion](std::optional<std::vector<std::string>> unmatched,
-                                                                                 std::optional<ZEQError> error) {
-        m_updatingOnAirResources.store(false);
-        if (error) {
-            showOnAirAlert("Error while updating Da Rud words", "Error: " + error->description(), "OK", {}, nullptr);
-        } else if (unmatched && !unmatched->empty()) {
-            showOnAirAlert("Couldn't find matches for some words.",
-                           "Please check for typos such as leading/trailing spaces etc. in either the custom list or in the "
-                           "original word list. The words are: "
-                               + quotedList(*unmatched),
-                           "OK", {}, nullptr);
-        }
-        answerOnMainQueue(completion, std::nullopt);
-    });
+    deck->updateTamloCustomWordListWithWords(
+        *words, [this, manager, completion](std::optional<std::vector<std::string>> unmatched, std::optional<ZEQError> error) {
+            m_updatingOnAirResources.store(false);
+            if (error) {
+                showOnAirAlert("Error while updating Da Rud words", "Error: " + error->description(), "OK", {}, nullptr);
+            } else if (unmatched && !unmatched->empty()) {
+                showOnAirAlert("Couldn't find matches for some words.",
+                               "Please check for typos such as leading/trailing spaces etc. in either the custom list or in the "
+                               "original word list. The words are: "
+                                   + quotedList(*unmatched),
+                               "OK", {}, nullptr);
+            }
+            answerOnMainQueue(completion, std::nullopt);
+        });
 }
 
-void ZEQOnAirWordsUpdate::showOnAirAlert(std::string title, std::optional<std::string> message, std::optional<std::string> cancelButtonTitle,
-                                    std::vector<std::string> otherButtonTitles, std::function<void(long buttonIndex)> callback,
-                                    std::shared_ptr<ZEQOnAirAlert>* shown)
+void ZEQOnAirWordsUpdate::showOnAirAlert(std::string title, std::optional<std::string> message,
+                                         std::optional<std::string> cancelButtonTitle, std::vector<std::string> otherButtonTitles,
+                                         std::function<void(long buttonIndex)> callback, std::shared_ptr<ZEQOnAirAlert>* shown)
 {
     auto presenter = onAirAlertPresenter();
     if (!presenter) {
         // Without screens there is nobody to ask: the alert goes to the log, and a question is
         // answered with "Download", the choice that keeps what the user has.
-        ZEQLog(std::string("ZEQDeckManager::showOnAirAlert") + " - no alert presenter for \"" + title + "\"" + (message ? ": " + *message : std::string()));
+        ZEQLog(std::string("ZEQDeckManager::showOnAirAlert") + " - no alert presenter for \"" + title + "\""
+               + (message ? ": " + *message : std::string()));
         if (callback) {
             const long cancelCount = cancelButtonTitle ? 1 : 0;
             for (std::size_t index = 0; index < otherButtonTitles.size(); ++index) {
@@ -303,51 +304,53 @@ std::optional<std::vector<std::string>> ZEQOnAirWordsUpdate::downloadTamloWordsF
 // --- Every deck at once ---
 
 void ZEQOnAirWordsUpdate::updateOnAirDecksWithDownloadBeginHandler(std::function<void(std::string deckIdentifier)> downloadBeginHandler,
-                                                              ZEQOnAirDeckNamesCompletion completion)
+                                                                   ZEQOnAirDeckNamesCompletion completion)
 {
     m_updatingOnAirResources.store(true);
     auto manager = m_manager.lock();
     const std::string function = "ZEQDeckManager::updateOnAirDecksWithDownloadBeginHandler";
-    ZEQQueue::global().async([this, manager, function, downloadBeginHandler = std::move(downloadBeginHandler), completion = std::move(completion)] {
-        // The offered decks first: their contents must be there before their words can matter.
-        ZEQGroup downloads;
-        for (const auto& deck : manager->obtainableDecks()) {
-            if (deck->isCustomDeck())
-                continue;
-            if (deck->deckState() != ZEQDeckStateObtainable) {
-                ZEQLog(lineTag(function, __LINE__) + " - Skipping deck " + deck->deckIdentifier()
-                       + " cause it's not in the obtainable state (current :" + deck->deckStateString() + ")");
-                continue;
+    ZEQQueue::global().async(
+        [this, manager, function, downloadBeginHandler = std::move(downloadBeginHandler), completion = std::move(completion)] {
+            // The offered decks first: their contents must be there before their words can matter.
+            ZEQGroup downloads;
+            for (const auto& deck : manager->obtainableDecks()) {
+                if (deck->isCustomDeck())
+                    continue;
+                if (deck->deckState() != ZEQDeckStateObtainable) {
+                    ZEQLog(lineTag(function, __LINE__) + " - Skipping deck " + deck->deckIdentifier()
+                           + " cause it's not in the obtainable state (current :" + deck->deckStateString() + ")");
+                    continue;
+                }
+                downloads.enter();
+                manager->downloadDeck(deck, [downloads, deck, downloadBeginHandler](bool, std::optional<ZEQError>) {
+                    if (downloadBeginHandler)
+                        downloadBeginHandler(deck->deckIdentifier());
+                    downloads.leave();
+                });
             }
-            downloads.enter();
-            manager->downloadDeck(deck, [downloads, deck, downloadBeginHandler](bool, std::optional<ZEQError>) {
-                if (downloadBeginHandler)
-                    downloadBeginHandler(deck->deckIdentifier());
-                downloads.leave();
-            });
-        }
-        downloads.wait();
+            downloads.wait();
 
-        std::vector<std::string> decksWithoutWords;
-        for (const auto& deck : manager->ownedDecks()) {
-            if (deck->isCustomDeck())
-                continue;
-            auto words = downloadWordsForDeck(deck);
-            if (!words || words->empty()) {
-                decksWithoutWords.push_back(deck->deckName());
-                continue;
+            std::vector<std::string> decksWithoutWords;
+            for (const auto& deck : manager->ownedDecks()) {
+                if (deck->isCustomDeck())
+                    continue;
+                auto words = downloadWordsForDeck(deck);
+                if (!words || words->empty()) {
+                    decksWithoutWords.push_back(deck->deckName());
+                    continue;
+                }
+                if (!runsTamloEdition()) {
+                    deck->setBrovixOnAirEnglishWords(*words);
+                    ZEQLog("saved deck " + deck->description());
+                    continue;
+                }
+                deck->updateTamloCustomWordListWithWords(*words, [deck](std::optional<std::vector<std::string>>,
+                                                                        std::optional<ZEQError> error) {
+                    ZEQLog("saved deck " + deck->description() + " with error: " + (error ? error->description() : std::string("(null)")));
+                });
             }
-            if (!runsTamloEdition()) {
-                deck->setBrovixOnAirEnglishWords(*words);
-                ZEQLog("saved deck " + deck->description());
-                continue;
-            }
-            deck->updateTamloCustomWordListWithWords(*words, [deck](std::optional<std::vector<std::string>>, std::optional<ZEQError> error) {
-                ZEQLog("saved deck " + deck->description() + " with error: " + (error ? error->description() : std::string("(null)")));
-            });
-        }
-        m_updatingOnAirResources.store(false);
-        if (completion)
-            ZEQQueue::main().async([completion, decksWithoutWords = std::move(decksWithoutWords)] { completion(decksWithoutWords); });
-    });
+            m_updatingOnAirResources.store(false);
+            if (completion)
+                ZEQQueue::main().async([completion, decksWithoutWords = std::move(decksWithoutWords)] { completion(decksWithoutWords); });
+        });
 }

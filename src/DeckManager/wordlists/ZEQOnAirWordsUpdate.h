@@ -52,8 +52,7 @@ public:
     void updateOnAirDeck(const std::shared_ptr<ZEQDeck>& deck, ZEQOnAirMessageCompletion completion);
     // The download and its processing; with the reset flag (Tamlo edition) only removes the
     // deck's list. Main thread; the completion runs on the main queue.
-    void downloadAndProcessOnAirWordsForOnAirDeck(const std::shared_ptr<ZEQDeck>& deck, bool reset,
-                                                  ZEQOnAirMessageCompletion completion);
+    void downloadAndProcessOnAirWordsForOnAirDeck(const std::shared_ptr<ZEQDeck>& deck, bool reset, ZEQOnAirMessageCompletion completion);
     // The edition's list for the deck: its non-empty lines in order, or none. Blocks while it
     // downloads, so never call it on the main thread.
     std::optional<std::vector<std::string>> downloadWordsForDeck(const std::shared_ptr<ZEQDeck>& deck);

@@ -106,7 +106,6 @@ void ZEQThreeButtons::connectButton(const std::shared_ptr<ui::Button>& button, s
         ui::ControlEventTouchUpInside);
 }
 
-
 void ZEQThreeButtons::configureThreeButtonsWithTarget(const void* target, ZEQThreeButtonsColorScheme colorScheme, Action leftButtonAction,
                                                       Action middleButtonAction, const std::string& middleButtonText,
                                                       Action rightButtonAction, ZEQThreeButtonsRightButtonIcon rightButtonIcon)
@@ -158,7 +157,9 @@ void ZEQThreeButtons::configureThreeButtonsWithTarget(const void* target, ZEQThr
     if (right)
         right->setBackgroundColor(colorRightNormal());
 
-    auto darker = [](std::optional<ZEQColor> color) { return color ? std::optional<ZEQColor>(darkenColor(*color, kHighlightFactor)) : std::nullopt; };
+    auto darker = [](std::optional<ZEQColor> color) {
+        return color ? std::optional<ZEQColor>(darkenColor(*color, kHighlightFactor)) : std::nullopt;
+    };
     setColorLeftHighlighted(darker(colorLeftNormal()));
     setColorMiddleHighlighted(darker(colorMiddleNormal()));
     setColorRightHighlighted(darker(colorRightNormal()));

@@ -68,8 +68,8 @@ public:
     std::shared_ptr<ui::Button> middleButton() const { return m_middleButton.lock(); }
     std::shared_ptr<ui::Button> rightButton() const { return m_rightButton.lock(); }
     std::shared_ptr<ui::ImageView> buttonDeviderRight() const { return m_buttonDeviderRight.lock(); }
-    void setOutlets(const std::shared_ptr<ui::Button>& left, const std::shared_ptr<ui::Button>& middle, const std::shared_ptr<ui::Button>& right,
-                    const std::shared_ptr<ui::ImageView>& deviderRight);
+    void setOutlets(const std::shared_ptr<ui::Button>& left, const std::shared_ptr<ui::Button>& middle,
+                    const std::shared_ptr<ui::Button>& right, const std::shared_ptr<ui::ImageView>& deviderRight);
 
     ZEQThreeButtonsRightButtonIcon rightButtonIcon() const { return m_rightButtonIcon; }
     bool isButtonDown() const { return m_buttonDown; }

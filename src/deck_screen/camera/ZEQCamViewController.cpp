@@ -41,7 +41,8 @@ std::shared_ptr<ZEQCamViewController> ZEQCamViewController::make()
 
 void ZEQCamViewController::registerInterfaceFile()
 {
-    ui::Storyboard::registerViewController(kInterfaceFileName, kInterfaceFileName, [] { return make(); }, true);
+    ui::Storyboard::registerViewController(
+        kInterfaceFileName, kInterfaceFileName, [] { return make(); }, true);
 }
 
 ZEQCamViewController::ZEQCamViewController()
@@ -149,8 +150,8 @@ void ZEQCamViewController::showDeniedAlertOnce()
 {
     if (alreadyShowedCameraPermissionsAlertAfterDenial())
         return;
-    const std::string title = withDisplayName(ZEQLocalizedString("CameraSessionPrivacyCameraNotGrantedAlertTitle",
-                                                                  "%1$@ doesn't have permission to access the camera."));
+    const std::string title = withDisplayName(
+        ZEQLocalizedString("CameraSessionPrivacyCameraNotGrantedAlertTitle", "%1$@ doesn't have permission to access the camera."));
     const std::string message = withDisplayName(ZEQLocalizedString(
         "CameraSessionPrivacyCameraNotGrantedAlertMessage",
         "%1$@ needs permission to access you camera in order to take photos in the app. You can turn this on in your Settings under Privacy and then Camera."));
@@ -320,6 +321,4 @@ void ZEQCamViewController::changeCamera()
     });
 }
 
-void ZEQCamViewController::focusAndExposeTap(ui::TapGestureRecognizer&)
-{
-}
+void ZEQCamViewController::focusAndExposeTap(ui::TapGestureRecognizer&) {}

@@ -93,8 +93,8 @@ void ZEQCardCollectionViewController::viewDidLoad()
     root.addSubview(m_collectionView);
     if (!m_deck)
         return;
-    m_deck->loadCardsWithCompletionHandler(ui::weakCall(
-        this, [](ZEQCardCollectionViewController& self, std::optional<ZEQCardSet>, std::optional<ZEQError>) { self.updateCollectionView(); }));
+    m_deck->loadCardsWithCompletionHandler(ui::weakCall(this, [](ZEQCardCollectionViewController& self, std::optional<ZEQCardSet>,
+                                                                 std::optional<ZEQError>) { self.updateCollectionView(); }));
 }
 
 ui::CollectionView& ZEQCardCollectionViewController::collectionView()
@@ -136,15 +136,14 @@ void ZEQCardCollectionViewController::updateCollectionView()
         newItems[m_showCustomCoverPlaceholder.get()] = ui::IndexPath::forItem(0, kCoverSection);
         newItems[m_showAddCardPlaceholder.get()] = ui::IndexPath::forItem(0, kAddCardSection);
     }
-    UICollectionView::performBatchUpdatesWithNewItems<const void*>(
-        *m_collectionView, newItems, oldItems,
-        [this, withImage, withoutImage, custom] {
-            m_cardsWithImage = withImage;
-            m_cardsWithoutImage = withoutImage;
-            m_showsAddCardCell = custom;
-            m_showsCustomCoverCell = custom;
-        },
-        {});
+    UICollectionView::performBatchUpdatesWithNewItems<const void*>(*m_collectionView, newItems, oldItems,
+                                                                   [this, withImage, withoutImage, custom] {
+                                                                       m_cardsWithImage = withImage;
+                                                                       m_cardsWithoutImage = withoutImage;
+                                                                       m_showsAddCardCell = custom;
+                                                                       m_showsCustomCoverCell = custom;
+                                                                   },
+                                                                   {});
 }
 
 std::optional<ui::IndexPath> ZEQCardCollectionViewController::indexPathForCard(const std::shared_ptr<ZEQCard>& card) const
@@ -158,8 +157,8 @@ std::optional<ui::IndexPath> ZEQCardCollectionViewController::indexPathForCard(c
     return std::nullopt;
 }
 
-std::shared_ptr<ui::CollectionViewCell> ZEQCardCollectionViewController::collectionViewVisibleCellForCard(ui::CollectionView& collectionView,
-                                                                                                         const std::shared_ptr<ZEQCard>& card)
+std::shared_ptr<ui::CollectionViewCell> ZEQCardCollectionViewController::collectionViewVisibleCellForCard(
+    ui::CollectionView& collectionView, const std::shared_ptr<ZEQCard>& card)
 {
     for (const auto& cell : collectionView.visibleCells()) {
         auto cardCell = std::dynamic_pointer_cast<ZEQCardCell>(cell);
@@ -206,12 +205,13 @@ void ZEQCardCollectionViewController::addCardWithCompletionHandler(
             completion(nullptr, NSError::errorWithZEQErrorCode(ZEQDeckErrorCodeWrongParameterSet));
         return;
     }
-    m_deck->addCardWithCompletionHandler([completion](std::shared_ptr<ZEQCard> card, std::optional<ZEQCardSet>, std::optional<ZEQError> error) {
-        if (card)
-            card->setLocalizedTerm(std::string());
-        if (completion)
-            completion(std::move(card), std::move(error));
-    });
+    m_deck->addCardWithCompletionHandler(
+        [completion](std::shared_ptr<ZEQCard> card, std::optional<ZEQCardSet>, std::optional<ZEQError> error) {
+            if (card)
+                card->setLocalizedTerm(std::string());
+            if (completion)
+                completion(std::move(card), std::move(error));
+        });
 }
 
 long ZEQCardCollectionViewController::collectionViewNumberOfItemsInSection(ui::CollectionView&, long section)
@@ -243,8 +243,10 @@ std::shared_ptr<ui::CollectionViewCell> ZEQCardCollectionViewController::collect
         return cell;
     }
     if (indexPath.section == kAddCardSection)
-        return collectionView.dequeueReusableCellWithReuseIdentifier(UICollectionViewCell::defaultReuseIdentifier<ZEQAddCardCell>(), indexPath);
-    auto cell = collectionView.dequeueReusableCellWithReuseIdentifier(UICollectionViewCell::defaultReuseIdentifier<ZEQCardCell>(), indexPath);
+        return collectionView.dequeueReusableCellWithReuseIdentifier(UICollectionViewCell::defaultReuseIdentifier<ZEQAddCardCell>(),
+                                                                     indexPath);
+    auto cell = collectionView.dequeueReusableCellWithReuseIdentifier(UICollectionViewCell::defaultReuseIdentifier<ZEQCardCell>(),
+                                                                      indexPath);
     if (auto cardCell = std::dynamic_pointer_cast<ZEQCardCell>(cell)) {
         const Cards& cards = indexPath.section == kCardsWithImageSection ? m_cardsWithImage : m_cardsWithoutImage;
         cardCell->setCardsViewController(ui::sharedFrom(this));
@@ -292,7 +294,8 @@ bool ZEQCardCollectionViewController::collectionViewItemAtIndexPathCanMoveToInde
     return toIndexPath.section == kCardsWithImageSection;
 }
 
-void ZEQCardCollectionViewController::collectionViewItemAtIndexPathWillMoveToIndexPath(ui::CollectionView&, const ui::IndexPath& fromIndexPath,
+void ZEQCardCollectionViewController::collectionViewItemAtIndexPathWillMoveToIndexPath(ui::CollectionView&,
+                                                                                       const ui::IndexPath& fromIndexPath,
                                                                                        const ui::IndexPath& toIndexPath)
 {
     const auto from = static_cast<std::size_t>(fromIndexPath.item);
@@ -305,14 +308,14 @@ void ZEQCardCollectionViewController::collectionViewItemAtIndexPathWillMoveToInd
 }
 
 void ZEQCardCollectionViewController::collectionViewLayoutWillBeginDraggingItemAtIndexPath(ui::CollectionView&, ui::CollectionViewLayout&,
-                                                                                          const ui::IndexPath&)
+                                                                                           const ui::IndexPath&)
 {
     m_dragging = true;
     ZEQInterfaceSounds::playSoundForKey("DeckPickUpToDrag");
 }
 
 void ZEQCardCollectionViewController::collectionViewLayoutDidEndDraggingItemAtIndexPath(ui::CollectionView&, ui::CollectionViewLayout&,
-                                                                                       const ui::IndexPath& indexPath)
+                                                                                        const ui::IndexPath& indexPath)
 {
     const auto item = static_cast<std::size_t>(indexPath.item);
     if (m_deck && indexPath.item >= 0 && item < m_cardsWithImage.size()) {

@@ -57,7 +57,7 @@ public:
 
     std::optional<ui::IndexPath> indexPathForCard(const std::shared_ptr<ZEQCard>& card) const;
     std::shared_ptr<ui::CollectionViewCell> collectionViewVisibleCellForCard(ui::CollectionView& collectionView,
-                                                                            const std::shared_ptr<ZEQCard>& card);
+                                                                             const std::shared_ptr<ZEQCard>& card);
     // Brings the grid up to the deck's cards. While a card is being dragged the update waits
     // until the drop has finished.
     void updateCollectionView();

@@ -131,7 +131,7 @@ bool ZEQCardViewController::textFieldShouldReturn(ui::TextField& textField)
 }
 
 bool ZEQCardViewController::textFieldShouldChangeCharactersInRange(ui::TextField& textField, ui::TextRange range,
-                                                                    const std::string& replacement)
+                                                                   const std::string& replacement)
 {
     if (replacement == "\n") {
         ui::endEditing(view(), false);

@@ -5,14 +5,16 @@ ZEQReorderableCardCollectionViewLayout::ZEQReorderableCardCollectionViewLayout()
 {
 }
 
-std::vector<ui::CollectionViewLayoutAttributes> ZEQReorderableCardCollectionViewLayout::layoutAttributesForElementsInRect(const ui::Rect& rect) const
+std::vector<ui::CollectionViewLayoutAttributes> ZEQReorderableCardCollectionViewLayout::layoutAttributesForElementsInRect(
+    const ui::Rect& rect) const
 {
     auto entries = ZEQCardCollectionViewLayout::layoutAttributesForElementsInRect(rect);
     applyLayoutAttributesToCells(entries);
     return entries;
 }
 
-std::optional<ui::CollectionViewLayoutAttributes> ZEQReorderableCardCollectionViewLayout::layoutAttributesForItemAtIndexPath(const ui::IndexPath& indexPath) const
+std::optional<ui::CollectionViewLayoutAttributes> ZEQReorderableCardCollectionViewLayout::layoutAttributesForItemAtIndexPath(
+    const ui::IndexPath& indexPath) const
 {
     auto entry = ZEQCardCollectionViewLayout::layoutAttributesForItemAtIndexPath(indexPath);
     if (entry)

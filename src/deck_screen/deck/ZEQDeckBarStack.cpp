@@ -14,7 +14,8 @@ constexpr const char* kSavedBarText = "         Saved to Camera Roll!";
 
 } // namespace
 
-std::shared_ptr<ZEQDeckBarStack> ZEQDeckBarStack::make(std::shared_ptr<ui::View> buttonsView, ZEQDeckType deckType, ZEQDeckBarActions actions)
+std::shared_ptr<ZEQDeckBarStack> ZEQDeckBarStack::make(std::shared_ptr<ui::View> buttonsView, ZEQDeckType deckType,
+                                                       ZEQDeckBarActions actions)
 {
     auto stack = std::make_shared<ZEQDeckBarStack>(Key{}, std::move(buttonsView), std::move(actions));
     stack->configureBars(deckType);
@@ -57,10 +58,9 @@ void ZEQDeckBarStack::configureBars(ZEQDeckType deckType)
     m_playButtonsView = makeBar();
     const std::string playTitle = ZEQLocalizedString("DeckViewMittleButtonTitlePlay", "Play!");
     if (deckType == ZEQDeckTypeCustom) {
-        m_playButtonsView->configureThreeButtonsWithTarget(this, blue, barAction(m_playButtonsView, m_actions.back),
-                                                           barAction(m_playButtonsView, m_actions.play), playTitle,
-                                                           barAction(m_playButtonsView, m_actions.captureNewCard),
-                                                           ZEQThreeButtonsRightButtonIconCamera);
+        m_playButtonsView->configureThreeButtonsWithTarget(
+            this, blue, barAction(m_playButtonsView, m_actions.back), barAction(m_playButtonsView, m_actions.play), playTitle,
+            barAction(m_playButtonsView, m_actions.captureNewCard), ZEQThreeButtonsRightButtonIconCamera);
     } else {
         m_playButtonsView->configureTwoButtonsWithTarget(this, blue, barAction(m_playButtonsView, m_actions.back),
                                                          barAction(m_playButtonsView, m_actions.play), playTitle);
@@ -74,18 +74,18 @@ void ZEQDeckBarStack::configureBars(ZEQDeckType deckType)
                                                           barAction(m_learnMoreButtonsView, m_actions.learnMore), "");
     m_learnMoreButtonsView->setMiddleButtonTextWithStrikethrough(ZEQLocalizedString("DeckViewMittleButtonTitleLearnMore", "Buy Deck"));
     m_shareMovieButtonsView = makeBar();
-    m_shareMovieButtonsView->configureTwoButtonsWithTarget(this, green, barAction(m_shareMovieButtonsView, m_actions.closeRecordedMovieSharing),
+    m_shareMovieButtonsView->configureTwoButtonsWithTarget(this, green,
+                                                           barAction(m_shareMovieButtonsView, m_actions.closeRecordedMovieSharing),
                                                            barAction(m_shareMovieButtonsView, m_actions.saveRecordedMovie),
                                                            ZEQLocalizedString("DeckViewMittleButtonTitleSaveAndShare", "Save"));
     m_sharedMovieButtonsView = makeBar();
     m_sharedMovieButtonsView->configureTwoButtonsWithTarget(
         this, green, barAction(m_sharedMovieButtonsView, m_actions.closeRecordedMovieSharing), {}, kSavedBarText);
     m_shareDeckButtonsView = makeBar();
-    m_shareDeckButtonsView->configureThreeButtonsWithTarget(this, green, barAction(m_shareDeckButtonsView, m_actions.closeCardSharing),
-                                                            barAction(m_shareDeckButtonsView, m_actions.saveDeck),
-                                                            ZEQLocalizedString("DeckViewMittleButtonTitleShare", "Save"),
-                                                            barAction(m_shareDeckButtonsView, m_actions.removeCard),
-                                                            ZEQThreeButtonsRightButtonIconTrashcan);
+    m_shareDeckButtonsView->configureThreeButtonsWithTarget(
+        this, green, barAction(m_shareDeckButtonsView, m_actions.closeCardSharing), barAction(m_shareDeckButtonsView, m_actions.saveDeck),
+        ZEQLocalizedString("DeckViewMittleButtonTitleShare", "Save"), barAction(m_shareDeckButtonsView, m_actions.removeCard),
+        ZEQThreeButtonsRightButtonIconTrashcan);
     m_sharedDeckButtonsView = makeBar();
     m_sharedDeckButtonsView->configureTwoButtonsWithTarget(this, green, {}, {}, kSavedBarText);
     for (const auto& saved : {m_sharedMovieButtonsView, m_sharedDeckButtonsView}) {
@@ -98,8 +98,8 @@ void ZEQDeckBarStack::configureBars(ZEQDeckType deckType)
 
 void ZEQDeckBarStack::configureCaptureBars()
 {
-    auto captureBar = [this](std::shared_ptr<ZEQThreeButtons>& bar, const std::function<void()>& close, const std::function<void()>& capture,
-                             const std::string& title, const std::function<void()>& picker) {
+    auto captureBar = [this](std::shared_ptr<ZEQThreeButtons>& bar, const std::function<void()>& close,
+                             const std::function<void()>& capture, const std::string& title, const std::function<void()>& picker) {
         bar = makeBar();
         bar->configureThreeButtonsWithTarget(this, ZEQThreeButtonsColorSchemeGreen, barAction(bar, close), barAction(bar, capture), title,
                                              barAction(bar, picker), ZEQThreeButtonsRightButtonIconLastPhoto);

@@ -78,8 +78,9 @@ void ZEQDeckEditingFlow::presentCameraWithViewFinderType(int viewFinderType, std
     m_parts.camera->setViewFinderType(viewFinderType);
     ZEQInterfaceSounds::playSoundForKey("ButtonUp");
     m_parts.bars->push(std::move(bar));
-    ui::View::animate(kFadeSeconds, 0, ui::CurveLinear, [black] { black->setAlpha(1); },
-                      ui::weakCall(weak_from_this(), [black](ZEQDeckEditingFlow& self, bool) { self.fadeInCamera(black); }));
+    ui::View::animate(
+        kFadeSeconds, 0, ui::CurveLinear, [black] { black->setAlpha(1); },
+        ui::weakCall(weak_from_this(), [black](ZEQDeckEditingFlow& self, bool) { self.fadeInCamera(black); }));
 }
 
 // The content area is black: the camera fades in over it, and the card grid is behind it once it
@@ -87,12 +88,13 @@ void ZEQDeckEditingFlow::presentCameraWithViewFinderType(int viewFinderType, std
 void ZEQDeckEditingFlow::fadeInCamera(const std::shared_ptr<ui::View>& black)
 {
     auto camera = m_parts.camera;
-    ui::View::animate(kFadeSeconds, kFadePauseSeconds, ui::CurveLinear, [camera] { camera->view().setAlpha(1); },
-                      [weak = weak_from_this(), black](bool) {
-                          black->removeFromSuperview();
-                          if (auto self = weak.lock(); self && self->m_parts.showCards)
-                              self->m_parts.showCards();
-                      });
+    ui::View::animate(
+        kFadeSeconds, kFadePauseSeconds, ui::CurveLinear, [camera] { camera->view().setAlpha(1); },
+        [weak = weak_from_this(), black](bool) {
+            black->removeFromSuperview();
+            if (auto self = weak.lock(); self && self->m_parts.showCards)
+                self->m_parts.showCards();
+        });
 }
 
 void ZEQDeckEditingFlow::dismissCameraView()
@@ -104,13 +106,16 @@ void ZEQDeckEditingFlow::dismissCameraView()
     m_parts.bars->pop();
 
     std::weak_ptr<ZEQDeckEditingFlow> weak = weak_from_this();
-    ui::View::animate(kFadeSeconds, 0, ui::CurveLinear, [black] { black->setAlpha(1); }, [weak, black](bool) {
-        // A camera opened again while this one faded out stays.
-        if (auto self = weak.lock(); self && !self->m_cameraShown)
-            self->m_parts.camera->view().removeFromSuperview();
-        ui::View::animate(kFadeSeconds, kFadePauseSeconds, ui::CurveLinear, [black] { black->setAlpha(0); },
-                          [black](bool) { black->removeFromSuperview(); });
-    });
+    ui::View::animate(
+        kFadeSeconds, 0, ui::CurveLinear, [black] { black->setAlpha(1); },
+        [weak, black](bool) {
+            // A camera opened again while this one faded out stays.
+            if (auto self = weak.lock(); self && !self->m_cameraShown)
+                self->m_parts.camera->view().removeFromSuperview();
+            ui::View::animate(
+                kFadeSeconds, kFadePauseSeconds, ui::CurveLinear, [black] { black->setAlpha(0); },
+                [black](bool) { black->removeFromSuperview(); });
+        });
 }
 
 void ZEQDeckEditingFlow::captureNewCardAction()
@@ -130,7 +135,8 @@ void ZEQDeckEditingFlow::captureCoverAction()
         return;
     }
     auto picker = std::dynamic_pointer_cast<ZEQDeckSelectorViewController>(
-        ui::Storyboard(ZEQMainStoryboardName).instantiateViewControllerWithIdentifier(ZEQDeckSelectorViewController::kStoryboardIdentifier));
+        ui::Storyboard(ZEQMainStoryboardName)
+            .instantiateViewControllerWithIdentifier(ZEQDeckSelectorViewController::kStoryboardIdentifier));
     auto* navigation = m_parts.navigation ? m_parts.navigation() : nullptr;
     if (!picker || !navigation)
         return;
@@ -165,35 +171,37 @@ void ZEQDeckEditingFlow::snapPhotoWithShutterOf(const std::shared_ptr<ZEQThreeBu
 
 void ZEQDeckEditingFlow::captureNewCardButton()
 {
-    snapPhotoWithShutterOf(m_parts.bars->captureNewCardButtonsView(), "No card image provided by camera.",
-                           ui::weakCall(weak_from_this(), [](ZEQDeckEditingFlow& self, ZEQImage photo, std::shared_ptr<ui::Button> shutter) {
-                               self.addCardWithImage(photo, [shutter](std::shared_ptr<ZEQCard>, std::optional<ZEQError> error) {
-                                   if (shutter)
-                                       shutter->setEnabled(true);
-                                   if (error)
-                                       logEditingFailure("Error adding a card:", error);
-                               });
-                           }));
+    snapPhotoWithShutterOf(
+        m_parts.bars->captureNewCardButtonsView(), "No card image provided by camera.",
+        ui::weakCall(weak_from_this(), [](ZEQDeckEditingFlow& self, ZEQImage photo, std::shared_ptr<ui::Button> shutter) {
+            self.addCardWithImage(photo, [shutter](std::shared_ptr<ZEQCard>, std::optional<ZEQError> error) {
+                if (shutter)
+                    shutter->setEnabled(true);
+                if (error)
+                    logEditingFailure("Error adding a card:", error);
+            });
+        }));
 }
 
 void ZEQDeckEditingFlow::captureCardButton()
 {
-    snapPhotoWithShutterOf(m_parts.bars->captureCardButtonsView(), "No card image provided by camera.",
-                           ui::weakCall(weak_from_this(), [](ZEQDeckEditingFlow& self, ZEQImage photo, std::shared_ptr<ui::Button> shutter) {
-                               std::shared_ptr<ZEQCard> card = self.m_parts.cards->selectedCard();
-                               self.m_parts.cards->setSelectedCard(nullptr);
-                               self.dismissCameraView();
-                               auto saved = [shutter](std::optional<ZEQError> error) {
-                                   if (shutter)
-                                       shutter->setEnabled(true);
-                                   if (error)
-                                       logEditingFailure("Error while saving card image:", error);
-                               };
-                               if (card)
-                                   card->updateWithImage(photo, saved);
-                               else
-                                   saved(std::nullopt);
-                           }));
+    snapPhotoWithShutterOf(
+        m_parts.bars->captureCardButtonsView(), "No card image provided by camera.",
+        ui::weakCall(weak_from_this(), [](ZEQDeckEditingFlow& self, ZEQImage photo, std::shared_ptr<ui::Button> shutter) {
+            std::shared_ptr<ZEQCard> card = self.m_parts.cards->selectedCard();
+            self.m_parts.cards->setSelectedCard(nullptr);
+            self.dismissCameraView();
+            auto saved = [shutter](std::optional<ZEQError> error) {
+                if (shutter)
+                    shutter->setEnabled(true);
+                if (error)
+                    logEditingFailure("Error while saving card image:", error);
+            };
+            if (card)
+                card->updateWithImage(photo, saved);
+            else
+                saved(std::nullopt);
+        }));
 }
 
 void ZEQDeckEditingFlow::captureCoverButton()
@@ -291,13 +299,13 @@ void ZEQDeckEditingFlow::showImagePicker()
         m_parts.present(m_imagePickerController);
 }
 
-void ZEQDeckEditingFlow::imagePickerControllerDidFinishPickingMediaWithInfo(ui::ImagePickerController& picker, const ui::ImagePickerInfo& info)
+void ZEQDeckEditingFlow::imagePickerControllerDidFinishPickingMediaWithInfo(ui::ImagePickerController& picker,
+                                                                            const ui::ImagePickerInfo& info)
 {
     const ZEQImage image = info.editedImage.isNull() ? info.originalImage : info.editedImage;
     if (m_imagePickerContext == ZEQImagePickerContextCover)
-        picker.dismissViewControllerAnimated(true, ui::weakCall(weak_from_this(), [image](ZEQDeckEditingFlow& self) {
-                                                 self.updateCoverWithImage(image, nullptr);
-                                             }));
+        picker.dismissViewControllerAnimated(
+            true, ui::weakCall(weak_from_this(), [image](ZEQDeckEditingFlow& self) { self.updateCoverWithImage(image, nullptr); }));
     else if (m_imagePickerContext == ZEQImagePickerContextCard)
         photoForSelectedCardPicked(picker, image);
     else
@@ -403,7 +411,8 @@ void ZEQDeckEditingFlow::saveDeckButton()
     // The saved bar, its sound and the paper's leaving wait for the album to take the photo; a
     // failure keeps the save bar and says why.
     ZEQPhotoLibrary::saveImageAtPathToSavedPhotosAlbum(
-        *card->imageURL(), ui::weakCall(weak_from_this(), [](ZEQDeckEditingFlow& self, std::optional<std::string>, std::optional<ZEQError> error) {
+        *card->imageURL(),
+        ui::weakCall(weak_from_this(), [](ZEQDeckEditingFlow& self, std::optional<std::string>, std::optional<ZEQError> error) {
             if (error) {
                 ZEQ_LOG_ERROR(*error);
                 ui::AlertView::showWithTitle("The Photo Was Not Saved", error->localizedDescription, std::string("OK"), {}, nullptr);
@@ -420,7 +429,8 @@ void ZEQDeckEditingFlow::deckSaved()
         if (!weak.lock())
             return;
         ZEQInterfaceSounds::playSoundForKey("IAPComplete");
-        NSThread::runInMainAfterDelay(kSavedBarSeconds, ui::weakCall(weak, [](ZEQDeckEditingFlow& self) { self.closeCardSharing(nullptr); }));
+        NSThread::runInMainAfterDelay(kSavedBarSeconds,
+                                      ui::weakCall(weak, [](ZEQDeckEditingFlow& self) { self.closeCardSharing(nullptr); }));
     });
 }
 

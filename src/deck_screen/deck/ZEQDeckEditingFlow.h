@@ -100,7 +100,8 @@ private:
     void fadeInCamera(const std::shared_ptr<ui::View>& black);
     void updateCoverWithImage(ZEQImage image, std::shared_ptr<ui::Button> button);
     double cardTermLiftAboveBar() const;
-    void showCardOnPaper(const std::shared_ptr<ZEQCard>& card, ZEQImage image, std::function<void(std::optional<ZEQError> error)> completion);
+    void showCardOnPaper(const std::shared_ptr<ZEQCard>& card, ZEQImage image,
+                         std::function<void(std::optional<ZEQError> error)> completion);
     void photoForSelectedCardPicked(ui::ImagePickerController& picker, const ZEQImage& image);
     void deckSaved();
 

@@ -134,8 +134,8 @@ void ZEQDeckLayout::buildContentArea(double width, double height, double content
     m_deckContentView->setBackgroundColor(ZEQColor::fromWhite(0.15, 0.85));
     m_deckContentView->setClipsToBounds(true);
     const double contentWidth = m_deckContentView->bounds().width();
-    m_descriptionCardsSegmentedControl = std::make_shared<ui::SegmentedControl>(
-        ui::Rect{10, 8, contentWidth - 20, kSegmentHeight}, std::vector<std::string>{"Description", "Card Collection"});
+    m_descriptionCardsSegmentedControl = std::make_shared<ui::SegmentedControl>(ui::Rect{10, 8, contentWidth - 20, kSegmentHeight},
+                                                                                std::vector<std::string>{"Description", "Card Collection"});
     m_descriptionCardsSegmentedControl->setSelectedSegmentIndex(0);
     m_deckContentView->addSubview(m_descriptionCardsSegmentedControl);
     const double detailsTop = kSegmentHeight + 16;
@@ -149,7 +149,8 @@ void ZEQDeckLayout::addTiltEffects()
     auto vertical = std::make_shared<ui::InterpolatingMotionEffect>("center.y", ui::InterpolatingMotionEffectType::TiltAlongVerticalAxis);
     vertical->setMinimumRelativeValue(20);
     vertical->setMaximumRelativeValue(-20);
-    auto horizontal = std::make_shared<ui::InterpolatingMotionEffect>("center.x", ui::InterpolatingMotionEffectType::TiltAlongHorizontalAxis);
+    auto horizontal = std::make_shared<ui::InterpolatingMotionEffect>("center.x",
+                                                                      ui::InterpolatingMotionEffectType::TiltAlongHorizontalAxis);
     horizontal->setMinimumRelativeValue(20);
     horizontal->setMaximumRelativeValue(-20);
     auto group = std::make_shared<ui::MotionEffectGroup>();

@@ -179,13 +179,13 @@ void ZEQDeckRoundFlow::startRound()
     m_startingRound = true;
     auto panel = m_parts.backPanel;
     const double width = m_parts.blurredBackground->bounds().width();
-    ui::View::animate(kBackPanelSlideSeconds, 0, ui::CurveEaseIn,
-                      [panel, width] { panel->setTransform(ui::AffineTransform::makeTranslation(width, 0)); },
-                      ui::weakCall(weak_from_this(), [game](ZEQDeckRoundFlow& self, bool) {
-                          self.m_startingRound = false;
-                          if (self.m_parts.present)
-                              self.m_parts.present(game);
-                      }));
+    ui::View::animate(
+        kBackPanelSlideSeconds, 0, ui::CurveEaseIn, [panel, width] { panel->setTransform(ui::AffineTransform::makeTranslation(width, 0)); },
+        ui::weakCall(weak_from_this(), [game](ZEQDeckRoundFlow& self, bool) {
+            self.m_startingRound = false;
+            if (self.m_parts.present)
+                self.m_parts.present(game);
+        }));
 }
 
 void ZEQDeckRoundFlow::accessAlertAnswered(ui::AlertView& alert, long buttonIndex)
@@ -248,13 +248,14 @@ void ZEQDeckRoundFlow::revealRoundResults(const std::shared_ptr<ui::ViewControll
     m_gameViewController.reset();
     const unsigned round = m_roundsStarted;
     auto panel = m_parts.backPanel;
-    ui::View::animate(kBackPanelSlideSeconds, 0, ui::CurveEaseOut, [panel] { panel->setTransform(ui::AffineTransform()); },
-                      ui::weakCall(weak_from_this(), [results, round](ZEQDeckRoundFlow& self, bool) {
-                          if (self.m_roundsStarted != round)
-                              return;
-                          self.showMovieOfRound(results);
-                          self.m_parts.results->startPresentingResults();
-                      }));
+    ui::View::animate(
+        kBackPanelSlideSeconds, 0, ui::CurveEaseOut, [panel] { panel->setTransform(ui::AffineTransform()); },
+        ui::weakCall(weak_from_this(), [results, round](ZEQDeckRoundFlow& self, bool) {
+            if (self.m_roundsStarted != round)
+                return;
+            self.showMovieOfRound(results);
+            self.m_parts.results->startPresentingResults();
+        }));
     autoSaveRecordedMovie();
 }
 
@@ -301,8 +302,8 @@ void ZEQDeckRoundFlow::displayingResultsDidFinish()
     // results screen may present the round before it again.
     if (!m_lastMovie || m_paperOutTimer)
         return;
-    m_paperOutTimer =
-        ZEQTimer::scheduled(kPaperOutDelaySeconds, false, ZEQQueue::main(), ui::weakCall(weak_from_this(), &ZEQDeckRoundFlow::paperOutTimerFired));
+    m_paperOutTimer = ZEQTimer::scheduled(kPaperOutDelaySeconds, false, ZEQQueue::main(),
+                                          ui::weakCall(weak_from_this(), &ZEQDeckRoundFlow::paperOutTimerFired));
 }
 
 void ZEQDeckRoundFlow::paperOutTimerFired()
@@ -370,7 +371,8 @@ void ZEQDeckRoundFlow::playbackRecordedMovieFullscreen()
     if (!navigation)
         return;
     auto player = std::dynamic_pointer_cast<ZEQFullScreenMovieViewController>(
-        ui::Storyboard(ZEQMainStoryboardName).instantiateViewControllerWithIdentifier(ZEQFullScreenMovieViewController::kStoryboardIdentifier));
+        ui::Storyboard(ZEQMainStoryboardName)
+            .instantiateViewControllerWithIdentifier(ZEQFullScreenMovieViewController::kStoryboardIdentifier));
     if (!player)
         return;
     m_fullscreenMovieViewController = player;

@@ -103,7 +103,10 @@ public:
     bool supressCameraOrMicrophoneAccessAlertView() const { return m_supressCameraOrMicrophoneAccessAlertView; }
     const std::shared_ptr<ui::AlertView>& cameraOrMicrophoneAccessAlertView() const { return m_cameraOrMicrophoneAccessAlertView; }
     bool hasPaperOutTimer() const { return m_paperOutTimer != nullptr; }
-    const std::shared_ptr<ZEQFullScreenMovieViewController>& fullscreenMovieViewController() const { return m_fullscreenMovieViewController; }
+    const std::shared_ptr<ZEQFullScreenMovieViewController>& fullscreenMovieViewController() const
+    {
+        return m_fullscreenMovieViewController;
+    }
 
 private:
     void letGoOfLastMovie();

@@ -33,7 +33,8 @@ ZEQDeckTitleEditing::ZEQDeckTitleEditing(Key, std::shared_ptr<ZEQDeck> deck, std
 {
 }
 
-bool ZEQDeckTitleEditing::textFieldShouldChangeCharactersInRange(ui::TextField& textField, ui::TextRange range, const std::string& replacement)
+bool ZEQDeckTitleEditing::textFieldShouldChangeCharactersInRange(ui::TextField& textField, ui::TextRange range,
+                                                                 const std::string& replacement)
 {
     if (replacement == "\n") {
         ui::endEditing(textField, false);

@@ -55,15 +55,15 @@ void ZEQDeckViewController::registerObservers()
 {
     auto& center = ZEQNotificationCenter::defaultCenter();
     std::weak_ptr<ZEQDeckViewController> weak = ui::weakFrom(this);
-    m_cardsDidChangeObserver =
-        center.addObserverForName(ZEQDeckCardsDidChangeNotification, nullptr, weak, ui::weakCall(weak, &ZEQDeckViewController::deckDidChange));
-    m_deckStateDidChangeObserver =
-        center.addObserverForName(ZEQDeckStateDidChangeNotification, nullptr, weak, ui::weakCall(weak, &ZEQDeckViewController::deckDidChange));
+    m_cardsDidChangeObserver = center.addObserverForName(ZEQDeckCardsDidChangeNotification, nullptr, weak,
+                                                         ui::weakCall(weak, &ZEQDeckViewController::deckDidChange));
+    m_deckStateDidChangeObserver = center.addObserverForName(ZEQDeckStateDidChangeNotification, nullptr, weak,
+                                                             ui::weakCall(weak, &ZEQDeckViewController::deckDidChange));
     m_downloadProgressDidChangeObserver = center.addObserverForName(ZEQDeckDownloadProgressDidChangeNotification, nullptr, weak,
                                                                     ui::weakCall(weak, &ZEQDeckViewController::downloadProgressDidChange));
     // A new photo can make a custom deck playable without any deck notice.
-    m_cardImageDidChangeObserver =
-        center.addObserverForName(ZECardImageDidChangeNotification, nullptr, weak, ui::weakCall(weak, &ZEQDeckViewController::cardImageDidChange));
+    m_cardImageDidChangeObserver = center.addObserverForName(ZECardImageDidChangeNotification, nullptr, weak,
+                                                             ui::weakCall(weak, &ZEQDeckViewController::cardImageDidChange));
 }
 
 // --- Loading ---
@@ -102,8 +102,8 @@ void ZEQDeckViewController::viewDidLoad()
 
     auto& center = ZEQNotificationCenter::defaultCenter();
     std::weak_ptr<ZEQDeckViewController> weak = ui::weakFrom(this);
-    m_resultsFinishedObserver = center.addObserverForName("ResultCollectionPresentationFinished", m_resultCollectionViewController.get(), weak,
-                                                          ui::weakCall(weak, &ZEQDeckViewController::displayingResultsDidFinish));
+    m_resultsFinishedObserver = center.addObserverForName("ResultCollectionPresentationFinished", m_resultCollectionViewController.get(),
+                                                          weak, ui::weakCall(weak, &ZEQDeckViewController::displayingResultsDidFinish));
     m_backImageObserver = center.addObserverForName(ZEQDeckCustomBackImageDidChangeNotification, m_deck.get(), weak,
                                                     ui::weakCall(weak, &ZEQDeckViewController::backImageDidChange));
     updateBackImage();
@@ -169,9 +169,8 @@ void ZEQDeckViewController::cardImageDidChange(const ZEQNotification& notificati
     auto cards = m_deck->cardSet();
     if (!cards)
         return;
-    bool ownCard = std::any_of(cards->begin(), cards->end(), [&](const std::shared_ptr<ZEQCard>& card) {
-        return card.get() == notification.object.get();
-    });
+    bool ownCard = std::any_of(cards->begin(), cards->end(),
+                               [&](const std::shared_ptr<ZEQCard>& card) { return card.get() == notification.object.get(); });
     if (ownCard)
         updatePlayButton();
 }
@@ -313,9 +312,8 @@ void ZEQDeckViewController::updateBackImage()
     if (!m_deck)
         return;
     auto deck = m_deck;
-    auto show = ui::weakCall(this, [](ZEQDeckViewController& self, const ZEQImage& image) {
-        self.m_layout->showBackImage(image, self.m_deck->deckType());
-    });
+    auto show = ui::weakCall(
+        this, [](ZEQDeckViewController& self, const ZEQImage& image) { self.m_layout->showBackImage(image, self.m_deck->deckType()); });
     deck->loadCustomBackImageWithCompletionHandler([deck, show](ZEQImage image, std::optional<ZEQError>) {
         if (!image.isNull()) {
             show(image);
@@ -354,8 +352,9 @@ void ZEQDeckViewController::checkForDiskCapacity()
     if (ZEQDeckManager::sharedManager()->isDiskSpaceLow()) {
         m_lowDiskSpaceAlertView = ui::AlertView::make(
             ZEQLocalizedString("DiskSpaceLowTitle", "Brovix! needs more space!"),
-            ZEQLocalizedString("DiskSpaceLowMessage", "The app can\u2019t download more decks until you clear up some space on your device! You "
-                                                      "can do this in your Settings app > General > Usage > Manage Storage."),
+            ZEQLocalizedString("DiskSpaceLowMessage",
+                               "The app can\u2019t download more decks until you clear up some space on your device! You "
+                               "can do this in your Settings app > General > Usage > Manage Storage."),
             std::weak_ptr<ui::AlertViewDelegate>(ui::sharedFrom(this)), std::nullopt, {ZEQLocalizedString("OKButtonTitle", "OK")});
         m_lowDiskSpaceAlertView->show();
         return;
@@ -373,10 +372,10 @@ void ZEQDeckViewController::processAlertProceedHandler()
 
 void ZEQDeckViewController::learnMore()
 {
-    UIAlertView::showAlertViewWithTitle(ZEQLocalizedString("DeckLearnMoreAlertTitle", "Device seems to be offline"),
-                                        ZEQLocalizedString("DeckLearnMoreAlertMessage",
-                                                           "Please connect to the Internet to download or purchase more decks."),
-                                        ZEQLocalizedString("DeckLearnMoreAlertDismissButton", "OK"));
+    UIAlertView::showAlertViewWithTitle(
+        ZEQLocalizedString("DeckLearnMoreAlertTitle", "Device seems to be offline"),
+        ZEQLocalizedString("DeckLearnMoreAlertMessage", "Please connect to the Internet to download or purchase more decks."),
+        ZEQLocalizedString("DeckLearnMoreAlertDismissButton", "OK"));
 }
 
 // --- Alerts ---
@@ -422,7 +421,8 @@ void ZEQDeckViewController::onAirWordsLongTap(ui::GestureRecognizer& recognizer)
             if (recognizer)
                 recognizer->setEnabled(true);
             if (message)
-                ui::AlertView::showWithTitle("An error happened while updating Da Rud resources", "Error: " + *message, std::nullopt, {"OK"}, {});
+                ui::AlertView::showWithTitle("An error happened while updating Da Rud resources", "Error: " + *message, std::nullopt,
+                                             {"OK"}, {});
         });
     });
     ui::AlertView::showWithTitle("Do you want to modify the custom word list of this deck?", "", std::string("No"), {"Yes"}, answered);

@@ -84,7 +84,10 @@ public:
     const std::shared_ptr<ZEQPaperSlot>& paperSlot() const { return m_paperSlot; }
 
     // --- What the shelf's transitions read ---
-    std::shared_ptr<ui::View> descriptionBackgroundContainer() const { return m_layout ? m_layout->descriptionBackgroundContainer() : nullptr; }
+    std::shared_ptr<ui::View> descriptionBackgroundContainer() const
+    {
+        return m_layout ? m_layout->descriptionBackgroundContainer() : nullptr;
+    }
     std::shared_ptr<ui::ImageView> descriptionBackgroundView() const { return m_layout ? m_layout->descriptionBackgroundView() : nullptr; }
     std::shared_ptr<ui::ImageView> blurredBackgroundView() const { return m_layout ? m_layout->blurredBackgroundView() : nullptr; }
     bool purchasedDeck() const { return m_purchasedDeck; }

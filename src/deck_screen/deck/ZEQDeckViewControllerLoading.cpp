@@ -43,7 +43,8 @@ void ZEQDeckViewController::makeChildScreens()
     m_resultCollectionViewController = deckChildScreen<ZEQResultCollectionViewController>();
     m_recordedMovieViewController = deckChildScreen<ZEQRecordedMovieViewController>();
     m_cardViewController = deckChildScreen<ZEQCardViewController>();
-    m_camViewController = deckChildScreen<ZEQCamViewController>(ZEQCamViewController::kInterfaceFileName, ZEQCamViewController::kInterfaceFileName);
+    m_camViewController = deckChildScreen<ZEQCamViewController>(ZEQCamViewController::kInterfaceFileName,
+                                                                ZEQCamViewController::kInterfaceFileName);
     m_recordedMovieViewController->view().setFrame({0, 0, 250, 215});
     m_cardViewController->view().setFrame({0, 0, 250, 306});
     m_descriptionViewController->setDeck(m_deck);
@@ -97,11 +98,11 @@ void ZEQDeckViewController::makePaperSlot()
             bars.push(bars.shareMovieButtonsView());
     });
     m_paperSlot->popTopBar = ui::weakCall(m_barStack, [](ZEQDeckBarStack& bars) { bars.pop(); });
-    m_paperSlot->clearSelectedCard =
-        ui::weakCall(m_cardsViewController, [](ZEQCardCollectionViewController& cards) { cards.setSelectedCard(nullptr); });
+    m_paperSlot->clearSelectedCard = ui::weakCall(m_cardsViewController,
+                                                  [](ZEQCardCollectionViewController& cards) { cards.setSelectedCard(nullptr); });
     m_paperSlot->setMoviePaper(m_recordedMovieViewController);
-    m_cardViewController->view().addGestureRecognizer(std::make_shared<ui::PanGestureRecognizer>(
-        ui::weakCall(m_paperSlot, [](ZEQPaperSlot& slot, ui::GestureRecognizer& recognizer) {
+    m_cardViewController->view().addGestureRecognizer(
+        std::make_shared<ui::PanGestureRecognizer>(ui::weakCall(m_paperSlot, [](ZEQPaperSlot& slot, ui::GestureRecognizer& recognizer) {
             slot.handlePaperPan(static_cast<ui::PanGestureRecognizer&>(recognizer));
         })));
 }
@@ -123,12 +124,10 @@ void ZEQDeckViewController::makeFlows()
     round.blurredBackground = m_layout->blurredBackgroundView();
     round.slotView = m_layout->recordedMovieView();
     round.alertDelegate = std::weak_ptr<ui::AlertViewDelegate>(ui::sharedFrom(this));
-    round.showContent = ui::weakCall(weak, [](ZEQDeckViewController& self, const std::shared_ptr<ui::View>& view) {
-        self.m_layout->replaceContentWith(view);
-    });
-    round.present = ui::weakCall(weak, [](ZEQDeckViewController& self, std::shared_ptr<ui::ViewController> game) {
-        self.presentViewController(game, false);
-    });
+    round.showContent = ui::weakCall(
+        weak, [](ZEQDeckViewController& self, const std::shared_ptr<ui::View>& view) { self.m_layout->replaceContentWith(view); });
+    round.present = ui::weakCall(
+        weak, [](ZEQDeckViewController& self, std::shared_ptr<ui::ViewController> game) { self.presentViewController(game, false); });
     round.navigation = navigation;
     m_roundFlow = ZEQDeckRoundFlow::make(std::move(round));
 
@@ -143,9 +142,8 @@ void ZEQDeckViewController::makeFlows()
     editing.titleField = m_layout->deckTitle();
     editing.pickerDelegate = std::weak_ptr<ui::ImagePickerControllerDelegate>(ui::sharedFrom(this));
     editing.showCards = ui::weakCall(weak, &ZEQDeckViewController::switchToCardCollectionAction);
-    editing.present = ui::weakCall(weak, [](ZEQDeckViewController& self, std::shared_ptr<ui::ViewController> picker) {
-        self.presentViewController(picker, true);
-    });
+    editing.present = ui::weakCall(
+        weak, [](ZEQDeckViewController& self, std::shared_ptr<ui::ViewController> picker) { self.presentViewController(picker, true); });
     editing.navigation = navigation;
     m_editingFlow = ZEQDeckEditingFlow::make(std::move(editing));
 
@@ -168,13 +166,14 @@ void ZEQDeckViewController::addGestures()
     std::weak_ptr<Self> weak = ui::weakFrom(this);
     const auto& background = m_layout->backgroundTapView();
     if (ZEQOnAirHelper::isOnAirVersion()) {
-        m_onAirWordsLongTapGestureRecognizer = std::make_shared<ui::LongPressGestureRecognizer>(ui::weakCall(weak, &Self::onAirWordsLongTap));
+        m_onAirWordsLongTapGestureRecognizer = std::make_shared<ui::LongPressGestureRecognizer>(
+            ui::weakCall(weak, &Self::onAirWordsLongTap));
         m_onAirWordsLongTapGestureRecognizer->setMinimumPressDuration(kOnAirLongPressSeconds);
         m_onAirWordsLongTapGestureRecognizer->setNumberOfTouchesRequired(2);
         background->addGestureRecognizer(m_onAirWordsLongTapGestureRecognizer);
     }
-    m_backTapGestureRecognizer =
-        std::make_shared<ui::TapGestureRecognizer>(ui::weakCall(weak, [](Self& self, ui::GestureRecognizer&) { self.backTapGesture(); }));
+    m_backTapGestureRecognizer = std::make_shared<ui::TapGestureRecognizer>(
+        ui::weakCall(weak, [](Self& self, ui::GestureRecognizer&) { self.backTapGesture(); }));
     m_backTapGestureRecognizer->setNumberOfTouchesRequired(1);
     background->addGestureRecognizer(m_backTapGestureRecognizer);
     m_layout->backgroundBackButton()->addTarget(ui::weakCall(weak, [](Self& self, ui::Control&) { self.backAction(); }),

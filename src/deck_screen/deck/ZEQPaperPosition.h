@@ -13,7 +13,7 @@ inline constexpr double ZEQPaperSlotOverlap = 35;
 
 // What each position means for the slot and for the movie paper.
 struct ZEQPaperPositionSettings {
-    double offset = 0;               // points out of the slot
+    double offset = 0; // points out of the slot
     float movieVolume = 0;
     bool restartsMovie = false;
     bool movieSharingInteraction = false;
@@ -25,12 +25,12 @@ ZEQPaperPositionSettings ZEQPaperPositionSettingsFor(ZEQPaperPosition position, 
 // deck screen's view (positive downwards). The paper follows the finger less and less (a sine
 // easing over twice the range); what happens at the release depends on where it was let go.
 enum class ZEQPaperRelease {
-    PullOff,     // the card paper closes, any other sheet is torn off
+    PullOff, // the card paper closes, any other sheet is torn off
     BackToPeekLow,
     ToMax,
 };
 struct ZEQPaperPanInput {
-    bool movieIsCurrent = false;  // the current sheet is the movie paper
+    bool movieIsCurrent = false; // the current sheet is the movie paper
     ZEQPaperPosition currentPosition = ZEQPaperPositionClosed;
     double paperMaxPosition = 0;
     double paperMaxPositionRecording = 0;

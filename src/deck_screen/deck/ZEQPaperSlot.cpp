@@ -41,7 +41,9 @@ void ZEQPaperSlot::setMoviePaper(std::shared_ptr<ZEQRecordedMovieViewController>
     m_moviePaperPanRecognizer.reset();
     if (!moviePaper)
         return;
-    auto pan = [](ZEQPaperSlot& self, ui::GestureRecognizer& recognizer) { self.handlePaperPan(static_cast<ui::PanGestureRecognizer&>(recognizer)); };
+    auto pan = [](ZEQPaperSlot& self, ui::GestureRecognizer& recognizer) {
+        self.handlePaperPan(static_cast<ui::PanGestureRecognizer&>(recognizer));
+    };
     m_moviePaperPanRecognizer = std::make_shared<ui::PanGestureRecognizer>(ui::weakCall(weak_from_this(), pan));
     moviePaper->view().addGestureRecognizer(m_moviePaperPanRecognizer);
 }
@@ -76,8 +78,8 @@ void ZEQPaperSlot::applyOffset(double slotHeight)
     }
 }
 
-void ZEQPaperSlot::movePaperToPosition(ZEQPaperPosition position, bool animated, double duration,
-                                       ui::AnimationOptions options, Completion completion)
+void ZEQPaperSlot::movePaperToPosition(ZEQPaperPosition position, bool animated, double duration, ui::AnimationOptions options,
+                                       Completion completion)
 {
     const auto settings = ZEQPaperPositionSettingsFor(position, m_paperMaxPosition);
     if (auto movie = m_moviePaper.lock()) {
@@ -212,34 +214,39 @@ void ZEQPaperSlot::tugOffPaperWithCompletion(Completion completion)
     // The strip falls to the bottom edge of the deck screen.
     const double screenHeight = deckView->bounds().height();
     std::weak_ptr<ZEQPaperSlot> weak = weak_from_this();
-    ui::View::animate(0.5, 0, ui::CurveEaseIn, [strip, screenHeight] {
-        ui::Rect frame = strip->frame();
-        frame.origin.y = screenHeight;
-        strip->setFrame(frame);
-    }, [weak, strip, sheet, bottom, completion](bool) {
-        strip->removeFromSuperview();
-        ui::View::animate(0.3, 0, ui::CurveEaseIn, [sheet] {
-            ui::Rect frame = sheet->frame();
-            frame.origin.y -= ZEQPaperSlotOverlap;
-            sheet->setFrame(frame);
-        }, [weak, bottom, completion](bool) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            self->movePaperToPosition(ZEQPaperPositionClosed, false, 0, ui::AnimationOptionsNone,
-                                      [weak, bottom, completion](bool finished) {
-                bottom->setHidden(false);
-                if (auto self = weak.lock()) {
-                    if (self->m_moviePaperPanRecognizer)
-                        self->m_moviePaperPanRecognizer->setEnabled(true);
-                    if (self->clearSelectedCard)
-                        self->clearSelectedCard();
-                    self->m_tearingOff = false;
-                }
-                if (completion)
-                    completion(finished);
-            });
+    ui::View::animate(
+        0.5, 0, ui::CurveEaseIn,
+        [strip, screenHeight] {
+            ui::Rect frame = strip->frame();
+            frame.origin.y = screenHeight;
+            strip->setFrame(frame);
+        },
+        [weak, strip, sheet, bottom, completion](bool) {
+            strip->removeFromSuperview();
+            ui::View::animate(
+                0.3, 0, ui::CurveEaseIn,
+                [sheet] {
+                    ui::Rect frame = sheet->frame();
+                    frame.origin.y -= ZEQPaperSlotOverlap;
+                    sheet->setFrame(frame);
+                },
+                [weak, bottom, completion](bool) {
+                    auto self = weak.lock();
+                    if (!self)
+                        return;
+                    self->movePaperToPosition(ZEQPaperPositionClosed, false, 0, ui::AnimationOptionsNone,
+                                              [weak, bottom, completion](bool finished) {
+                                                  bottom->setHidden(false);
+                                                  if (auto self = weak.lock()) {
+                                                      if (self->m_moviePaperPanRecognizer)
+                                                          self->m_moviePaperPanRecognizer->setEnabled(true);
+                                                      if (self->clearSelectedCard)
+                                                          self->clearSelectedCard();
+                                                      self->m_tearingOff = false;
+                                                  }
+                                                  if (completion)
+                                                      completion(finished);
+                                              });
+                });
         });
-    });
 }
-

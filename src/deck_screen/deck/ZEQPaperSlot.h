@@ -28,10 +28,10 @@ public:
                                               std::shared_ptr<ui::View> backButton);
 
     // What the mechanics ask of the deck screen.
-    std::function<void()> closeCardSharing;                // a card paper was pulled off
-    std::function<void()> pushShareMovieBarIfNeeded;       // the movie paper came fully out by hand
-    std::function<void()> popTopBar;                       // the movie paper was torn off by hand
-    std::function<void()> clearSelectedCard;               // after each tear-off
+    std::function<void()> closeCardSharing;          // a card paper was pulled off
+    std::function<void()> pushShareMovieBarIfNeeded; // the movie paper came fully out by hand
+    std::function<void()> popTopBar;                 // the movie paper was torn off by hand
+    std::function<void()> clearSelectedCard;         // after each tear-off
 
     // The sheet shown now (its view becomes the slot's only subview), and the movie paper, which
     // takes the volume and sharing settings of every position whichever sheet is current.

@@ -44,8 +44,8 @@ void ZEQRecordedMovieViewController::initWithCoder()
     auto& center = ZEQNotificationCenter::defaultCenter();
     m_playerItemObserver = center.addObserver(self, &ZEQRecordedMovieViewController::playerItemDidReachEnd,
                                               ZEQMoviePlayerItemDidPlayToEndTimeNotification, nullptr);
-    m_applicationDidBecomeActiveObserver = center.addObserver(
-        self, &ZEQRecordedMovieViewController::applicationDidBecomeActive, ui::Application::DidBecomeActiveNotification, nullptr);
+    m_applicationDidBecomeActiveObserver = center.addObserver(self, &ZEQRecordedMovieViewController::applicationDidBecomeActive,
+                                                              ui::Application::DidBecomeActiveNotification, nullptr);
 }
 
 void ZEQRecordedMovieViewController::viewDidLoad()
@@ -121,8 +121,8 @@ void ZEQRecordedMovieViewController::playRecordedMovieWithGameResults(std::share
 double ZEQRecordedMovieViewController::adoptViewToMovie()
 {
     ZEQPixelSize natural;
-    if (auto player = this->player(); player && player->currentItem()
-                                      && player->currentItem()->status() == ZEQMoviePlayerItem::StatusReadyToPlay) {
+    if (auto player = this->player();
+        player && player->currentItem() && player->currentItem()->status() == ZEQMoviePlayerItem::StatusReadyToPlay) {
         natural = player->currentItem()->presentationSize();
     } else if (auto movie = recordedMovie()) {
         // The item may still be reading the movie: the size is asked of the file itself.
@@ -250,8 +250,8 @@ void ZEQRecordedMovieViewController::answerWhenPlayable(const std::shared_ptr<ZE
     }
     if (item && item->status() == ZEQMoviePlayerItem::StatusFailed) {
         ZEQError unplayable = ZEQError::make(kErrorDomain, ErrorCodeUnplayableMovie,
-                                          ZEQLocalizedString("MovieUnplayableMessage", "The movie could not be played."),
-                                          ZEQDictionary{{"path", ZEQValue(path)}});
+                                             ZEQLocalizedString("MovieUnplayableMessage", "The movie could not be played."),
+                                             ZEQDictionary{{"path", ZEQValue(path)}});
         if (item->error())
             unplayable = unplayable.withUnderlyingError(*item->error());
         // As the album answers: on the main queue, after the caller has gone on.

@@ -51,8 +51,8 @@ public:
     std::shared_ptr<ui::CollectionViewCell> collectionViewCellForItemAtIndexPath(ui::CollectionView& collectionView,
                                                                                  const ui::IndexPath& indexPath) override;
     std::shared_ptr<ui::CollectionReusableView> collectionViewViewForSupplementaryElementOfKind(ui::CollectionView& collectionView,
-                                                                                             const std::string& kind,
-                                                                                             const ui::IndexPath& indexPath) override;
+                                                                                                const std::string& kind,
+                                                                                                const ui::IndexPath& indexPath) override;
 
 private:
     void stopTimer();

@@ -14,7 +14,8 @@ ui::Size ZEQResultCollectionViewLayout::collectionViewContentSize() const
     return {m_width, m_itemCount * kRowHeight + kFooterHeight};
 }
 
-std::vector<ui::CollectionViewLayout::Attributes> ZEQResultCollectionViewLayout::layoutAttributesForElementsInRect(const ui::Rect& rect) const
+std::vector<ui::CollectionViewLayout::Attributes> ZEQResultCollectionViewLayout::layoutAttributesForElementsInRect(
+    const ui::Rect& rect) const
 {
     std::vector<Attributes> found;
     for (long item = 0; item < m_itemCount; ++item) {
@@ -28,7 +29,8 @@ std::vector<ui::CollectionViewLayout::Attributes> ZEQResultCollectionViewLayout:
     return found;
 }
 
-std::optional<ui::CollectionViewLayout::Attributes> ZEQResultCollectionViewLayout::layoutAttributesForItemAtIndexPath(const ui::IndexPath& indexPath) const
+std::optional<ui::CollectionViewLayout::Attributes> ZEQResultCollectionViewLayout::layoutAttributesForItemAtIndexPath(
+    const ui::IndexPath& indexPath) const
 {
     if (indexPath.section != 0 || indexPath.item < 0 || indexPath.item >= m_itemCount)
         return std::nullopt;

@@ -14,7 +14,7 @@ public:
     std::vector<Attributes> layoutAttributesForElementsInRect(const ui::Rect& rect) const override;
     std::optional<Attributes> layoutAttributesForItemAtIndexPath(const ui::IndexPath& indexPath) const override;
     std::optional<Attributes> layoutAttributesForSupplementaryViewOfKind(const std::string& kind,
-                                                                          const ui::IndexPath& indexPath) const override;
+                                                                         const ui::IndexPath& indexPath) const override;
 
 private:
     double m_width = 0;

@@ -66,9 +66,8 @@ void ZEQCardDealer::preloadNextCard()
     m_nextCard = card;
     m_nextFace.reset();
     m_nextCardTerm = card->localizedTerm();
-    card->loadImageWithCompletionHandler(ui::weakCall(weak_from_this(), [card](ZEQCardDealer& self, ZEQImage picture, std::optional<ZEQError>) {
-        self.pictureLoaded(card, picture);
-    }));
+    card->loadImageWithCompletionHandler(ui::weakCall(
+        weak_from_this(), [card](ZEQCardDealer& self, ZEQImage picture, std::optional<ZEQError>) { self.pictureLoaded(card, picture); }));
     m_deck->setCardLastIndex(index + 1);
 }
 
@@ -76,9 +75,10 @@ void ZEQCardDealer::pictureLoaded(const std::shared_ptr<ZEQCard>& card, const ZE
 {
     if (m_state == State::Stopped)
         return;
-    m_deck->loadBackgroundImageForCard(card, ui::weakCall(weak_from_this(), [card, picture](ZEQCardDealer& self, ZEQImage background, ZEQEdgeInsets insets) {
-        self.backgroundLoaded(card, picture, background, insets);
-    }));
+    m_deck->loadBackgroundImageForCard(
+        card, ui::weakCall(weak_from_this(), [card, picture](ZEQCardDealer& self, ZEQImage background, ZEQEdgeInsets insets) {
+            self.backgroundLoaded(card, picture, background, insets);
+        }));
 }
 
 void ZEQCardDealer::backgroundLoaded(const std::shared_ptr<ZEQCard>& card, const ZEQImage& picture, const ZEQImage& background,
@@ -178,8 +178,9 @@ void ZEQCardDealer::dropNextCard()
     ZEQInterfaceSounds::playSoundForKey("DrawNewCard");
 
     auto nextView = m_nextCardViews.view;
-    ui::View::animate(kCardDropSeconds, 0, ui::CurveEaseOut, [nextView, place] { nextView->setFrame(place); },
-                      ui::weakCall(weak_from_this(), [](ZEQCardDealer& self, bool) { self.nextCardDropped(); }));
+    ui::View::animate(
+        kCardDropSeconds, 0, ui::CurveEaseOut, [nextView, place] { nextView->setFrame(place); },
+        ui::weakCall(weak_from_this(), [](ZEQCardDealer& self, bool) { self.nextCardDropped(); }));
 }
 
 void ZEQCardDealer::nextCardDropped()
@@ -220,7 +221,8 @@ void ZEQCardDealer::stop()
 void ZEQCardDealer::startRevealTermTimer()
 {
     stopRevealTermTimer();
-    m_revealTermTimer = ZEQTimer::scheduled(2.0, false, ZEQQueue::main(), ui::weakCall(weak_from_this(), &ZEQCardDealer::relvealTermTimerFired));
+    m_revealTermTimer = ZEQTimer::scheduled(2.0, false, ZEQQueue::main(),
+                                            ui::weakCall(weak_from_this(), &ZEQCardDealer::relvealTermTimerFired));
 }
 
 void ZEQCardDealer::relvealTermTimerFired()

@@ -42,13 +42,13 @@ public:
     // "DroppingThenDrawAgain" and runs once the card on its way is in place; one asked for while a
     // draw waits for its picture is that same draw, and is ignored.
     enum class State {
-        Empty,                      // no card held: the next preload picks one
-        Loading,                    // a card held, its picture on the way
-        Ready,                      // a card held with its picture
-        WaitingForPicture,          // a draw waits for the held card's picture, looking again shortly
-        Dropping,                   // the held card drops in over the current one
+        Empty,             // no card held: the next preload picks one
+        Loading,           // a card held, its picture on the way
+        Ready,             // a card held with its picture
+        WaitingForPicture, // a draw waits for the held card's picture, looking again shortly
+        Dropping,          // the held card drops in over the current one
         DroppingThenDrawAgain,
-        Stopped,                    // the round is over: nothing more is loaded or drawn
+        Stopped, // the round is over: nothing more is loaded or drawn
     };
 
     static std::shared_ptr<ZEQCardDealer> make(std::shared_ptr<ZEQDeck> deck, const ZEQGameScreenViews& views, TermOptions terms,
@@ -86,8 +86,7 @@ public:
 
 private:
     void pictureLoaded(const std::shared_ptr<ZEQCard>& card, const ZEQImage& picture);
-    void backgroundLoaded(const std::shared_ptr<ZEQCard>& card, const ZEQImage& picture, const ZEQImage& background,
-                          ZEQEdgeInsets insets);
+    void backgroundLoaded(const std::shared_ptr<ZEQCard>& card, const ZEQImage& picture, const ZEQImage& background, ZEQEdgeInsets insets);
     void waitForPicture();
     void pictureRetryFired();
     void dropNextCard();

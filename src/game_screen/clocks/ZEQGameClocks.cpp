@@ -162,7 +162,8 @@ void ZEQGameClocks::gameTimeCountDownTimerFired()
     if (x <= 10) {
         ZEQInterfaceSounds::playSoundForKey("TimeLowLoop");
         setGameClockTransparency(1.0);
-        m_clockFlashReset = ZEQQueue::main().after(0.5, ui::weakCall(weak_from_this(), [](ZEQGameClocks& self) { self.setGameClockTransparency(0.5); }));
+        m_clockFlashReset = ZEQQueue::main().after(
+            0.5, ui::weakCall(weak_from_this(), [](ZEQGameClocks& self) { self.setGameClockTransparency(0.5); }));
     }
     m_circularProgressView->setHidden(false);
     m_circularProgressView->setProgress(x / kRoundSeconds);

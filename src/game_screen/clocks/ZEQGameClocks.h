@@ -67,7 +67,7 @@ private:
     std::shared_ptr<ui::Label> m_gameTimeLabel;
     Events m_events;
     std::shared_ptr<ZEQTimer> m_gameTimer;
-    double m_countDownDate = 0;  // on the monotonic clock
+    double m_countDownDate = 0; // on the monotonic clock
     ZEQCancelToken m_countDownStart;
     ZEQCancelToken m_clockFlashReset;
 };

@@ -24,12 +24,12 @@ double borderWidthForDevice()
 
 void ZEQVideoOverlayViewController::registerScreens()
 {
-    ui::Storyboard::registerViewController(kStoryboardName, "ZEQVideoOverlayViewController",
-                                           [] { return std::make_shared<ZEQVideoOverlayViewController>(); }, true);
+    ui::Storyboard::registerViewController(
+        kStoryboardName, "ZEQVideoOverlayViewController", [] { return std::make_shared<ZEQVideoOverlayViewController>(); }, true);
 }
 
 ZEQVideoOverlayViewController::Geometry ZEQVideoOverlayViewController::geometryForVideoHeight(int videoHeight, bool widescreen,
-                                                                                             ui::Size screenSize, bool tablet)
+                                                                                              ui::Size screenSize, bool tablet)
 {
     // The shares are single-precision values.
     float factor = widescreen ? (tablet ? 0.4f : 0.5f) : (tablet ? 0.3f : 0.4f);

@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -49,8 +48,7 @@ public:
     bool waitUntilIdle(double timeoutSeconds)
     {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
-                                  [&] { return m_items.empty() && !m_busy; });
+        return m_changed.wait_for(lock, std::chrono::duration<double>(timeoutSeconds), [&] { return m_items.empty() && !m_busy; });
     }
 
     // Handles what is queued, then ends the thread. Idempotent; not from the worker itself.
@@ -99,5 +97,5 @@ private:
     bool m_busy = false;
     std::atomic<std::uint64_t> m_dropped{0};
     std::atomic<std::uint64_t> m_handled{0};
-    std::thread m_thread;  // last: starts once everything above exists
+    std::thread m_thread; // last: starts once everything above exists
 };

@@ -161,7 +161,7 @@ void ZEQRealClock::schedule(double delaySeconds, std::function<void()> fire)
 struct ZEQVirtualClock::Impl {
     mutable std::mutex mutex;
     double now = 0;
-    double dateOffset = 0;  // currentDate = now + dateOffset
+    double dateOffset = 0; // currentDate = now + dateOffset
     std::uint64_t sequence = 0;
     std::map<std::pair<double, std::uint64_t>, std::function<void()>> deadlines;
 };

@@ -47,8 +47,7 @@ std::string ZEQError::description() const
 
 bool ZEQError::operator==(const ZEQError& other) const
 {
-    if (domain != other.domain || code != other.code || localizedDescription != other.localizedDescription
-        || userInfo != other.userInfo)
+    if (domain != other.domain || code != other.code || localizedDescription != other.localizedDescription || userInfo != other.userInfo)
         return false;
     if (!underlyingError || !other.underlyingError)
         return !underlyingError && !other.underlyingError;

@@ -15,11 +15,10 @@ struct ZEQError {
     std::string domain;
     std::int64_t code = 0;
     std::string localizedDescription;
-    ZEQDictionary userInfo;                            // further plain values ("deckIdentifier", ...)
-    std::shared_ptr<const ZEQError> underlyingError;  // the error that caused this one, if any
+    ZEQDictionary userInfo;                          // further plain values ("deckIdentifier", ...)
+    std::shared_ptr<const ZEQError> underlyingError; // the error that caused this one, if any
 
-    static ZEQError make(std::string domain, std::int64_t code, std::string localizedDescription,
-                         ZEQDictionary userInfo = {});
+    static ZEQError make(std::string domain, std::int64_t code, std::string localizedDescription, ZEQDictionary userInfo = {});
 
     ZEQError withUnderlyingError(const ZEQError& underlying) const;
 
@@ -55,8 +54,14 @@ ZEQError ZEQPOSIXError(int errnoValue, const std::string& path);
 template <typename T>
 class ZEQResult {
 public:
-    ZEQResult(T value) : m_state(std::move(value)) {}
-    ZEQResult(ZEQError error) : m_state(std::move(error)) {}
+    ZEQResult(T value)
+        : m_state(std::move(value))
+    {
+    }
+    ZEQResult(ZEQError error)
+        : m_state(std::move(error))
+    {
+    }
 
     bool ok() const { return m_state.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -79,8 +84,14 @@ template <>
 class ZEQResult<void> {
 public:
     ZEQResult() = default;
-    ZEQResult(ZEQError error) : m_error(std::move(error)) {}
-    ZEQResult(std::optional<ZEQError> error) : m_error(std::move(error)) {}
+    ZEQResult(ZEQError error)
+        : m_error(std::move(error))
+    {
+    }
+    ZEQResult(std::optional<ZEQError> error)
+        : m_error(std::move(error))
+    {
+    }
 
     bool ok() const { return !m_error.has_value(); }
     explicit operator bool() const { return ok(); }

@@ -51,8 +51,8 @@ ZEQNotificationCenter& ZEQNotificationCenter::defaultCenter()
     return *center;
 }
 
-ZEQObserverToken ZEQNotificationCenter::addObserverForName(const std::string& name, const void* object,
-                                                           std::weak_ptr<void> owner, Callback callback)
+ZEQObserverToken ZEQNotificationCenter::addObserverForName(const std::string& name, const void* object, std::weak_ptr<void> owner,
+                                                           Callback callback)
 {
     return addEntry(name, object, std::move(owner), false, std::move(callback));
 }
@@ -62,8 +62,8 @@ ZEQObserverToken ZEQNotificationCenter::addObserverForName(const std::string& na
     return addEntry(name, object, {}, false, std::move(callback), false);
 }
 
-ZEQObserverToken ZEQNotificationCenter::addEntry(const std::string& name, const void* object, std::weak_ptr<void> owner,
-                                                 bool synchronous, Callback callback, bool hasOwner)
+ZEQObserverToken ZEQNotificationCenter::addEntry(const std::string& name, const void* object, std::weak_ptr<void> owner, bool synchronous,
+                                                 Callback callback, bool hasOwner)
 {
     auto entry = std::make_shared<ZEQNotificationObserver::Entry>();
     entry->name = name;

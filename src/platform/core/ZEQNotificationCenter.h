@@ -13,7 +13,7 @@ using ZEQUserInfo = std::map<std::string, std::any>;
 
 struct ZEQNotification {
     std::string name;
-    std::shared_ptr<void> object;  // the sender, or null
+    std::shared_ptr<void> object; // the sender, or null
     ZEQUserInfo userInfo;
 
     // The user-info value under the key when it holds a T, else nullptr.
@@ -60,14 +60,13 @@ public:
     using Callback = std::function<void(const ZEQNotification&)>;
 
     // `object` filters by sender (nullptr: any sender); an empty `name` matches every name.
-    [[nodiscard]] ZEQObserverToken addObserverForName(const std::string& name, const void* object,
-                                                      std::weak_ptr<void> owner, Callback callback);
+    [[nodiscard]] ZEQObserverToken addObserverForName(const std::string& name, const void* object, std::weak_ptr<void> owner,
+                                                      Callback callback);
     // The same without an owner: the token alone decides how long it lives.
     [[nodiscard]] ZEQObserverToken addObserverForName(const std::string& name, const void* object, Callback callback);
 
     template <typename T>
-    [[nodiscard]] ZEQObserverToken addObserver(const std::shared_ptr<T>& observer,
-                                               void (T::*method)(const ZEQNotification&),
+    [[nodiscard]] ZEQObserverToken addObserver(const std::shared_ptr<T>& observer, void (T::*method)(const ZEQNotification&),
                                                const std::string& name, const void* object)
     {
         std::weak_ptr<T> weak = observer;
@@ -83,8 +82,8 @@ public:
     std::size_t observerCount() const;
 
 private:
-    ZEQObserverToken addEntry(const std::string& name, const void* object, std::weak_ptr<void> owner,
-                              bool synchronous, Callback callback, bool hasOwner = true);
+    ZEQObserverToken addEntry(const std::string& name, const void* object, std::weak_ptr<void> owner, bool synchronous, Callback callback,
+                              bool hasOwner = true);
 
     mutable std::mutex m_mutex;
     std::vector<std::weak_ptr<ZEQNotificationObserver::Entry>> m_entries;

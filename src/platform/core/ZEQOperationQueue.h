@@ -28,7 +28,7 @@ private:
 // on the global pool, or, for `mainQueue()`, on the main queue.
 class ZEQOperationQueue {
 public:
-    static constexpr int kDefaultMaxConcurrentOperationCount = -1;  // as many as the pool allows
+    static constexpr int kDefaultMaxConcurrentOperationCount = -1; // as many as the pool allows
 
     explicit ZEQOperationQueue(std::string name = {}, int maxConcurrentOperationCount = kDefaultMaxConcurrentOperationCount);
     ~ZEQOperationQueue();

@@ -119,7 +119,8 @@ void wakeMainLoop()
     if (main.wakePending.exchange(true))
         return;
     if (auto* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [] { ZEQQueue::drainMain(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [] { ZEQQueue::drainMain(); }, Qt::QueuedConnection);
 }
 
 } // namespace

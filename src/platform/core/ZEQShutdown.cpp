@@ -131,8 +131,8 @@ ZEQShutdown::Result ZEQShutdown::quit(double limitSeconds)
             waiting += (waiting.empty() ? "" : ", ") + name;
         char limit[32];
         std::snprintf(limit, sizeof limit, "%.1f", limitSeconds);
-        ZEQLog(std::string("Quitting after waiting ") + limit + " s for background work; still running: " +
-               (waiting.empty() ? "main-queue jobs" : waiting));
+        ZEQLog(std::string("Quitting after waiting ") + limit
+               + " s for background work; still running: " + (waiting.empty() ? "main-queue jobs" : waiting));
     }
     g_sealed.store(true);
     return result;

@@ -16,9 +16,9 @@
 class ZEQShutdown {
 public:
     struct Participant {
-        std::string name;                  // named in the log when quitting waits too long for it
-        std::function<void()> stop;        // called once on the main thread when quitting begins
-        std::function<bool()> isFinished;  // polled on the main thread until it answers true
+        std::string name;                 // named in the log when quitting waits too long for it
+        std::function<void()> stop;       // called once on the main thread when quitting begins
+        std::function<bool()> isFinished; // polled on the main thread until it answers true
     };
     class Registration;
     using Token = std::shared_ptr<Registration>;
@@ -29,7 +29,7 @@ public:
 
     struct Result {
         bool finishedInTime = true;
-        std::vector<std::string> stillRunning;  // what was still busy when the time was up
+        std::vector<std::string> stillRunning; // what was still busy when the time was up
     };
     // Main thread only, once per process: stops intake, waits up to `limitSeconds` (real time)
     // while running the main queue, writes what it still waits for to the log when the limit

@@ -82,7 +82,7 @@ void ZEQThreadPool::workerLoop()
         m_jobs.pop_front();
         lock.unlock();
         job();
-        job = nullptr;  // release captures outside the lock
+        job = nullptr; // release captures outside the lock
         lock.lock();
     }
 }

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-std::shared_ptr<ZEQTimer> ZEQTimer::scheduled(double intervalSeconds, bool repeats, ZEQQueue queue,
-                                              std::function<void()> fire)
+std::shared_ptr<ZEQTimer> ZEQTimer::scheduled(double intervalSeconds, bool repeats, ZEQQueue queue, std::function<void()> fire)
 {
     auto timer = std::make_shared<ZEQTimer>(Key{}, intervalSeconds, repeats, std::move(queue), std::move(fire));
     timer->m_nextDeadline = ZEQClock::shared().monotonicSeconds() + timer->m_intervalSeconds;

@@ -11,8 +11,7 @@
 // owners invalidate their timers when they are torn down.
 class ZEQTimer : public std::enable_shared_from_this<ZEQTimer> {
 public:
-    static std::shared_ptr<ZEQTimer> scheduled(double intervalSeconds, bool repeats, ZEQQueue queue,
-                                               std::function<void()> fire);
+    static std::shared_ptr<ZEQTimer> scheduled(double intervalSeconds, bool repeats, ZEQQueue queue, std::function<void()> fire);
 
     void invalidate();
     bool isValid() const;

@@ -36,9 +36,12 @@ bool parseDouble(const std::string& text, double& out)
 bool ZEQValue::toBool(bool fallback) const
 {
     switch (type()) {
-    case Type::Bool: return std::get<bool>(m_value);
-    case Type::Integer: return std::get<std::int64_t>(m_value) != 0;
-    case Type::Real: return std::get<double>(m_value) != 0;
+    case Type::Bool:
+        return std::get<bool>(m_value);
+    case Type::Integer:
+        return std::get<std::int64_t>(m_value) != 0;
+    case Type::Real:
+        return std::get<double>(m_value) != 0;
     case Type::String: {
         const auto& s = std::get<std::string>(m_value);
         if (s == "YES" || s == "yes" || s == "true" || s == "TRUE" || s == "Y" || s == "y")
@@ -48,15 +51,18 @@ bool ZEQValue::toBool(bool fallback) const
             return d != 0;
         return false;
     }
-    default: return fallback;
+    default:
+        return fallback;
     }
 }
 
 std::int64_t ZEQValue::toInteger(std::int64_t fallback) const
 {
     switch (type()) {
-    case Type::Bool: return std::get<bool>(m_value) ? 1 : 0;
-    case Type::Integer: return std::get<std::int64_t>(m_value);
+    case Type::Bool:
+        return std::get<bool>(m_value) ? 1 : 0;
+    case Type::Integer:
+        return std::get<std::int64_t>(m_value);
     case Type::Real: {
         double d = std::get<double>(m_value);
         if (!std::isfinite(d))
@@ -73,36 +79,45 @@ std::int64_t ZEQValue::toInteger(std::int64_t fallback) const
             return fallback;
         return ZEQValue(d).toInteger(fallback);
     }
-    default: return fallback;
+    default:
+        return fallback;
     }
 }
 
 double ZEQValue::toDouble(double fallback) const
 {
     switch (type()) {
-    case Type::Bool: return std::get<bool>(m_value) ? 1.0 : 0.0;
-    case Type::Integer: return static_cast<double>(std::get<std::int64_t>(m_value));
-    case Type::Real: return std::get<double>(m_value);
+    case Type::Bool:
+        return std::get<bool>(m_value) ? 1.0 : 0.0;
+    case Type::Integer:
+        return static_cast<double>(std::get<std::int64_t>(m_value));
+    case Type::Real:
+        return std::get<double>(m_value);
     case Type::String: {
         double d = 0;
         return parseDouble(std::get<std::string>(m_value), d) ? d : fallback;
     }
-    default: return fallback;
+    default:
+        return fallback;
     }
 }
 
 std::string ZEQValue::toString(const std::string& fallback) const
 {
     switch (type()) {
-    case Type::String: return std::get<std::string>(m_value);
-    case Type::Integer: return std::to_string(std::get<std::int64_t>(m_value));
+    case Type::String:
+        return std::get<std::string>(m_value);
+    case Type::Integer:
+        return std::to_string(std::get<std::int64_t>(m_value));
     case Type::Real: {
         char buffer[64];
         std::snprintf(buffer, sizeof buffer, "%.17g", std::get<double>(m_value));
         return buffer;
     }
-    case Type::Bool: return std::get<bool>(m_value) ? "1" : "0";
-    default: return fallback;
+    case Type::Bool:
+        return std::get<bool>(m_value) ? "1" : "0";
+    default:
+        return fallback;
     }
 }
 
@@ -157,15 +172,21 @@ std::size_t ZEQValue::count() const
 std::string ZEQValue::description() const
 {
     switch (type()) {
-    case Type::Null: return "(null)";
-    case Type::Bool: return std::get<bool>(m_value) ? "YES" : "NO";
+    case Type::Null:
+        return "(null)";
+    case Type::Bool:
+        return std::get<bool>(m_value) ? "YES" : "NO";
     case Type::Integer:
-    case Type::Real: return toString();
-    case Type::String: return "\"" + std::get<std::string>(m_value) + "\"";
-    case Type::Date: return "date(" + ZEQValue(std::get<ZEQDate>(m_value).secondsSince1970).toString() + ")";
+    case Type::Real:
+        return toString();
+    case Type::String:
+        return "\"" + std::get<std::string>(m_value) + "\"";
+    case Type::Date:
+        return "date(" + ZEQValue(std::get<ZEQDate>(m_value).secondsSince1970).toString() + ")";
     // Appended rather than added to the literal: GCC 12 warns falsely about `"<" + std::to_string(...)`
     // in optimised builds.
-    case Type::Data: return std::string("<").append(std::to_string(std::get<ZEQData>(m_value).size())).append(" bytes>");
+    case Type::Data:
+        return std::string("<").append(std::to_string(std::get<ZEQData>(m_value).size())).append(" bytes>");
     case Type::Array: {
         std::string out = "(";
         bool first = true;

@@ -11,7 +11,7 @@
 struct ZEQDate {
     double secondsSince1970 = 0;
 
-    static ZEQDate now();  // from the shared clock
+    static ZEQDate now(); // from the shared clock
     static ZEQDate fromSecondsSince2001(double seconds) { return {seconds + kSecondsFrom1970To2001}; }
     double secondsSince2001() const { return secondsSince1970 - kSecondsFrom1970To2001; }
     ZEQDate addingSeconds(double seconds) const { return {secondsSince1970 + seconds}; }
@@ -33,18 +33,54 @@ public:
 
     ZEQValue() = default;
     ZEQValue(std::nullptr_t) {}
-    ZEQValue(bool value) : m_value(value) {}
-    ZEQValue(int value) : m_value(static_cast<std::int64_t>(value)) {}
-    ZEQValue(long value) : m_value(static_cast<std::int64_t>(value)) {}
-    ZEQValue(long long value) : m_value(static_cast<std::int64_t>(value)) {}
-    ZEQValue(unsigned value) : m_value(static_cast<std::int64_t>(value)) {}
-    ZEQValue(double value) : m_value(value) {}
-    ZEQValue(const char* value) : m_value(std::string(value)) {}
-    ZEQValue(std::string value) : m_value(std::move(value)) {}
-    ZEQValue(ZEQDate value) : m_value(value) {}
-    ZEQValue(ZEQData value) : m_value(std::move(value)) {}
-    ZEQValue(Array value) : m_value(std::move(value)) {}
-    ZEQValue(Dictionary value) : m_value(std::move(value)) {}
+    ZEQValue(bool value)
+        : m_value(value)
+    {
+    }
+    ZEQValue(int value)
+        : m_value(static_cast<std::int64_t>(value))
+    {
+    }
+    ZEQValue(long value)
+        : m_value(static_cast<std::int64_t>(value))
+    {
+    }
+    ZEQValue(long long value)
+        : m_value(static_cast<std::int64_t>(value))
+    {
+    }
+    ZEQValue(unsigned value)
+        : m_value(static_cast<std::int64_t>(value))
+    {
+    }
+    ZEQValue(double value)
+        : m_value(value)
+    {
+    }
+    ZEQValue(const char* value)
+        : m_value(std::string(value))
+    {
+    }
+    ZEQValue(std::string value)
+        : m_value(std::move(value))
+    {
+    }
+    ZEQValue(ZEQDate value)
+        : m_value(value)
+    {
+    }
+    ZEQValue(ZEQData value)
+        : m_value(std::move(value))
+    {
+    }
+    ZEQValue(Array value)
+        : m_value(std::move(value))
+    {
+    }
+    ZEQValue(Dictionary value)
+        : m_value(std::move(value))
+    {
+    }
 
     Type type() const { return static_cast<Type>(m_value.index()); }
     bool isNull() const { return type() == Type::Null; }
@@ -77,7 +113,7 @@ public:
     // Dictionary look-up; a null value when this is no dictionary or the key is missing.
     const ZEQValue& operator[](const std::string& key) const;
     bool contains(const std::string& key) const;
-    std::size_t count() const;  // elements of an array or dictionary, else 0
+    std::size_t count() const; // elements of an array or dictionary, else 0
 
     bool operator==(const ZEQValue& other) const = default;
 

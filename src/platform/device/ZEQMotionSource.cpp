@@ -6,8 +6,7 @@
 #include <optional>
 #include <vector>
 
-ZEQMotionSource::Subscription ZEQMotionSource::add(Stream stream, DeviceMotionReceiver motion,
-                                                   AccelerometerReceiver acceleration)
+ZEQMotionSource::Subscription ZEQMotionSource::add(Stream stream, DeviceMotionReceiver motion, AccelerometerReceiver acceleration)
 {
     Subscription subscription;
     bool first;
@@ -55,8 +54,7 @@ namespace {
 
 // Hands the sample to a copy of the receivers, so that none of them runs under the source's lock.
 template <typename Receiver, typename Sample>
-void deliverToReceivers(std::mutex& mutex, const std::map<ZEQMotionSource::Subscription, Receiver>& receivers,
-                        const Sample& sample)
+void deliverToReceivers(std::mutex& mutex, const std::map<ZEQMotionSource::Subscription, Receiver>& receivers, const Sample& sample)
 {
     std::vector<Receiver> copies;
     {

@@ -14,7 +14,7 @@ struct ZEQAttitude {
 };
 
 struct ZEQDeviceMotion {
-    double timestamp = 0;  // seconds on the shared clock
+    double timestamp = 0; // seconds on the shared clock
     ZEQAttitude attitude;
 };
 
@@ -26,7 +26,7 @@ struct ZEQAcceleration {
 };
 
 struct ZEQAccelerometerData {
-    double timestamp = 0;  // seconds on the shared clock
+    double timestamp = 0; // seconds on the shared clock
     ZEQAcceleration acceleration;
 };
 

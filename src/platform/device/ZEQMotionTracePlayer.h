@@ -22,7 +22,7 @@ class ZEQMotionTracePlayer : public ZEQMotionSource, public std::enable_shared_f
 public:
     struct Sample {
         double seconds = 0;
-        bool isAttitude = true;  // else an acceleration
+        bool isAttitude = true; // else an acceleration
         double values[3] = {0, 0, 0};
     };
 

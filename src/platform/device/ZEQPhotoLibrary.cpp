@@ -112,7 +112,8 @@ std::string photoName()
 
 void ZEQPhotoLibrary::saveVideoAtPathToSavedPhotosAlbum(const std::string& path, SaveCompletion completion)
 {
-    saveWithAccess(path, [path] { return copyIntoAlbum(path); }, std::move(completion));
+    saveWithAccess(
+        path, [path] { return copyIntoAlbum(path); }, std::move(completion));
 }
 
 void ZEQPhotoLibrary::saveImageAtPathToSavedPhotosAlbum(const std::string& path, SaveCompletion completion)

@@ -76,8 +76,7 @@ private:
                 m_accelerometer = std::make_unique<QAccelerometer>();
                 m_accelerometer->setIdentifier(m_accelerometerIdentifier);
                 m_accelerometer->setAccelerationMode(QAccelerometer::Combined);
-                QObject::connect(m_accelerometer.get(), &QSensor::readingChanged, m_accelerometer.get(),
-                                 [this] { accelerationChanged(); });
+                QObject::connect(m_accelerometer.get(), &QSensor::readingChanged, m_accelerometer.get(), [this] { accelerationChanged(); });
             }
             if (active)
                 m_accelerometer->start();
@@ -92,8 +91,7 @@ private:
         const QRotationReading* reading = m_rotation->reading();
         if (!reading)
             return;
-        ZEQAttitude attitude{reading->y() * kRadiansPerDegree, reading->x() * kRadiansPerDegree,
-                             reading->z() * kRadiansPerDegree};
+        ZEQAttitude attitude{reading->y() * kRadiansPerDegree, reading->x() * kRadiansPerDegree, reading->z() * kRadiansPerDegree};
         deliver(ZEQDeviceMotion{ZEQClock::shared().monotonicSeconds(), attitude});
     }
 
@@ -104,8 +102,7 @@ private:
         const QAccelerometerReading* reading = m_accelerometer->reading();
         if (!reading)
             return;
-        ZEQAcceleration acceleration{-reading->x() / kStandardGravity, -reading->y() / kStandardGravity,
-                                     -reading->z() / kStandardGravity};
+        ZEQAcceleration acceleration{-reading->x() / kStandardGravity, -reading->y() / kStandardGravity, -reading->z() / kStandardGravity};
         deliver(ZEQAccelerometerData{ZEQClock::shared().monotonicSeconds(), acceleration});
     }
 

@@ -7,10 +7,10 @@
 
 // The positions the game tells apart, plus the device put down somewhere else.
 enum class ZEQVirtualPosition {
-    Resting,   // lying at an angle that is none of the others (where the device starts)
-    FaceDown,  // screen turned to the floor
-    FaceUp,    // screen turned to the ceiling
-    Forehead,  // upright at the forehead, screen facing the other players
+    Resting,  // lying at an angle that is none of the others (where the device starts)
+    FaceDown, // screen turned to the floor
+    FaceUp,   // screen turned to the ceiling
+    Forehead, // upright at the forehead, screen facing the other players
 };
 
 // A device with a gyroscope and an accelerometer that machines without motion sensors use: the

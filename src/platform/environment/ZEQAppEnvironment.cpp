@@ -199,9 +199,7 @@ std::optional<std::string> ZEQAppEnvironment::pathForResource(const std::string&
                                                               const std::string& subfolder) const
 {
     // Resource names are plain names; anything that could leave the resources folder is refused.
-    auto plain = [](const std::string& part) {
-        return part.find('/') == std::string::npos && part != "." && part != "..";
-    };
+    auto plain = [](const std::string& part) { return part.find('/') == std::string::npos && part != "." && part != ".."; };
     if (name.empty() || !plain(name) || !plain(extension))
         return std::nullopt;
     std::string path = m_options.resourcesPath;

@@ -10,7 +10,7 @@ enum class ZEQEdition { Word, Tamlo };
 
 // The device the game pretends to run on: what the layouts and the recording quality ask of it.
 struct ZEQDeviceProfile {
-    std::string idiom = "phone";  // "phone" or "tablet"
+    std::string idiom = "phone"; // "phone" or "tablet"
     double screenWidthPoints = 320;
     double screenHeightPoints = 568;
     double scale = 2;
@@ -32,9 +32,9 @@ class ZEQAppEnvironment {
 public:
     struct Options {
         ZEQEdition edition = ZEQEdition::Word;
-        std::string containerPath;  // empty: from the process environment
-        std::string resourcesPath;  // empty: "resources" beside the executable, or $BROVIX_RESOURCES
-        std::string albumPath;      // empty: $BROVIX_ALBUM, else the user's Pictures folder + "/Brovix"
+        std::string containerPath; // empty: from the process environment
+        std::string resourcesPath; // empty: "resources" beside the executable, or $BROVIX_RESOURCES
+        std::string albumPath;     // empty: $BROVIX_ALBUM, else the user's Pictures folder + "/Brovix"
         ZEQDeviceProfile deviceProfile;
     };
 
@@ -57,16 +57,16 @@ public:
     // The resources' Info.plist; a missing or unreadable one gives an empty dictionary (logged).
     const ZEQValue& infoDictionary() const { return m_infoDictionary; }
     ZEQValue objectForInfoDictionaryKey(const std::string& key) const;
-    std::string shortVersionString() const;  // "CFBundleShortVersionString", "1.0" when missing
-    std::string bundleVersion() const;       // "CFBundleVersion", "1" when missing
+    std::string shortVersionString() const; // "CFBundleShortVersionString", "1.0" when missing
+    std::string bundleVersion() const;      // "CFBundleVersion", "1" when missing
 
     const std::string& containerPath() const { return m_containerPath; }
-    std::string applicationSupportPath() const;  // Library/Application Support
-    std::string documentsPath() const;           // Documents
-    std::string cachesPath() const;              // Library/Caches
-    std::string preferencesPath() const;         // Library/Preferences
-    std::string userDefaultsPath() const;        // Library/Preferences/<bundle identifier>.plist
-    std::string temporaryPath() const;           // tmp
+    std::string applicationSupportPath() const; // Library/Application Support
+    std::string documentsPath() const;          // Documents
+    std::string cachesPath() const;             // Library/Caches
+    std::string preferencesPath() const;        // Library/Preferences
+    std::string userDefaultsPath() const;       // Library/Preferences/<bundle identifier>.plist
+    std::string temporaryPath() const;          // tmp
     const std::string& resourcesPath() const { return m_options.resourcesPath; }
     const std::string& albumPath() const { return m_options.albumPath; }
     // The resource's path when it exists: name and extension inside the resources, optionally in a subfolder.

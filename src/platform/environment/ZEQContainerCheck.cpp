@@ -57,12 +57,11 @@ std::string ZEQContainerCheck::alertTitle()
 
 std::string ZEQContainerCheck::alertText(const std::string& containerPath, const std::string& reason)
 {
-    return "The game keeps its decks and settings in " + containerPath + ", which cannot be used: " + reason +
-           ".\n\nMake sure that folder can be written to, or start the game with BROVIX_HOME set to another folder.";
+    return "The game keeps its decks and settings in " + containerPath + ", which cannot be used: " + reason
+           + ".\n\nMake sure that folder can be written to, or start the game with BROVIX_HOME set to another folder.";
 }
 
-void ZEQContainerCheck::report(const std::string& containerPath, const std::string& reason, bool displayExists,
-                               const Presenter& presenter)
+void ZEQContainerCheck::report(const std::string& containerPath, const std::string& reason, bool displayExists, const Presenter& presenter)
 {
     ZEQLog("The private container at " + containerPath + " cannot be used (" + reason + "); quitting.");
     if (displayExists && presenter)

@@ -23,8 +23,7 @@ public:
     using Presenter = std::function<void(const std::string& title, const std::string& text)>;
     // Logs the problem and, when a display exists, shows it through the presenter before the game
     // quits.
-    static void report(const std::string& containerPath, const std::string& reason, bool displayExists,
-                       const Presenter& presenter);
+    static void report(const std::string& containerPath, const std::string& reason, bool displayExists, const Presenter& presenter);
     // Whether the Qt platform shows windows to someone (not "offscreen" or "minimal").
     static bool displayExists();
 };

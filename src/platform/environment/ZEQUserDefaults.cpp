@@ -49,8 +49,7 @@ ZEQUserDefaults::ZEQUserDefaults(std::string path)
     }
     ZEQ_LOG_ERROR(read ? "The user defaults at " + m_path + " hold no dictionary" : read.error().description());
     // Keep the unreadable file for inspection instead of overwriting it with the next change.
-    std::string aside = m_path + ".unreadable-"
-        + std::to_string(static_cast<long long>(ZEQClock::shared().currentDate().secondsSince1970));
+    std::string aside = m_path + ".unreadable-" + std::to_string(static_cast<long long>(ZEQClock::shared().currentDate().secondsSince1970));
     if (std::rename(m_path.c_str(), aside.c_str()) != 0)
         ZEQ_LOG_ERROR("Could not move " + m_path + " aside: " + std::to_string(errno));
     else

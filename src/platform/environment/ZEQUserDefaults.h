@@ -26,11 +26,11 @@ public:
     bool boolForKey(const std::string& key) const;
     std::int64_t integerForKey(const std::string& key) const;
     double doubleForKey(const std::string& key) const;
-    std::string stringForKey(const std::string& key) const;  // empty when absent or no string
+    std::string stringForKey(const std::string& key) const; // empty when absent or no string
     ZEQArray arrayForKey(const std::string& key) const;
     ZEQDictionary dictionaryForKey(const std::string& key) const;
 
-    void setObject(const ZEQValue& value, const std::string& key);  // a null value removes the key
+    void setObject(const ZEQValue& value, const std::string& key); // a null value removes the key
     void setBool(bool value, const std::string& key) { setObject(ZEQValue(value), key); }
     void setInteger(std::int64_t value, const std::string& key) { setObject(ZEQValue(static_cast<long long>(value)), key); }
     void setDouble(double value, const std::string& key) { setObject(ZEQValue(value), key); }
@@ -39,7 +39,7 @@ public:
     // Erases the whole persistent domain (the registration domain stays).
     void removePersistentDomainForName(const std::string& domainName);
     ZEQDictionary persistentDomain() const;
-    ZEQDictionary dictionaryRepresentation() const;  // both domains merged
+    ZEQDictionary dictionaryRepresentation() const; // both domains merged
 
     // Writes the persistent domain now; answers whether that worked.
     bool synchronize();

@@ -19,7 +19,7 @@
 namespace {
 
 struct Claim {
-    std::string path;  // normalised
+    std::string path; // normalised
     bool write = false;
 };
 
@@ -32,7 +32,7 @@ struct Grant {
 struct Request {
     std::thread::id thread;
     std::vector<Claim> claims;
-    bool nested = false;  // the thread already holds claims
+    bool nested = false; // the thread already holds claims
 };
 
 std::string normalisedPath(const std::string& path)
@@ -54,7 +54,7 @@ bool isWithin(const std::string& inner, const std::string& outer)
     if (outer == "/")
         return true;
     return inner.size() >= outer.size() && inner.compare(0, outer.size(), outer) == 0
-        && (inner.size() == outer.size() || inner[outer.size()] == '/');
+           && (inner.size() == outer.size() || inner[outer.size()] == '/');
 }
 
 bool related(const Claim& a, const Claim& b)
@@ -111,8 +111,8 @@ public:
             }
             if (m_changed.wait_until(lock, nextReport) == std::cv_status::timeout) {
                 auto now = std::chrono::steady_clock::now();
-                ZEQLogf("ZEQFileCoordinator: still waiting after %.1f s for %s",
-                        std::chrono::duration<double>(now - started).count(), describe(request.claims).c_str());
+                ZEQLogf("ZEQFileCoordinator: still waiting after %.1f s for %s", std::chrono::duration<double>(now - started).count(),
+                        describe(request.claims).c_str());
                 nextReport = now + reportInterval();
             }
         }
@@ -129,9 +129,7 @@ public:
     {
         {
             std::lock_guard lock(m_mutex);
-            std::erase_if(m_grants, [&ids](const Grant& grant) {
-                return std::find(ids.begin(), ids.end(), grant.id) != ids.end();
-            });
+            std::erase_if(m_grants, [&ids](const Grant& grant) { return std::find(ids.begin(), ids.end(), grant.id) != ids.end(); });
         }
         m_changed.notify_all();
     }
@@ -157,8 +155,7 @@ private:
         });
         if (coveredByOwnWrite)
             return true;
-        return std::none_of(m_grants.begin(), m_grants.end(),
-                            [&](const Grant& g) { return g.thread == self && excludes(claim, g.claim); });
+        return std::none_of(m_grants.begin(), m_grants.end(), [&](const Grant& g) { return g.thread == self && excludes(claim, g.claim); });
     }
 
     bool grantable(const Request& request, std::list<Request*>::iterator position) const
@@ -218,8 +215,7 @@ private:
     {
         bool writing = std::any_of(request.claims.begin(), request.claims.end(), [](const Claim& c) { return c.write; });
         auto error = ZEQError::make(ZEQCocoaErrorDomain, writing ? ZEQFileWriteUnknownError : ZEQFileReadUnknownError,
-                                    "The coordinated access for " + describe(request.claims)
-                                        + " cannot be granted because " + reason + ".",
+                                    "The coordinated access for " + describe(request.claims) + " cannot be granted because " + reason + ".",
                                     {{"NSFilePath", request.claims.front().path}});
         ZEQLogError("ZEQFileCoordinator", error);
         return error;
@@ -316,7 +312,10 @@ void notifyPresentersOfWrites(const std::vector<std::string>& writtenPaths, cons
 // Holds granted claims for one scope, so that they are released even when an accessor throws.
 class HeldClaims {
 public:
-    explicit HeldClaims(std::vector<std::uint64_t> ids) : m_ids(std::move(ids)) {}
+    explicit HeldClaims(std::vector<std::uint64_t> ids)
+        : m_ids(std::move(ids))
+    {
+    }
     ~HeldClaims() { ClaimTable::shared().release(m_ids); }
     HeldClaims(const HeldClaims&) = delete;
     HeldClaims& operator=(const HeldClaims&) = delete;
@@ -384,16 +383,15 @@ ZEQStatus ZEQFileCoordinator::coordinateWritingItemAtPath(const std::string& pat
     return m_impl->perform({{path, true}}, [&] { accessor(path); });
 }
 
-ZEQStatus ZEQFileCoordinator::coordinateReadingItemAtPath(
-    const std::string& readingPath, unsigned, const std::string& writingPath, unsigned,
-    const std::function<void(const std::string&, const std::string&)>& accessor)
+ZEQStatus ZEQFileCoordinator::coordinateReadingItemAtPath(const std::string& readingPath, unsigned, const std::string& writingPath,
+                                                          unsigned,
+                                                          const std::function<void(const std::string&, const std::string&)>& accessor)
 {
     return m_impl->perform({{readingPath, false}, {writingPath, true}}, [&] { accessor(readingPath, writingPath); });
 }
 
-ZEQStatus ZEQFileCoordinator::coordinateWritingItemAtPath(
-    const std::string& firstPath, unsigned, const std::string& secondPath, unsigned,
-    const std::function<void(const std::string&, const std::string&)>& accessor)
+ZEQStatus ZEQFileCoordinator::coordinateWritingItemAtPath(const std::string& firstPath, unsigned, const std::string& secondPath, unsigned,
+                                                          const std::function<void(const std::string&, const std::string&)>& accessor)
 {
     return m_impl->perform({{firstPath, true}, {secondPath, true}}, [&] { accessor(firstPath, secondPath); });
 }

@@ -79,11 +79,11 @@ public:
                                           const std::function<void(const std::string&)>& accessor);
     ZEQStatus coordinateWritingItemAtPath(const std::string& path, unsigned options,
                                           const std::function<void(const std::string&)>& accessor);
-    ZEQStatus coordinateReadingItemAtPath(const std::string& readingPath, unsigned readingOptions,
-                                          const std::string& writingPath, unsigned writingOptions,
+    ZEQStatus coordinateReadingItemAtPath(const std::string& readingPath, unsigned readingOptions, const std::string& writingPath,
+                                          unsigned writingOptions,
                                           const std::function<void(const std::string&, const std::string&)>& accessor);
-    ZEQStatus coordinateWritingItemAtPath(const std::string& firstPath, unsigned firstOptions,
-                                          const std::string& secondPath, unsigned secondOptions,
+    ZEQStatus coordinateWritingItemAtPath(const std::string& firstPath, unsigned firstOptions, const std::string& secondPath,
+                                          unsigned secondOptions,
                                           const std::function<void(const std::string&, const std::string&)>& accessor);
 
     static void addFilePresenter(const std::shared_ptr<ZEQFilePresenter>& presenter);

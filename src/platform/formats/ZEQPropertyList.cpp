@@ -31,8 +31,7 @@ double dateSecondsSince2001(plist_t node)
     std::uint32_t length = 0;
     plist_to_bin(copy.get(), &bytes, &length);
     double seconds = 0;
-    if (bytes && length >= kBinaryHeaderSize + 9
-        && static_cast<std::uint8_t>(bytes[kBinaryHeaderSize]) == kBinaryDateMarker) {
+    if (bytes && length >= kBinaryHeaderSize + 9 && static_cast<std::uint8_t>(bytes[kBinaryHeaderSize]) == kBinaryDateMarker) {
         std::uint64_t bits = 0;
         for (int i = 0; i < 8; ++i)
             bits = (bits << 8) | static_cast<std::uint8_t>(bytes[kBinaryHeaderSize + 1 + i]);
@@ -46,14 +45,13 @@ double dateSecondsSince2001(plist_t node)
 plist_t newDateNode(double secondsSince2001)
 {
     std::uint8_t bytes[] = {
-        'b', 'p', 'l', 'i', 's', 't', '0', '0',
-        kBinaryDateMarker, 0, 0, 0, 0, 0, 0, 0, 0,  // the date object
-        8,                                           // offset table: the object starts at byte 8
-        0, 0, 0, 0, 0, 0,                            // trailer: unused
-        1, 1,                                        // offset size, reference size
-        0, 0, 0, 0, 0, 0, 0, 1,                      // one object
-        0, 0, 0, 0, 0, 0, 0, 0,                      // the top object is object 0
-        0, 0, 0, 0, 0, 0, 0, 17,                     // the offset table starts at byte 17
+        'b', 'p', 'l', 'i', 's', 't', '0', '0', kBinaryDateMarker, 0, 0, 0, 0, 0, 0, 0, 0, // the date object
+        8,                                                                                 // offset table: the object starts at byte 8
+        0,   0,   0,   0,   0,   0,                                                        // trailer: unused
+        1,   1,                                                                            // offset size, reference size
+        0,   0,   0,   0,   0,   0,   0,   1,                                              // one object
+        0,   0,   0,   0,   0,   0,   0,   0,                                              // the top object is object 0
+        0,   0,   0,   0,   0,   0,   0,   17,                                             // the offset table starts at byte 17
     };
     std::uint64_t bits = 0;
     std::memcpy(&bits, &secondsSince2001, sizeof bits);
@@ -95,7 +93,7 @@ bool binaryHoldsStringWithNUL(const std::uint8_t* bytes, std::size_t size)
         std::size_t at = static_cast<std::size_t>(*objectOffset);
         std::uint8_t marker = bytes[at];
         std::uint8_t type = marker >> 4;
-        if (type != 0x5 && type != 0x6)  // ASCII and UTF-16 strings
+        if (type != 0x5 && type != 0x6) // ASCII and UTF-16 strings
             continue;
         std::uint64_t length = marker & 0x0F;
         std::size_t start = at + 1;
@@ -124,7 +122,8 @@ bool binaryHoldsStringWithNUL(const std::uint8_t* bytes, std::size_t size)
 
 ZEQError corruptError(const std::string& name, const std::string& detail)
 {
-    std::string description = "The property list \u201c" + name + "\u201d couldn\u2019t be read because it isn\u2019t in the correct format";
+    std::string description = "The property list \u201c" + name
+                              + "\u201d couldn\u2019t be read because it isn\u2019t in the correct format";
     description += detail.empty() ? "." : " (" + detail + ").";
     return ZEQError::make(ZEQCocoaErrorDomain, ZEQPropertyListReadCorruptError, description, {{"NSFilePath", name}});
 }
@@ -162,7 +161,8 @@ ZEQValue fromNode(plist_t node, int depth)
         std::free(s);
         return ZEQValue(std::move(text));
     }
-    case PLIST_DATE: return ZEQValue(ZEQDate::fromSecondsSince2001(dateSecondsSince2001(node)));
+    case PLIST_DATE:
+        return ZEQValue(ZEQDate::fromSecondsSince2001(dateSecondsSince2001(node)));
     case PLIST_DATA: {
         char* bytes = nullptr;
         std::uint64_t length = 0;
@@ -195,19 +195,26 @@ ZEQValue fromNode(plist_t node, int depth)
         free(it);
         return ZEQValue(std::move(dict));
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 
 plist_t toNode(const ZEQValue& value)
 {
     switch (value.type()) {
-    case ZEQValue::Type::Null: return plist_new_string("");
-    case ZEQValue::Type::Bool: return plist_new_bool(value.toBool());
-    case ZEQValue::Type::Integer: return plist_new_uint(static_cast<std::uint64_t>(value.toInteger()));
-    case ZEQValue::Type::Real: return plist_new_real(value.toDouble());
-    case ZEQValue::Type::String: return plist_new_string(value.asString().c_str());
-    case ZEQValue::Type::Date: return newDateNode(value.asDate()->secondsSince2001());
+    case ZEQValue::Type::Null:
+        return plist_new_string("");
+    case ZEQValue::Type::Bool:
+        return plist_new_bool(value.toBool());
+    case ZEQValue::Type::Integer:
+        return plist_new_uint(static_cast<std::uint64_t>(value.toInteger()));
+    case ZEQValue::Type::Real:
+        return plist_new_real(value.toDouble());
+    case ZEQValue::Type::String:
+        return plist_new_string(value.asString().c_str());
+    case ZEQValue::Type::Date:
+        return newDateNode(value.asDate()->secondsSince2001());
     case ZEQValue::Type::Data: {
         const auto& data = value.asData();
         return plist_new_data(reinterpret_cast<const char*>(data.data()), data.size());

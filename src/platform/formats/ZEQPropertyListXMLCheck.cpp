@@ -18,14 +18,13 @@ struct Frame {
     Kind kind;
     std::string_view name;
     int values = 0;          // values seen directly inside (plist and document)
-    bool keyPending = false;  // a dictionary's key still waits for its value
+    bool keyPending = false; // a dictionary's key still waits for its value
     int keyLine = 0;
 };
 
 bool isValueName(std::string_view name)
 {
-    static constexpr std::string_view names[] = {"string", "integer", "real", "date", "data",
-                                                 "true",   "false",   "array", "dict"};
+    static constexpr std::string_view names[] = {"string", "integer", "real", "date", "data", "true", "false", "array", "dict"};
     for (auto n : names)
         if (name == n)
             return true;
@@ -194,10 +193,7 @@ private:
         bool selfClosing = m_text[i - 1] == '/';
         if (auto problem = place(name))
             return problem;
-        Kind kind = name == "plist" ? Kind::Plist
-                    : name == "dict" ? Kind::Dictionary
-                    : name == "array" ? Kind::Array
-                                      : Kind::Leaf;
+        Kind kind = name == "plist" ? Kind::Plist : name == "dict" ? Kind::Dictionary : name == "array" ? Kind::Array : Kind::Leaf;
         if (!selfClosing) {
             if (m_frames.size() > kMaximumDepth)
                 return fail("values are nested too deeply");

@@ -10,8 +10,8 @@
 namespace ZEQPropertyListXMLCheck {
 
 struct Problem {
-    int line = 1;         // 1-based line of the offending markup
-    std::string message;  // what is wrong, in words ("a dictionary key has no value")
+    int line = 1;        // 1-based line of the offending markup
+    std::string message; // what is wrong, in words ("a dictionary key has no value")
 };
 
 // None when the markup is a well-formed property list: one root value inside <plist>, dictionaries

@@ -19,10 +19,9 @@ struct ParseError {
 
 ZEQError parseError(const std::string& name, int line, const std::string& message)
 {
-    std::string description = "The string table \u201c" + name + "\u201d couldn\u2019t be read: line "
-                              + std::to_string(line) + ": " + message + ".";
-    return ZEQError::make(ZEQCocoaErrorDomain, ZEQPropertyListReadCorruptError, description,
-                          {{"NSFilePath", name}, {"lineNumber", line}});
+    std::string description = "The string table \u201c" + name + "\u201d couldn\u2019t be read: line " + std::to_string(line) + ": "
+                              + message + ".";
+    return ZEQError::make(ZEQCocoaErrorDomain, ZEQPropertyListReadCorruptError, description, {{"NSFilePath", name}, {"lineNumber", line}});
 }
 
 void appendUTF8(std::string& out, char32_t c)
@@ -44,8 +43,14 @@ void appendUTF8(std::string& out, char32_t c)
     }
 }
 
-bool isHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool isHighSurrogate(char32_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool isLowSurrogate(char32_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 // UTF-16 code units to UTF-8; a lone surrogate becomes U+FFFD.
 std::string utf16ToUTF8(const std::string& bytes, std::size_t start, bool bigEndian)
@@ -114,8 +119,8 @@ std::optional<int> firstInvalidUTF8Line(const std::string& text)
 
 bool isWordCharacter(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$'
-           || c == '+' || c == '/' || c == ':' || c == '.' || c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '+' || c == '/'
+           || c == ':' || c == '.' || c == '-';
 }
 
 int hexValue(char c)
@@ -223,8 +228,8 @@ private:
     std::optional<ParseError> quoted(std::string& out)
     {
         int startLine = m_line;
-        step();  // the opening quote
-        char32_t pendingHigh = 0;  // a high surrogate waiting for its low half, or 0
+        step();                   // the opening quote
+        char32_t pendingHigh = 0; // a high surrogate waiting for its low half, or 0
         auto flushPending = [&] {
             if (pendingHigh)
                 appendUTF8(out, 0xFFFD);
@@ -272,10 +277,18 @@ private:
             }
             flushPending();
             switch (escaped) {
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case 'r': out += '\r'; break;
-            default: out += escaped; break;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            default:
+                out += escaped;
+                break;
             }
         }
         return ParseError{startLine, "a quoted string is not closed"};

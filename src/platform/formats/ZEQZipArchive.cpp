@@ -27,12 +27,11 @@ ZEQError zipError(ZEQZipErrorCode code, std::string description, ZEQDictionary u
     return ZEQError::make(ZEQZipErrorDomain, code, std::move(description), std::move(userInfo));
 }
 
-ZEQError entryError(ZEQZipErrorCode code, const ZEQZipEntry& entry, const std::string& archiveName,
-                    const std::string& reason, ZEQDictionary userInfo = {})
+ZEQError entryError(ZEQZipErrorCode code, const ZEQZipEntry& entry, const std::string& archiveName, const std::string& reason,
+                    ZEQDictionary userInfo = {})
 {
     userInfo["entry"] = entry.name;
-    return zipError(code, "Could not unpack " + entry.name + " from " + archiveName + ": " + reason + ".",
-                    std::move(userInfo));
+    return zipError(code, "Could not unpack " + entry.name + " from " + archiveName + ": " + reason + ".", std::move(userInfo));
 }
 
 std::string libzipMessage(int code)
@@ -107,7 +106,7 @@ std::optional<std::string> ZEQZipEntry::unsafeReason() const
 
 struct ZEQZipArchive::Impl {
     std::unique_ptr<zip_t, ZipCloser> archive;
-    ZEQData data;  // the bytes of an archive opened from memory; libzip reads them in place
+    ZEQData data; // the bytes of an archive opened from memory; libzip reads them in place
     std::string name;
     std::vector<ZEQZipEntry> entries;
     std::vector<std::uint8_t> buffer;
@@ -128,15 +127,14 @@ bool ZEQZipArchive::hasZipSignature(const std::string& path)
     unsigned char bytes[4] = {};
     ssize_t n = ::read(fd, bytes, sizeof bytes);
     ::close(fd);
-    return n == 4 && bytes[0] == 'P' && bytes[1] == 'K'
-           && ((bytes[2] == 3 && bytes[3] == 4) || (bytes[2] == 5 && bytes[3] == 6));
+    return n == 4 && bytes[0] == 'P' && bytes[1] == 'K' && ((bytes[2] == 3 && bytes[3] == 4) || (bytes[2] == 5 && bytes[3] == 6));
 }
 
 namespace {
 
 // Reads the entries through libzip and checks their names against the raw central directory.
-ZEQResult<std::vector<ZEQZipEntry>> listEntries(zip_t* archive, const std::string& name,
-                                                 const ZEQZipCentralDirectory::ReadAt& readAt, std::uint64_t size)
+ZEQResult<std::vector<ZEQZipEntry>> listEntries(zip_t* archive, const std::string& name, const ZEQZipCentralDirectory::ReadAt& readAt,
+                                                std::uint64_t size)
 {
     zip_int64_t count = zip_get_num_entries(archive, 0);
     auto rawNames = ZEQZipCentralDirectory::rawNames(readAt, size);
@@ -148,8 +146,7 @@ ZEQResult<std::vector<ZEQZipEntry>> listEntries(zip_t* archive, const std::strin
         zip_stat_t stat;
         zip_stat_init(&stat);
         if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0 || !stat.name)
-            return zipError(ZEQZipErrorCodeNotAnArchive,
-                            "The archive " + name + " could not be read: " + zip_strerror(archive) + ".");
+            return zipError(ZEQZipErrorCodeNotAnArchive, "The archive " + name + " could not be read: " + zip_strerror(archive) + ".");
         ZEQZipEntry entry;
         entry.index = static_cast<std::uint64_t>(i);
         entry.name = stat.name;
@@ -182,8 +179,7 @@ ZEQResult<std::unique_ptr<ZEQZipArchive>> ZEQZipArchive::open(const std::string&
     std::unique_ptr<zip_t, ZipCloser> archive(zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &errorCode));
     if (!archive) {
         ZEQLogf("libzip could not open %s: error %d (%s)", path.c_str(), errorCode, libzipMessage(errorCode).c_str());
-        return zipError(ZEQZipErrorCodeNotAnArchive,
-                        "The archive " + name + " could not be opened: " + libzipMessage(errorCode) + ".",
+        return zipError(ZEQZipErrorCodeNotAnArchive, "The archive " + name + " could not be opened: " + libzipMessage(errorCode) + ".",
                         {{"NSFilePath", path}, {"zipErrorCode", errorCode}});
     }
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -269,8 +265,7 @@ std::optional<ZEQError> ZEQZipArchive::refusalForEntry(const ZEQZipEntry& entry)
         return entryError(ZEQZipErrorCodeEncryptedEntry, entry, archiveName, "it is encrypted");
     if (!entry.isDirectory && !zip_compression_method_supported(entry.compressionMethod, 0))
         return entryError(ZEQZipErrorCodeUnsupportedMethod, entry, archiveName,
-                          "it is compressed with method " + std::to_string(entry.compressionMethod)
-                              + ", which cannot be read here",
+                          "it is compressed with method " + std::to_string(entry.compressionMethod) + ", which cannot be read here",
                           {{"compressionMethod", entry.compressionMethod}});
     return std::nullopt;
 }
@@ -309,8 +304,8 @@ ZEQStatus makeZipEntryFolder(const ZipEntryUnpacking& target)
 
 // Copies the open entry's data to fd through the archive's buffer, then closes the entry; total
 // counts the bytes copied.
-std::optional<ZEQError> copyZipEntryData(zip_file_t* file, int fd, std::vector<std::uint8_t>& buffer,
-                                         const ZipEntryUnpacking& target, std::uint64_t& total)
+std::optional<ZEQError> copyZipEntryData(zip_file_t* file, int fd, std::vector<std::uint8_t>& buffer, const ZipEntryUnpacking& target,
+                                         std::uint64_t& total)
 {
     const ZEQZipEntry& entry = target.entry;
     const std::string& archiveName = target.archiveName;
@@ -330,8 +325,7 @@ std::optional<ZEQError> copyZipEntryData(zip_file_t* file, int fd, std::vector<s
         // Headers can lie: whatever they declare is all that may come out.
         if (total > entry.uncompressedSize) {
             failure = entryError(ZEQZipErrorCodeCorruptEntry, entry, archiveName,
-                                 "it holds more data than its declared size of " + std::to_string(entry.uncompressedSize)
-                                     + " bytes");
+                                 "it holds more data than its declared size of " + std::to_string(entry.uncompressedSize) + " bytes");
             break;
         }
         if (!writeAll(fd, buffer.data(), static_cast<std::size_t>(n))) {
@@ -342,8 +336,7 @@ std::optional<ZEQError> copyZipEntryData(zip_file_t* file, int fd, std::vector<s
     zip_fclose(file);
     if (!failure && total != entry.uncompressedSize)
         failure = entryError(ZEQZipErrorCodeCorruptEntry, entry, archiveName,
-                             "it holds less data than its declared size of " + std::to_string(entry.uncompressedSize)
-                                 + " bytes");
+                             "it holds less data than its declared size of " + std::to_string(entry.uncompressedSize) + " bytes");
     return failure;
 }
 

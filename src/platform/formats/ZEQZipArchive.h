@@ -13,11 +13,11 @@
 inline constexpr const char* ZEQZipErrorDomain = "ZEQZipErrorDomain";
 
 enum ZEQZipErrorCode : int {
-    ZEQZipErrorCodeNotAnArchive = 1,        // missing, unreadable, truncated or inconsistent archive
-    ZEQZipErrorCodeUnsafeEntry = 2,          // a name that could leave the folder, or a link
-    ZEQZipErrorCodeUnsupportedMethod = 3,    // a compression method libzip cannot read
+    ZEQZipErrorCodeNotAnArchive = 1,      // missing, unreadable, truncated or inconsistent archive
+    ZEQZipErrorCodeUnsafeEntry = 2,       // a name that could leave the folder, or a link
+    ZEQZipErrorCodeUnsupportedMethod = 3, // a compression method libzip cannot read
     ZEQZipErrorCodeEncryptedEntry = 4,
-    ZEQZipErrorCodeCorruptEntry = 5,         // CRC mismatch, or data longer or shorter than declared
+    ZEQZipErrorCodeCorruptEntry = 5, // CRC mismatch, or data longer or shorter than declared
     ZEQZipErrorCodeNotEnoughSpace = 6,
     ZEQZipErrorCodeWriteFailed = 7,
 };
@@ -25,16 +25,16 @@ enum ZEQZipErrorCode : int {
 // One entry of the central directory, as its headers declare it.
 struct ZEQZipEntry {
     std::uint64_t index = 0;
-    std::string name;                    // UTF-8 (names stored in the old DOS code page are converted)
-    std::uint64_t uncompressedSize = 0;  // declared; extraction counts what really comes out
+    std::string name;                   // UTF-8 (names stored in the old DOS code page are converted)
+    std::uint64_t uncompressedSize = 0; // declared; extraction counts what really comes out
     std::uint64_t compressedSize = 0;
     std::uint32_t crc32 = 0;
     int compressionMethod = 0;
-    bool isDirectory = false;      // the name ends with "/"
-    bool isSymbolicLink = false;   // a Unix link entry
-    bool isSpecialFile = false;    // another Unix file type that is neither file, folder nor link
+    bool isDirectory = false;    // the name ends with "/"
+    bool isSymbolicLink = false; // a Unix link entry
+    bool isSpecialFile = false;  // another Unix file type that is neither file, folder nor link
     bool isEncrypted = false;
-    bool nameHoldsNUL = false;     // the stored name has a NUL byte
+    bool nameHoldsNUL = false; // the stored name has a NUL byte
 
     // Why this entry may not be written, or none: an empty or absolute name, a name that starts
     // with a backslash, holds a NUL or has a ".." component (with "/" or "\" between

@@ -20,16 +20,22 @@ constexpr std::size_t kMaximumCommentSize = 0xFFFF;
 // a count beyond it is a lie and must not size an allocation.
 constexpr std::uint64_t kMaximumEntries = 1u << 24;
 
-std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint16_t le16(const std::uint8_t* p)
+{
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
 std::uint32_t le32(const std::uint8_t* p)
 {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8
-           | static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16
+           | static_cast<std::uint32_t>(p[3]) << 24;
 }
-std::uint64_t le64(const std::uint8_t* p) { return le32(p) | static_cast<std::uint64_t>(le32(p + 4)) << 32; }
+std::uint64_t le64(const std::uint8_t* p)
+{
+    return le32(p) | static_cast<std::uint64_t>(le32(p + 4)) << 32;
+}
 
 struct Directory {
-    std::uint64_t start = 0;  // where the first central header lies in the file
+    std::uint64_t start = 0; // where the first central header lies in the file
     std::uint64_t size = 0;
     std::uint64_t count = 0;
 };
@@ -63,7 +69,7 @@ std::optional<Directory> locate(const ReadAt& read, std::uint64_t archiveSize)
     const std::uint8_t* end = &tail[*found];
     std::uint64_t endOffset = tailStart + *found;
     Directory directory{0, le32(end + 12), le16(end + 10)};
-    std::uint64_t directoryEnd = endOffset;  // the directory ends where the next record starts
+    std::uint64_t directoryEnd = endOffset; // the directory ends where the next record starts
 
     bool zip64 = directory.count == 0xFFFF || directory.size == 0xFFFFFFFF || le32(end + 16) == 0xFFFFFFFF;
     if (zip64 && endOffset >= kZip64LocatorSize) {

@@ -70,8 +70,7 @@ int replaceFolder(const fs::path& staging, const fs::path& target)
 
 } // namespace
 
-ZEQStatus extractArchiveSafely(const std::string& archivePath, const std::string& targetFolder,
-                               const ZEQZipExtractionOptions& options)
+ZEQStatus extractArchiveSafely(const std::string& archivePath, const std::string& targetFolder, const ZEQZipExtractionOptions& options)
 {
     std::string name = options.nameForErrors.empty() ? archivePath : options.nameForErrors;
     auto opened = ZEQZipArchive::open(archivePath, name);
@@ -97,8 +96,8 @@ ZEQStatus extractArchiveSafely(const std::string& archivePath, const std::string
     auto freeBytes = options.freeBytes ? options.freeBytes(spaceFolder) : systemFreeBytes(spaceFolder);
     if (freeBytes && declaredTotal > *freeBytes)
         return ZEQError::make(ZEQZipErrorDomain, ZEQZipErrorCodeNotEnoughSpace,
-                              "There is not enough free space to unpack " + name + ": it needs "
-                                  + std::to_string(declaredTotal) + " bytes, " + std::to_string(*freeBytes) + " are free.",
+                              "There is not enough free space to unpack " + name + ": it needs " + std::to_string(declaredTotal)
+                                  + " bytes, " + std::to_string(*freeBytes) + " are free.",
                               {{"requiredBytes", static_cast<long long>(std::min<std::uint64_t>(declaredTotal, INT64_MAX))},
                                {"freeBytes", static_cast<long long>(std::min<std::uint64_t>(*freeBytes, INT64_MAX))}});
 

@@ -19,8 +19,8 @@ namespace {
 
 ZEQError writeError(const std::string& archivePath, const std::string& reason)
 {
-    return ZEQError::make(ZEQZipErrorDomain, ZEQZipErrorCodeWriteFailed,
-                          "Could not write the archive " + archivePath + ": " + reason + ".", {{"path", archivePath}});
+    return ZEQError::make(ZEQZipErrorDomain, ZEQZipErrorCodeWriteFailed, "Could not write the archive " + archivePath + ": " + reason + ".",
+                          {{"path", archivePath}});
 }
 
 // The folder's files and folders, sorted by name so that the same folder always packs the same
@@ -50,7 +50,8 @@ ZEQStatus packItems(const fs::path& root, const std::vector<fs::path>& items, co
     int openError = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_TRUNCATE, &openError);
     if (!archive)
-        return ZEQError::make(ZEQZipErrorDomain, ZEQZipErrorCodeWriteFailed, "libzip could not create it (" + std::to_string(openError) + ")");
+        return ZEQError::make(ZEQZipErrorDomain, ZEQZipErrorCodeWriteFailed,
+                              "libzip could not create it (" + std::to_string(openError) + ")");
     auto fail = [&](const std::string& reason) {
         ZEQError error = ZEQError::make(ZEQZipErrorDomain, ZEQZipErrorCodeWriteFailed, reason + ": " + zip_strerror(archive));
         zip_discard(archive);

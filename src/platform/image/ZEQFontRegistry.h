@@ -8,8 +8,8 @@
 inline constexpr const char* ZEQFontRegistryErrorDomain = "ZEQFontRegistryErrorDomain";
 
 enum ZEQFontRegistryErrorCode : int {
-    ZEQFontRegistryErrorCodeNotAFont = 1,       // the data holds no font the drawing layer can use
-    ZEQFontRegistryErrorCodeNotRegistered = 2,  // the handle names no registration
+    ZEQFontRegistryErrorCodeNotAFont = 1,      // the data holds no font the drawing layer can use
+    ZEQFontRegistryErrorCodeNotRegistered = 2, // the handle names no registration
 };
 
 // Fonts registered for this process from data (a font file's contents), without Qt in sight.

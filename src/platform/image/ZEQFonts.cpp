@@ -110,7 +110,8 @@ bool registerApplicationFonts()
         return false;
     }
     if (!hasFont(kEmojiFontFamily))
-        ZEQLog(std::string("The colour emoji font \"") + kEmojiFontFamily + "\" is not installed (fonts-noto-color-emoji); emoji draw as the system's fonts allow.");
+        ZEQLog(std::string("The colour emoji font \"") + kEmojiFontFamily
+               + "\" is not installed (fonts-noto-color-emoji); emoji draw as the system's fonts allow.");
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         QFont font;
         QStringList families;

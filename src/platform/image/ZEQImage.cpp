@@ -34,8 +34,7 @@ ZEQResult<ZEQData> encode(const ZEQImage& image, const char* format, int quality
     if (!image.hasAlphaChannel() || std::strcmp(format, "jpeg") == 0)
         pixels = pixels.convertToFormat(QImage::Format_RGB32);
     if (!writer.write(pixels))
-        return imageError(ZEQImageErrorCodeEncodeFailed,
-                          "The image could not be encoded: " + writer.errorString().toStdString() + ".");
+        return imageError(ZEQImageErrorCodeEncodeFailed, "The image could not be encoded: " + writer.errorString().toStdString() + ".");
     return ZEQData(bytes.begin(), bytes.end());
 }
 

@@ -12,9 +12,9 @@
 inline constexpr const char* ZEQImageErrorDomain = "ZEQImageErrorDomain";
 
 enum ZEQImageErrorCode : int {
-    ZEQImageErrorCodeUnknownFormat = 1,  // neither PNG nor JPEG
-    ZEQImageErrorCodeTooLarge = 2,       // more pixels than the decoder accepts
-    ZEQImageErrorCodeDamaged = 3,        // the data does not decode
+    ZEQImageErrorCodeUnknownFormat = 1, // neither PNG nor JPEG
+    ZEQImageErrorCodeTooLarge = 2,      // more pixels than the decoder accepts
+    ZEQImageErrorCodeDamaged = 3,       // the data does not decode
     ZEQImageErrorCodeEncodeFailed = 4,
 };
 
@@ -23,7 +23,7 @@ enum ZEQImageErrorCode : int {
 // `setPixel` takes straight (non-premultiplied) ARGB.
 class ZEQImage {
 public:
-    ZEQImage();  // the null image
+    ZEQImage(); // the null image
     static ZEQImage make(int pixelWidth, int pixelHeight, double scale = 1.0, std::uint32_t fillARGB = 0x00000000);
 
     // Decoding refuses images with more pixels than this (a 8000 x 6250 photo), before it
@@ -32,10 +32,8 @@ public:
 
     // PNG or JPEG, told apart by their content (not by a file name); other formats are refused.
     // A JPEG's orientation tag is applied to the pixels.
-    static ZEQResult<ZEQImage> decode(const ZEQData& data, double scale = 1.0,
-                                      std::uint64_t maximumPixels = kDefaultMaximumPixels);
-    static ZEQResult<ZEQImage> readFile(const std::string& path, double scale = 1.0,
-                                        std::uint64_t maximumPixels = kDefaultMaximumPixels);
+    static ZEQResult<ZEQImage> decode(const ZEQData& data, double scale = 1.0, std::uint64_t maximumPixels = kDefaultMaximumPixels);
+    static ZEQResult<ZEQImage> readFile(const std::string& path, double scale = 1.0, std::uint64_t maximumPixels = kDefaultMaximumPixels);
     ZEQResult<ZEQData> pngData() const;
     // quality from 0 (smallest) to 1 (best).
     ZEQResult<ZEQData> jpegData(double quality) const;

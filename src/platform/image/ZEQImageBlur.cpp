@@ -83,7 +83,7 @@ void boxPass(std::uint32_t* pixels, int width, int height, int radius, bool alon
         }
         for (int i = 0; i < length; ++i) {
             base[static_cast<std::size_t>(i) * step] = divisor.divide(b + half) | (divisor.divide(g + half) << 8)
-                | (divisor.divide(r + half) << 16) | (divisor.divide(a + half) << 24);
+                                                       | (divisor.divide(r + half) << 16) | (divisor.divide(a + half) << 24);
             const std::uint32_t leaving = line[static_cast<std::size_t>(i)];
             const std::uint32_t entering = line[static_cast<std::size_t>(i + window)];
             b += (entering & 0xFF) - (leaving & 0xFF);
@@ -258,9 +258,9 @@ QImage shrink(const QImage& image, int factor)
             const ZEQBlurDivisor& divisor = isFull ? full : last;
             const std::uint32_t half = (isFull ? fullCount : lastCount) / 2;
             out[sx] = divisor.divide(static_cast<std::uint32_t>(block & 0xFFFF) + half)
-                | (divisor.divide(static_cast<std::uint32_t>((block >> 16) & 0xFFFF) + half) << 8)
-                | (divisor.divide(static_cast<std::uint32_t>((block >> 32) & 0xFFFF) + half) << 16)
-                | (divisor.divide(static_cast<std::uint32_t>(block >> 48) + half) << 24);
+                      | (divisor.divide(static_cast<std::uint32_t>((block >> 16) & 0xFFFF) + half) << 8)
+                      | (divisor.divide(static_cast<std::uint32_t>((block >> 32) & 0xFFFF) + half) << 16)
+                      | (divisor.divide(static_cast<std::uint32_t>(block >> 48) + half) << 24);
         }
     }
     return small;
@@ -329,7 +329,8 @@ QImage grow(const QImage& small, int factor, QSize size)
     const int chunks = width / 4;
     std::vector<std::uint16_t> chunkWeights(static_cast<std::size_t>(chunks) * 16);
     for (int x = 0; x < chunks * 4; ++x)
-        std::fill_n(&chunkWeights[static_cast<std::size_t>(x) * 4], 4, static_cast<std::uint16_t>(columns[static_cast<std::size_t>(x)].weight));
+        std::fill_n(&chunkWeights[static_cast<std::size_t>(x) * 4], 4,
+                    static_cast<std::uint16_t>(columns[static_cast<std::size_t>(x)].weight));
     // The widened small rows, two at a time: the upper and lower neighbours of the output row.
     std::vector<std::uint32_t> widened[2] = {std::vector<std::uint32_t>(static_cast<std::size_t>(width)),
                                              std::vector<std::uint32_t>(static_cast<std::size_t>(width))};
@@ -355,8 +356,9 @@ QImage grow(const QImage& small, int factor, QSize size)
             std::memcpy(&right, rights, sizeof right);
             ZEQBlurLanes weight;
             std::memcpy(&weight, &chunkWeights[static_cast<std::size_t>(chunk) * 16], sizeof weight);
-            const ZEQBlurLanes mixed =
-                (__builtin_convertvector(left, ZEQBlurLanes) * (256 - weight) + __builtin_convertvector(right, ZEQBlurLanes) * weight) >> 8;
+            const ZEQBlurLanes mixed = (__builtin_convertvector(left, ZEQBlurLanes) * (256 - weight)
+                                        + __builtin_convertvector(right, ZEQBlurLanes) * weight)
+                                       >> 8;
             const ZEQBlurBytes bytes = __builtin_convertvector(mixed, ZEQBlurBytes);
             std::memcpy(out + chunk * 4, &bytes, sizeof bytes);
         }
@@ -398,8 +400,7 @@ void saturate(QImage& image, double factor)
 
 } // namespace
 
-ZEQImage applyBlur(const ZEQImage& image, double radius, std::optional<ZEQColor> tintColor, double saturationFactor,
-                   const ZEQImage& mask)
+ZEQImage applyBlur(const ZEQImage& image, double radius, std::optional<ZEQColor> tintColor, double saturationFactor, const ZEQImage& mask)
 {
     if (image.isNull())
         return {};
@@ -421,9 +422,9 @@ ZEQImage applyBlur(const ZEQImage& image, double radius, std::optional<ZEQColor>
         saturate(effect, saturationFactor);
     if (tintColor && tintColor->alpha > 0) {
         QPainter painter(&effect);
-        painter.fillRect(effect.rect(), QColor::fromRgbF(static_cast<float>(tintColor->red), static_cast<float>(tintColor->green),
-                                                         static_cast<float>(tintColor->blue),
-                                                         static_cast<float>(std::clamp(tintColor->alpha, 0.0, 1.0))));
+        painter.fillRect(effect.rect(),
+                         QColor::fromRgbF(static_cast<float>(tintColor->red), static_cast<float>(tintColor->green),
+                                          static_cast<float>(tintColor->blue), static_cast<float>(std::clamp(tintColor->alpha, 0.0, 1.0))));
     }
     if (factor > 1)
         effect = grow(effect, factor, original.size());

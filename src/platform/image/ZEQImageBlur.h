@@ -15,7 +15,7 @@ namespace ZEQImageBlur {
 // opaque, over the unblurred image elsewhere. Edges are blurred as if their pixels continued
 // outwards, so they do not darken. A null image gives the null image; a radius of zero or less
 // skips the blur but not the saturation and tint.
-ZEQImage applyBlur(const ZEQImage& image, double radius, std::optional<ZEQColor> tintColor = std::nullopt,
-                   double saturationFactor = 1.0, const ZEQImage& mask = ZEQImage());
+ZEQImage applyBlur(const ZEQImage& image, double radius, std::optional<ZEQColor> tintColor = std::nullopt, double saturationFactor = 1.0,
+                   const ZEQImage& mask = ZEQImage());
 
 } // namespace ZEQImageBlur

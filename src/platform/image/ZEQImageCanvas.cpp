@@ -31,10 +31,8 @@ QRectF toQRect(const ZEQRect& rect)
 
 QColor toQColor(const ZEQColor& color)
 {
-    return QColor::fromRgbF(static_cast<float>(std::clamp(color.red, 0.0, 1.0)),
-                            static_cast<float>(std::clamp(color.green, 0.0, 1.0)),
-                            static_cast<float>(std::clamp(color.blue, 0.0, 1.0)),
-                            static_cast<float>(std::clamp(color.alpha, 0.0, 1.0)));
+    return QColor::fromRgbF(static_cast<float>(std::clamp(color.red, 0.0, 1.0)), static_cast<float>(std::clamp(color.green, 0.0, 1.0)),
+                            static_cast<float>(std::clamp(color.blue, 0.0, 1.0)), static_cast<float>(std::clamp(color.alpha, 0.0, 1.0)));
 }
 
 QFont toQFont(const ZEQFont& font)
@@ -57,9 +55,12 @@ QFont toQFont(const ZEQFont& font)
 Qt::Alignment toQAlignment(ZEQTextAlignment alignment)
 {
     switch (alignment) {
-    case ZEQTextAlignment::Center: return Qt::AlignHCenter;
-    case ZEQTextAlignment::Right: return Qt::AlignRight;
-    case ZEQTextAlignment::Left: break;
+    case ZEQTextAlignment::Center:
+        return Qt::AlignHCenter;
+    case ZEQTextAlignment::Right:
+        return Qt::AlignRight;
+    case ZEQTextAlignment::Left:
+        break;
     }
     return Qt::AlignLeft;
 }
@@ -70,8 +71,8 @@ struct LaidOutText {
     bool fits = false;
 };
 
-LaidOutText layOut(const QString& text, const QFont& font, const ZEQAttributedText& attributes, QPaintDevice* device,
-                   ZEQRect rect, QTextOption::WrapMode wrapMode)
+LaidOutText layOut(const QString& text, const QFont& font, const ZEQAttributedText& attributes, QPaintDevice* device, ZEQRect rect,
+                   QTextOption::WrapMode wrapMode)
 {
     LaidOutText result;
     result.layout = std::make_unique<QTextLayout>(text, font, device);
@@ -222,7 +223,8 @@ double ZEQImageCanvas::drawText(const ZEQAttributedText& text, ZEQRect rect, con
     string.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QFont font = toQFont(text.font);
     double requested = font.pointSizeF();
-    string = showableText(string, font, options.shrinkToFit ? std::min(options.minimumPointSize, requested) : requested, rect, &m_impl->image);
+    string = showableText(string, font, options.shrinkToFit ? std::min(options.minimumPointSize, requested) : requested, rect,
+                          &m_impl->image);
     auto laidOut = layOut(string, font, text, &m_impl->image, rect, QTextOption::WordWrap);
     if (!laidOut.fits && options.shrinkToFit) {
         // The largest size that fits, found to a hundredth of the requested size.

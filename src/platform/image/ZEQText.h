@@ -17,7 +17,7 @@ struct ZEQFont {
 
 // Text with the attributes drawing needs: one font, one colour, one paragraph alignment.
 struct ZEQAttributedText {
-    std::string text;  // UTF-8; "\n" starts a new line
+    std::string text; // UTF-8; "\n" starts a new line
     ZEQFont font;
     ZEQColor color = ZEQColor::black();
     ZEQTextAlignment alignment = ZEQTextAlignment::Left;

@@ -112,8 +112,9 @@ bool soundStreamsDescribed(const AVFormatContext& format)
     bool described = false;
     for (unsigned i = 0; i < format.nb_streams; ++i) {
         const AVCodecParameters* parameters = format.streams[i]->codecpar;
-        described = described || (parameters->codec_type == AVMEDIA_TYPE_AUDIO && parameters->sample_rate > 0 &&
-                                   parameters->ch_layout.nb_channels > 0 && parameters->codec_id != AV_CODEC_ID_NONE);
+        described = described
+                    || (parameters->codec_type == AVMEDIA_TYPE_AUDIO && parameters->sample_rate > 0 && parameters->ch_layout.nb_channels > 0
+                        && parameters->codec_id != AV_CODEC_ID_NONE);
     }
     return described;
 }
@@ -168,7 +169,7 @@ struct SoundPCMConversion {
 
     AVCodecContext* decoder;
     ZEQPCMAudio& audio;
-    AVChannelLayout outputLayout{};  // set by the caller before the first frame
+    AVChannelLayout outputLayout{}; // set by the caller before the first frame
     std::unique_ptr<SwrContext, ResamplerDeleter> resampler;
 
     int makeResampler()
@@ -179,8 +180,8 @@ struct SoundPCMConversion {
             av_channel_layout_default(&inputLayout, std::max(1, decoder->ch_layout.nb_channels));
         else
             av_channel_layout_copy(&inputLayout, &decoder->ch_layout);
-        int status = swr_alloc_set_opts2(&context, &outputLayout, AV_SAMPLE_FMT_S16, audio.sampleRate, &inputLayout,
-                                         decoder->sample_fmt, decoder->sample_rate, 0, nullptr);
+        int status = swr_alloc_set_opts2(&context, &outputLayout, AV_SAMPLE_FMT_S16, audio.sampleRate, &inputLayout, decoder->sample_fmt,
+                                         decoder->sample_rate, 0, nullptr);
         av_channel_layout_uninit(&inputLayout);
         if (status < 0)
             return status;

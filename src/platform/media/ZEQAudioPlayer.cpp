@@ -34,7 +34,7 @@ QAudioFormat outputFormat()
 // later turns it off for the rest of the process. Both are logged once.
 std::atomic<int>& outputState()
 {
-    static std::atomic<int> state{-1};  // -1 undecided, 0 silent, 1 available
+    static std::atomic<int> state{-1}; // -1 undecided, 0 silent, 1 available
     return state;
 }
 
@@ -88,7 +88,7 @@ bool outputAvailable()
 
 struct ZEQAudioPlayer::Impl {
     ZEQPCMAudio audio;
-    QByteArray bytes;  // the samples as the sink reads them
+    QByteArray bytes; // the samples as the sink reads them
     std::unique_ptr<QBuffer> buffer;
     std::unique_ptr<QAudioSink> sink;
 

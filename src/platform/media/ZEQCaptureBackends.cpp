@@ -84,8 +84,7 @@ public:
             ZEQLogf("The synthetic camera %d is gone", m_index);
             return {};
         }
-        const ZEQPixelSize wanted = behaviour == Behaviour::Oversized ? ZEQPixelSize{m_size.width * 2, m_size.height * 2}
-                                                                       : m_size;
+        const ZEQPixelSize wanted = behaviour == Behaviour::Oversized ? ZEQPixelSize{m_size.width * 2, m_size.height * 2} : m_size;
         if ((!m_graph || !(m_graphSize == wanted)) && !open(wanted))
             return {};
         double time = m_startTime + static_cast<double>(m_frameIndex) / m_framesPerSecond;
@@ -110,11 +109,9 @@ private:
         if (!m_graph)
             return false;
         m_graph->nb_threads = 1;
-        std::string description = "testsrc2=size=" + std::to_string(size.width) + "x" + std::to_string(size.height) +
-                                  ":rate=" + std::to_string(m_framesPerSecond) + (m_index > 0 ? ",hflip" : "") +
-                                  ",format=yuv420p";
-        int code = avfilter_graph_create_filter(&m_sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
-                                                m_graph.get());
+        std::string description = "testsrc2=size=" + std::to_string(size.width) + "x" + std::to_string(size.height)
+                                  + ":rate=" + std::to_string(m_framesPerSecond) + (m_index > 0 ? ",hflip" : "") + ",format=yuv420p";
+        int code = avfilter_graph_create_filter(&m_sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, m_graph.get());
         AVFilterInOut* inputs = avfilter_inout_alloc();
         inputs->name = av_strdup("out");
         inputs->filter_ctx = m_sink;
@@ -142,8 +139,8 @@ private:
     std::int64_t m_frameIndex = 0;
 };
 
-ZEQFFmpeg::InputContextPtr openDevice(const char* formatName, const std::string& url, AVDictionary** options,
-                                      bool nonBlocking, bool logFailure = true)
+ZEQFFmpeg::InputContextPtr openDevice(const char* formatName, const std::string& url, AVDictionary** options, bool nonBlocking,
+                                      bool logFailure = true)
 {
     ZEQFFmpeg::initialize();
     const AVInputFormat* format = av_find_input_format(formatName);
@@ -234,8 +231,8 @@ public:
             }
             if (decoded->format == AV_PIX_FMT_YUV420P)
                 return ZEQFFmpeg::wrapFrame(std::move(decoded), time);
-            ZEQFFmpeg::FramePtr converted =
-                ZEQFFmpeg::convertFrame(decoded.get(), AV_PIX_FMT_YUV420P, decoded->width & ~1, decoded->height & ~1);
+            ZEQFFmpeg::FramePtr converted = ZEQFFmpeg::convertFrame(decoded.get(), AV_PIX_FMT_YUV420P, decoded->width & ~1,
+                                                                    decoded->height & ~1);
             av_frame_unref(decoded.get());
             if (converted)
                 return ZEQFFmpeg::wrapFrame(std::move(converted), time);
@@ -323,8 +320,8 @@ public:
             int capacity = swr_get_out_samples(m_resampler.get(), decoded->nb_samples);
             buffer.samples.resize(static_cast<std::size_t>(std::max(capacity, 0)));
             auto* out = reinterpret_cast<uint8_t*>(buffer.samples.data());
-            int converted = swr_convert(m_resampler.get(), &out, capacity,
-                                        const_cast<const uint8_t**>(decoded->extended_data), decoded->nb_samples);
+            int converted = swr_convert(m_resampler.get(), &out, capacity, const_cast<const uint8_t**>(decoded->extended_data),
+                                        decoded->nb_samples);
             av_frame_unref(decoded.get());
             if (converted <= 0)
                 continue;
@@ -354,8 +351,9 @@ std::unique_ptr<ZEQAudioCaptureBackend> openMicrophone(const char* formatName, c
     AVCodecContext* decoder = stream->decoder.get();
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
     SwrContext* raw = nullptr;
-    if (swr_alloc_set_opts2(&raw, &mono, AV_SAMPLE_FMT_FLT, ZEQAudioBuffer::kSampleRate, &decoder->ch_layout,
-                            decoder->sample_fmt, decoder->sample_rate, 0, nullptr) < 0)
+    if (swr_alloc_set_opts2(&raw, &mono, AV_SAMPLE_FMT_FLT, ZEQAudioBuffer::kSampleRate, &decoder->ch_layout, decoder->sample_fmt,
+                            decoder->sample_rate, 0, nullptr)
+        < 0)
         return nullptr;
     ZEQFFmpeg::SwrPtr resampler(raw);
     if (swr_init(resampler.get()) < 0)
@@ -365,8 +363,7 @@ std::unique_ptr<ZEQAudioCaptureBackend> openMicrophone(const char* formatName, c
 
 } // namespace
 
-std::unique_ptr<ZEQVideoCaptureBackend> makeCamera(const std::string& path, ZEQPixelSize size, int framesPerSecond,
-                                                   double startTime)
+std::unique_ptr<ZEQVideoCaptureBackend> makeCamera(const std::string& path, ZEQPixelSize size, int framesPerSecond, double startTime)
 {
     if (!ZEQCaptureDevices::isListedVideoDevice(path)) {
         ZEQ_LOG_ERROR("Not a camera of the system's device list: " + path);

@@ -35,8 +35,7 @@ bool waitForClock(double time, const std::atomic<bool>& stop);
 // a V4L2 device, or a synthetic camera whose first frame is taken at `startTime` (seconds of the
 // shared clock). Null, with a logged error, for a path that is not on the list or a camera that
 // cannot be opened.
-std::unique_ptr<ZEQVideoCaptureBackend> makeCamera(const std::string& path, ZEQPixelSize size, int framesPerSecond,
-                                                   double startTime);
+std::unique_ptr<ZEQVideoCaptureBackend> makeCamera(const std::string& path, ZEQPixelSize size, int framesPerSecond, double startTime);
 // The size a V4L2 device gives when asked for `size`, or none when it cannot be opened.
 std::optional<ZEQPixelSize> probeDeviceCamera(const std::string& path, ZEQPixelSize size);
 

@@ -83,9 +83,7 @@ const std::vector<std::string>& v4l2Devices()
                 found.emplace_back(name);
         }
         avdevice_free_list_devices(&list);
-        std::sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) {
-            return nodeNumber(a) < nodeNumber(b);
-        });
+        std::sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) { return nodeNumber(a) < nodeNumber(b); });
     });
     return found;
 }

@@ -11,18 +11,18 @@
 class ZEQCaptureDevices {
 public:
     enum class Mode {
-        Automatic,  // real devices when present, synthetic ones otherwise
-        Synthetic,  // always the synthetic cameras and the silent microphone (tests)
-        None,       // no camera and no microphone at all
+        Automatic, // real devices when present, synthetic ones otherwise
+        Synthetic, // always the synthetic cameras and the silent microphone (tests)
+        None,      // no camera and no microphone at all
     };
 
     // How a synthetic camera behaves; tests change it while the camera runs to stand in for a
     // faulty or unplugged device.
     enum class SyntheticBehaviour {
-        Delivering,  // the moving test picture at the size it was asked for
-        Oversized,   // pictures larger than the size it agreed to
-        Stalled,     // stays open and delivers nothing
-        Gone,        // fails like an unplugged device: reading stops and opening fails
+        Delivering, // the moving test picture at the size it was asked for
+        Oversized,  // pictures larger than the size it agreed to
+        Stalled,    // stays open and delivers nothing
+        Gone,       // fails like an unplugged device: reading stops and opening fails
     };
 
     // From BROVIX_CAPTURE ("synthetic", "none"; anything else is automatic) until set.

@@ -134,14 +134,12 @@ ZEQStatus VideoFilterGraph::configure(const std::string& description, int width,
     m_graph->nb_threads = 1;
 
     char arguments[256];
-    std::snprintf(arguments, sizeof arguments, "video_size=%dx%d:pix_fmt=%d:time_base=1/1000000:pixel_aspect=1/1",
-                  width, height, static_cast<int>(format));
-    int code = avfilter_graph_create_filter(&m_source, avfilter_get_by_name("buffer"), "in", arguments, nullptr,
-                                            m_graph.get());
+    std::snprintf(arguments, sizeof arguments, "video_size=%dx%d:pix_fmt=%d:time_base=1/1000000:pixel_aspect=1/1", width, height,
+                  static_cast<int>(format));
+    int code = avfilter_graph_create_filter(&m_source, avfilter_get_by_name("buffer"), "in", arguments, nullptr, m_graph.get());
     if (code < 0)
         return makeError("Could not create the filter input for " + description, code);
-    code = avfilter_graph_create_filter(&m_sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
-                                        m_graph.get());
+    code = avfilter_graph_create_filter(&m_sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, m_graph.get());
     if (code < 0)
         return makeError("Could not create the filter output for " + description, code);
     const AVPixelFormat formats[] = {outputFormat, AV_PIX_FMT_NONE};

@@ -88,8 +88,8 @@ struct ZEQMoviePlayer::Engine : std::enable_shared_from_this<Engine> {
     bool playing = false;
     bool advancing = false;
     bool atEnd = false;
-    double position = 0;     // the item time at `anchorClock` (or now, while not advancing)
-    double anchorClock = 0;  // the shared clock's time of `position`
+    double position = 0;    // the item time at `anchorClock` (or now, while not advancing)
+    double anchorClock = 0; // the shared clock's time of `position`
     std::uint64_t framesPresented = 0;
     std::uint64_t framesSkipped = 0;
     bool soundClockUsed = false;
@@ -122,8 +122,8 @@ struct ZEQMoviePlayer::Engine : std::enable_shared_from_this<Engine> {
 
     bool canAdvance() const
     {
-        return playing && !atEnd && item && item->status() == ZEQMoviePlayerItem::StatusReadyToPlay && duration() > 0
-            && decoder && decoder->isPrerolled() && !decoder->failed();
+        return playing && !atEnd && item && item->status() == ZEQMoviePlayerItem::StatusReadyToPlay && duration() > 0 && decoder
+               && decoder->isPrerolled() && !decoder->failed();
     }
 
     void updateAdvancing()
@@ -245,14 +245,13 @@ struct ZEQMoviePlayer::Engine : std::enable_shared_from_this<Engine> {
     {
         std::weak_ptr<Engine> weak = weak_from_this();
         const bool withSound = item->hasAudio() && ZEQMoviePlayerSound::isAvailable();
-        decoder = std::make_shared<ZEQMoviePlayerDecoder>(
-            item->url(), item->repeatCount(), item->movieDuration(), startSeconds, withSound,
-            ZEQMoviePlayerSound::kSampleRate, ZEQMoviePlayerSound::kChannelCount, [weak] {
-                ZEQQueue::main().async([weak] {
-                    if (auto self = weak.lock())
-                        self->prerolled();
-                });
-            });
+        decoder = std::make_shared<ZEQMoviePlayerDecoder>(item->url(), item->repeatCount(), item->movieDuration(), startSeconds, withSound,
+                                                          ZEQMoviePlayerSound::kSampleRate, ZEQMoviePlayerSound::kChannelCount, [weak] {
+                                                              ZEQQueue::main().async([weak] {
+                                                                  if (auto self = weak.lock())
+                                                                      self->prerolled();
+                                                              });
+                                                          });
         if (withSound)
             sound = std::make_unique<ZEQMoviePlayerSound>(decoder);
     }
@@ -335,13 +334,13 @@ ZEQMoviePlayer::ZEQMoviePlayer(std::shared_ptr<ZEQMoviePlayerItem> item)
     , m_engine(std::make_shared<Engine>())
 {
     std::weak_ptr<Engine> weak = m_engine;
-    m_engine->resignObserver = ZEQNotificationCenter::defaultCenter().addObserverForName(
-        ZEQApplicationWillResignActiveNotification, nullptr, weak, [weak](const ZEQNotification&) {
-            if (auto engine = weak.lock()) {
-                engine->playing = false;
-                engine->updateAdvancing();
-            }
-        });
+    m_engine->resignObserver = ZEQNotificationCenter::defaultCenter().addObserverForName(ZEQApplicationWillResignActiveNotification,
+                                                                                         nullptr, weak, [weak](const ZEQNotification&) {
+                                                                                             if (auto engine = weak.lock()) {
+                                                                                                 engine->playing = false;
+                                                                                                 engine->updateAdvancing();
+                                                                                             }
+                                                                                         });
     if (m_currentItem) {
         m_engine->setItem(m_currentItem);
         m_currentItem->load();

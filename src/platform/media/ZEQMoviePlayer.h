@@ -94,8 +94,8 @@ public:
     // change at once.
     void replaceCurrentItemWithPlayerItem(std::shared_ptr<ZEQMoviePlayerItem> item);
 
-    using CurrentItemObserver = std::function<void(const std::shared_ptr<ZEQMoviePlayerItem>& oldItem,
-                                                   const std::shared_ptr<ZEQMoviePlayerItem>& newItem)>;
+    using CurrentItemObserver =
+        std::function<void(const std::shared_ptr<ZEQMoviePlayerItem>& oldItem, const std::shared_ptr<ZEQMoviePlayerItem>& newItem)>;
     // With `initial`, the observer hears of the current item at once (as a change from none).
     int addCurrentItemObserver(CurrentItemObserver observer, bool initial);
     void removeCurrentItemObserver(int observer);
@@ -132,9 +132,9 @@ public:
         std::uint64_t framesDecoded = 0;
         std::uint64_t framesSkipped = 0;
         double decodeSeconds = 0;
-        std::uint64_t framesQueued = 0;  // decoded and waiting to come due
-        bool decodingEnded = false;      // no more pictures will come from the current time on
-        bool soundClock = false;         // the sound's clock has timed the pictures
+        std::uint64_t framesQueued = 0; // decoded and waiting to come due
+        bool decodingEnded = false;     // no more pictures will come from the current time on
+        bool soundClock = false;        // the sound's clock has timed the pictures
     };
     Statistics statistics() const;
 

@@ -10,12 +10,11 @@
 
 struct ZEQMoviePlayerDecoder::Reading {
     std::unique_ptr<ZEQMovieReader> reader;
-    int passBase = 0;  // the pass of the item at which the reader was opened
+    int passBase = 0; // the pass of the item at which the reader was opened
 };
 
-ZEQMoviePlayerDecoder::ZEQMoviePlayerDecoder(std::string path, int repeatCount, double movieDuration, double startSeconds,
-                                             bool decodeSound, int sampleRate, int channelCount,
-                                             std::function<void()> prerolled)
+ZEQMoviePlayerDecoder::ZEQMoviePlayerDecoder(std::string path, int repeatCount, double movieDuration, double startSeconds, bool decodeSound,
+                                             int sampleRate, int channelCount, std::function<void()> prerolled)
     : m_path(std::move(path))
     , m_repeatCount(std::max(1, repeatCount))
     , m_movieDuration(movieDuration)

@@ -31,8 +31,8 @@ public:
 
     // `prerolled` runs on the decoding thread each time a generation has its first picture (or
     // found the end, or failed); it must only post work elsewhere.
-    ZEQMoviePlayerDecoder(std::string path, int repeatCount, double movieDuration, double startSeconds, bool decodeSound,
-                          int sampleRate, int channelCount, std::function<void()> prerolled);
+    ZEQMoviePlayerDecoder(std::string path, int repeatCount, double movieDuration, double startSeconds, bool decodeSound, int sampleRate,
+                          int channelCount, std::function<void()> prerolled);
     // Stops the thread and waits for it (it never waits long: it only decodes a frame at a time).
     ~ZEQMoviePlayerDecoder();
 
@@ -77,7 +77,7 @@ private:
     std::condition_variable m_wake;
     std::deque<Picture> m_pictures;
     std::deque<std::int16_t> m_sound;
-    double m_soundTime = 0;  // item time of the first sample in m_sound
+    double m_soundTime = 0; // item time of the first sample in m_sound
     std::uint64_t m_generation = 0;
     std::optional<double> m_seekTo;
     bool m_stop = false;

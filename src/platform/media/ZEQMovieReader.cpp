@@ -12,12 +12,9 @@ struct ZEQMovieReader::Track {
     AVRational timeBase{1, 1};
     int loop = 0;
     bool demuxerEnded = false;
-    double skipUntil = -1;  // after a seek: frames before this time are decoded and dropped
+    double skipUntil = -1; // after a seek: frames before this time are decoded and dropped
 
-    double timeOf(std::int64_t timestamp) const
-    {
-        return timestamp == AV_NOPTS_VALUE ? 0 : std::max(0.0, timestamp * av_q2d(timeBase));
-    }
+    double timeOf(std::int64_t timestamp) const { return timestamp == AV_NOPTS_VALUE ? 0 : std::max(0.0, timestamp * av_q2d(timeBase)); }
 };
 
 namespace {
@@ -177,9 +174,8 @@ ZEQResult<std::unique_ptr<ZEQMovieReader>> ZEQMovieReader::open(const std::strin
         AVChannelLayout layout;
         av_channel_layout_default(&layout, options.audioChannelCount);
         SwrContext* raw = nullptr;
-        int code = swr_alloc_set_opts2(&raw, &layout, AV_SAMPLE_FMT_S16, options.audioSampleRate,
-                                       &track.decoder->ch_layout, track.decoder->sample_fmt, track.decoder->sample_rate,
-                                       0, nullptr);
+        int code = swr_alloc_set_opts2(&raw, &layout, AV_SAMPLE_FMT_S16, options.audioSampleRate, &track.decoder->ch_layout,
+                                       track.decoder->sample_fmt, track.decoder->sample_rate, 0, nullptr);
         track.resampler.reset(raw);
         if (code >= 0)
             code = swr_init(track.resampler.get());
@@ -222,8 +218,8 @@ std::optional<ZEQMovieReader::AudioSamples> ZEQMovieReader::readNextAudioSamples
     int capacity = swr_get_out_samples(m_audio->resampler.get(), frame->nb_samples);
     result.samples.resize(static_cast<std::size_t>(std::max(capacity, 0) * m_options.audioChannelCount));
     auto* out = reinterpret_cast<uint8_t*>(result.samples.data());
-    int produced = swr_convert(m_audio->resampler.get(), &out, capacity,
-                               const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    int produced = swr_convert(m_audio->resampler.get(), &out, capacity, const_cast<const uint8_t**>(frame->extended_data),
+                               frame->nb_samples);
     if (produced < 0) {
         m_lastError = ZEQFFmpeg::makeError("Could not convert the sound of " + m_path, produced);
         return std::nullopt;

@@ -38,11 +38,11 @@ public:
 
     struct VideoFrame {
         ZEQImage image;
-        double time = 0;  // seconds into the movie
-        int loop = 0;     // how many times the track had started again before this frame
+        double time = 0; // seconds into the movie
+        int loop = 0;    // how many times the track had started again before this frame
     };
     struct AudioSamples {
-        std::vector<std::int16_t> samples;  // interleaved, at the options' rate and channel count
+        std::vector<std::int16_t> samples; // interleaved, at the options' rate and channel count
         double time = 0;
         int loop = 0;
     };
@@ -58,7 +58,7 @@ public:
 
     const std::optional<ZEQError>& lastError() const { return m_lastError; }
 
-    struct Track;  // one track's decoding, for the reader's source file only
+    struct Track; // one track's decoding, for the reader's source file only
 
 private:
     ZEQMovieReader() = default;

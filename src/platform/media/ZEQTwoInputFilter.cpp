@@ -21,11 +21,9 @@ class OverlayGraph {
 public:
     using Key = std::tuple<int, int, int, int, int, int, long, long, long, long>;
 
-    ZEQResult<ZEQFFmpeg::FramePtr> draw(const AVFrame* main, const AVFrame* overlay, long x, long y, long width,
-                                        long height)
+    ZEQResult<ZEQFFmpeg::FramePtr> draw(const AVFrame* main, const AVFrame* overlay, long x, long y, long width, long height)
     {
-        Key key{main->width, main->height, main->format, overlay->width, overlay->height, overlay->format,
-                x, y, width, height};
+        Key key{main->width, main->height, main->format, overlay->width, overlay->height, overlay->format, x, y, width, height};
         if (!m_graph || key != m_key) {
             ZEQStatus status = configure(main, overlay, x, y, width, height);
             if (!status)
@@ -61,17 +59,15 @@ private:
         m_graph->nb_threads = 1;
         auto source = [&](AVFilterContext** context, const char* name, const AVFrame* frame) {
             char arguments[160];
-            std::snprintf(arguments, sizeof arguments, "video_size=%dx%d:pix_fmt=%d:time_base=1/1000000:pixel_aspect=1/1",
-                          frame->width, frame->height, frame->format);
-            return avfilter_graph_create_filter(context, avfilter_get_by_name("buffer"), name, arguments, nullptr,
-                                                m_graph.get());
+            std::snprintf(arguments, sizeof arguments, "video_size=%dx%d:pix_fmt=%d:time_base=1/1000000:pixel_aspect=1/1", frame->width,
+                          frame->height, frame->format);
+            return avfilter_graph_create_filter(context, avfilter_get_by_name("buffer"), name, arguments, nullptr, m_graph.get());
         };
         int code = source(&m_main, "main", main);
         if (code >= 0)
             code = source(&m_overlay, "overlay", overlay);
         if (code >= 0)
-            code = avfilter_graph_create_filter(&m_sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
-                                                m_graph.get());
+            code = avfilter_graph_create_filter(&m_sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, m_graph.get());
         if (code < 0)
             return ZEQFFmpeg::makeError("Could not create the overlay graph's ends", code);
         const AVPixelFormat formats[] = {static_cast<AVPixelFormat>(main->format), AV_PIX_FMT_NONE};
@@ -82,8 +78,7 @@ private:
         std::snprintf(description, sizeof description,
                       "[overlay]%s[placed];[main][placed]overlay=x=%ld:y=%ld:format=yuv420:alpha=straight:"
                       "eof_action=repeat[out]",
-                      scaled ? ("scale=" + std::to_string(width) + ":" + std::to_string(height)).c_str() : "null",
-                      x, y);
+                      scaled ? ("scale=" + std::to_string(width) + ":" + std::to_string(height)).c_str() : "null", x, y);
         AVFilterInOut* outputs = avfilter_inout_alloc();
         AVFilterInOut* second = avfilter_inout_alloc();
         AVFilterInOut* inputs = avfilter_inout_alloc();
@@ -125,7 +120,7 @@ struct ZEQTwoInputFilter::RenderPass::State {
 };
 
 struct ZEQTwoInputFilter::Impl {
-    std::mutex mutex;  // guards everything below; rendering happens under it, on the first input's thread
+    std::mutex mutex; // guards everything below; rendering happens under it, on the first input's thread
     ZEQVideoFrame second;
     bool secondIsNew = false;
     ZEQVideoFrame pendingFirst;
@@ -239,9 +234,8 @@ void ZEQTwoInputFilter::RenderPass::drawSecondInput(const ZEQPixelRect& rect)
     long height = std::lround(rect.height);
     if (width <= 0 || height <= 0)
         return;
-    ZEQResult<ZEQFFmpeg::FramePtr> drawn =
-        m_state.overlayGraph->draw(m_state.output.get(), m_state.second.impl()->frame.get(), std::lround(rect.x),
-                                   std::lround(rect.y), width, height);
+    ZEQResult<ZEQFFmpeg::FramePtr> drawn = m_state.overlayGraph->draw(m_state.output.get(), m_state.second.impl()->frame.get(),
+                                                                      std::lround(rect.x), std::lround(rect.y), width, height);
     if (!drawn) {
         // A frame that cannot be drawn is not passed on half-made; the error is in the log.
         m_state.failed = true;

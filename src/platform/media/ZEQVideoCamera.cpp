@@ -23,7 +23,7 @@ using Lane = ZEQBoundedWorkQueue<ZEQVideoFrame>;
 } // namespace
 
 struct ZEQVideoCamera::Impl {
-    mutable std::mutex mutex;  // guards the lanes, the audio target and the threads
+    mutable std::mutex mutex; // guards the lanes, the audio target and the threads
     std::map<ZEQVideoTarget*, std::shared_ptr<Lane>> lanes;
     std::shared_ptr<ZEQAudioTarget> audioTarget;
     std::thread videoThread;
@@ -37,12 +37,12 @@ struct ZEQVideoCamera::Impl {
     std::shared_ptr<CaptureState> captureState = std::make_shared<CaptureState>();
     std::atomic<bool>& stopping = captureState->stopping;
     bool running = false;
-    ZEQShutdown::Token quitting;  // stops capture when the process quits
+    ZEQShutdown::Token quitting; // stops capture when the process quits
 
     std::atomic<std::uint64_t> captured{0};
     std::atomic<std::uint64_t> droppedByRemovedLanes{0};
     std::atomic<std::uint64_t> oversized{0};
-    std::function<void(const ZEQError&)> runtimeErrorHandler;  // guarded by the mutex
+    std::function<void(const ZEQError&)> runtimeErrorHandler; // guarded by the mutex
 
     std::vector<std::shared_ptr<Lane>> currentLanes() const
     {
@@ -111,9 +111,8 @@ ZEQVideoCamera::ZEQVideoCamera(ZEQCaptureSessionPreset preset, ZEQCameraPosition
     const ZEQPixelSize wanted = dimensionsForPreset(preset);
     // A camera that is there but cannot be opened has no format; it is not replaced by the
     // synthetic one, so that the game records nothing rather than a test picture.
-    m_dimensions = ZEQCaptureDevices::syntheticCameraIndex(*m_devicePath)
-                       ? std::optional<ZEQPixelSize>(wanted)
-                       : ZEQCaptureBackends::probeDeviceCamera(*m_devicePath, wanted);
+    m_dimensions = ZEQCaptureDevices::syntheticCameraIndex(*m_devicePath) ? std::optional<ZEQPixelSize>(wanted)
+                                                                          : ZEQCaptureBackends::probeDeviceCamera(*m_devicePath, wanted);
 }
 
 ZEQVideoCamera::~ZEQVideoCamera()
@@ -152,8 +151,7 @@ bool ZEQVideoCamera::startCameraCapture()
         return false;
     // Synthetic devices count their time from here, not from when their threads get going.
     double startTime = ZEQClock::shared().monotonicSeconds();
-    std::unique_ptr<ZEQVideoCaptureBackend> video =
-        ZEQCaptureBackends::makeCamera(*m_devicePath, *m_dimensions, m_frameRate, startTime);
+    std::unique_ptr<ZEQVideoCaptureBackend> video = ZEQCaptureBackends::makeCamera(*m_devicePath, *m_dimensions, m_frameRate, startTime);
     if (!video) {
         ZEQ_LOG_ERROR("Could not start the camera " + *m_devicePath);
         return false;
@@ -210,8 +208,8 @@ void ZEQVideoCamera::stopCameraCapture()
     }
     std::uint64_t dropped = droppedFrameCount();
     if (dropped > 0)
-        ZEQLogf("ZEQVideoCamera: %llu of %llu frames dropped by targets that fell behind",
-                static_cast<unsigned long long>(dropped), static_cast<unsigned long long>(capturedFrameCount()));
+        ZEQLogf("ZEQVideoCamera: %llu of %llu frames dropped by targets that fell behind", static_cast<unsigned long long>(dropped),
+                static_cast<unsigned long long>(capturedFrameCount()));
 }
 
 bool ZEQVideoCamera::isRunning() const

@@ -11,8 +11,8 @@
 #include <vector>
 
 enum class ZEQCaptureSessionPreset {
-    High,    // 640 x 480
-    Medium,  // 480 x 360
+    High,   // 640 x 480
+    Medium, // 480 x 360
 };
 
 enum class ZEQCameraPosition { Front, Back };

@@ -11,7 +11,7 @@ struct ZEQVideoFilter::Impl {
     std::mutex mutex;
     ZEQFFmpeg::VideoFilterGraph graph;
     bool invalid = true;
-    bool failed = false;  // logged once; the filter then passes nothing on
+    bool failed = false; // logged once; the filter then passes nothing on
 };
 
 ZEQVideoFilter::ZEQVideoFilter()
@@ -42,8 +42,8 @@ void ZEQVideoFilter::receiveVideoFrame(const ZEQVideoFrame& frame, int inputInde
             if (m_impl->failed)
                 return;
             m_impl->invalid = false;
-            ZEQStatus status = m_impl->graph.configure(filterDescription(frame.size()), input->width, input->height,
-                                                       format, AV_PIX_FMT_YUV420P);
+            ZEQStatus status = m_impl->graph.configure(filterDescription(frame.size()), input->width, input->height, format,
+                                                       AV_PIX_FMT_YUV420P);
             if (!status) {
                 m_impl->failed = true;
                 ZEQ_LOG_ERROR(status.error());
@@ -91,8 +91,7 @@ ZEQPixelSize ZEQGaussianBlurFilter::processingSizeFor(ZEQPixelSize inputSize, st
 {
     if (!bounds || inputSize.isEmpty())
         return inputSize;
-    double scale = std::min(static_cast<double>(bounds->width) / inputSize.width,
-                            static_cast<double>(bounds->height) / inputSize.height);
+    double scale = std::min(static_cast<double>(bounds->width) / inputSize.width, static_cast<double>(bounds->height) / inputSize.height);
     // Even sizes, because the frames are 4:2:0.
     auto even = [](double value) { return std::max(2, static_cast<int>(std::lround(value / 2)) * 2); };
     return {even(inputSize.width * scale), even(inputSize.height * scale)};
@@ -102,8 +101,7 @@ std::string ZEQGaussianBlurFilter::filterDescription(ZEQPixelSize inputSize) con
 {
     ZEQPixelSize size = processingSizeFor(inputSize, m_processingSize);
     char text[128];
-    std::snprintf(text, sizeof text, "scale=%d:%d,gblur=sigma=%.3f", size.width, size.height,
-                  std::max(m_radius, 0.001));
+    std::snprintf(text, sizeof text, "scale=%d:%d,gblur=sigma=%.3f", size.width, size.height, std::max(m_radius, 0.001));
     return text;
 }
 

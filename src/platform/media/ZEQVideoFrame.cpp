@@ -43,8 +43,8 @@ ZEQVideoFrame wrapFrame(FramePtr frame, double time)
 
 FramePtr convertFrame(const AVFrame* frame, AVPixelFormat format, int width, int height)
 {
-    SwsPtr scaler(sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width, height,
-                                 format, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    SwsPtr scaler(sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width, height, format,
+                                 SWS_BILINEAR, nullptr, nullptr, nullptr));
     FramePtr output = makeVideoFrame(format, width, height);
     if (!scaler || !output)
         return nullptr;
@@ -62,9 +62,8 @@ ZEQImage imageFromFrame(const AVFrame* frame)
     QImage image(paddedWidth, frame->height + 1, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return {};
-    SwsPtr scaler(sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                 frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
-                                 nullptr));
+    SwsPtr scaler(sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width, frame->height,
+                                 AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!scaler)
         return {};
     uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
@@ -84,8 +83,7 @@ FramePtr frameFromImage(const ZEQImage& image, AVPixelFormat format)
     int outHeight = (source.height() + 1) & ~1;
     QImage straight = source.copy(0, 0, outWidth, outHeight).convertToFormat(QImage::Format_RGBA8888);
     FramePtr output = makeVideoFrame(format, outWidth, outHeight);
-    SwsPtr scaler(sws_getContext(outWidth, outHeight, AV_PIX_FMT_RGBA, outWidth, outHeight, format, SWS_POINT,
-                                 nullptr, nullptr, nullptr));
+    SwsPtr scaler(sws_getContext(outWidth, outHeight, AV_PIX_FMT_RGBA, outWidth, outHeight, format, SWS_POINT, nullptr, nullptr, nullptr));
     if (!scaler || !output)
         return nullptr;
     const uint8_t* planes[4] = {straight.constBits(), nullptr, nullptr, nullptr};

@@ -16,7 +16,7 @@ struct ZEQPixelSize {
 // copies are cheap.
 class ZEQVideoFrame {
 public:
-    ZEQVideoFrame() = default;  // the null frame
+    ZEQVideoFrame() = default; // the null frame
 
     bool isNull() const { return !m_impl; }
     int width() const;
@@ -29,7 +29,7 @@ public:
     // An opaque frame from an image (its alpha is dropped); the null frame for the null image.
     static ZEQVideoFrame fromImage(const ZEQImage& image, double time);
 
-    struct Impl;  // for src/platform only
+    struct Impl; // for src/platform only
     const std::shared_ptr<const Impl>& impl() const { return m_impl; }
     explicit ZEQVideoFrame(std::shared_ptr<const Impl> impl)
         : m_impl(std::move(impl))

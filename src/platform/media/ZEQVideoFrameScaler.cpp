@@ -27,18 +27,18 @@ void releaseBuffer(void* info)
 } // namespace
 
 struct ZEQVideoFrameScaler::Impl {
-    SwsContext* scaler = nullptr;  // sws_getCachedContext keeps reusing it while the sizes hold
+    SwsContext* scaler = nullptr; // sws_getCachedContext keeps reusing it while the sizes hold
     PixelBuffer buffer;
 
     ~Impl() { sws_freeContext(scaler); }
 
-    ZEQImage run(const uint8_t* const planes[4], const int strides[4], AVPixelFormat format, int sourceWidth,
-                 int sourceHeight, int width, int height, bool mirrored)
+    ZEQImage run(const uint8_t* const planes[4], const int strides[4], AVPixelFormat format, int sourceWidth, int sourceHeight, int width,
+                 int height, bool mirrored)
     {
         // The fast bilinear filter is well within what a moving picture needs, at a fraction of
         // the cost of the exact one.
-        scaler = sws_getCachedContext(scaler, sourceWidth, sourceHeight, format, width, height, AV_PIX_FMT_BGRA,
-                                      SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+        scaler = sws_getCachedContext(scaler, sourceWidth, sourceHeight, format, width, height, AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr,
+                                      nullptr, nullptr);
         if (!scaler)
             return {};
         QImage image = target(width, height);
@@ -85,8 +85,7 @@ ZEQVideoFrameScaler::ZEQVideoFrameScaler()
 
 ZEQVideoFrameScaler::~ZEQVideoFrameScaler() = default;
 
-ZEQImage ZEQVideoFrameScaler::scale(const ZEQVideoFrame& frame, ZEQPixelRegion source, int pixelWidth, int pixelHeight,
-                                    bool mirrored)
+ZEQImage ZEQVideoFrameScaler::scale(const ZEQVideoFrame& frame, ZEQPixelRegion source, int pixelWidth, int pixelHeight, bool mirrored)
 {
     if (frame.isNull() || pixelWidth <= 0 || pixelHeight <= 0)
         return {};
@@ -118,8 +117,7 @@ ZEQImage ZEQVideoFrameScaler::scale(const ZEQVideoFrame& frame, ZEQPixelRegion s
     return m_impl->run(planes, strides, format, width, height, pixelWidth, pixelHeight, mirrored);
 }
 
-ZEQImage ZEQVideoFrameScaler::scale(const ZEQImage& image, ZEQPixelRegion source, int pixelWidth, int pixelHeight,
-                                    bool mirrored)
+ZEQImage ZEQVideoFrameScaler::scale(const ZEQImage& image, ZEQPixelRegion source, int pixelWidth, int pixelHeight, bool mirrored)
 {
     if (image.isNull() || pixelWidth <= 0 || pixelHeight <= 0)
         return {};

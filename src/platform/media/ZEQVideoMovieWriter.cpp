@@ -107,14 +107,14 @@ struct ZEQVideoMovieWriter::Impl {
     double startTime = 0;
     double endTime = 0;
     std::deque<ZEQVideoFrame> videoQueue;
-    bool videoPastEndQueued = false;  // a frame taken at or after the end has been queued
+    bool videoPastEndQueued = false; // a frame taken at or after the end has been queued
     std::deque<ZEQAudioBuffer> audioQueue;
     std::function<void(std::optional<ZEQError>)> completion;
     std::optional<ZEQError> startError;
     bool abandon = false;
     std::thread encoderThread;
     std::atomic<bool> encoderEnded{false};
-    ZEQShutdown::Token quitting;  // abandons a recording that the process quits in the middle of
+    ZEQShutdown::Token quitting; // abandons a recording that the process quits in the middle of
 
     std::atomic<std::uint64_t> videoReceived{0};
     std::atomic<std::uint64_t> videoEncoded{0};
@@ -130,10 +130,10 @@ struct ZEQVideoMovieWriter::Impl {
     AVStream* audioStream = nullptr;
     ZEQFFmpeg::SwrPtr resampler;
     AudioFifoPtr audioFifo;
-    std::int64_t audioPosition = 0;  // input samples placed so far
+    std::int64_t audioPosition = 0; // input samples placed so far
     std::int64_t audioEncodedSamples = 0;
     bool audioStarted = false;
-    bool finishing = false;  // the encoding thread's copy of state == Finishing
+    bool finishing = false; // the encoding thread's copy of state == Finishing
     bool videoEnded = false;
     bool audioEnded = false;
     std::int64_t lastVideoPts = -1;
@@ -243,8 +243,8 @@ ZEQStatus ZEQVideoMovieWriter::Impl::openAudioEncoder()
 
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
     SwrContext* raw = nullptr;
-    code = swr_alloc_set_opts2(&raw, &encoder->ch_layout, AV_SAMPLE_FMT_FLTP, encoder->sample_rate, &mono,
-                               AV_SAMPLE_FMT_FLT, kInputSampleRate, 0, nullptr);
+    code = swr_alloc_set_opts2(&raw, &encoder->ch_layout, AV_SAMPLE_FMT_FLTP, encoder->sample_rate, &mono, AV_SAMPLE_FMT_FLT,
+                               kInputSampleRate, 0, nullptr);
     resampler.reset(raw);
     if (code >= 0)
         code = swr_init(resampler.get());
@@ -355,8 +355,7 @@ void ZEQVideoMovieWriter::Impl::encodeVideo(const ZEQVideoFrame& frame)
 void ZEQVideoMovieWriter::Impl::encodeAudioFrames(bool flush)
 {
     int frameSize = audioEncoder->frame_size;
-    while (!error && (av_audio_fifo_size(audioFifo.get()) >= frameSize ||
-                      (flush && av_audio_fifo_size(audioFifo.get()) > 0))) {
+    while (!error && (av_audio_fifo_size(audioFifo.get()) >= frameSize || (flush && av_audio_fifo_size(audioFifo.get()) > 0))) {
         int count = std::min(frameSize, av_audio_fifo_size(audioFifo.get()));
         ZEQFFmpeg::FramePtr frame = ZEQFFmpeg::allocFrame();
         frame->nb_samples = count;
@@ -472,8 +471,9 @@ void ZEQVideoMovieWriter::Impl::run()
             break;
         finishing = state == State::Finishing;
         if (finishing && deadline == std::chrono::steady_clock::time_point::max())
-            deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                               std::chrono::duration<double>(kEndFrameWaitSeconds));
+            deadline = std::chrono::steady_clock::now()
+                       + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                           std::chrono::duration<double>(kEndFrameWaitSeconds));
         if (!audioQueue.empty()) {
             ZEQAudioBuffer buffer = std::move(audioQueue.front());
             audioQueue.pop_front();
@@ -496,9 +496,7 @@ void ZEQVideoMovieWriter::Impl::run()
         if (finishing)
             changed.wait_until(lock, deadline, [&] { return abandon || !audioQueue.empty() || !videoQueue.empty(); });
         else
-            changed.wait(lock, [&] {
-                return abandon || !audioQueue.empty() || !videoQueue.empty() || state == State::Finishing;
-            });
+            changed.wait(lock, [&] { return abandon || !audioQueue.empty() || !videoQueue.empty() || state == State::Finishing; });
     }
     bool abandoned = abandon;
     lock.unlock();
@@ -618,9 +616,9 @@ ZEQStatus ZEQVideoMovieWriter::startRecording()
         if (m_impl->state != Impl::State::Idle || m_impl->startError)
             return writerError(ErrorCodeAlreadyStarted, "The recording of " + m_path + " was already started");
         if (m_size.isEmpty() || (m_size.width % 2) != 0 || (m_size.height % 2) != 0) {
-            m_impl->startError = writerError(ErrorCodeEmptyVideoSize,
-                                             "Cannot record " + m_path + " at a video size of " + std::to_string(m_size.width) +
-                                                 " x " + std::to_string(m_size.height));
+            m_impl->startError = writerError(ErrorCodeEmptyVideoSize, "Cannot record " + m_path + " at a video size of "
+                                                                          + std::to_string(m_size.width) + " x "
+                                                                          + std::to_string(m_size.height));
             return *m_impl->startError;
         }
         Impl* impl = m_impl.get();
@@ -667,8 +665,7 @@ void ZEQVideoMovieWriter::finishRecordingWithCompletionHandler(std::function<voi
 {
     std::unique_lock lock(m_impl->mutex);
     if (m_impl->state != Impl::State::Recording) {
-        ZEQError error = m_impl->startError.value_or(
-            writerError(ErrorCodeNotRecording, "The movie " + m_path + " is not being recorded"));
+        ZEQError error = m_impl->startError.value_or(writerError(ErrorCodeNotRecording, "The movie " + m_path + " is not being recorded"));
         lock.unlock();
         if (completion)
             m_impl->completionQueue.async([completion, error] { completion(error); });

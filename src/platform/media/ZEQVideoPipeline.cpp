@@ -15,8 +15,7 @@ void ZEQVideoOutput::removeTarget(const std::shared_ptr<ZEQVideoTarget>& target)
     std::vector<Link> removed;
     {
         std::lock_guard lock(m_mutex);
-        auto split = std::stable_partition(m_links.begin(), m_links.end(),
-                                           [&](const Link& link) { return link.target != target; });
+        auto split = std::stable_partition(m_links.begin(), m_links.end(), [&](const Link& link) { return link.target != target; });
         removed.assign(split, m_links.end());
         m_links.erase(split, m_links.end());
     }

@@ -76,7 +76,7 @@ std::shared_ptr<NSQReachability> NSQReachability::initForLocalWiFi()
 {
     sockaddr_in linkLocal{};
     linkLocal.sin_family = AF_INET;
-    linkLocal.sin_addr.s_addr = htonl(0xA9FE0000);  // 169.254.0.0
+    linkLocal.sin_addr.s_addr = htonl(0xA9FE0000); // 169.254.0.0
     auto reachability = initWithAddress(reinterpret_cast<const sockaddr*>(&linkLocal));
     if (reachability)
         reachability->m_localWifi = true;

@@ -36,7 +36,7 @@ struct NSQReachabilityTarget {
     Kind kind = Kind::IPv4;
     // The address bytes in network order (the first four for IPv4).
     std::array<std::uint8_t, 16> address{};
-    std::uint16_t port = 0;  // host order
+    std::uint16_t port = 0; // host order
     std::string hostName;
 
     // 0.0.0.0: "any network at all".
@@ -122,8 +122,7 @@ namespace NSQReachabilityRoutes {
 // The flags a target has by the tables: reachable when an active route other than the loopback's
 // covers it (for 0.0.0.0 and host names: a default route of either family), and direct when that
 // route needs no gateway. None when neither table could be read.
-std::optional<NSQReachabilityFlags> flagsForTarget(const NSQReachabilityTarget& target,
-                                                   const std::optional<std::string>& ipv4RouteTable,
+std::optional<NSQReachabilityFlags> flagsForTarget(const NSQReachabilityTarget& target, const std::optional<std::string>& ipv4RouteTable,
                                                    const std::optional<std::string>& ipv6RouteTable);
 // The same from the system's tables.
 std::optional<NSQReachabilityFlags> flagsForTarget(const NSQReachabilityTarget& target);

@@ -75,7 +75,7 @@ Route bestIPv4Route(const std::string& table, std::uint32_t address, bool defaul
     Route best;
     std::istringstream lines(table);
     std::string line;
-    std::getline(lines, line);  // the header
+    std::getline(lines, line); // the header
     while (std::getline(lines, line)) {
         std::istringstream fields(line);
         std::string interface, destinationText, gatewayText, flagsText, refCount, use, metric, maskText;
@@ -273,8 +273,7 @@ std::unique_ptr<NSQReachabilityBackend> NSQReachability::makePlatformBackend(con
 
 namespace NSQReachabilityRoutes {
 
-std::optional<NSQReachabilityFlags> flagsForTarget(const NSQReachabilityTarget& target,
-                                                   const std::optional<std::string>& ipv4RouteTable,
+std::optional<NSQReachabilityFlags> flagsForTarget(const NSQReachabilityTarget& target, const std::optional<std::string>& ipv4RouteTable,
                                                    const std::optional<std::string>& ipv6RouteTable)
 {
     if (!ipv4RouteTable && !ipv6RouteTable)

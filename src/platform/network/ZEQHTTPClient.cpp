@@ -29,19 +29,32 @@ constexpr qint64 kReadChunkBytes = 1 << 20;
 std::string urlErrorText(int code)
 {
     switch (code) {
-    case ZEQURLErrorCancelled: return "cancelled";
-    case ZEQURLErrorBadURL: return "bad URL";
-    case ZEQURLErrorTimedOut: return "The request timed out.";
-    case ZEQURLErrorUnsupportedURL: return "unsupported URL";
-    case ZEQURLErrorCannotFindHost: return "A server with the specified hostname could not be found.";
-    case ZEQURLErrorCannotConnectToHost: return "Could not connect to the server.";
-    case ZEQURLErrorNetworkConnectionLost: return "The network connection was lost.";
-    case ZEQURLErrorNotConnectedToInternet: return "The Internet connection appears to be offline.";
-    case ZEQURLErrorBadServerResponse: return "bad server response";
-    case ZEQURLErrorCannotDecodeContentData: return "cannot decode raw data";
-    case ZEQURLErrorCannotCreateFile: return "cannot create file";
-    case ZEQURLErrorCannotWriteToFile: return "cannot write to file";
-    default: return "unknown error";
+    case ZEQURLErrorCancelled:
+        return "cancelled";
+    case ZEQURLErrorBadURL:
+        return "bad URL";
+    case ZEQURLErrorTimedOut:
+        return "The request timed out.";
+    case ZEQURLErrorUnsupportedURL:
+        return "unsupported URL";
+    case ZEQURLErrorCannotFindHost:
+        return "A server with the specified hostname could not be found.";
+    case ZEQURLErrorCannotConnectToHost:
+        return "Could not connect to the server.";
+    case ZEQURLErrorNetworkConnectionLost:
+        return "The network connection was lost.";
+    case ZEQURLErrorNotConnectedToInternet:
+        return "The Internet connection appears to be offline.";
+    case ZEQURLErrorBadServerResponse:
+        return "bad server response";
+    case ZEQURLErrorCannotDecodeContentData:
+        return "cannot decode raw data";
+    case ZEQURLErrorCannotCreateFile:
+        return "cannot create file";
+    case ZEQURLErrorCannotWriteToFile:
+        return "cannot write to file";
+    default:
+        return "unknown error";
     }
 }
 
@@ -50,19 +63,28 @@ std::string urlErrorText(int code)
 int urlErrorCodeForReplyError(QNetworkReply::NetworkError error)
 {
     switch (error) {
-    case QNetworkReply::ConnectionRefusedError: return ZEQURLErrorCannotConnectToHost;
-    case QNetworkReply::RemoteHostClosedError: return ZEQURLErrorNetworkConnectionLost;
-    case QNetworkReply::HostNotFoundError: return ZEQURLErrorCannotFindHost;
-    case QNetworkReply::TimeoutError: return ZEQURLErrorTimedOut;
-    case QNetworkReply::OperationCanceledError: return ZEQURLErrorCancelled;
+    case QNetworkReply::ConnectionRefusedError:
+        return ZEQURLErrorCannotConnectToHost;
+    case QNetworkReply::RemoteHostClosedError:
+        return ZEQURLErrorNetworkConnectionLost;
+    case QNetworkReply::HostNotFoundError:
+        return ZEQURLErrorCannotFindHost;
+    case QNetworkReply::TimeoutError:
+        return ZEQURLErrorTimedOut;
+    case QNetworkReply::OperationCanceledError:
+        return ZEQURLErrorCancelled;
     case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError: return ZEQURLErrorNotConnectedToInternet;
-    case QNetworkReply::ProtocolUnknownError: return ZEQURLErrorUnsupportedURL;
+    case QNetworkReply::NetworkSessionFailedError:
+        return ZEQURLErrorNotConnectedToInternet;
+    case QNetworkReply::ProtocolUnknownError:
+        return ZEQURLErrorUnsupportedURL;
     case QNetworkReply::ProtocolInvalidOperationError:
     case QNetworkReply::ProtocolFailure:
     case QNetworkReply::InsecureRedirectError:
-    case QNetworkReply::TooManyRedirectsError: return ZEQURLErrorBadServerResponse;
-    default: return ZEQURLErrorNetworkConnectionLost;
+    case QNetworkReply::TooManyRedirectsError:
+        return ZEQURLErrorBadServerResponse;
+    default:
+        return ZEQURLErrorNetworkConnectionLost;
     }
 }
 
@@ -82,12 +104,28 @@ ZEQError ZEQURLError(int code, const std::string& url, const std::string& detail
 std::string ZEQHTTPLocalizedStringForStatusCode(int statusCode)
 {
     static const std::map<int, const char*> texts = {
-        {100, "continue"}, {200, "no error"}, {201, "created"}, {202, "accepted"}, {204, "no content"},
-        {206, "partial content"}, {301, "moved permanently"}, {302, "found"}, {304, "not modified"},
-        {400, "bad request"}, {401, "unauthorized"}, {403, "forbidden"}, {404, "not found"},
-        {405, "method not allowed"}, {408, "request timed out"}, {410, "no longer exists"},
-        {429, "too many requests"}, {500, "internal server error"}, {501, "unimplemented"},
-        {502, "bad gateway"}, {503, "service unavailable"}, {504, "gateway timed out"},
+        {100, "continue"},
+        {200, "no error"},
+        {201, "created"},
+        {202, "accepted"},
+        {204, "no content"},
+        {206, "partial content"},
+        {301, "moved permanently"},
+        {302, "found"},
+        {304, "not modified"},
+        {400, "bad request"},
+        {401, "unauthorized"},
+        {403, "forbidden"},
+        {404, "not found"},
+        {405, "method not allowed"},
+        {408, "request timed out"},
+        {410, "no longer exists"},
+        {429, "too many requests"},
+        {500, "internal server error"},
+        {501, "unimplemented"},
+        {502, "bad gateway"},
+        {503, "service unavailable"},
+        {504, "gateway timed out"},
     };
     auto found = texts.find(statusCode);
     if (found != texts.end())
@@ -136,15 +174,15 @@ struct ZEQHTTPClient::Impl : std::enable_shared_from_this<ZEQHTTPClient::Impl> {
 
     QThread thread;
     QObject* context = nullptr;
-    QNetworkAccessManager* manager = nullptr;  // made on the client's thread at its first use
-    std::map<ZEQHTTPTaskIdentifier, std::unique_ptr<Task>> tasks;  // the client's thread only
+    QNetworkAccessManager* manager = nullptr;                     // made on the client's thread at its first use
+    std::map<ZEQHTTPTaskIdentifier, std::unique_ptr<Task>> tasks; // the client's thread only
 
     std::mutex mutex;
     bool accepting = true;
     std::atomic<ZEQHTTPTaskIdentifier> nextIdentifier{1};
     std::atomic<std::size_t> running{0};
     std::atomic<bool> stopped{false};
-    ZEQShutdown::Token quitting;  // cancels the requests and stops the thread when the process quits
+    ZEQShutdown::Token quitting; // cancels the requests and stops the thread when the process quits
 
     Impl()
     {
@@ -155,7 +193,8 @@ struct ZEQHTTPClient::Impl : std::enable_shared_from_this<ZEQHTTPClient::Impl> {
         // it before that has happened.
         std::promise<void> started;
         auto ready = started.get_future();
-        QObject::connect(&thread, &QThread::started, context, [&started] { started.set_value(); }, Qt::DirectConnection);
+        QObject::connect(
+            &thread, &QThread::started, context, [&started] { started.set_value(); }, Qt::DirectConnection);
         thread.start();
         ready.wait();
         QObject::disconnect(&thread, &QThread::started, context, nullptr);
@@ -303,7 +342,7 @@ struct ZEQHTTPClient::Impl : std::enable_shared_from_this<ZEQHTTPClient::Impl> {
         }
         task->failure = error;
         QNetworkReply* reply = task->reply;
-        reply->abort();  // normally finishes the task at once through finished()
+        reply->abort(); // normally finishes the task at once through finished()
         if (find(identifier)) {
             QObject::disconnect(reply, nullptr, context, nullptr);
             reply->deleteLater();
@@ -392,8 +431,8 @@ struct ZEQHTTPClient::Impl : std::enable_shared_from_this<ZEQHTTPClient::Impl> {
     {
         // Qt turns answers of 400 and more into these; the status says it better.
         return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
-            || error == QNetworkReply::ProtocolInvalidOperationError
-            || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+               || error == QNetworkReply::ProtocolInvalidOperationError
+               || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
     }
 
     std::optional<ZEQHTTPResponse> responseOf(const Task& task) const
@@ -417,11 +456,9 @@ struct ZEQHTTPClient::Impl : std::enable_shared_from_this<ZEQHTTPClient::Impl> {
         const QNetworkReply::NetworkError replyError = task.reply->error();
         const bool answered = response.has_value() && response->statusCode > 0;
         if (answered && response->statusCode >= 400 && !task.request.acceptErrorStatus)
-            return ZEQError::make(ZEQURLErrorDomain, response->statusCode,
-                                  ZEQHTTPLocalizedStringForStatusCode(response->statusCode));
+            return ZEQError::make(ZEQURLErrorDomain, response->statusCode, ZEQHTTPLocalizedStringForStatusCode(response->statusCode));
         if (replyError != QNetworkReply::NoError && !(answered && isHTTPStatusError(replyError)))
-            return ZEQURLError(urlErrorCodeForReplyError(replyError), task.request.url,
-                               task.reply->errorString().toStdString());
+            return ZEQURLError(urlErrorCodeForReplyError(replyError), task.request.url, task.reply->errorString().toStdString());
         if (!answered)
             return ZEQURLError(ZEQURLErrorBadServerResponse, task.request.url, "no HTTP answer");
         // A body cut short by the server counts as lost, whatever the transport reported. A
@@ -429,8 +466,8 @@ struct ZEQHTTPClient::Impl : std::enable_shared_from_this<ZEQHTTPClient::Impl> {
         const bool encoded = !task.reply->rawHeader("Content-Encoding").isEmpty();
         if (response->expectedContentLength && !encoded && task.received < *response->expectedContentLength)
             return ZEQURLError(ZEQURLErrorNetworkConnectionLost, task.request.url,
-                               "received " + std::to_string(task.received) + " of "
-                                   + std::to_string(*response->expectedContentLength) + " bytes");
+                               "received " + std::to_string(task.received) + " of " + std::to_string(*response->expectedContentLength)
+                                   + " bytes");
         return std::nullopt;
     }
 
@@ -455,8 +492,7 @@ struct ZEQHTTPClient::Impl : std::enable_shared_from_this<ZEQHTTPClient::Impl> {
     void fail(ZEQHTTPTaskIdentifier identifier, ZEQError error) { complete(identifier, std::nullopt, std::move(error)); }
 
     // Calls the completion once and forgets the task; a download's file is removed afterwards.
-    void complete(ZEQHTTPTaskIdentifier identifier, const std::optional<ZEQHTTPResponse>& response,
-                  std::optional<ZEQError> error)
+    void complete(ZEQHTTPTaskIdentifier identifier, const std::optional<ZEQHTTPResponse>& response, std::optional<ZEQError> error)
     {
         auto found = tasks.find(identifier);
         if (found == tasks.end())

@@ -39,10 +39,10 @@ bool ZEQIsHTTPURL(const std::string& url);
 
 // What the server answered about a request, read from its status line and headers.
 struct ZEQHTTPResponse {
-    std::string url;                                     // after redirects
+    std::string url; // after redirects
     int statusCode = 0;
-    std::string mimeType;                                // the content type without parameters, lower case
-    std::optional<std::uint64_t> expectedContentLength;  // the announced body length, when announced
+    std::string mimeType;                               // the content type without parameters, lower case
+    std::optional<std::uint64_t> expectedContentLength; // the announced body length, when announced
 };
 
 using ZEQHTTPTaskIdentifier = std::uint64_t;
@@ -67,12 +67,11 @@ public:
     };
 
     // Gives the body held in memory.
-    using DataCompletion =
-        std::function<void(std::optional<ZEQHTTPResponse> response, ZEQData body, std::optional<ZEQError> error)>;
+    using DataCompletion = std::function<void(std::optional<ZEQHTTPResponse> response, ZEQData body, std::optional<ZEQError> error)>;
     // Gives the file the body was written to. The file is removed as soon as the completion
     // returns: the caller moves or uses it inside the completion.
-    using DownloadCompletion = std::function<void(std::optional<ZEQHTTPResponse> response,
-                                                  std::optional<std::string> location, std::optional<ZEQError> error)>;
+    using DownloadCompletion =
+        std::function<void(std::optional<ZEQHTTPResponse> response, std::optional<std::string> location, std::optional<ZEQError> error)>;
     // Bytes written so far and the announced total, when there is one.
     using ProgressHandler = std::function<void(std::uint64_t bytesWritten, std::optional<std::uint64_t> expectedTotal)>;
 

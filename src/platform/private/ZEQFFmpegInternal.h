@@ -33,7 +33,7 @@ struct InputContextDeleter {
     void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
 };
 struct OutputContextDeleter {
-    void operator()(AVFormatContext* context) const;  // closes the file it opened, then frees
+    void operator()(AVFormatContext* context) const; // closes the file it opened, then frees
 };
 struct FilterGraphDeleter {
     void operator()(AVFilterGraph* graph) const { avfilter_graph_free(&graph); }
@@ -85,8 +85,7 @@ public:
 class VideoFilterGraph {
 public:
     // Answers an error when the description cannot be parsed or configured.
-    ZEQStatus configure(const std::string& description, int width, int height, AVPixelFormat format,
-                        AVPixelFormat outputFormat);
+    ZEQStatus configure(const std::string& description, int width, int height, AVPixelFormat format, AVPixelFormat outputFormat);
     bool matches(int width, int height, AVPixelFormat format) const;
     // Pushes one frame and pulls the one it produces (the filters used here produce exactly one).
     ZEQResult<FramePtr> process(const AVFrame* frame);

@@ -10,10 +10,10 @@
 class QPainter;
 
 struct ZEQImage::Impl {
-    QImage image;  // Format_ARGB32_Premultiplied
+    QImage image; // Format_ARGB32_Premultiplied
     double scale = 1.0;
     bool hasAlphaChannel = true;
-    std::optional<ZEQEdgeInsets> capInsets;  // set on stretchable images
+    std::optional<ZEQEdgeInsets> capInsets; // set on stretchable images
 };
 
 namespace ZEQImageQt {

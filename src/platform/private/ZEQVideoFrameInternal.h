@@ -6,7 +6,7 @@
 #include "ZEQVideoFrame.h"
 
 struct ZEQVideoFrame::Impl {
-    ZEQFFmpeg::FramePtr frame;  // AV_PIX_FMT_YUV420P unless a source says otherwise
+    ZEQFFmpeg::FramePtr frame; // AV_PIX_FMT_YUV420P unless a source says otherwise
     double time = 0;
 };
 

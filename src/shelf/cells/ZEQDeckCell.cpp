@@ -61,7 +61,8 @@ void ZEQDeckCell::awakeFromNib()
             cell.updateCoverImageFromDeck();
     });
     auto& center = ZEQNotificationCenter::defaultCenter();
-    m_customCoverImageDidChangeObserver = center.addObserverForName(ZEQDeckCustomCoverImageDidChangeNotification, nullptr, weak, coverChanged);
+    m_customCoverImageDidChangeObserver = center.addObserverForName(ZEQDeckCustomCoverImageDidChangeNotification, nullptr, weak,
+                                                                    coverChanged);
     m_deckContentDidUpdateObserver = center.addObserverForName(ZEQDeckContentDidUpdateNotification, nullptr, weak, coverChanged);
 
     m_progressContainerView->layer().setCornerRadius(8);
@@ -118,8 +119,9 @@ void ZEQDeckCell::registerKVOForDeck(const std::shared_ptr<ZEQDeck>& deck)
     auto weak = ui::weakFrom(this);
     auto& center = ZEQNotificationCenter::defaultCenter();
     m_observedDeck = deck;
-    m_deckStateObserver = center.addObserverForName(ZEQDeckStateDidChangeNotification, deck.get(), weak,
-                                                    ui::weakCall(weak, [](ZEQDeckCell& cell, const ZEQNotification&) { cell.deckStateDidChange(); }));
+    m_deckStateObserver = center.addObserverForName(
+        ZEQDeckStateDidChangeNotification, deck.get(), weak,
+        ui::weakCall(weak, [](ZEQDeckCell& cell, const ZEQNotification&) { cell.deckStateDidChange(); }));
     m_deckDownloadProgressObserver = center.addObserverForName(
         ZEQDeckDownloadProgressDidChangeNotification, deck.get(), weak,
         ui::weakCall(weak, [](ZEQDeckCell& cell, const ZEQNotification&) { cell.deckDownloadProgressDidChange(); }));
@@ -162,7 +164,8 @@ void ZEQDeckCell::deckStateDidChange()
         auto deck = cell.m_deckItem ? cell.m_deckItem->deck() : nullptr;
         const bool showProgress = !deck || deck->isUpdating();
         ui::View::animate(
-            kProgressFadeSeconds, [self = ui::sharedFrom(&cell), showProgress] { self->m_progressContainerView->setAlpha(showProgress ? 1 : 0); },
+            kProgressFadeSeconds,
+            [self = ui::sharedFrom(&cell), showProgress] { self->m_progressContainerView->setAlpha(showProgress ? 1 : 0); },
             ui::weakCall(&cell, [](ZEQDeckCell& shown, bool) {
                 auto current = shown.m_deckItem ? shown.m_deckItem->deck() : nullptr;
                 auto& ring = *shown.m_progressView;

@@ -12,8 +12,7 @@ std::shared_ptr<ZEQDeckCollectionViewItem> ZEQDeckCollectionViewItem::initWithDe
 
 std::shared_ptr<ZEQDeckCollectionViewItem> ZEQDeckCollectionViewItem::initWithDeckInfo(std::shared_ptr<ZEQDeckInfo> deckInfo)
 {
-    std::shared_ptr<ZEQDeckCollectionViewItem> item(
-        new ZEQDeckCollectionViewItem(deckInfo ? deckInfo->deckIdentifier() : std::string()));
+    std::shared_ptr<ZEQDeckCollectionViewItem> item(new ZEQDeckCollectionViewItem(deckInfo ? deckInfo->deckIdentifier() : std::string()));
     item->m_deckInfo = std::move(deckInfo);
     return item;
 }
@@ -50,8 +49,8 @@ std::string ZEQDeckCollectionViewItem::description() const
 {
     char address[32];
     std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
-    return "<ZEQDeckCollectionViewItem: " + std::string(address) + "> -> " + m_deckIdentifier +
-           " hasDeck: " + (m_deck ? "1" : "0") + " hasInfo: " + (m_deckInfo ? "1" : "0");
+    return "<ZEQDeckCollectionViewItem: " + std::string(address) + "> -> " + m_deckIdentifier + " hasDeck: " + (m_deck ? "1" : "0")
+           + " hasInfo: " + (m_deckInfo ? "1" : "0");
 }
 
 int ZEQDeckCollectionViewItem::addDeckObserver(DeckObserver observer, bool initial)

@@ -31,8 +31,7 @@ public:
     // at once on the assigning thread; with `initial`, the current value is reported at once as a
     // change from none. Answers a number for removal.
     using DeckObserver = std::function<void(const std::shared_ptr<ZEQDeck>& oldDeck, const std::shared_ptr<ZEQDeck>& newDeck)>;
-    using DeckInfoObserver =
-        std::function<void(const std::shared_ptr<ZEQDeckInfo>& oldInfo, const std::shared_ptr<ZEQDeckInfo>& newInfo)>;
+    using DeckInfoObserver = std::function<void(const std::shared_ptr<ZEQDeckInfo>& oldInfo, const std::shared_ptr<ZEQDeckInfo>& newInfo)>;
     int addDeckObserver(DeckObserver observer, bool initial);
     int addDeckInfoObserver(DeckInfoObserver observer, bool initial);
     void removeObserver(int observer);

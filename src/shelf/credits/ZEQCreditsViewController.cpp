@@ -81,7 +81,8 @@ void ZEQCreditsViewController::loadView()
     const double width = std::min(screen.width() - 40, 400.0);
     const double height = std::min(screen.height() - (screen.height() < kPhoneCardHeight + 100 ? 40 : 100), 560.0);
     m_flyingCardView = std::make_shared<ui::View>(ui::Rect{(screen.width() - width) / 2, (screen.height() - height) / 2, width, height});
-    m_flyingCardView->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleRightMargin | ui::FlexibleTopMargin | ui::FlexibleBottomMargin);
+    m_flyingCardView->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleRightMargin | ui::FlexibleTopMargin
+                                          | ui::FlexibleBottomMargin);
     m_flyingCardView->layer().setShadowOpacity(0.5);
     m_flyingCardView->layer().setShadowRadius(6);
     root->addSubview(m_flyingCardView);
@@ -135,7 +136,7 @@ void ZEQCreditsViewController::buildScene(ui::View& card)
 }
 
 std::shared_ptr<ui::Label> ZEQCreditsViewController::addLabel(ui::View& card, const std::string& text, ui::Rect frame, double fontSize,
-                                                               bool bold)
+                                                              bool bold)
 {
     auto label = std::make_shared<ui::Label>(frame);
     label->setText(text);
@@ -147,7 +148,7 @@ std::shared_ptr<ui::Label> ZEQCreditsViewController::addLabel(ui::View& card, co
 }
 
 std::shared_ptr<ui::Button> ZEQCreditsViewController::addLinkButton(ui::View& card, const std::string& title, ui::Rect frame,
-                                                                     void (ZEQCreditsViewController::*action)(ui::Control&))
+                                                                    void (ZEQCreditsViewController::*action)(ui::Control&))
 {
     auto button = std::make_shared<ui::Button>(frame);
     button->setTitle(title);
@@ -252,8 +253,7 @@ void ZEQCreditsViewController::handleLongPressGesture(ui::GestureRecognizer& rec
     ZEQInterfaceSounds::playSoundForKey(staging ? "ShortcutsDown" : "ShortcutsUp");
     if (m_stagingLabel)
         m_stagingLabel->setText(staging ? "Staging" : "");
-    auto alert = ui::AlertView::make("Staging Mode", "App will be closed in order changes to take place.",
-                                     ui::sharedFrom(this),
+    auto alert = ui::AlertView::make("Staging Mode", "App will be closed in order changes to take place.", ui::sharedFrom(this),
                                      std::string("Cancel"), {"Close App"});
     alert->show();
 }

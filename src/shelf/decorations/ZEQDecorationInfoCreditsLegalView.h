@@ -13,7 +13,7 @@ inline constexpr const char* ZEQDeckShouldShowLegalsNotification = "ZEQDeckShoul
 // The credits and legal cards at the foot of the shelf, tilted and sticking out of both sides.
 class ZEQDecorationInfoCreditsLegalView : public ZEQDecorationView {
 public:
-    static constexpr double kCardTiltRadians = 0.12217304763960307;  // 7 degrees
+    static constexpr double kCardTiltRadians = 0.12217304763960307; // 7 degrees
 
     using ZEQDecorationView::ZEQDecorationView;
     std::string imageNameForDecoration() const override { return "ObtainableBackground"; }

@@ -24,17 +24,50 @@ ui::CollectionViewLayout::DecorationViewMaker ZEQDecorationView::makerForKind(co
     constexpr double width = ZEQDeckCollectionViewLayout::kCanvasWidth;
     constexpr double band = ZEQDeckCollectionViewLayout::kDeckRowHeight;
     static const std::map<std::string, Maker> makers{
-        {ZEQDecorationTopHeader, [] { return make<ZEQDecorationTopHeaderBackgroundView>({0, 0, width, band}); }},
-        {ZEQDecorationTopMain, [] { return make<ZEQDecorationTopMainBackgroundView>({0, 0, width, 51}); }},
-        {ZEQDecorationOwnedMain, [] { return make<ZEQDecorationOwnedMainBackgroundView>({0, 0, width, band}); }},
-        {ZEQDecorationOwnedFooter, [] { return make<ZEQDecorationOwnedFooterView>({0, 0, width, 27}); }},
-        {ZEQDecorationOwendGameOptions, [] { return make<ZEQDecorationOwendGameOptionsView>({0, 0, width, 51}); }},
-        {ZEQDecorationStatusHeader, [] { return make<ZEQDecorationStatusHeaderBackgroundView>({0, 0, width, 65}); }},
-        {ZEQDecorationStatusMain, [] { return make<ZEQDecorationStatusMainBackgroundView>({0, 0, width, 51}); }},
-        {ZEQDecorationObtainableMain, [] { return make<ZEQDecorationObtainableMainBackgroundView>({0, 0, width, band}); }},
-        {ZEQDecorationObtainableFooter, [] { return make<ZEQDecorationObtainableFooterBackgroundView>({0, 0, width, band}); }},
-        {ZEQDecorationInfoCreditsLegal, [] { return make<ZEQDecorationInfoCreditsLegalView>({0, 0, width, band}); }},
-        {ZEQDecorationInfoCopyright, [] { return make<ZEQDecorationInfoCopyrightView>({0, 0, width, 51}); }},
+        {ZEQDecorationTopHeader,
+         [] {
+             return make<ZEQDecorationTopHeaderBackgroundView>({0, 0, width, band});
+         }},
+        {ZEQDecorationTopMain,
+         [] {
+             return make<ZEQDecorationTopMainBackgroundView>({0, 0, width, 51});
+         }},
+        {ZEQDecorationOwnedMain,
+         [] {
+             return make<ZEQDecorationOwnedMainBackgroundView>({0, 0, width, band});
+         }},
+        {ZEQDecorationOwnedFooter,
+         [] {
+             return make<ZEQDecorationOwnedFooterView>({0, 0, width, 27});
+         }},
+        {ZEQDecorationOwendGameOptions,
+         [] {
+             return make<ZEQDecorationOwendGameOptionsView>({0, 0, width, 51});
+         }},
+        {ZEQDecorationStatusHeader,
+         [] {
+             return make<ZEQDecorationStatusHeaderBackgroundView>({0, 0, width, 65});
+         }},
+        {ZEQDecorationStatusMain,
+         [] {
+             return make<ZEQDecorationStatusMainBackgroundView>({0, 0, width, 51});
+         }},
+        {ZEQDecorationObtainableMain,
+         [] {
+             return make<ZEQDecorationObtainableMainBackgroundView>({0, 0, width, band});
+         }},
+        {ZEQDecorationObtainableFooter,
+         [] {
+             return make<ZEQDecorationObtainableFooterBackgroundView>({0, 0, width, band});
+         }},
+        {ZEQDecorationInfoCreditsLegal,
+         [] {
+             return make<ZEQDecorationInfoCreditsLegalView>({0, 0, width, band});
+         }},
+        {ZEQDecorationInfoCopyright,
+         [] {
+             return make<ZEQDecorationInfoCopyrightView>({0, 0, width, 51});
+         }},
     };
     auto found = makers.find(kind);
     return found == makers.end() ? Maker() : found->second;

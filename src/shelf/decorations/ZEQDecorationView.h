@@ -56,11 +56,11 @@ private:
 };
 
 // The plain backgrounds: each only names its image.
-#define ZEQ_DECORATION_BACKGROUND(ClassName, imageName)                                  \
-    class ClassName : public ZEQDecorationView {                                         \
-    public:                                                                              \
-        using ZEQDecorationView::ZEQDecorationView;                                      \
-        std::string imageNameForDecoration() const override { return imageName; }        \
+#define ZEQ_DECORATION_BACKGROUND(ClassName, imageName)                           \
+    class ClassName : public ZEQDecorationView {                                  \
+    public:                                                                       \
+        using ZEQDecorationView::ZEQDecorationView;                               \
+        std::string imageNameForDecoration() const override { return imageName; } \
     };
 
 ZEQ_DECORATION_BACKGROUND(ZEQDecorationTopHeaderBackgroundView, "DeckBackgroundOwnedTop")

@@ -73,7 +73,8 @@ std::shared_ptr<ZEQParentalGateViewController> ZEQParentalGateViewController::sh
     if (!g_shared) {
         ui::Storyboard storyboard(ZEQMainStoryboardName);
         if (storyboard.hasViewController(kIdentifier))
-            g_shared = std::dynamic_pointer_cast<ZEQParentalGateViewController>(storyboard.instantiateViewControllerWithIdentifier(kIdentifier));
+            g_shared = std::dynamic_pointer_cast<ZEQParentalGateViewController>(
+                storyboard.instantiateViewControllerWithIdentifier(kIdentifier));
         if (!g_shared)
             g_shared = std::make_shared<ZEQParentalGateViewController>();
     }
@@ -92,7 +93,8 @@ void ZEQParentalGateViewController::forgetShared()
 
 void ZEQParentalGateViewController::registerScreen()
 {
-    ui::Storyboard::registerViewController(ZEQMainStoryboardName, kIdentifier, [] { return std::make_shared<ZEQParentalGateViewController>(); });
+    ui::Storyboard::registerViewController(ZEQMainStoryboardName, kIdentifier,
+                                           [] { return std::make_shared<ZEQParentalGateViewController>(); });
     // Links opened far from the screens (the sharing helpers) come through the gate over the
     // screen on top of the navigation.
     ZEQLinkOutGuard::setGuard([](ZEQLinkOutGuard::Verdict verdict) {
@@ -113,8 +115,9 @@ void ZEQParentalGateViewController::guardAction(std::function<void()> action, ui
     ui::NavigationController* navigation = from.navigationController();
     auto gate = shared();
     const auto* current = dynamic_cast<ui::NavigationController*>(gate->parentViewController());
-    const bool onStack = current && std::any_of(current->viewControllers().begin(), current->viewControllers().end(),
-                                                [&](const auto& screen) { return screen == gate; });
+    const bool onStack = current
+                         && std::any_of(current->viewControllers().begin(), current->viewControllers().end(),
+                                        [&](const auto& screen) { return screen == gate; });
     if (!navigation || onStack) {
         // Without a navigation, or while the gate is up, the action is dropped.
         ZEQLog("The parental gate cannot be shown now; the action is dropped.");

@@ -23,9 +23,7 @@ enum ZEQParentalGateReason : int {
 //
 // From the first answer on, the gate ignores further answers and dismissals, so that it is popped
 // once and the screen below stays; the verdict is the one made at that answer. Main thread only.
-class ZEQParentalGateViewController : public ui::ViewController,
-                                      public ui::TextFieldDelegate,
-                                      public ui::GestureRecognizerDelegate {
+class ZEQParentalGateViewController : public ui::ViewController, public ui::TextFieldDelegate, public ui::GestureRecognizerDelegate {
 public:
     struct Question {
         std::string image;

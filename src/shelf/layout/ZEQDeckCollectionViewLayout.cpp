@@ -38,10 +38,9 @@ void storeHeight(double* sectionHeight, const Attributes& chosen, double offsetY
 const std::vector<std::string>& ZEQDeckCollectionViewLayout::decorationKinds()
 {
     static const std::vector<std::string> kinds{
-        ZEQDecorationTopHeader,        ZEQDecorationTopMain,          ZEQDecorationOwnedMain,
-        ZEQDecorationOwnedFooter,      ZEQDecorationOwendGameOptions, ZEQDecorationStatusHeader,
-        ZEQDecorationStatusMain,       ZEQDecorationObtainableMain,   ZEQDecorationObtainableFooter,
-        ZEQDecorationInfoCreditsLegal, ZEQDecorationInfoCopyright,
+        ZEQDecorationTopHeader,        ZEQDecorationTopMain,          ZEQDecorationOwnedMain,     ZEQDecorationOwnedFooter,
+        ZEQDecorationOwendGameOptions, ZEQDecorationStatusHeader,     ZEQDecorationStatusMain,    ZEQDecorationObtainableMain,
+        ZEQDecorationObtainableFooter, ZEQDecorationInfoCreditsLegal, ZEQDecorationInfoCopyright,
     };
     return kinds;
 }

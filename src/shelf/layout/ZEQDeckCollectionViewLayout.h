@@ -56,7 +56,7 @@ public:
     std::vector<Attributes> layoutAttributesForElementsInRect(const ui::Rect& rect) const override;
     std::optional<Attributes> layoutAttributesForItemAtIndexPath(const ui::IndexPath& indexPath) const override;
     std::optional<Attributes> layoutAttributesForDecorationViewOfKind(const std::string& kind,
-                                                                       const ui::IndexPath& indexPath) const override;
+                                                                      const ui::IndexPath& indexPath) const override;
     bool shouldInvalidateLayoutForBoundsChange(const ui::Rect& newBounds) const override { return false; }
 
     // The section builders: each takes the section's top edge and, when `sectionHeight` is

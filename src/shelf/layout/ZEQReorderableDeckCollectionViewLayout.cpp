@@ -5,14 +5,16 @@ ZEQReorderableDeckCollectionViewLayout::ZEQReorderableDeckCollectionViewLayout()
 {
 }
 
-std::vector<ui::CollectionViewLayoutAttributes> ZEQReorderableDeckCollectionViewLayout::layoutAttributesForElementsInRect(const ui::Rect& rect) const
+std::vector<ui::CollectionViewLayoutAttributes> ZEQReorderableDeckCollectionViewLayout::layoutAttributesForElementsInRect(
+    const ui::Rect& rect) const
 {
     auto entries = ZEQDeckCollectionViewLayout::layoutAttributesForElementsInRect(rect);
     applyLayoutAttributesToCells(entries);
     return entries;
 }
 
-std::optional<ui::CollectionViewLayoutAttributes> ZEQReorderableDeckCollectionViewLayout::layoutAttributesForItemAtIndexPath(const ui::IndexPath& indexPath) const
+std::optional<ui::CollectionViewLayoutAttributes> ZEQReorderableDeckCollectionViewLayout::layoutAttributesForItemAtIndexPath(
+    const ui::IndexPath& indexPath) const
 {
     auto entry = ZEQDeckCollectionViewLayout::layoutAttributesForItemAtIndexPath(indexPath);
     if (entry)

@@ -17,9 +17,9 @@ constexpr double kTabletWidth = 600;
 
 struct Geometry {
     ui::Size cardSize;
-    double restingInset;  // of each card's centre from its side
+    double restingInset; // of each card's centre from its side
     double restingY;
-    double openShift;     // added to the left card's x, taken from the right card's
+    double openShift; // added to the left card's x, taken from the right card's
     double openLeftY;
 };
 
@@ -121,10 +121,10 @@ void ZEQDeckCollectionOverlayView::setUp()
     m_leftShortcutButton = std::make_shared<ui::Button>(ui::Rect{{0, 0}, g.cardSize});
     m_leftShortcutButton->setCenter(m_leftStartCenter);
     m_leftShortcutButton->setBackgroundImage(ZEQImageNamed("IntroMovieCard"));
-    m_leftShortcutButton->addTarget(ui::weakCall(this, [](ZEQDeckCollectionOverlayView& overlay, ui::Control& sender) {
-                                        overlay.showIntroMovieAction(static_cast<ui::Button&>(sender));
-                                    }),
-                                    ui::ControlEventTouchUpInside);
+    m_leftShortcutButton->addTarget(
+        ui::weakCall(this, [](ZEQDeckCollectionOverlayView& overlay,
+                              ui::Control& sender) { overlay.showIntroMovieAction(static_cast<ui::Button&>(sender)); }),
+        ui::ControlEventTouchUpInside);
     m_rightShortcutButton = std::make_shared<ui::Button>(ui::Rect{{0, 0}, g.cardSize});
     m_rightShortcutButton->setCenter(m_rightStartCenter);
     addSubview(m_leftShortcutButton);

@@ -223,7 +223,8 @@ void ZEQDeckCollectionViewController::showIntroVideoAnimated(bool animated)
     auto navigation = dynamic_cast<ZEQNavigationController*>(navigationController());
     if (!navigation)
         return;
-    auto screen = ui::Storyboard(ZEQMainStoryboardName).instantiateViewControllerWithIdentifier(ZEQMovieViewController::kStoryboardIdentifier);
+    auto screen =
+        ui::Storyboard(ZEQMainStoryboardName).instantiateViewControllerWithIdentifier(ZEQMovieViewController::kStoryboardIdentifier);
     auto movie = std::dynamic_pointer_cast<ZEQMovieViewController>(screen);
     if (!movie)
         return;

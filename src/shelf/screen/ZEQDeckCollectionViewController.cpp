@@ -84,35 +84,36 @@ void ZEQDeckCollectionViewController::registerForNotifications()
         return center.addObserverForName(name, sender, weak, ui::weakCall(weak, reaction));
     };
     m_deckChangedObserver = on(ZEQDeckStateDidChangeNotification, nullptr, &ZEQDeckCollectionViewController::deckStateDidChange);
-    m_decksChangedObserver = center.addObserverForName(ZEQDeckManagerDecksDidChangeNotification, manager, weak,
-                                                       ui::weakCall(weak, [](ZEQDeckCollectionViewController& shelf, const ZEQNotification&) { shelf.refresh(); }));
-    m_willUpdateDownloadableResourcesObserver =
-        center.addObserverForName(ZEQDeckManagerWillUpdateDownloadableResourcesNotification, manager, weak,
-                                  ui::weakCall(weak, [](ZEQDeckCollectionViewController& shelf, const ZEQNotification&) {
-                                      shelf.m_didShowNewDecksButtonForCurrentDeckUpdate = false;
-                                      shelf.statusReaction();
-                                  }));
+    m_decksChangedObserver = center.addObserverForName(
+        ZEQDeckManagerDecksDidChangeNotification, manager, weak,
+        ui::weakCall(weak, [](ZEQDeckCollectionViewController& shelf, const ZEQNotification&) { shelf.refresh(); }));
+    m_willUpdateDownloadableResourcesObserver = center.addObserverForName(
+        ZEQDeckManagerWillUpdateDownloadableResourcesNotification, manager, weak,
+        ui::weakCall(weak, [](ZEQDeckCollectionViewController& shelf, const ZEQNotification&) {
+            shelf.m_didShowNewDecksButtonForCurrentDeckUpdate = false;
+            shelf.statusReaction();
+        }));
     auto status = ui::weakCall(weak, [](ZEQDeckCollectionViewController& shelf, const ZEQNotification&) { shelf.statusReaction(); });
-    m_didUpdateDownloadableResourcesObserver =
-        center.addObserverForName(ZEQDeckManagerDidUpdateDownloadableResourcesNotification, manager, weak, status);
+    m_didUpdateDownloadableResourcesObserver = center.addObserverForName(ZEQDeckManagerDidUpdateDownloadableResourcesNotification, manager,
+                                                                         weak, status);
     m_lowDiskSpaceObserver = center.addObserverForName(ZEQDeckManagerDiskSpaceLowDidChangeNotification, manager, weak, status);
-    m_onlineConnectionAvailableObserver =
-        center.addObserverForName(ZEQDeckManagerOnlineConnectionAvailableDidChangeNotification, manager, weak, status);
+    m_onlineConnectionAvailableObserver = center.addObserverForName(ZEQDeckManagerOnlineConnectionAvailableDidChangeNotification, manager,
+                                                                    weak, status);
     m_decksWillLoadObserver = on(ZEQDeckManagerWillLoadOwnedDecksNotification, nullptr, &ZEQDeckCollectionViewController::loadingReaction);
     m_decksDidLoadObserver = on(ZEQDeckManagerDidLoadOwnedDecksNotification, nullptr, &ZEQDeckCollectionViewController::loadingReaction);
-    m_decksButtonDidUpdateObserver =
-        center.addObserverForName(ZEQDeckManagerNewDecksButtonImageDidUpdateNotification, nullptr, weak,
-                                  ui::weakCall(weak, [](ZEQDeckCollectionViewController& shelf, const ZEQNotification&) {
-                                      if (!shelf.m_collectionView)
-                                          return;
-                                      auto cell = shelf.m_collectionView->cellForItemAtIndexPath(IndexPath::forItem(0, ZEQDeckCollectionSectionTop));
-                                      if (auto top = std::dynamic_pointer_cast<ZEQTopCell>(cell))
-                                          top->deckButtonImageView().setImage(shelf.decksButtonImage());
-                                  }));
-    m_shouldShowCreditsObserver =
-        center.addObserver(ui::sharedFrom(this), &ZEQDeckCollectionViewController::shouldShowCredits, ZEQDeckShouldShowCreditsNotification, nullptr);
-    m_shouldShowLegalsObserver =
-        center.addObserver(ui::sharedFrom(this), &ZEQDeckCollectionViewController::shouldShowLegals, ZEQDeckShouldShowLegalsNotification, nullptr);
+    m_decksButtonDidUpdateObserver = center.addObserverForName(
+        ZEQDeckManagerNewDecksButtonImageDidUpdateNotification, nullptr, weak,
+        ui::weakCall(weak, [](ZEQDeckCollectionViewController& shelf, const ZEQNotification&) {
+            if (!shelf.m_collectionView)
+                return;
+            auto cell = shelf.m_collectionView->cellForItemAtIndexPath(IndexPath::forItem(0, ZEQDeckCollectionSectionTop));
+            if (auto top = std::dynamic_pointer_cast<ZEQTopCell>(cell))
+                top->deckButtonImageView().setImage(shelf.decksButtonImage());
+        }));
+    m_shouldShowCreditsObserver = center.addObserver(ui::sharedFrom(this), &ZEQDeckCollectionViewController::shouldShowCredits,
+                                                     ZEQDeckShouldShowCreditsNotification, nullptr);
+    m_shouldShowLegalsObserver = center.addObserver(ui::sharedFrom(this), &ZEQDeckCollectionViewController::shouldShowLegals,
+                                                    ZEQDeckShouldShowLegalsNotification, nullptr);
 
     ZEQDeckArray owned;
     ZEQDeckArray obtainable;
@@ -123,10 +124,10 @@ void ZEQDeckCollectionViewController::registerForNotifications()
 
 void ZEQDeckCollectionViewController::unregisterForNotifications()
 {
-    for (ZEQObserverToken* token :
-         {&m_deckChangedObserver, &m_decksChangedObserver, &m_willUpdateDownloadableResourcesObserver, &m_didUpdateDownloadableResourcesObserver,
-          &m_lowDiskSpaceObserver, &m_onlineConnectionAvailableObserver, &m_decksWillLoadObserver, &m_decksDidLoadObserver,
-          &m_decksButtonDidUpdateObserver, &m_shouldShowCreditsObserver, &m_shouldShowLegalsObserver}) {
+    for (ZEQObserverToken* token : {&m_deckChangedObserver, &m_decksChangedObserver, &m_willUpdateDownloadableResourcesObserver,
+                                    &m_didUpdateDownloadableResourcesObserver, &m_lowDiskSpaceObserver,
+                                    &m_onlineConnectionAvailableObserver, &m_decksWillLoadObserver, &m_decksDidLoadObserver,
+                                    &m_decksButtonDidUpdateObserver, &m_shouldShowCreditsObserver, &m_shouldShowLegalsObserver}) {
         if (*token)
             (*token)->remove();
         token->reset();
@@ -194,22 +195,25 @@ long ZEQDeckCollectionViewController::collectionViewNumberOfItemsInSection(ui::C
     }
 }
 
-std::shared_ptr<ui::CollectionViewCell> ZEQDeckCollectionViewController::collectionViewCellForItemAtIndexPath(ui::CollectionView& collectionView,
-                                                                                                            const IndexPath& indexPath)
+std::shared_ptr<ui::CollectionViewCell> ZEQDeckCollectionViewController::collectionViewCellForItemAtIndexPath(
+    ui::CollectionView& collectionView, const IndexPath& indexPath)
 {
     if (indexPath.section == ZEQDeckCollectionSectionTop) {
-        auto cell = collectionView.dequeueReusableCellWithReuseIdentifier(UICollectionViewCell::defaultReuseIdentifier<ZEQTopCell>(), indexPath);
+        auto cell = collectionView.dequeueReusableCellWithReuseIdentifier(UICollectionViewCell::defaultReuseIdentifier<ZEQTopCell>(),
+                                                                          indexPath);
         if (auto top = std::dynamic_pointer_cast<ZEQTopCell>(cell))
             top->deckButtonImageView().setImage(decksButtonImage());
         return cell;
     }
     if (indexPath.section == ZEQDeckCollectionSectionStatus) {
-        auto cell = collectionView.dequeueReusableCellWithReuseIdentifier(UICollectionViewCell::defaultReuseIdentifier<ZEQStatusCell>(), indexPath);
+        auto cell = collectionView.dequeueReusableCellWithReuseIdentifier(UICollectionViewCell::defaultReuseIdentifier<ZEQStatusCell>(),
+                                                                          indexPath);
         if (auto status = std::dynamic_pointer_cast<ZEQStatusCell>(cell))
             updateStatusCell(*status);
         return cell;
     }
-    auto cell = std::dynamic_pointer_cast<ZEQDeckCell>(collectionView.dequeueReusableCellWithReuseIdentifier(deckCellIdentifier(), indexPath));
+    auto cell = std::dynamic_pointer_cast<ZEQDeckCell>(
+        collectionView.dequeueReusableCellWithReuseIdentifier(deckCellIdentifier(), indexPath));
     if (!cell)
         return nullptr;
     const bool owned = indexPath.section == ZEQDeckCollectionSectionOwned;
@@ -238,7 +242,7 @@ std::shared_ptr<ui::CollectionViewCell> ZEQDeckCollectionViewController::collect
 // --- For the transitions ---
 
 std::shared_ptr<ZEQDeckCell> ZEQDeckCollectionViewController::collectionViewVisibleCellForDeck(ui::CollectionView& collectionView,
-                                                                                              const std::shared_ptr<ZEQDeck>& deck)
+                                                                                               const std::shared_ptr<ZEQDeck>& deck)
 {
     if (!deck)
         return nullptr;
@@ -250,7 +254,8 @@ std::shared_ptr<ZEQDeckCell> ZEQDeckCollectionViewController::collectionViewVisi
     return nullptr;
 }
 
-ui::Rect ZEQDeckCollectionViewController::collectionViewFrameForDeck(ui::CollectionView& collectionView, const std::shared_ptr<ZEQDeck>& deck)
+ui::Rect ZEQDeckCollectionViewController::collectionViewFrameForDeck(ui::CollectionView& collectionView,
+                                                                     const std::shared_ptr<ZEQDeck>& deck)
 {
     auto indexPath = indexPathForDeck(deck);
     if (!indexPath)
@@ -294,8 +299,8 @@ void ZEQDeckCollectionViewController::removeIndexPathForCellsToHide(const IndexP
 
 // --- Items ---
 
-std::shared_ptr<ZEQDeckCollectionViewItem> ZEQDeckCollectionViewController::itemForDeckIdentifier(const std::string& deckIdentifier,
-                                                                                                 const ZEQDeckCollectionViewItemArray& items)
+std::shared_ptr<ZEQDeckCollectionViewItem> ZEQDeckCollectionViewController::itemForDeckIdentifier(
+    const std::string& deckIdentifier, const ZEQDeckCollectionViewItemArray& items)
 {
     // An exact comparison: characters such as "*" and "?" in an identifier are plain characters.
     for (auto it = items.rbegin(); it != items.rend(); ++it) {

@@ -89,17 +89,16 @@ void fly(const std::shared_ptr<Opening>& opening, ui::View& shelfView, ui::View&
     // opening be over first, the deck screen's own background takes it.
     o.backdrop = ZEQTransitionSupport::backdropView(ZEQImage(), container.bounds(), 0);
     container.addSubview(o.backdrop);
-    ZEQTransitionSupport::blurBackdropInBackground(
-        shelfView, [weakBackdrop = std::weak_ptr<ui::ImageView>(o.backdrop), weakScreen = o.deckScreen,
-                     readScreen = o.readScreen](ZEQImage blurred) {
-            if (auto backdrop = weakBackdrop.lock(); backdrop && backdrop->superview())
-                backdrop->setImage(blurred);
-            else
-                giveBlurToDeckScreen(readScreen, weakScreen, blurred);
-        });
+    ZEQTransitionSupport::blurBackdropInBackground(shelfView, [weakBackdrop = std::weak_ptr<ui::ImageView>(o.backdrop),
+                                                               weakScreen = o.deckScreen, readScreen = o.readScreen](ZEQImage blurred) {
+        if (auto backdrop = weakBackdrop.lock(); backdrop && backdrop->superview())
+            backdrop->setImage(blurred);
+        else
+            giveBlurToDeckScreen(readScreen, weakScreen, blurred);
+    });
 
-    const ui::BezierPath path =
-        ZEQTransitionSupport::flightPath(o.start, o.end, ZEQTransitionSupport::openControlOffset(o.start, container.bounds().midX()));
+    const ui::BezierPath path = ZEQTransitionSupport::flightPath(
+        o.start, o.end, ZEQTransitionSupport::openControlOffset(o.start, container.bounds().midX()));
     ZEQTransitionSupport::flyAlongPath(o.cover->layer(), path, o.end, ZEQDeckCollectionToDeckTransition::kFlightSeconds,
                                        ZEQDeckCollectionToDeckTransition::kPositionAnimationKey);
     ZEQTransitionSupport::flyAlongPath(o.shadow->layer(), path, o.end, ZEQDeckCollectionToDeckTransition::kFlightSeconds,
@@ -196,18 +195,19 @@ void ZEQDeckCollectionToDeckTransition::animateTransition(const std::shared_ptr<
 
     std::weak_ptr<ui::View> weakShelfView = shelf->viewPointer();
     std::weak_ptr<ui::View> weakContainer = container.shared_from_this();
-    parts->deck->loadPreferredCoverImageWithCompletionHandler([opening, weakShelfView, weakContainer](ZEQImage image, std::optional<ZEQError>) {
-        auto& o = *opening;
-        auto shelfView = weakShelfView.lock();
-        auto container = weakContainer.lock();
-        if (o.run->isCompleted())
-            return;
-        if (!shelfView || !container) {
-            finish(opening);
-            return;
-        }
-        if (!image.isNull())
-            o.cover->setImage(image);
-        fly(opening, *shelfView, *container);
-    });
+    parts->deck->loadPreferredCoverImageWithCompletionHandler(
+        [opening, weakShelfView, weakContainer](ZEQImage image, std::optional<ZEQError>) {
+            auto& o = *opening;
+            auto shelfView = weakShelfView.lock();
+            auto container = weakContainer.lock();
+            if (o.run->isCompleted())
+                return;
+            if (!shelfView || !container) {
+                finish(opening);
+                return;
+            }
+            if (!image.isNull())
+                o.cover->setImage(image);
+            fly(opening, *shelfView, *container);
+        });
 }

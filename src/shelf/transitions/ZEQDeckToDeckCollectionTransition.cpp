@@ -103,8 +103,9 @@ void turnInCover(const std::shared_ptr<Closing>& closing, std::function<void(boo
     auto& c = *closing;
     c.container->addSubview(c.cover);
     c.cover->layer().setTransform(ZEQTransitionSupport::quarterTurnFlip(-c.angle));
-    ui::View::animate(Transition::kFlipSeconds, 0, ui::CurveEaseOut, [&] { c.cover->layer().setTransform(ui::Transform3D::identity()); },
-                      std::move(then));
+    ui::View::animate(
+        Transition::kFlipSeconds, 0, ui::CurveEaseOut, [&] { c.cover->layer().setTransform(ui::Transform3D::identity()); },
+        std::move(then));
 }
 
 // Way A: only the blurred shelf fades, under the deck screen.
@@ -125,7 +126,8 @@ void closeAtOnce(const std::shared_ptr<Closing>& closing, ZEQDeckTransitionScree
         c.cell->previewImageView().setAlpha(1);
     }
     c.run->onFinish(cleanUpOf(closing));
-    ui::View::animate(Transition::kFadeSeconds, [&] { c.backdrop->setAlpha(0); }, [closing](bool) { closing->run->complete(); });
+    ui::View::animate(
+        Transition::kFadeSeconds, [&] { c.backdrop->setAlpha(0); }, [closing](bool) { closing->run->complete(); });
 }
 
 // Way B: the cell is on screen.
@@ -142,7 +144,8 @@ void closeIntoVisibleCell(const std::shared_ptr<Closing>& closing, const ZEQImag
     c.run->onFinish(cleanUpOf(closing));
     ZEQInterfaceSounds::playSoundForKey("ShortcutsUp");
     ui::View::animate(
-        Transition::kFlipSeconds, 0, ui::CurveEaseIn, [&] { c.deckView->layer().setTransform(ZEQTransitionSupport::quarterTurnFlip(c.angle)); },
+        Transition::kFlipSeconds, 0, ui::CurveEaseIn,
+        [&] { c.deckView->layer().setTransform(ZEQTransitionSupport::quarterTurnFlip(c.angle)); },
         [closing, end, endFrame](bool turned) {
             auto& c = *closing;
             if (c.run->isCompleted())
@@ -188,8 +191,7 @@ void flyToScrolledCell(const std::shared_ptr<Closing>& closing)
         const ui::Rect coverFrame = sample->previewImageView().frame();
         c.rect = {c.rect.minX() + coverFrame.minX(), c.rect.minY() + coverFrame.minY(), coverFrame.width(), coverFrame.height()};
     }
-    const double margin =
-        Transition::scrollMargin(c.rect.minY(), c.rect.maxY(), collection.contentOffset().y, collection.frame().height());
+    const double margin = Transition::scrollMargin(c.rect.minY(), c.rect.maxY(), collection.contentOffset().y, collection.frame().height());
     ui::View::animate(
         Transition::kFlightSeconds,
         [&] {
@@ -311,24 +313,24 @@ void ZEQDeckToDeckCollectionTransition::animateTransition(const std::shared_ptr<
     c.indexPath = *indexPath;
     c.angle = ZEQTransitionSupport::closeFlipAngle(indexPath->item);
     std::weak_ptr<ui::ViewController> weakScreen = deckScreen;
-    parts->deck->loadPreferredCoverImageWithCompletionHandler([closing, cell, weakScreen, readScreen = screenReader()](ZEQImage image,
-                                                                                                                   std::optional<ZEQError>) {
-        auto& c = *closing;
-        if (c.run->isCompleted())
-            return;
-        auto screen = weakScreen.lock();
-        auto parts = screen ? readScreen(*screen) : std::nullopt;
-        if (!parts) {
-            c.run->onFinish(cleanUpOf(closing));
-            c.container->addSubview(c.shelf->viewPointer());
-            c.run->complete();
-            return;
-        }
-        if (cell) {
-            c.cell = cell;
-            closeIntoVisibleCell(closing, image, *parts);
-        } else {
-            closeIntoHiddenCell(closing, image, *parts);
-        }
-    });
+    parts->deck->loadPreferredCoverImageWithCompletionHandler(
+        [closing, cell, weakScreen, readScreen = screenReader()](ZEQImage image, std::optional<ZEQError>) {
+            auto& c = *closing;
+            if (c.run->isCompleted())
+                return;
+            auto screen = weakScreen.lock();
+            auto parts = screen ? readScreen(*screen) : std::nullopt;
+            if (!parts) {
+                c.run->onFinish(cleanUpOf(closing));
+                c.container->addSubview(c.shelf->viewPointer());
+                c.run->complete();
+                return;
+            }
+            if (cell) {
+                c.cell = cell;
+                closeIntoVisibleCell(closing, image, *parts);
+            } else {
+                closeIntoHiddenCell(closing, image, *parts);
+            }
+        });
 }

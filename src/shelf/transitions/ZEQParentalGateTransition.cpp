@@ -27,7 +27,8 @@ ZEQParentalGateTransition::Poses ZEQParentalGateTransition::posesFor(double scre
 {
     const bool small = screenHeight == kSmallScreenHeight;
     Poses poses;
-    poses.contentStart = small ? ui::AffineTransform::makeScale(0.4, 0.4).translated(0, -90) : ui::AffineTransform::makeScale(0.7, 0.7).translated(0, -12);
+    poses.contentStart = small ? ui::AffineTransform::makeScale(0.4, 0.4).translated(0, -90)
+                               : ui::AffineTransform::makeScale(0.7, 0.7).translated(0, -12);
     if (hasTopSafeAreaInset)
         poses.contentSprung = ui::AffineTransform::makeScale(0.9, 0.9).translated(0, 20);
     else if (small)
@@ -41,7 +42,7 @@ ZEQParentalGateTransition::Poses ZEQParentalGateTransition::posesFor(double scre
 void ZEQParentalGateTransition::animateTransition(const std::shared_ptr<ui::ContextTransitioning>& context)
 {
     auto gate = std::dynamic_pointer_cast<ZEQParentalGateViewController>(m_animateForward ? context->toViewController()
-                                                                                       : context->fromViewController());
+                                                                                          : context->fromViewController());
     if (!gate)
         gate = ZEQParentalGateViewController::shared();
     m_gate = gate;

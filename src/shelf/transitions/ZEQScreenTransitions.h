@@ -13,5 +13,5 @@ public:
     static void install();
 
     std::shared_ptr<ui::AnimatedTransitioning> animatorForOperation(ui::NavigationOperation operation, ui::ViewController& from,
-                                                                   ui::ViewController& to) override;
+                                                                    ui::ViewController& to) override;
 };

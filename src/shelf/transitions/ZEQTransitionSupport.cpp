@@ -183,7 +183,8 @@ void plainFade(const std::shared_ptr<ui::ContextTransitioning>& context)
     else
         container.addSubview(toView);
     run->onFinish([toView] { toView->setAlpha(1); });
-    ui::View::animate(kPlainFadeSeconds, [toView] { toView->setAlpha(1); }, [run](bool) { run->complete(); });
+    ui::View::animate(
+        kPlainFadeSeconds, [toView] { toView->setAlpha(1); }, [run](bool) { run->complete(); });
 }
 
 } // namespace ZEQTransitionSupport

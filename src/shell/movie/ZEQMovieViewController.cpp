@@ -42,8 +42,8 @@ void ZEQMovieViewController::initWithCoder()
                                             ui::Application::WillResignActiveNotification, nullptr);
     m_activeObserver = center.addObserver(self, &ZEQMovieViewController::applicationDidBecomeActive,
                                           ui::Application::DidBecomeActiveNotification, nullptr);
-    m_audioRouteObserver = center.addObserver(self, &ZEQMovieViewController::audioRouteDidChange,
-                                              ZEQAudioSessionRouteChangeNotification, nullptr);
+    m_audioRouteObserver = center.addObserver(self, &ZEQMovieViewController::audioRouteDidChange, ZEQAudioSessionRouteChangeNotification,
+                                              nullptr);
 }
 
 void ZEQMovieViewController::viewDidLoad()
@@ -163,8 +163,7 @@ void ZEQMovieViewController::audioRouteDidChange(const ZEQNotification&)
 void ZEQMovieViewController::viewDidAppear(bool)
 {
     const bool introShown = ZEQUserDefaults::standardUserDefaults().boolForKey(kDidAutoShowIntroViewKey);
-    ZEQAudioSession::sharedInstance().setCategory(introShown ? ZEQAudioSessionCategoryPlayback
-                                                             : ZEQAudioSessionCategorySoloAmbient);
+    ZEQAudioSession::sharedInstance().setCategory(introShown ? ZEQAudioSessionCategoryPlayback : ZEQAudioSessionCategorySoloAmbient);
 }
 
 void ZEQMovieViewController::viewWillDisappear(bool)

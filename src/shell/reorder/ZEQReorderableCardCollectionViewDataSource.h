@@ -7,10 +7,7 @@
 class ZEQReorderableCardCollectionViewDataSource : public ui::CollectionViewDataSource {
 public:
     // May this item be picked up.
-    virtual bool collectionViewCanMoveItemAtIndexPath(ui::CollectionView& collectionView, const ui::IndexPath& indexPath)
-    {
-        return true;
-    }
+    virtual bool collectionViewCanMoveItemAtIndexPath(ui::CollectionView& collectionView, const ui::IndexPath& indexPath) { return true; }
     // May the lifted item move to this place.
     virtual bool collectionViewItemAtIndexPathCanMoveToIndexPath(ui::CollectionView& collectionView, const ui::IndexPath& fromIndexPath,
                                                                  const ui::IndexPath& toIndexPath)

@@ -126,7 +126,7 @@ bool ZEQReorderableLayoutSupport::gestureRecognizerShouldBegin(ui::GestureRecogn
 }
 
 bool ZEQReorderableLayoutSupport::gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(ui::GestureRecognizer& recognizer,
-                                                                                                       ui::GestureRecognizer& other)
+                                                                                                      ui::GestureRecognizer& other)
 {
     if (&recognizer == m_longPress.get())
         return &other == m_pan.get();
@@ -167,7 +167,8 @@ void ZEQReorderableLayoutSupport::pickUp(ui::LongPressGestureRecognizer& recogni
         listener->collectionViewLayoutWillBeginDraggingItemAtIndexPath(*view, m_layout, *indexPath);
 
     auto cell = view->cellForItemAtIndexPath(*indexPath);
-    ui::Rect frame = cell ? cell->frame() : view->layoutAttributesForItemAtIndexPath(*indexPath).value_or(ui::CollectionViewLayoutAttributes{}).frame;
+    ui::Rect frame = cell ? cell->frame()
+                          : view->layoutAttributesForItemAtIndexPath(*indexPath).value_or(ui::CollectionViewLayoutAttributes{}).frame;
     m_currentView = std::make_shared<ui::View>(frame);
     std::shared_ptr<ui::View> highlightedCopy;
     if (cell) {
@@ -271,7 +272,8 @@ void ZEQReorderableLayoutSupport::handlePanGesture(ui::PanGestureRecognizer& rec
         if (!view || !m_currentView)
             return;
         m_panTranslationInCollectionView = recognizer.translationInView(view);
-        Point center{m_currentViewCenter.x + m_panTranslationInCollectionView.x, m_currentViewCenter.y + m_panTranslationInCollectionView.y};
+        Point center{m_currentViewCenter.x + m_panTranslationInCollectionView.x,
+                     m_currentViewCenter.y + m_panTranslationInCollectionView.y};
         m_currentView->setCenter(center);
         invalidateLayoutIfNecessary();
 
@@ -390,16 +392,16 @@ void ZEQReorderableLayoutSupport::handleScroll(ui::DisplayLink& displayLink)
     };
     Point translation;
     if (direction == ZEQScrollingDirectionUp || direction == ZEQScrollingDirectionDown)
-        translation.y = step(direction == ZEQScrollingDirectionDown, contentOffset.y, contentSize.height, frameSize.height, contentInset.top,
-                             contentInset.bottom);
+        translation.y = step(direction == ZEQScrollingDirectionDown, contentOffset.y, contentSize.height, frameSize.height,
+                             contentInset.top, contentInset.bottom);
     else
-        translation.x = step(direction == ZEQScrollingDirectionRight, contentOffset.x, contentSize.width, frameSize.width, contentInset.left,
-                             contentInset.right);
+        translation.x = step(direction == ZEQScrollingDirectionRight, contentOffset.x, contentSize.width, frameSize.width,
+                             contentInset.left, contentInset.right);
     // The floating copy stays under the pointer while the list moves under it; reordering waits
     // for the next movement of the pointer.
     m_currentViewCenter = {m_currentViewCenter.x + translation.x, m_currentViewCenter.y + translation.y};
     if (m_currentView)
-        m_currentView->setCenter({m_currentViewCenter.x + m_panTranslationInCollectionView.x,
-                                  m_currentViewCenter.y + m_panTranslationInCollectionView.y});
+        m_currentView->setCenter(
+            {m_currentViewCenter.x + m_panTranslationInCollectionView.x, m_currentViewCenter.y + m_panTranslationInCollectionView.y});
     view->setContentOffset({contentOffset.x + translation.x, contentOffset.y + translation.y});
 }

@@ -70,7 +70,7 @@ public:
 
     bool gestureRecognizerShouldBegin(ui::GestureRecognizer& recognizer) override;
     bool gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(ui::GestureRecognizer& recognizer,
-                                                                              ui::GestureRecognizer& other) override;
+                                                                             ui::GestureRecognizer& other) override;
 
 protected:
     // `layout` is the object that derives from this class; `liftedAlpha` the floating copy's

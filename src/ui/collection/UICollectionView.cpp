@@ -90,8 +90,8 @@ std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCellWithReuse
         cell = it->second();
     }
     if (!cell) {
-        ZEQLogf("%s - Error: no cell class registered for the reuse identifier \"%s\" (item %ld - section %ld)",
-                ZEQ_FUNCTION_NAME.c_str(), identifier.c_str(), indexPath.item, indexPath.section);
+        ZEQLogf("%s - Error: no cell class registered for the reuse identifier \"%s\" (item %ld - section %ld)", ZEQ_FUNCTION_NAME.c_str(),
+                identifier.c_str(), indexPath.item, indexPath.section);
         cell = std::make_shared<CollectionViewCell>();
     }
     cell->m_reuseIdentifier = identifier;
@@ -215,7 +215,8 @@ std::shared_ptr<CollectionReusableView> CollectionView::makeView(const Collectio
         auto source = m_dataSource.lock();
         std::shared_ptr<CollectionViewCell> cell = source ? source->collectionViewCellForItemAtIndexPath(*this, path) : nullptr;
         if (!cell) {
-            ZEQLogf("%s - Error: the data source gave no cell for item %ld - section %ld", ZEQ_FUNCTION_NAME.c_str(), path.item, path.section);
+            ZEQLogf("%s - Error: the data source gave no cell for item %ld - section %ld", ZEQ_FUNCTION_NAME.c_str(), path.item,
+                    path.section);
             cell = std::make_shared<CollectionViewCell>();
         }
         cell->setSelected(m_selected == path);
@@ -224,7 +225,8 @@ std::shared_ptr<CollectionReusableView> CollectionView::makeView(const Collectio
     }
     case ElementCategory::SupplementaryView: {
         auto source = m_dataSource.lock();
-        auto view = source ? source->collectionViewViewForSupplementaryElementOfKind(*this, attributes.representedElementKind, path) : nullptr;
+        auto view = source ? source->collectionViewViewForSupplementaryElementOfKind(*this, attributes.representedElementKind, path)
+                           : nullptr;
         return view ? view : std::make_shared<CollectionReusableView>();
     }
     case ElementCategory::DecorationView: {
@@ -295,7 +297,7 @@ void CollectionView::updateVisibleElements()
             continue;
         }
         auto view = makeView(*attributes);
-        const auto& wanted = *attributes;  // a structured binding cannot be captured by every compiler
+        const auto& wanted = *attributes; // a structured binding cannot be captured by every compiler
         View::performWithoutAnimation([&] { applyAttributes(*view, wanted); });
         m_visible.emplace(key, Element{view, *attributes});
     }
@@ -361,7 +363,8 @@ std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCe
     return std::nullopt;
 }
 
-std::shared_ptr<CollectionReusableView> CollectionView::visibleView(ElementCategory category, const std::string& kind, const IndexPath& indexPath)
+std::shared_ptr<CollectionReusableView> CollectionView::visibleView(ElementCategory category, const std::string& kind,
+                                                                    const IndexPath& indexPath)
 {
     layoutIfNeeded();
     auto it = m_visible.find({category, kind, indexPath});
@@ -498,9 +501,7 @@ void CollectionView::touchesBegan(const std::vector<Touch>& touches)
     cell->setHighlighted(true);
 }
 
-void CollectionView::touchesMoved(const std::vector<Touch>&)
-{
-}
+void CollectionView::touchesMoved(const std::vector<Touch>&) {}
 
 void CollectionView::touchesEnded(const std::vector<Touch>& touches)
 {

@@ -26,8 +26,8 @@ public:
     virtual std::shared_ptr<CollectionViewCell> collectionViewCellForItemAtIndexPath(CollectionView& collectionView,
                                                                                      const IndexPath& indexPath) = 0;
     virtual std::shared_ptr<CollectionReusableView> collectionViewViewForSupplementaryElementOfKind(CollectionView& collectionView,
-                                                                                                     const std::string& kind,
-                                                                                                     const IndexPath& indexPath)
+                                                                                                    const std::string& kind,
+                                                                                                    const IndexPath& indexPath)
     {
         return nullptr;
     }

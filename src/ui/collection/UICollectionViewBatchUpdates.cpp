@@ -19,12 +19,14 @@ void CollectionView::recordChanges(const std::function<void(CollectionViewBatchC
 
 void CollectionView::insertItemsAtIndexPaths(const std::vector<IndexPath>& indexPaths)
 {
-    recordChanges([&](CollectionViewBatchChanges& changes) { changes.inserts.insert(changes.inserts.end(), indexPaths.begin(), indexPaths.end()); });
+    recordChanges(
+        [&](CollectionViewBatchChanges& changes) { changes.inserts.insert(changes.inserts.end(), indexPaths.begin(), indexPaths.end()); });
 }
 
 void CollectionView::deleteItemsAtIndexPaths(const std::vector<IndexPath>& indexPaths)
 {
-    recordChanges([&](CollectionViewBatchChanges& changes) { changes.deletes.insert(changes.deletes.end(), indexPaths.begin(), indexPaths.end()); });
+    recordChanges(
+        [&](CollectionViewBatchChanges& changes) { changes.deletes.insert(changes.deletes.end(), indexPaths.begin(), indexPaths.end()); });
 }
 
 void CollectionView::moveItemAtIndexPath(const IndexPath& indexPath, const IndexPath& newIndexPath)
@@ -57,7 +59,8 @@ ZEQStatus CollectionView::performBatchUpdates(const std::function<void()>& updat
     const std::vector<long> after = countsFromDataSource();
     auto plan = CollectionViewUpdatePlan::make(before, after, changes);
     if (!plan) {
-        ZEQLogf("%s - Error: %s; reloading the collection view instead", ZEQ_FUNCTION_NAME.c_str(), plan.error().localizedDescription.c_str());
+        ZEQLogf("%s - Error: %s; reloading the collection view instead", ZEQ_FUNCTION_NAME.c_str(),
+                plan.error().localizedDescription.c_str());
         reloadData();
         if (completion)
             ZEQQueue::main().async([completion] { completion(false); });

@@ -24,7 +24,7 @@ public:
 private:
     friend class CollectionView;
     std::string m_reuseIdentifier;
-    std::string m_reuseKey;  // the pool it goes back to: category, kind and identifier
+    std::string m_reuseKey; // the pool it goes back to: category, kind and identifier
 };
 
 // The view of one item. Subclasses put what they show into `contentView`, which always fills the

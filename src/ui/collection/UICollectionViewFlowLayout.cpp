@@ -95,7 +95,8 @@ std::vector<CollectionViewLayout::Attributes> CollectionViewFlowLayout::layoutAt
     return result;
 }
 
-std::optional<CollectionViewLayout::Attributes> CollectionViewFlowLayout::layoutAttributesForItemAtIndexPath(const IndexPath& indexPath) const
+std::optional<CollectionViewLayout::Attributes> CollectionViewFlowLayout::layoutAttributesForItemAtIndexPath(
+    const IndexPath& indexPath) const
 {
     for (const auto& attributes : m_flowItems)
         if (attributes.indexPath == indexPath)
@@ -104,7 +105,7 @@ std::optional<CollectionViewLayout::Attributes> CollectionViewFlowLayout::layout
 }
 
 std::vector<CollectionViewLayout::Attributes> CollectionViewFlowLayout::storedAttributesInRect(const std::vector<Attributes>& stored,
-                                                                                             const Rect& rect) const
+                                                                                               const Rect& rect) const
 {
     std::vector<Attributes> result;
     for (const auto& entry : stored)
@@ -122,8 +123,8 @@ std::vector<CollectionViewLayout::Attributes> CollectionViewFlowLayout::storedAt
 }
 
 std::optional<CollectionViewLayout::Attributes> CollectionViewFlowLayout::storedAttributesForItem(const std::vector<Attributes>& stored,
-                                                                                                 const IndexPath& indexPath,
-                                                                                                 const std::string& operation) const
+                                                                                                  const IndexPath& indexPath,
+                                                                                                  const std::string& operation) const
 {
     for (const auto& entry : stored) {
         if (entry.representedElementCategory != ElementCategory::Cell || entry.indexPath != indexPath)

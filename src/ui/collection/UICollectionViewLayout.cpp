@@ -18,14 +18,14 @@ std::optional<CollectionViewLayout::Attributes> CollectionViewLayout::layoutAttr
     return std::nullopt;
 }
 
-std::optional<CollectionViewLayout::Attributes>
-CollectionViewLayout::layoutAttributesForSupplementaryViewOfKind(const std::string&, const IndexPath&) const
+std::optional<CollectionViewLayout::Attributes> CollectionViewLayout::layoutAttributesForSupplementaryViewOfKind(const std::string&,
+                                                                                                                 const IndexPath&) const
 {
     return std::nullopt;
 }
 
-std::optional<CollectionViewLayout::Attributes>
-CollectionViewLayout::layoutAttributesForDecorationViewOfKind(const std::string&, const IndexPath&) const
+std::optional<CollectionViewLayout::Attributes> CollectionViewLayout::layoutAttributesForDecorationViewOfKind(const std::string&,
+                                                                                                              const IndexPath&) const
 {
     return std::nullopt;
 }

@@ -38,10 +38,8 @@ public:
     virtual Size collectionViewContentSize() const { return {}; }
     virtual std::vector<Attributes> layoutAttributesForElementsInRect(const Rect& rect) const;
     virtual std::optional<Attributes> layoutAttributesForItemAtIndexPath(const IndexPath& indexPath) const;
-    virtual std::optional<Attributes> layoutAttributesForSupplementaryViewOfKind(const std::string& kind,
-                                                                                  const IndexPath& indexPath) const;
-    virtual std::optional<Attributes> layoutAttributesForDecorationViewOfKind(const std::string& kind,
-                                                                               const IndexPath& indexPath) const;
+    virtual std::optional<Attributes> layoutAttributesForSupplementaryViewOfKind(const std::string& kind, const IndexPath& indexPath) const;
+    virtual std::optional<Attributes> layoutAttributesForDecorationViewOfKind(const std::string& kind, const IndexPath& indexPath) const;
     // Whether scrolling to (or resizing to) the new bounds needs a new layout pass.
     virtual bool shouldInvalidateLayoutForBoundsChange(const Rect& newBounds) const;
 

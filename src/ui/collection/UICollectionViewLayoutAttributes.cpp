@@ -41,8 +41,8 @@ void CollectionViewLayoutAttributes::setSize(Size size)
 
 bool CollectionViewLayoutAttributes::isSameElement(const CollectionViewLayoutAttributes& other) const
 {
-    return representedElementCategory == other.representedElementCategory
-        && representedElementKind == other.representedElementKind && indexPath == other.indexPath;
+    return representedElementCategory == other.representedElementCategory && representedElementKind == other.representedElementKind
+           && indexPath == other.indexPath;
 }
 
 } // namespace ui

@@ -20,7 +20,7 @@ std::string describe(const IndexPath& path)
 bool within(const IndexPath& path, const std::vector<long>& counts)
 {
     return path.section >= 0 && path.section < static_cast<long>(counts.size()) && path.item >= 0
-        && path.item < counts[static_cast<std::size_t>(path.section)];
+           && path.item < counts[static_cast<std::size_t>(path.section)];
 }
 
 } // namespace
@@ -29,8 +29,8 @@ ZEQResult<CollectionViewUpdatePlan> CollectionViewUpdatePlan::make(const std::ve
                                                                    const CollectionViewBatchChanges& changes)
 {
     if (before.size() != after.size())
-        return invalidUpdate("the number of sections changed from " + std::to_string(before.size()) + " to "
-                             + std::to_string(after.size()) + " without sections being inserted or deleted");
+        return invalidUpdate("the number of sections changed from " + std::to_string(before.size()) + " to " + std::to_string(after.size())
+                             + " without sections being inserted or deleted");
 
     CollectionViewUpdatePlan plan;
     std::set<IndexPath> movedFrom;

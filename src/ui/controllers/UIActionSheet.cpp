@@ -33,7 +33,8 @@ void ActionSheet::showInView(View&)
         return;
     m_visible = true;
     g_shownSheets.push_back(shared_from_this());
-    detail::showAlertPanel({this, m_title, {}, m_buttons, m_cancelIndex, m_destructiveIndex, true, weakCall(this, &ActionSheet::tapButtonAtIndex)});
+    detail::showAlertPanel(
+        {this, m_title, {}, m_buttons, m_cancelIndex, m_destructiveIndex, true, weakCall(this, &ActionSheet::tapButtonAtIndex)});
 }
 
 void ActionSheet::tapButtonAtIndex(long buttonIndex)

@@ -94,7 +94,8 @@ std::shared_ptr<PanelView> buildPanel(const AlertPanel& panel, const Rect& canva
         view->addSubview(label);
         y += size.height + 6;
     };
-    addText(panel.title, panel.sheet ? Font::systemFont(13) : Font::boldSystemFont(17), panel.sheet ? ZEQColor::fromWhite(0.55) : ZEQColor::black());
+    addText(panel.title, panel.sheet ? Font::systemFont(13) : Font::boldSystemFont(17),
+            panel.sheet ? ZEQColor::fromWhite(0.55) : ZEQColor::black());
     addText(panel.message, Font::systemFont(13), ZEQColor::black());
     if (y > 0)
         y += 14;

@@ -35,7 +35,8 @@ Window* Application::keyWindow() const
     return detail::keyWindow();
 }
 
-bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate, const std::string& mainStoryboard, const ZEQDictionary& launchOptions)
+bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate, const std::string& mainStoryboard,
+                         const ZEQDictionary& launchOptions)
 {
     m_delegate = std::move(delegate);
     m_state = ApplicationState::Active;

@@ -137,9 +137,8 @@ void ImagePickerController::chooseFile()
     std::filesystem::create_directories(album, ignored);
     m_choosing = true;
     chooser(album, [weakSelf = weak_from_this()](std::optional<std::string> path) {
-        ZEQQueue::main().async(weakCall(weakSelf, [path = std::move(path)](ViewController& self) {
-            static_cast<ImagePickerController&>(self).fileChosen(path);
-        }));
+        ZEQQueue::main().async(weakCall(
+            weakSelf, [path = std::move(path)](ViewController& self) { static_cast<ImagePickerController&>(self).fileChosen(path); }));
     });
 }
 
@@ -151,8 +150,7 @@ std::string ImagePickerController::messageForRefusedFile(const std::string& path
         case ZEQImageErrorCodeUnknownFormat:
             return name + " is not a photo: only PNG and JPEG pictures can be used.";
         case ZEQImageErrorCodeTooLarge:
-            return name + " is too large to use: pick a picture of at most "
-                 + std::to_string(maximumPixels / 1'000'000) + " megapixels.";
+            return name + " is too large to use: pick a picture of at most " + std::to_string(maximumPixels / 1'000'000) + " megapixels.";
         case ZEQImageErrorCodeDamaged:
             return name + " is damaged or incomplete and cannot be read.";
         default:

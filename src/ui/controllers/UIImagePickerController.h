@@ -38,7 +38,7 @@ public:
     // Asks the user for a file in the folder and calls `answer` once on the main queue with its
     // path, or with none when the user cancelled. Tests install one that answers without a dialog.
     using FileChooser = std::function<void(const std::string& folder, std::function<void(std::optional<std::string> path)> answer)>;
-    static void setFileChooser(FileChooser chooser);  // an empty function restores the file dialog
+    static void setFileChooser(FileChooser chooser); // an empty function restores the file dialog
 
     static std::shared_ptr<ImagePickerController> make();
     ImagePickerController();

@@ -129,7 +129,8 @@ void NavigationController::pushViewController(std::shared_ptr<ViewController> co
     if (!controller)
         return;
     if (m_transitioning) {
-        m_waiting.push_back(weakCall(this, [controller, animated](NavigationController& self) { self.pushViewController(controller, animated); }));
+        m_waiting.push_back(
+            weakCall(this, [controller, animated](NavigationController& self) { self.pushViewController(controller, animated); }));
         return;
     }
     auto before = m_stack;
@@ -205,8 +206,9 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewCont
     return popped;
 }
 
-void NavigationController::transition(NavigationOperation operation, std::shared_ptr<ViewController> from, std::shared_ptr<ViewController> to,
-                                      std::vector<std::shared_ptr<ViewController>> stackBefore, bool animated)
+void NavigationController::transition(NavigationOperation operation, std::shared_ptr<ViewController> from,
+                                      std::shared_ptr<ViewController> to, std::vector<std::shared_ptr<ViewController>> stackBefore,
+                                      bool animated)
 {
     m_transitioning = true;
     auto delegate = m_delegate.lock();
@@ -220,9 +222,9 @@ void NavigationController::transition(NavigationOperation operation, std::shared
     from->beginAppearanceTransition(false, animated);
     to->beginAppearanceTransition(true, animated);
 
-    auto context = std::make_shared<Context>(sharedFrom(this), operation, from, to,
-                                             std::move(stackBefore), animated);
-    m_animator = animated && delegate ? delegate->navigationControllerAnimationControllerForOperation(*this, operation, *from, *to) : nullptr;
+    auto context = std::make_shared<Context>(sharedFrom(this), operation, from, to, std::move(stackBefore), animated);
+    m_animator = animated && delegate ? delegate->navigationControllerAnimationControllerForOperation(*this, operation, *from, *to)
+                                      : nullptr;
     if (m_animator) {
         auto animator = m_animator;
         animator->animateTransition(context);
@@ -251,17 +253,18 @@ void NavigationController::slide(const std::shared_ptr<ContextTransitioning>& co
         toView.setFrame(bounds.offsetBy(-width * 0.3, 0));
     }
     double fromShift = operation == NavigationOperation::Push ? -width * 0.3 : width;
-    View::animate(kSlideSeconds, 0, CurveEaseInOut,
-                  [&] {
-                      toView.setFrame(bounds);
-                      fromView.setFrame(bounds.offsetBy(fromShift, 0));
-                  },
-                  [context, from, bounds](bool) {
-                      // The slide always ends the transition, even when it was interrupted.
-                      if (from->isViewLoaded())
-                          from->view().setFrame(bounds);
-                      context->completeTransition(true);
-                  });
+    View::animate(
+        kSlideSeconds, 0, CurveEaseInOut,
+        [&] {
+            toView.setFrame(bounds);
+            fromView.setFrame(bounds.offsetBy(fromShift, 0));
+        },
+        [context, from, bounds](bool) {
+            // The slide always ends the transition, even when it was interrupted.
+            if (from->isViewLoaded())
+                from->view().setFrame(bounds);
+            context->completeTransition(true);
+        });
 }
 
 void NavigationController::finishTransition(Context& context, bool didComplete)

@@ -20,8 +20,10 @@ public:
     virtual void navigationControllerWillShowViewController(NavigationController& navigation, ViewController& controller, bool animated) {}
     virtual void navigationControllerDidShowViewController(NavigationController& navigation, ViewController& controller, bool animated) {}
     // The animator of a push or pop, or none for the platform's own slide.
-    virtual std::shared_ptr<AnimatedTransitioning> navigationControllerAnimationControllerForOperation(
-        NavigationController& navigation, NavigationOperation operation, ViewController& from, ViewController& to)
+    virtual std::shared_ptr<AnimatedTransitioning> navigationControllerAnimationControllerForOperation(NavigationController& navigation,
+                                                                                                       NavigationOperation operation,
+                                                                                                       ViewController& from,
+                                                                                                       ViewController& to)
     {
         return nullptr;
     }

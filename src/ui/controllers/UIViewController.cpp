@@ -101,8 +101,8 @@ void ViewController::endAppearanceTransition()
 void ViewController::forwardAppearance(ViewController& child, bool begin, bool appearing, bool animated)
 {
     // Only children whose views are inside their parent's take part in its appearance.
-    if (!child.isViewLoaded() || !child.m_parent || !child.m_parent->isViewLoaded() ||
-        !child.m_view->isDescendantOfView(child.m_parent->m_view.get()))
+    if (!child.isViewLoaded() || !child.m_parent || !child.m_parent->isViewLoaded()
+        || !child.m_view->isDescendantOfView(child.m_parent->m_view.get()))
         return;
     if (begin)
         child.beginAppearanceTransition(appearing, animated);
@@ -176,8 +176,8 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
     ViewController* host = presentationHost();
     Window* window = host->isViewLoaded() ? host->view().window() : nullptr;
     if (host->m_presented || !window) {
-        ZEQLog("Attempt to present a screen over one that " +
-               std::string(host->m_presented ? "already presents another" : "is not in a window") + "; nothing is shown.");
+        ZEQLog("Attempt to present a screen over one that "
+               + std::string(host->m_presented ? "already presents another" : "is not in a window") + "; nothing is shown.");
         return;
     }
     host->m_presented = controller;
@@ -186,7 +186,8 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
 
     unsigned mask = controller->supportedInterfaceOrientations();
     if (!(mask & OrientationMaskPortrait))
-        Screen::main().setOrientation(mask & OrientationMaskLandscapeRight ? InterfaceOrientation::LandscapeRight : InterfaceOrientation::LandscapeLeft);
+        Screen::main().setOrientation(mask & OrientationMaskLandscapeRight ? InterfaceOrientation::LandscapeRight
+                                                                           : InterfaceOrientation::LandscapeLeft);
 
     View& view = controller->view();
     Rect bounds = window->bounds();
@@ -202,11 +203,12 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
     }
     view.setFrame(bounds.offsetBy(0, bounds.height()));
     std::weak_ptr<ViewController> weakHost = host->weak_from_this();
-    View::animate(kModalSlideSeconds, 0, CurveEaseInOut, [&] { view.setFrame(bounds); },
-                  [weakHost, controller, completion = std::move(completion)](bool) mutable {
-                      if (auto strongHost = weakHost.lock())
-                          strongHost->finishPresentation(controller, std::move(completion));
-                  });
+    View::animate(
+        kModalSlideSeconds, 0, CurveEaseInOut, [&] { view.setFrame(bounds); },
+        [weakHost, controller, completion = std::move(completion)](bool) mutable {
+            if (auto strongHost = weakHost.lock())
+                strongHost->finishPresentation(controller, std::move(completion));
+        });
 }
 
 void ViewController::finishPresentation(const std::shared_ptr<ViewController>& presented, std::function<void()> completion)
@@ -253,11 +255,12 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
     View& view = presented->view();
     Rect end = window->bounds().offsetBy(0, window->bounds().height());
     std::weak_ptr<ViewController> weakHost = host->weak_from_this();
-    View::animate(kModalSlideSeconds, 0, CurveEaseInOut, [&] { view.setFrame(end); },
-                  [weakHost, presented, completion = std::move(completion)](bool) mutable {
-                      if (auto strongHost = weakHost.lock())
-                          strongHost->finishDismissal(presented, std::move(completion));
-                  });
+    View::animate(
+        kModalSlideSeconds, 0, CurveEaseInOut, [&] { view.setFrame(end); },
+        [weakHost, presented, completion = std::move(completion)](bool) mutable {
+            if (auto strongHost = weakHost.lock())
+                strongHost->finishDismissal(presented, std::move(completion));
+        });
 }
 
 void ViewController::finishDismissal(const std::shared_ptr<ViewController>& presented, std::function<void()> completion)

@@ -146,9 +146,9 @@ void Button::layoutSubviews()
     double total = imageSize.width + titleSize.width;
     double x = content.minX() + (content.width() - total) / 2;
     m_imageView->setFrame(Rect{x, content.midY() - imageSize.height / 2, imageSize.width, imageSize.height}.insetBy(m_imageInsets));
-    m_titleLabel->setFrame(
-        Rect{x + imageSize.width, content.minY(), image.isNull() ? content.width() - (x - content.minX()) * 2 : titleSize.width, content.height()}
-            .insetBy(m_titleInsets));
+    m_titleLabel->setFrame(Rect{x + imageSize.width, content.minY(),
+                                image.isNull() ? content.width() - (x - content.minX()) * 2 : titleSize.width, content.height()}
+                               .insetBy(m_titleInsets));
 }
 
 } // namespace ui

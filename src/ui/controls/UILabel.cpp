@@ -22,10 +22,10 @@ void Label::setText(std::string text)
 }
 
 #define ZEQ_LABEL_STYLE_SETTER(name, member, type) \
-    void Label::name(type value)                  \
-    {                                             \
-        m_style.member = value;                   \
-        setNeedsDisplay();                        \
+    void Label::name(type value)                   \
+    {                                              \
+        m_style.member = value;                    \
+        setNeedsDisplay();                         \
     }
 
 ZEQ_LABEL_STYLE_SETTER(setFont, font, const Font&)
@@ -77,7 +77,8 @@ TextStyle Label::effectiveStyle() const
             double factor = std::max(width / natural, m_minimumScaleFactor > 0 ? m_minimumScaleFactor : 0.0);
             // Shrinking the size by the ratio of widths is close; one more step makes sure it fits.
             Font font = m_style.font.withSize(std::floor(m_style.font.pointSize() * factor * 10) / 10);
-            if (detail::textWidthUpTo(m_text, font, width * 1.1 + 1) > width && font.pointSize() * 0.95 >= m_style.font.pointSize() * m_minimumScaleFactor)
+            if (detail::textWidthUpTo(m_text, font, width * 1.1 + 1) > width
+                && font.pointSize() * 0.95 >= m_style.font.pointSize() * m_minimumScaleFactor)
                 font = font.withSize(font.pointSize() * 0.95);
             style.font = font;
         }

@@ -111,9 +111,9 @@ public:
         if (m_wheelSettle)
             m_wheelSettle->cancel();
         m_wheelSettle = ZEQQueue::main().after(kWheelSettleSeconds, weakCall(weak_from_this(), [](View& view) {
-            auto& self = static_cast<Column&>(view);
-            self.settle(self.rowNearest(self.contentOffset().y));
-        }));
+                                                   auto& self = static_cast<Column&>(view);
+                                                   self.settle(self.rowNearest(self.contentOffset().y));
+                                               }));
     }
     void scrollViewDidEndDragging(ScrollView&, bool willDecelerate) override
     {

@@ -27,7 +27,8 @@ void ProgressView::setProgress(double progress, bool animated)
 {
     m_progress = std::clamp(progress, 0.0, 1.0);
     if (animated)
-        View::animate(kBarFillSeconds, 0, AllowUserInteraction | BeginFromCurrentState, [this] { m_fill->setFrame(fillFrame()); }, nullptr);
+        View::animate(
+            kBarFillSeconds, 0, AllowUserInteraction | BeginFromCurrentState, [this] { m_fill->setFrame(fillFrame()); }, nullptr);
     else
         setNeedsLayout();
 }

@@ -23,9 +23,9 @@ namespace ui {
 // counts as dropped.
 class VideoFrameSlot {
 public:
-    void publish(const ZEQVideoFrame& frame);  // any thread (YUV camera frames)
-    void publish(const ZEQImage& image);       // any thread (decoded movie frames, RGB)
-    void clear();                              // any thread: the view shows nothing after the next tick
+    void publish(const ZEQVideoFrame& frame); // any thread (YUV camera frames)
+    void publish(const ZEQImage& image);      // any thread (decoded movie frames, RGB)
+    void clear();                             // any thread: the view shows nothing after the next tick
     std::uint64_t publishedCount() const { return m_published.load(); }
     std::uint64_t droppedCount() const { return m_dropped.load(); }
     // Main thread: the view calls it; true when a new frame (or a clear) was taken since the last
@@ -39,7 +39,7 @@ private:
     ZEQVideoFrame m_frame;
     ZEQImage m_image;
     bool m_fresh = false;
-    bool m_freshIsFrame = false;  // whether the untaken entry is a picture (a clear is not one)
+    bool m_freshIsFrame = false; // whether the untaken entry is a picture (a clear is not one)
     std::atomic<std::uint64_t> m_published{0};
     std::atomic<std::uint64_t> m_dropped{0};
 };

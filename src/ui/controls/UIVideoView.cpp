@@ -63,7 +63,7 @@ public:
         const int x = static_cast<int>(std::floor(left + 1e-6));
         const int y = static_cast<int>(std::floor((visible.top() - content.top()) * ky + 1e-6));
         const ZEQPixelRegion source{x, y, static_cast<int>(std::ceil(right - 1e-6)) - x,
-                                  static_cast<int>(std::ceil((visible.bottom() - content.top()) * ky - 1e-6)) - y};
+                                    static_cast<int>(std::ceil((visible.bottom() - content.top()) * ky - 1e-6)) - y};
 
         // Moved and scaled only: converted to exactly the device pixels covered, and copied. Turned
         // or in perspective: converted to at most its own size, and drawn through the transform.
@@ -73,7 +73,8 @@ public:
         QRect pixels;
         QSize size;
         if (axisAligned) {
-            pixels = QRect(QPoint(qRound(device.left()), qRound(device.top())), QPoint(qRound(device.right()) - 1, qRound(device.bottom()) - 1));
+            pixels = QRect(QPoint(qRound(device.left()), qRound(device.top())),
+                           QPoint(qRound(device.right()) - 1, qRound(device.bottom()) - 1));
             size = pixels.size();
         } else {
             size = QSize(std::min(static_cast<int>(std::ceil(device.width())), source.width),

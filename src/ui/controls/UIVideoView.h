@@ -48,7 +48,7 @@ public:
     VideoGravity videoGravity() const { return m_gravity; }
     void setVideoGravity(VideoGravity gravity);
     bool isMirrored() const { return m_mirrored; }
-    void setMirrored(bool mirrored);  // flipped horizontally (front-camera preview)
+    void setMirrored(bool mirrored); // flipped horizontally (front-camera preview)
 
     // Frames taken while the view was in a visible window (each is drawn on that window's next
     // repaint), since creation.

@@ -25,8 +25,7 @@ bool isActive(GestureRecognizerState state)
 
 bool isFinished(GestureRecognizerState state)
 {
-    return state == GestureRecognizerState::Ended || state == GestureRecognizerState::Cancelled
-        || state == GestureRecognizerState::Failed;
+    return state == GestureRecognizerState::Ended || state == GestureRecognizerState::Cancelled || state == GestureRecognizerState::Failed;
 }
 
 } // namespace
@@ -76,7 +75,7 @@ public:
     {
         auto current = recognizer.m_state;
         const bool recognising = current == GestureRecognizerState::Possible
-            && (state == GestureRecognizerState::Began || state == GestureRecognizerState::Ended);
+                                 && (state == GestureRecognizerState::Began || state == GestureRecognizerState::Ended);
         if (recognising) {
             if (!isParticipant(recognizer))
                 return;

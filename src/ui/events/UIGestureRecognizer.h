@@ -24,12 +24,12 @@ struct GestureRecognizerList;
 int numberOfTouchesForModifiers(unsigned modifiers);
 
 enum class GestureRecognizerState {
-    Possible,   // nothing recognised yet (the state between gestures)
-    Began,      // a continuous gesture started
-    Changed,    // a continuous gesture moved on
-    Ended,      // a continuous gesture ended, or a discrete one was recognised
-    Cancelled,  // a continuous gesture was called off
-    Failed,     // the touches were not this gesture
+    Possible,  // nothing recognised yet (the state between gestures)
+    Began,     // a continuous gesture started
+    Changed,   // a continuous gesture moved on
+    Ended,     // a continuous gesture ended, or a discrete one was recognised
+    Cancelled, // a continuous gesture was called off
+    Failed,    // the touches were not this gesture
 };
 
 // What the owner of a recognizer may decide about it. Every operation is optional.
@@ -40,7 +40,7 @@ public:
     // Whether the two may recognise at the same time; asked of both recognizers' delegates, and
     // one YES is enough.
     virtual bool gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(GestureRecognizer& recognizer,
-                                                                                      GestureRecognizer& other)
+                                                                                     GestureRecognizer& other)
     {
         return false;
     }

@@ -20,11 +20,11 @@ void LongPressGestureRecognizer::touchesBegan(const std::vector<Touch>&)
     }
     cancelTimer();
     m_timer = ZEQQueue::main().after(m_minimumPressDuration, weakCall(weak_from_this(), [](GestureRecognizer& recognizer) {
-        auto& self = static_cast<LongPressGestureRecognizer&>(recognizer);
-        self.m_timer.reset();
-        if (self.state() == GestureRecognizerState::Possible && self.numberOfTouches() > 0)
-            self.setState(GestureRecognizerState::Began);
-    }));
+                                         auto& self = static_cast<LongPressGestureRecognizer&>(recognizer);
+                                         self.m_timer.reset();
+                                         if (self.state() == GestureRecognizerState::Possible && self.numberOfTouches() > 0)
+                                             self.setState(GestureRecognizerState::Began);
+                                     }));
 }
 
 void LongPressGestureRecognizer::touchesMoved(const std::vector<Touch>& touches)

@@ -38,7 +38,7 @@ protected:
 
 private:
     struct Sample {
-        Point location;  // window coordinates
+        Point location; // window coordinates
         double time;
     };
     void addSample(Point location);
@@ -46,8 +46,8 @@ private:
 
     int m_minimumTouches = 1;
     int m_maximumTouches = INT_MAX;
-    Point m_base;       // window point that translation is measured from
-    Point m_offset;     // translation set by `setTranslation`, in window coordinates
+    Point m_base;   // window point that translation is measured from
+    Point m_offset; // translation set by `setTranslation`, in window coordinates
     std::deque<Sample> m_samples;
 };
 

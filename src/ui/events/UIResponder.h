@@ -25,7 +25,7 @@ struct Touch {
     double timestamp = 0;
     unsigned modifiers = ModifierNone;
     Window* window = nullptr;
-    View* view = nullptr;  // the view the touch began in
+    View* view = nullptr; // the view the touch began in
 
     Point locationInView(const View* view) const;
     Point previousLocationInView(const View* view) const;
@@ -37,7 +37,7 @@ enum class Key { Other, Up, Down, Left, Right, Space, Return, Escape, Tab, Backs
 
 struct KeyEvent {
     Key key = Key::Other;
-    std::string text;  // the typed text (UTF-8), empty for keys that type nothing
+    std::string text; // the typed text (UTF-8), empty for keys that type nothing
     unsigned modifiers = ModifierNone;
 };
 

@@ -35,8 +35,8 @@ extern TurnedLayerDrawing g_turnedLayerDrawing;
 
 // Records the area the layer (and its sublayers painted in this pass) covered on the screen: the
 // given area, or without one its bounds, its shadow and the sublayers it does not clip.
-void recordPaintedArea(const Layer& layer, const LayerState& s, const QTransform& local, const QTransform& transform, LayerRenderCache& cache,
-                       const QRectF* area);
+void recordPaintedArea(const Layer& layer, const LayerState& s, const QTransform& local, const QTransform& transform,
+                       LayerRenderCache& cache, const QRectF* area);
 
 // The device pixels per point of a transform (the geometric mean of its axes).
 inline double deviceScale(const QTransform& t)

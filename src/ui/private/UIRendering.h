@@ -18,9 +18,9 @@ ZEQImage renderLayerImage(const Layer& layer, bool opaque, double scale);
 // of itself: the picture is made once at the device's scale and drawn through the projective
 // transform. While the subtree moves a cheaper filter is used, and at rest it is drawn exactly.
 enum class TurnedLayerDrawing {
-    PictureWhileMoving,  // the default
-    AlwaysPicture,       // every turned subtree, moving or not (tests of the picture path)
-    AlwaysExact,         // never a picture (comparisons)
+    PictureWhileMoving, // the default
+    AlwaysPicture,      // every turned subtree, moving or not (tests of the picture path)
+    AlwaysExact,        // never a picture (comparisons)
 };
 void setTurnedLayerDrawing(TurnedLayerDrawing drawing);
 TurnedLayerDrawing turnedLayerDrawing();

@@ -67,7 +67,7 @@ private:
 
     QFont m_font;
     QFontMetricsF m_metrics;
-    std::vector<float> m_advances;  // by code unit; negative until measured
+    std::vector<float> m_advances; // by code unit; negative until measured
     QHash<QString, double> m_shaped;
 };
 
@@ -130,11 +130,11 @@ private:
     struct Line {
         double top = 0;
         double height = 0;
-        double offset = 0;  // from the alignment
+        double offset = 0; // from the alignment
         BrokenLine range;
         std::uint32_t paragraph = 0;
         std::size_t startPosition = 0;
-        std::size_t endPosition = 0;  // of `range.to`
+        std::size_t endPosition = 0; // of `range.to`
     };
     std::size_t lineIndexOf(std::size_t position) const;
     // The caret stops of a line are its start, its end and the valid cursor positions between.

@@ -31,13 +31,12 @@ std::optional<AnimatableValue> combine(const AnimatableValue& a, double wa, cons
     }
     if (auto r = std::get_if<Rect>(&a)) {
         const auto& q = std::get<Rect>(b);
-        return Rect{r->origin.x * wa + q.origin.x * wb, r->origin.y * wa + q.origin.y * wb,
-                    r->size.width * wa + q.size.width * wb, r->size.height * wa + q.size.height * wb};
+        return Rect{r->origin.x * wa + q.origin.x * wb, r->origin.y * wa + q.origin.y * wb, r->size.width * wa + q.size.width * wb,
+                    r->size.height * wa + q.size.height * wb};
     }
     if (auto c = std::get_if<ZEQColor>(&a)) {
         const auto& q = std::get<ZEQColor>(b);
-        return ZEQColor{c->red * wa + q.red * wb, c->green * wa + q.green * wb, c->blue * wa + q.blue * wb,
-                        c->alpha * wa + q.alpha * wb};
+        return ZEQColor{c->red * wa + q.red * wb, c->green * wa + q.green * wb, c->blue * wa + q.blue * wb, c->alpha * wa + q.alpha * wb};
     }
     return std::nullopt;
 }

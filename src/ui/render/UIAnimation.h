@@ -36,7 +36,7 @@ public:
     // whole distance per second, stretched over `durationSeconds`.
     static MediaTimingFunction spring(double dampingRatio, double initialVelocity, double durationSeconds);
 
-    MediaTimingFunction() = default;  // linear
+    MediaTimingFunction() = default; // linear
     // Progress (usually 0...1; a spring overshoots) at time fraction t in 0...1.
     double evaluate(double t) const;
     bool isSpring() const { return m_spring; }
@@ -59,14 +59,14 @@ public:
     virtual std::unique_ptr<Animation> clone() const = 0;
 
     std::string keyPath;
-    double beginTime = 0;  // media time (seconds, `mediaTime()`); 0: the time it is added
+    double beginTime = 0; // media time (seconds, `mediaTime()`); 0: the time it is added
     double duration = 0.25;
-    double repeatCount = 0;  // 0 or 1: once
+    double repeatCount = 0; // 0 or 1: once
     bool autoreverses = false;
     FillMode fillMode = FillMode::Removed;
     bool removedOnCompletion = true;
-    bool additive = false;  // the value is added to the model value
-    MediaTimingFunction timingFunction;  // linear
+    bool additive = false;              // the value is added to the model value
+    MediaTimingFunction timingFunction; // linear
     // While it runs (its delay included), the layer's view takes no touches: the view animations
     // made without `AllowUserInteraction` set it.
     bool blocksUserInteraction = false;
@@ -106,8 +106,8 @@ public:
     std::vector<AnimatableValue> values;
     // Replaces `values` when set: each segment of the path is one step of the animation.
     std::optional<BezierPath> path;
-    std::vector<double> keyTimes;  // one per value (or path end point), 0...1, rising
-    std::vector<MediaTimingFunction> timingFunctions;  // one per step
+    std::vector<double> keyTimes;                     // one per value (or path end point), 0...1, rising
+    std::vector<MediaTimingFunction> timingFunctions; // one per step
     CalculationMode calculationMode = CalculationMode::Linear;
     // For the cubic mode: one per value, 0 when absent (Kochanek-Bartels splines).
     std::vector<double> tensionValues;

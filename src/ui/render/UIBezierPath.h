@@ -13,7 +13,7 @@ public:
     enum class ElementType { MoveTo, LineTo, QuadTo, CurveTo, Close };
     struct Element {
         ElementType type;
-        Point points[3];  // end point last; control points first
+        Point points[3]; // end point last; control points first
     };
 
     static BezierPath rect(const Rect& rect);
@@ -43,7 +43,7 @@ public:
         Point start;
         Point control1;
         Point control2;
-        Point end;  // cubic form; a line has its controls on its ends
+        Point end; // cubic form; a line has its controls on its ends
     };
     std::vector<Segment> segments() const;
 

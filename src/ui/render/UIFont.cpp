@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <sys/mman.h>
 
-
 namespace ui {
 
 namespace {
@@ -29,7 +28,7 @@ QString spacedFamily(const QString& family)
 }
 
 struct ParsedName {
-    QString family;  // empty: the default family
+    QString family; // empty: the default family
     QString style;
 };
 
@@ -142,7 +141,8 @@ QFont toQFont(const Font& font)
     ParsedName parsed = parse(font.name());
     QFont qfont;
     QStringList families;
-    for (const std::string& family : ZEQFonts::familiesWithFallback(parsed.family.isEmpty() ? ZEQFonts::kApplicationFontFamily : parsed.family.toStdString()))
+    for (const std::string& family :
+         ZEQFonts::familiesWithFallback(parsed.family.isEmpty() ? ZEQFonts::kApplicationFontFamily : parsed.family.toStdString()))
         families << QString::fromStdString(family);
     qfont.setFamilies(families);
     qfont.setPointSizeF(std::max(font.pointSize(), 0.5));
@@ -183,7 +183,8 @@ QImage allocatePixels(int pixelWidth, int pixelHeight)
     if (::posix_memalign(&memory, kHugePage, rounded) != 0)
         return QImage(width, height, QImage::Format_ARGB32_Premultiplied);
     ::madvise(memory, rounded, MADV_HUGEPAGE);
-    return QImage(static_cast<uchar*>(memory), width, height, stride, QImage::Format_ARGB32_Premultiplied, [](void* m) { std::free(m); }, memory);
+    return QImage(
+        static_cast<uchar*>(memory), width, height, stride, QImage::Format_ARGB32_Premultiplied, [](void* m) { std::free(m); }, memory);
 }
 
 QImage makeCanvas(int pixelWidth, int pixelHeight, bool opaque, bool lasting)

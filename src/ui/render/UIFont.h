@@ -28,7 +28,7 @@ public:
     bool isItalic() const;
 
     double ascender() const;
-    double descender() const;  // negative, below the baseline
+    double descender() const; // negative, below the baseline
     double lineHeight() const;
     // The size of the text laid out in lines no wider than `maxWidth` (words wrap), at most
     // `maxLines` lines (0: any number).

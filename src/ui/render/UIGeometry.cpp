@@ -57,8 +57,8 @@ AffineTransform AffineTransform::makeRotation(double radians)
 
 AffineTransform AffineTransform::concat(const AffineTransform& t) const
 {
-    return {a * t.a + b * t.c,        a * t.b + b * t.d,        c * t.a + d * t.c,
-            c * t.b + d * t.d,        tx * t.a + ty * t.c + t.tx, tx * t.b + ty * t.d + t.ty};
+    return {a * t.a + b * t.c, a * t.b + b * t.d,          c * t.a + d * t.c,
+            c * t.b + d * t.d, tx * t.a + ty * t.c + t.tx, tx * t.b + ty * t.d + t.ty};
 }
 
 AffineTransform AffineTransform::inverted() const
@@ -71,8 +71,8 @@ AffineTransform AffineTransform::inverted() const
 
 Rect AffineTransform::applyToRect(const Rect& r) const
 {
-    Point corners[4] = {apply(Point{r.minX(), r.minY()}), apply(Point{r.maxX(), r.minY()}),
-                        apply(Point{r.minX(), r.maxY()}), apply(Point{r.maxX(), r.maxY()})};
+    Point corners[4] = {apply(Point{r.minX(), r.minY()}), apply(Point{r.maxX(), r.minY()}), apply(Point{r.minX(), r.maxY()}),
+                        apply(Point{r.maxX(), r.maxY()})};
     double x0 = corners[0].x, x1 = corners[0].x, y0 = corners[0].y, y1 = corners[0].y;
     for (const auto& p : corners) {
         x0 = std::min(x0, p.x);
@@ -151,9 +151,9 @@ bool invert(const Matrix& m, Matrix* out)
 struct Decomposed {
     std::array<double, 3> translation{};
     std::array<double, 3> scale{1, 1, 1};
-    std::array<double, 3> skew{};  // xy, xz, yz
+    std::array<double, 3> skew{}; // xy, xz, yz
     std::array<double, 4> perspective{0, 0, 0, 1};
-    std::array<double, 4> quaternion{0, 0, 0, 1};  // x, y, z, w
+    std::array<double, 4> quaternion{0, 0, 0, 1}; // x, y, z, w
 };
 
 double dot3(const std::array<double, 3>& a, const std::array<double, 3>& b)

@@ -48,7 +48,7 @@ struct Rect {
     Rect offsetBy(double dx, double dy) const { return {origin.x + dx, origin.y + dy, size.width, size.height}; }
     Rect insetBy(double dx, double dy) const;
     Rect insetBy(const EdgeInsets& insets) const;
-    Rect intersection(const Rect& other) const;  // the zero rectangle when they do not meet
+    Rect intersection(const Rect& other) const; // the zero rectangle when they do not meet
     Rect unionWith(const Rect& other) const;
     bool intersects(const Rect& other) const { return !intersection(other).isEmpty(); }
     Rect integral() const;
@@ -69,11 +69,11 @@ struct AffineTransform {
     AffineTransform scaled(double sx, double sy) const { return makeScale(sx, sy).concat(*this); }
     AffineTransform rotated(double radians) const { return makeRotation(radians).concat(*this); }
     AffineTransform concat(const AffineTransform& then) const;
-    AffineTransform inverted() const;  // the receiver itself when it cannot be inverted
+    AffineTransform inverted() const; // the receiver itself when it cannot be inverted
     bool isIdentity() const { return *this == identity(); }
     Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     Size applyToSize(Size s) const { return {a * s.width + c * s.height, b * s.width + d * s.height}; }
-    Rect applyToRect(const Rect& r) const;  // the bounding box of the transformed rectangle
+    Rect applyToRect(const Rect& r) const; // the bounding box of the transformed rectangle
     constexpr bool operator==(const AffineTransform&) const = default;
 };
 
@@ -98,10 +98,7 @@ struct Transform3D {
 
     Transform3D translated(double tx, double ty, double tz) const { return makeTranslation(tx, ty, tz).concat(*this); }
     Transform3D scaled(double sx, double sy, double sz) const { return makeScale(sx, sy, sz).concat(*this); }
-    Transform3D rotated(double radians, double x, double y, double z) const
-    {
-        return makeRotation(radians, x, y, z).concat(*this);
-    }
+    Transform3D rotated(double radians, double x, double y, double z) const { return makeRotation(radians, x, y, z).concat(*this); }
     // The receiver applied first, then `then`.
     Transform3D concat(const Transform3D& then) const;
     bool isIdentity() const { return *this == identity(); }

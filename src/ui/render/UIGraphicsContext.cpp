@@ -146,7 +146,7 @@ struct UIGraphicsPlacedLine {
 struct UIGraphicsTextLines {
     std::vector<QString> paragraphs;
     std::vector<UIGraphicsPlacedLine> placed;
-    std::optional<UIGraphicsDrawnLine> last;  // the line that ends the text early, drawn instead of the rest
+    std::optional<UIGraphicsDrawnLine> last; // the line that ends the text early, drawn instead of the rest
 
     std::size_t count() const { return placed.size() + (last ? 1 : 0); }
 };
@@ -182,8 +182,8 @@ void splitTextParagraphs(const QString& all, std::vector<QString>& paragraphs)
 
 // The paragraphs wrapped to the width, up to the style's number of lines; the last line allowed
 // takes the rest of the text, elided when the style truncates.
-void layOutWrappedTextLines(const QString& all, const TextStyle& style, bool truncates, double width,
-                            detail::TextMeasurer& measurer, UIGraphicsTextLines& lines)
+void layOutWrappedTextLines(const QString& all, const TextStyle& style, bool truncates, double width, detail::TextMeasurer& measurer,
+                            UIGraphicsTextLines& lines)
 {
     splitTextParagraphs(all, lines.paragraphs);
     qsizetype paragraphStart = 0;
@@ -232,7 +232,8 @@ struct UIGraphicsTextPainting {
         painter.setPen(color);
         for (std::size_t i = firstVisible; i < endVisible; ++i) {
             const bool isLast = i == placed.size();
-            const QString text = isLast ? lines.last->text : placed[i].paragraph->mid(placed[i].range.from, placed[i].range.contentEnd - placed[i].range.from);
+            const QString text = isLast ? lines.last->text
+                                        : placed[i].paragraph->mid(placed[i].range.from, placed[i].range.contentEnd - placed[i].range.from);
             const double lineWidth = isLast ? lines.last->width : placed[i].range.width;
             double x = rect.minX();
             if (alignment == TextAlignment::Center)
@@ -263,8 +264,8 @@ void GraphicsContext::drawText(const std::string& text, const Rect& rect, const 
     const QFontMetricsF& metrics = measurer.metrics();
     const QString all = QString::fromStdString(text);
     const double lineHeight = metrics.lineSpacing();
-    const bool truncates = style.lineBreakMode == LineBreakMode::TruncateHead || style.lineBreakMode == LineBreakMode::TruncateTail ||
-                           style.lineBreakMode == LineBreakMode::TruncateMiddle;
+    const bool truncates = style.lineBreakMode == LineBreakMode::TruncateHead || style.lineBreakMode == LineBreakMode::TruncateTail
+                           || style.lineBreakMode == LineBreakMode::TruncateMiddle;
     // Only what can be seen is drawn: the text's rectangle within the painter's clip.
     QRectF visible = detail::toQRectF(rect);
     if (painter.hasClipping())
@@ -277,14 +278,17 @@ void GraphicsContext::drawText(const std::string& text, const Rect& rect, const 
         layOutWrappedTextLines(all, style, truncates, rect.width(), measurer, lines);
     const std::size_t count = lines.count();
     const double top = rect.minY() + (rect.height() - lineHeight * static_cast<double>(count)) / 2;
-    const auto firstVisible = static_cast<std::size_t>(std::clamp(std::floor((visible.top() - top) / lineHeight), 0.0, static_cast<double>(count)));
-    const auto endVisible = static_cast<std::size_t>(std::clamp(std::ceil((visible.bottom() - top) / lineHeight), 0.0, static_cast<double>(count)));
+    const auto firstVisible = static_cast<std::size_t>(
+        std::clamp(std::floor((visible.top() - top) / lineHeight), 0.0, static_cast<double>(count)));
+    const auto endVisible = static_cast<std::size_t>(
+        std::clamp(std::ceil((visible.bottom() - top) / lineHeight), 0.0, static_cast<double>(count)));
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(font);
-    const UIGraphicsTextPainting painting{painter, measurer, lines, rect, visible, style.alignment, top, lineHeight, firstVisible, endVisible};
+    const UIGraphicsTextPainting painting{painter,         measurer, lines,      rect,         visible,
+                                          style.alignment, top,      lineHeight, firstVisible, endVisible};
     if (style.shadowColor)
         painting.drawLines(style.shadowOffset.width, style.shadowOffset.height, detail::toQColor(*style.shadowColor));
     painting.drawLines(0, 0, detail::toQColor(style.color));

@@ -21,7 +21,7 @@ struct TextStyle {
     Font font;
     ZEQColor color = ZEQColor::black();
     TextAlignment alignment = TextAlignment::Left;
-    int numberOfLines = 1;  // 0: as many as needed
+    int numberOfLines = 1; // 0: as many as needed
     LineBreakMode lineBreakMode = LineBreakMode::TruncateTail;
     bool strikethrough = false;
     std::optional<ZEQColor> shadowColor;

@@ -32,7 +32,6 @@ Rect mapRect(const Rect& r, Map map)
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-
 // Whether the key path names where and how a layer is placed in its superlayer (not what it draws).
 bool isPlacementKeyPath(const std::string& keyPath)
 {
@@ -152,11 +151,11 @@ void Layer::moved()
 }
 
 #define ZEQ_LAYER_SETTER(name, member, key, type, notify) \
-    void Layer::name(type value)                           \
-    {                                                      \
-        willChange(key);                                   \
-        m_model.member = value;                            \
-        notify();                                          \
+    void Layer::name(type value)                          \
+    {                                                     \
+        willChange(key);                                  \
+        m_model.member = value;                           \
+        notify();                                         \
     }
 
 ZEQ_LAYER_SETTER(setPosition, position, "position", Point, moved)
@@ -517,7 +516,6 @@ Point Layer::convertPointFrom(Point p, const Layer* fromLayer) const
         p = fromSuper(l->m_model, p);
     return p;
 }
-
 
 Rect Layer::convertRect(const Rect& r, const Layer* toLayer) const
 {

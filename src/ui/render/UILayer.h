@@ -20,7 +20,20 @@ struct RenderAccess;
 }
 
 // How a layer's contents image fills its bounds.
-enum class ContentsGravity { Resize, ResizeAspect, ResizeAspectFill, Center, Top, Bottom, Left, Right, TopLeft, TopRight, BottomLeft, BottomRight };
+enum class ContentsGravity {
+    Resize,
+    ResizeAspect,
+    ResizeAspectFill,
+    Center,
+    Top,
+    Bottom,
+    Left,
+    Right,
+    TopLeft,
+    TopRight,
+    BottomLeft,
+    BottomRight
+};
 
 // Everything a layer draws with. The model state is what code sets and reads; the presentation
 // state is the model with the running animations applied, and is what is drawn.

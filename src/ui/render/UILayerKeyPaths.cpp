@@ -29,7 +29,9 @@ AffineParts affineParts(const Transform3D& t)
 
 Transform3D fromParts(const AffineParts& p)
 {
-    return Transform3D::makeScale(p.sx, p.sy, 1).concat(Transform3D::makeRotation(p.rotation, 0, 0, 1)).concat(Transform3D::makeTranslation(p.tx, p.ty, 0));
+    return Transform3D::makeScale(p.sx, p.sy, 1)
+        .concat(Transform3D::makeRotation(p.rotation, 0, 0, 1))
+        .concat(Transform3D::makeTranslation(p.tx, p.ty, 0));
 }
 
 // A key path that is a plain member (or a member of a member) of the state.
@@ -51,7 +53,8 @@ KeyPathAccess member(const char* keyPath, Member project)
 template <typename T, typename Part>
 KeyPathAccess transformPart(const char* keyPath, Part part)
 {
-    return {keyPath, [part](const LayerState& s) {
+    return {keyPath,
+            [part](const LayerState& s) {
                 AffineParts p = affineParts(s.transform);
                 return AnimatableValue(part(p));
             },
@@ -84,7 +87,8 @@ KeyPathAccess turnAbout(const char* keyPath, double x, double y)
 // One scale for both directions: reads as their mean.
 KeyPathAccess uniformScale(const char* keyPath)
 {
-    return {keyPath, [](const LayerState& s) {
+    return {keyPath,
+            [](const LayerState& s) {
                 AffineParts p = affineParts(s.transform);
                 return AnimatableValue((p.sx + p.sy) / 2);
             },

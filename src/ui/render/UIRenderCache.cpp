@@ -108,7 +108,8 @@ void drawStretchableCached(QPainter& painter, const ZEQImage& image, ZEQEdgeInse
             return;
         }
         // The key of a stretched picture: the pixels, the caps and the size.
-        const qint64 key = ZEQImageQt::toQImage(image).cacheKey() ^ (qHash(QString("%1|%2|%3|%4").arg(caps.top).arg(caps.left).arg(caps.bottom).arg(caps.right)) << 1);
+        const qint64 key = ZEQImageQt::toQImage(image).cacheKey()
+                           ^ (qHash(QString("%1|%2|%3|%4").arg(caps.top).arg(caps.left).arg(caps.bottom).arg(caps.right)) << 1);
         if (cache.contentsKey != key || cache.scaledContents.size() != size) {
             QImage stretched = makeCanvas(size.width(), size.height());
             QPainter p(&stretched);
@@ -153,7 +154,8 @@ void paintShadow(QPainter& painter, const LayerState& s, LayerRenderCache& cache
                       .arg(shape.elementCount())
                       .arg(toQColor(s.shadowColor.withAlphaComponent(s.shadowColor.alpha * s.shadowOpacity)).rgba());
     if (key != cache.shadowKey) {
-        QSize size(std::max(1, static_cast<int>(std::ceil(padded.width() * k))), std::max(1, static_cast<int>(std::ceil(padded.height() * k))));
+        QSize size(std::max(1, static_cast<int>(std::ceil(padded.width() * k))),
+                   std::max(1, static_cast<int>(std::ceil(padded.height() * k))));
         QImage silhouette(size, QImage::Format_ARGB32_Premultiplied);
         silhouette.fill(Qt::transparent);
         {
@@ -203,7 +205,8 @@ void paintDrawnContents(QPainter& painter, Layer& layer, const LayerState& s, La
         cache.backingSize = size;
         cache.backingScale = k;
     }
-    QRectF target(s.bounds.origin.x, s.bounds.origin.y, cache.backing.width() / cache.backingScale, cache.backing.height() / cache.backingScale);
+    QRectF target(s.bounds.origin.x, s.bounds.origin.y, cache.backing.width() / cache.backingScale,
+                  cache.backing.height() / cache.backingScale);
     const QTransform t = painter.transform();
     if (t.type() <= QTransform::TxScale && std::abs(deviceScale(t) - cache.backingScale) < 1e-6) {
         QPointF origin = t.map(target.topLeft());
@@ -230,9 +233,9 @@ void prepareContents(const Layer& layer, double k)
         const QSize size(qRound(target.width() * k), qRound(target.height() * k));
         LayerRenderCache& cache = RenderAccess::cache(layer);
         const qint64 key = image.cacheKey();
-        const bool ready = (cache.contentsKey == key && cache.scaledContents.size() == size) ||
-                           (cache.preparedKey == key && cache.preparedContents.size() == size) ||
-                           (cache.preparingKey == key && cache.preparingSize == size);
+        const bool ready = (cache.contentsKey == key && cache.scaledContents.size() == size)
+                           || (cache.preparedKey == key && cache.preparedContents.size() == size)
+                           || (cache.preparingKey == key && cache.preparingSize == size);
         if (!size.isEmpty() && image.size() != size && !ready && scalesInBackground(image, size)) {
             cache.preparingKey = key;
             cache.preparingSize = size;

@@ -36,8 +36,8 @@ QImage takeReadyPixels(const QSize& size)
 
 bool hasReadyPixels(const QSize& size)
 {
-    return std::any_of(t_readyPixels.begin(), t_readyPixels.end(), [&](const QImage& image) { return image.size() == size; }) ||
-           std::find(g_pixelsOnTheirWay.begin(), g_pixelsOnTheirWay.end(), size) != g_pixelsOnTheirWay.end();
+    return std::any_of(t_readyPixels.begin(), t_readyPixels.end(), [&](const QImage& image) { return image.size() == size; })
+           || std::find(g_pixelsOnTheirWay.begin(), g_pixelsOnTheirWay.end(), size) != g_pixelsOnTheirWay.end();
 }
 
 void keepReadyPixels(QImage&& pixels)

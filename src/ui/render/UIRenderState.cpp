@@ -20,8 +20,8 @@ TurnedLayerDrawing turnedLayerDrawing()
     return g_turnedLayerDrawing;
 }
 
-void recordPaintedArea(const Layer& layer, const LayerState& s, const QTransform& local, const QTransform& transform, LayerRenderCache& cache,
-                       const QRectF* area)
+void recordPaintedArea(const Layer& layer, const LayerState& s, const QTransform& local, const QTransform& transform,
+                       LayerRenderCache& cache, const QRectF* area)
 {
     if (!g_screenPaint.active)
         return;

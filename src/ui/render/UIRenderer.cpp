@@ -242,13 +242,15 @@ std::optional<Rect> screenAreaOfChange(const Layer& layer)
     // The transform from the layer to the screen as it stands now; the root is a window, placed
     // on the screen by its own position and transform.
     const LayerRenderCache& cache = RenderAccess::cache(layer);
-    const Rect old = cache.paintedPass ? Rect{cache.screenRect.x(), cache.screenRect.y(), cache.screenRect.width(), cache.screenRect.height()} : Rect{};
+    const Rect old = cache.paintedPass
+                         ? Rect{cache.screenRect.x(), cache.screenRect.y(), cache.screenRect.width(), cache.screenRect.height()}
+                         : Rect{};
     QTransform toScreen;
     for (const Layer* l = &layer; l; l = l->superlayer()) {
         QTransform t;
         bool shown = l->hasAnimations() ? layerTransform(l->presentation(), &t) : layerTransform(l->model(), &t);
         if (!shown)
-            return old;  // edge-on now: only where it was needs painting
+            return old; // edge-on now: only where it was needs painting
         toScreen = toScreen * t;
     }
     const LayerState& s = layer.model();

@@ -200,9 +200,9 @@ private:
     }
 
     struct Turn {
-        QPoint position;  // where the window stood before it turned
-        QSize size;       // and its size then
-        QPoint placed;    // where the turn put it
+        QPoint position; // where the window stood before it turned
+        QSize size;      // and its size then
+        QPoint placed;   // where the turn put it
     };
     std::optional<Turn> m_turnedFrom;
 

@@ -91,7 +91,7 @@ bool drawTurnedAboutVerticalAxis(QPainter& painter, const QImage& picture, const
     const int width = picture.width(), height = picture.height();
     for (double u : {0.0, static_cast<double>(width)})
         if (m.m13() * u + m.m33() <= 1e-6)
-            return false;  // partly behind the viewer
+            return false; // partly behind the viewer
     QRectF device = m.mapRect(QRectF(0, 0, width, height));
     if (painter.hasClipping())
         device &= painter.transform().mapRect(painter.clipBoundingRect());
@@ -137,7 +137,9 @@ bool drawTurnedAboutVerticalAxis(QPainter& painter, const QImage& picture, const
         for (int i = 0; i < pixels.width(); ++i) {
             const int u = column[static_cast<std::size_t>(i)];
             const double v = rowScale[static_cast<std::size_t>(i)] * y + rowOffset[static_cast<std::size_t>(i)];
-            out[i] = u >= 0 && v >= 0 && v < height ? reinterpret_cast<const std::uint32_t*>(source + static_cast<qsizetype>(v) * sourceStride)[u] : 0;
+            out[i] = u >= 0 && v >= 0 && v < height
+                         ? reinterpret_cast<const std::uint32_t*>(source + static_cast<qsizetype>(v) * sourceStride)[u]
+                         : 0;
         }
     }
     painter.save();
@@ -214,7 +216,8 @@ bool paintTurnedSubtree(QPainter& painter, Layer& layer, const LayerState& s, co
             QPainter p(&canvas);
             p.setRenderHint(QPainter::Antialiasing);
             // As a root the layer is drawn with its bounds' origin at (0, 0).
-            QTransform place = QTransform::fromTranslate(s.bounds.origin.x - area.left(), s.bounds.origin.y - area.top()) * QTransform::fromScale(k, k);
+            QTransform place = QTransform::fromTranslate(s.bounds.origin.x - area.left(), s.bounds.origin.y - area.top())
+                               * QTransform::fromScale(k, k);
             paintLayer(p, layer, place, 1.0, true);
             p.end();
             g_screenPaint.active = recording;
@@ -229,8 +232,8 @@ bool paintTurnedSubtree(QPainter& painter, Layer& layer, const LayerState& s, co
     painter.setOpacity(opacity);
     // Moving, the picture is sampled at the nearest pixel: smoothing through a projective
     // transform costs several times as much, and the eye does not see it in flight.
-    const QTransform pictureToDevice = QTransform::fromScale(1 / cache.rasterScale, 1 / cache.rasterScale) *
-                                       QTransform::fromTranslate(cache.rasterArea.left(), cache.rasterArea.top()) * transform;
+    const QTransform pictureToDevice = QTransform::fromScale(1 / cache.rasterScale, 1 / cache.rasterScale)
+                                       * QTransform::fromTranslate(cache.rasterArea.left(), cache.rasterArea.top()) * transform;
     if (!moving || !drawTurnedAboutVerticalAxis(painter, cache.raster, pictureToDevice)) {
         painter.save();
         painter.setRenderHint(QPainter::SmoothPixmapTransform, !moving);
@@ -254,7 +257,8 @@ void prepareTurnedDrawing(const Layer& layer, double scale)
             sizes.push_back(*size);
     // The pixels it is turned in, as large as the screen.
     const Rect screen = Screen::main().bounds();
-    const QSize device(roundedUp(static_cast<int>(std::ceil(screen.width() * scale))), roundedUp(static_cast<int>(std::ceil(screen.height() * scale))));
+    const QSize device(roundedUp(static_cast<int>(std::ceil(screen.width() * scale))),
+                       roundedUp(static_cast<int>(std::ceil(screen.height() * scale))));
     const bool warpedFits = t_warpedPixels.width() >= device.width() && t_warpedPixels.height() >= device.height();
     if (!warpedFits && t_warpedPixelsPrepared != device) {
         sizes.push_back(device);

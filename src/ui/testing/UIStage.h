@@ -21,8 +21,8 @@ namespace ui::Testing {
 class Stage {
 public:
     enum class Presentation {
-        AsRoot,        // the screen is the window's root view controller
-        InNavigation,  // the screen is the root of a navigation controller, which is the window's root
+        AsRoot,       // the screen is the window's root view controller
+        InNavigation, // the screen is the root of a navigation controller, which is the window's root
     };
 
     // A plain root screen, for tests that put views where the mouse can reach them.

@@ -22,8 +22,7 @@ void step(double steppedSeconds);
 // threads that must keep pace, such as a recording, wants a longer slice).
 void stepToDeadlines(double steppedSeconds, double mainQueueSliceSeconds = 0.0005);
 // Like stepUntil, each frame stepped to its deadlines as stepToDeadlines does.
-bool stepToDeadlinesUntil(const std::function<bool()>& condition, double steppedSeconds = 600,
-                          double mainQueueSliceSeconds = 0.0005);
+bool stepToDeadlinesUntil(const std::function<bool()>& condition, double steppedSeconds = 600, double mainQueueSliceSeconds = 0.0005);
 
 // Like stepUntil, but after each frame it waits (in real time, up to the settle limit) until the
 // background work that frame started has finished (see settle). Work that does not finish within

@@ -50,7 +50,8 @@ ZEQImage renderScreen(double scale)
     if (scale <= 0)
         scale = Screen::main().scale();
     Rect b = Screen::main().bounds();
-    QImage canvas = detail::makeCanvas(static_cast<int>(std::ceil(b.width() * scale)), static_cast<int>(std::ceil(b.height() * scale)), true);
+    QImage canvas = detail::makeCanvas(static_cast<int>(std::ceil(b.width() * scale)), static_cast<int>(std::ceil(b.height() * scale)),
+                                       true);
     {
         QPainter painter(&canvas);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -320,8 +321,8 @@ void scrollWheel(View& view, Point location, int notchesX, int notchesY)
     Point screen = screenPointOf(view, location);
     QPointF local = widget->mapFromScene(QPointF(screen.x, screen.y));
     QPointF global = widget->viewport()->mapToGlobal(local);
-    QWheelEvent event(local, global, QPoint(), QPoint(notchesX * 120, notchesY * 120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent event(local, global, QPoint(), QPoint(notchesX * 120, notchesY * 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
     QCoreApplication::sendEvent(widget->viewport(), &event);
     ZEQQueue::drainMain();
 }

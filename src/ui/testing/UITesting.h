@@ -35,7 +35,7 @@ ZEQImage readPNG(const std::string& path);
 
 struct ImageDifference {
     bool sameSize = false;
-    double differingFraction = 1;  // pixels whose channels differ by more than the tolerance
+    double differingFraction = 1; // pixels whose channels differ by more than the tolerance
     int largestChannelDifference = 255;
 };
 ImageDifference compare(const ZEQImage& a, const ZEQImage& b, int channelTolerance);
@@ -46,7 +46,7 @@ double differingShare(const ZEQImage& a, const ZEQImage& b, Rect pixels, int cha
 // A click at a point of a visible window (window coordinates), or of a view in one.
 void click(Window& window, Point location, unsigned modifiers = ModifierNone);
 void tap(View& view, Point location);
-void tap(View& view);  // at its centre
+void tap(View& view); // at its centre
 // Two clicks in quick succession, as the desktop sends them (the second as a double click).
 void doubleTap(View& view, Point location);
 // Presses at `from`, moves in steps to `to`, releases there (the view's coordinates).
@@ -56,8 +56,7 @@ void drag(View& view, Point from, Point to, int steps = 8);
 void pressKey(Key key, const std::string& text = {}, unsigned modifiers = ModifierNone);
 // What an input method sends while the user composes: the composition so far, or the text it
 // commits (see InputMethodEdit; the replaced stretch counts characters around the caret).
-void inputMethod(const std::string& preedit, const std::string& commit = {}, long replacementStart = 0,
-                 std::size_t replacementLength = 0);
+void inputMethod(const std::string& preedit, const std::string& commit = {}, long replacementStart = 0, std::size_t replacementLength = 0);
 
 // The parts of a drag one by one (the view's coordinates), so that a test can let time pass
 // between them (a long press), or hold modifier keys (see numberOfTouchesForModifiers).

@@ -39,7 +39,8 @@ void change(bool show)
     if (g_didNotice)
         g_didNotice->cancel();
     post(show ? KeyboardWillShowNotification : KeyboardWillHideNotification);
-    g_didNotice = ZEQQueue::main().after(Keyboard::kAnimationSeconds, [show] { post(show ? KeyboardDidShowNotification : KeyboardDidHideNotification); });
+    g_didNotice = ZEQQueue::main().after(Keyboard::kAnimationSeconds,
+                                         [show] { post(show ? KeyboardDidShowNotification : KeyboardDidHideNotification); });
 }
 
 bool textInputIsFirstResponder()

@@ -152,7 +152,7 @@ bool TextField::textFits(const std::string& text, const Font& font, const Rect& 
         return detail::TextLines(text, font, area.width(), false, TextAlignment::Left).naturalWidth() + detail::kCaretWidth <= area.width();
     const detail::TextLines lines(text, font, area.width(), true, textAlignment());
     return lines.lineCount() <= static_cast<std::size_t>(m_numberOfLines) && lines.naturalWidth() <= area.width()
-        && lines.height() <= area.height();
+           && lines.height() <= area.height();
 }
 
 void TextField::fitFont(const Rect& area)

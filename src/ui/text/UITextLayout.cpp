@@ -209,7 +209,7 @@ struct UITextLayoutLineBuilder {
     double width;
     const std::function<void(const BrokenLine&)>& lines;
     BrokenLine current;
-    double filled = 0;  // the current line's width with its trailing spaces
+    double filled = 0; // the current line's width with its trailing spaces
 
     bool isEmpty() const { return current.contentEnd == current.from && filled == 0; }
 
@@ -225,7 +225,8 @@ struct UITextLayoutLineBuilder {
     // before the grapheme that does not fit (a line takes at least one).
     void addGraphemes(int from, int to)
     {
-        const bool simple = std::all_of(text.begin() + from, text.begin() + to, [](QChar c) { return TextMeasurer::isSimple(c.unicode()); });
+        const bool simple = std::all_of(text.begin() + from, text.begin() + to,
+                                        [](QChar c) { return TextMeasurer::isSimple(c.unicode()); });
         std::unique_ptr<QTextBoundaryFinder> finder;
         if (!simple)
             finder = std::make_unique<QTextBoundaryFinder>(QTextBoundaryFinder::Grapheme, text.constData() + from, to - from);
@@ -482,8 +483,9 @@ int TextLines::utf16InLine(std::size_t index, std::size_t position) const
     const Line& line = m_lines[index];
     if (position <= line.startPosition)
         return line.range.from;
-    return std::min(line.range.to, line.range.from + utf16Index(m_paragraphs[line.paragraph].mid(line.range.from, line.range.to - line.range.from),
-                                                                 position - line.startPosition));
+    return std::min(line.range.to, line.range.from
+                                       + utf16Index(m_paragraphs[line.paragraph].mid(line.range.from, line.range.to - line.range.from),
+                                                    position - line.startPosition));
 }
 
 std::size_t TextLines::positionInLine(std::size_t index, int u) const

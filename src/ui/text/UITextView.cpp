@@ -201,7 +201,8 @@ void TextView::layoutSubviews()
 void TextView::layoutLineBlocks()
 {
     const double width = std::max(0.0, bounds().width() - m_textInset.left - m_textInset.right);
-    m_textContainer->setFrame({m_textInset.left, m_textInset.top, width, std::max(0.0, contentSize().height - m_textInset.top - m_textInset.bottom)});
+    m_textContainer->setFrame(
+        {m_textInset.left, m_textInset.top, width, std::max(0.0, contentSize().height - m_textInset.top - m_textInset.bottom)});
     // The blocks that reach into the visible area and a margin around it.
     const auto& laidOut = lines();
     const auto [firstLine, endLine] = laidOut.linesBetween(bounds().minY() - m_textInset.top - kTextViewReadyMargin,
@@ -214,7 +215,8 @@ void TextView::layoutLineBlocks()
     std::vector<std::shared_ptr<detail::TextViewLineBlock>> free;
     std::vector<std::size_t> missing;
     for (auto& block : m_blocks) {
-        const bool keeps = block->firstLine() != static_cast<std::size_t>(-1) && std::find(wanted.begin(), wanted.end(), block->firstLine()) != wanted.end();
+        const bool keeps = block->firstLine() != static_cast<std::size_t>(-1)
+                           && std::find(wanted.begin(), wanted.end(), block->firstLine()) != wanted.end();
         if (!keeps)
             free.push_back(block);
     }

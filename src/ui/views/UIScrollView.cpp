@@ -315,7 +315,8 @@ void ScrollView::startDeceleration(Point velocity)
     m_motion->mode = Motion::Mode::Glide;
     m_motion->velocity = velocity;
     m_motion->lastTime = mediaTime();
-    m_motion->link = DisplayLink::make(weakCall(weak_from_this(), [](View& self, DisplayLink&) { static_cast<ScrollView&>(self).stepMotion(); }));
+    m_motion->link = DisplayLink::make(
+        weakCall(weak_from_this(), [](View& self, DisplayLink&) { static_cast<ScrollView&>(self).stepMotion(); }));
     m_motion->link->start();
 }
 
@@ -328,7 +329,8 @@ void ScrollView::startScrollAnimation(Point target)
     m_motion->from = contentOffset();
     m_motion->to = target;
     m_motion->startTime = m_motion->lastTime = mediaTime();
-    m_motion->link = DisplayLink::make(weakCall(weak_from_this(), [](View& self, DisplayLink&) { static_cast<ScrollView&>(self).stepMotion(); }));
+    m_motion->link = DisplayLink::make(
+        weakCall(weak_from_this(), [](View& self, DisplayLink&) { static_cast<ScrollView&>(self).stepMotion(); }));
     m_motion->link->start();
 }
 

@@ -243,8 +243,8 @@ void View::resizeSubview(View& subview, Size oldSize, Size newSize)
     Rect f = subview.frame();
     // The change of each axis is shared among its flexible parts in proportion to their sizes
     // (equally when they are all zero).
-    auto share = [](double delta, double margin1, double length, double margin2, bool flex1, bool flexLength,
-                    bool flex2, double* outOrigin, double* outLength) {
+    auto share = [](double delta, double margin1, double length, double margin2, bool flex1, bool flexLength, bool flex2, double* outOrigin,
+                    double* outLength) {
         double parts = (flex1 ? margin1 : 0) + (flexLength ? length : 0) + (flex2 ? margin2 : 0);
         int count = flex1 + flexLength + flex2;
         if (count == 0)
@@ -258,10 +258,10 @@ void View::resizeSubview(View& subview, Size oldSize, Size newSize)
         *outLength += portion(flexLength, length);
     };
     double x = f.origin.x, w = f.size.width, y = f.origin.y, h = f.size.height;
-    share(newSize.width - oldSize.width, f.minX(), f.width(), oldSize.width - f.maxX(), mask & FlexibleLeftMargin,
-          mask & FlexibleWidth, mask & FlexibleRightMargin, &x, &w);
-    share(newSize.height - oldSize.height, f.minY(), f.height(), oldSize.height - f.maxY(), mask & FlexibleTopMargin,
-          mask & FlexibleHeight, mask & FlexibleBottomMargin, &y, &h);
+    share(newSize.width - oldSize.width, f.minX(), f.width(), oldSize.width - f.maxX(), mask & FlexibleLeftMargin, mask & FlexibleWidth,
+          mask & FlexibleRightMargin, &x, &w);
+    share(newSize.height - oldSize.height, f.minY(), f.height(), oldSize.height - f.maxY(), mask & FlexibleTopMargin, mask & FlexibleHeight,
+          mask & FlexibleBottomMargin, &y, &h);
     if (subview.transform().isIdentity()) {
         subview.setFrame({x, y, w, h});
     } else {

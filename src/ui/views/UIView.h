@@ -42,7 +42,21 @@ enum Autoresizing : unsigned {
     FlexibleBottomMargin = 1 << 5,
 };
 
-enum class ContentMode { ScaleToFill, ScaleAspectFit, ScaleAspectFill, Redraw, Center, Top, Bottom, Left, Right, TopLeft, TopRight, BottomLeft, BottomRight };
+enum class ContentMode {
+    ScaleToFill,
+    ScaleAspectFit,
+    ScaleAspectFill,
+    Redraw,
+    Center,
+    Top,
+    Bottom,
+    Left,
+    Right,
+    TopLeft,
+    TopRight,
+    BottomLeft,
+    BottomRight
+};
 
 // Options of the view animations.
 enum AnimationOptions : unsigned {
@@ -177,14 +191,12 @@ public:
     // with finished = false when one of the animations was interrupted. With neither a duration
     // nor a delay the changes happen at once and the completion runs on the next turn of the main
     // queue.
-    static void animate(double duration, const std::function<void()>& animations,
-                        std::function<void(bool finished)> completion = {});
+    static void animate(double duration, const std::function<void()>& animations, std::function<void(bool finished)> completion = {});
     static void animate(double duration, double delay, AnimationOptions options, const std::function<void()>& animations,
                         std::function<void(bool finished)> completion = {});
     // The same with a spring (damping ratio, initial velocity in distances per second).
-    static void animateWithSpring(double duration, double delay, double dampingRatio, double initialVelocity,
-                                  AnimationOptions options, const std::function<void()>& animations,
-                                  std::function<void(bool finished)> completion = {});
+    static void animateWithSpring(double duration, double delay, double dampingRatio, double initialVelocity, AnimationOptions options,
+                                  const std::function<void()>& animations, std::function<void(bool finished)> completion = {});
     static void performWithoutAnimation(const std::function<void()>& changes);
     // Inside an animation block: how often its animations run (0: once, or forever with the
     // Repeat option; fractions end part-way), and whether each run goes back again.

@@ -21,7 +21,7 @@ public:
     static constexpr double LevelAlert = 2000;
 
     explicit Window(const Rect& frame);
-    Window();  // the main screen's bounds
+    Window(); // the main screen's bounds
     ~Window() override;
 
     double windowLevel() const { return m_level; }

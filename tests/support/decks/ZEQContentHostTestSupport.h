@@ -30,7 +30,8 @@ inline std::string quoted(const std::string& text)
 inline void makeZip(const std::string& archive, const std::string& folder,
                     const std::vector<std::pair<std::string, std::string>>& extraEntries = {})
 {
-    std::string command = std::string(ZEQTest::python3()) + " " + quoted(ZEQTest::fixturesPath() + "/support/make-zip.py") + " " + quoted(archive);
+    std::string command = std::string(ZEQTest::python3()) + " " + quoted(ZEQTest::fixturesPath() + "/support/make-zip.py") + " "
+                          + quoted(archive);
     if (!folder.empty())
         command += " " + quoted(folder);
     for (const auto& [name, text] : extraEntries)

@@ -137,21 +137,22 @@ public:
     explicit NotificationRecorder(const std::shared_ptr<ZEQDeckManager>& manager)
         : m_owner(std::make_shared<int>(0))
     {
-        m_token = ZEQNotificationCenter::defaultCenter().addObserverForName("", manager.get(), m_owner, [this](const ZEQNotification& note) {
-            Entry entry{note.name, {}, {}, {}, {}, {}};
-            if (auto message = note.value<std::string>(ZEQDeckManagerMessageKey))
-                entry.message = *message;
-            if (auto progress = note.value<float>(ZEQDeckManagerProgressKey))
-                entry.progress = *progress;
-            if (auto infos = note.value<ZEQDeckInfoArray>(ZEQOwnedDeckInfosKey))
-                entry.deckInfoIdentifiers = identifiersOf(*infos);
-            if (auto deck = note.value<std::shared_ptr<ZEQDeck>>(ZEQDeckManagerDeckKey))
-                entry.deck = *deck;
-            if (auto error = note.value<ZEQError>(ZEQDeckManagerErrorKey))
-                entry.error = *error;
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_entries.push_back(std::move(entry));
-        });
+        m_token = ZEQNotificationCenter::defaultCenter().addObserverForName(
+            "", manager.get(), m_owner, [this](const ZEQNotification& note) {
+                Entry entry{note.name, {}, {}, {}, {}, {}};
+                if (auto message = note.value<std::string>(ZEQDeckManagerMessageKey))
+                    entry.message = *message;
+                if (auto progress = note.value<float>(ZEQDeckManagerProgressKey))
+                    entry.progress = *progress;
+                if (auto infos = note.value<ZEQDeckInfoArray>(ZEQOwnedDeckInfosKey))
+                    entry.deckInfoIdentifiers = identifiersOf(*infos);
+                if (auto deck = note.value<std::shared_ptr<ZEQDeck>>(ZEQDeckManagerDeckKey))
+                    entry.deck = *deck;
+                if (auto error = note.value<ZEQError>(ZEQDeckManagerErrorKey))
+                    entry.error = *error;
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_entries.push_back(std::move(entry));
+            });
     }
 
     std::vector<Entry> entries() const

@@ -105,11 +105,10 @@ public:
     NotificationCounter(const std::string& name, const std::shared_ptr<ZEQDeck>& deck)
         : m_owner(std::make_shared<int>(0))
     {
-        m_token = ZEQNotificationCenter::defaultCenter().addObserverForName(
-            name, deck.get(), m_owner, [this](const ZEQNotification&) {
-                EXPECT_TRUE(ZEQQueue::isMainThread());
-                ++m_count;
-            });
+        m_token = ZEQNotificationCenter::defaultCenter().addObserverForName(name, deck.get(), m_owner, [this](const ZEQNotification&) {
+            EXPECT_TRUE(ZEQQueue::isMainThread());
+            ++m_count;
+        });
     }
     int count() const { return m_count; }
 

@@ -63,7 +63,8 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(ZEQTest::resourcesPath())) {
             const auto extension = entry.path().extension();
             if (entry.is_regular_file() && (extension == ".png" || extension == ".caf"))
-                std::filesystem::copy_file(entry.path(), ZEQAppEnvironment::shared().resourcesPath() + "/" + entry.path().filename().string());
+                std::filesystem::copy_file(entry.path(),
+                                           ZEQAppEnvironment::shared().resourcesPath() + "/" + entry.path().filename().string());
         }
         ZEQDeckManager::setSharedManager(manager);
     }
@@ -97,7 +98,7 @@ protected:
         showShelf();
         ASSERT_TRUE(stepUntil([&] {
             return manager->didFinishAllInitialDeckUpdates() && !manager->isUpdatingDownloadableResources()
-                && recorder->count(ZEQDeckManagerDidUpdateDownloadableResourcesNotification) >= 1;
+                   && recorder->count(ZEQDeckManagerDidUpdateDownloadableResourcesNotification) >= 1;
         }));
         step(0.5);
     }

@@ -83,7 +83,8 @@ public:
     void launchAndLoad()
     {
         launch();
-        ASSERT_TRUE(waitUntil([&] { return manager->didFinishAllInitialDeckUpdates() && !manager->isUpdatingDownloadableResources(); }, 60));
+        ASSERT_TRUE(
+            waitUntil([&] { return manager->didFinishAllInitialDeckUpdates() && !manager->isUpdatingDownloadableResources(); }, 60));
         ASSERT_TRUE(waitUntil([&] { return shelf->ownedDeckItems().size() == manager->ownedDecks().size(); }));
     }
 

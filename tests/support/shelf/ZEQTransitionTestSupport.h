@@ -78,7 +78,7 @@ public:
     {
     }
     std::shared_ptr<ui::AnimatedTransitioning> animatorForOperation(ui::NavigationOperation operation, ui::ViewController& from,
-                                                                   ui::ViewController& to) override
+                                                                    ui::ViewController& to) override
     {
         auto animator = m_inner ? m_inner->animatorForOperation(operation, from, to) : nullptr;
         return animator ? m_wrap(std::move(animator)) : nullptr;
@@ -97,13 +97,13 @@ class CompletionCounter {
 public:
     CompletionCounter()
         : m_installed(std::make_shared<WrappingSource>(
-              installedOrTable(), [this](std::shared_ptr<ui::AnimatedTransitioning> animator) -> std::shared_ptr<ui::AnimatedTransitioning> {
-                  const ui::AnimatedTransitioning& made = *animator;
-                  if (typeid(made) != typeid(Animator))
-                      return animator;
-                  ++started;
-                  return std::make_shared<CountingAnimator>(std::move(animator), completions);
-              }))
+            installedOrTable(), [this](std::shared_ptr<ui::AnimatedTransitioning> animator) -> std::shared_ptr<ui::AnimatedTransitioning> {
+                const ui::AnimatedTransitioning& made = *animator;
+                if (typeid(made) != typeid(Animator))
+                    return animator;
+                ++started;
+                return std::make_shared<CountingAnimator>(std::move(animator), completions);
+            }))
     {
     }
     CompletionCounter(const CompletionCounter&) = delete;
