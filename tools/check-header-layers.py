@@ -134,7 +134,7 @@ def main():
         print("Includes that break the rules between the parts of a library (ARCHITECTURE.md, \"Inside the libraries\"):")
         for problem in problems:
             print("  " + problem)
-        print(f"{len(problems)} problems in {libraries} libraries.")
+        print(f"{len(problems)} {'problem' if len(problems) == 1 else 'problems'} in {libraries} libraries.")
         return 1
     print(f"The parts of {libraries} libraries include each other as their rules say.")
     return 0
