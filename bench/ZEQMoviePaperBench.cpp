@@ -14,6 +14,7 @@
 #include "ZEQClock.h"
 #include "ZEQGameResults.h"
 #include "ZEQQueue.h"
+#include "ZEQRecordedMovie.h"
 #include "ZEQRecordedMovieViewController.h"
 #include "ZEQVideoMovieWriter.h"
 
@@ -106,7 +107,7 @@ int main(int argc, char** argv)
     sheet->view().setFrame({35, 300, 250, 215});
     host->view().addSubview(sheet->viewPointer());
     auto results = std::make_shared<ZEQGameResults>();
-    results->setRecordedMovieURL(moviePath);
+    results->setRecordedMovie(ZEQRecordedMovie::make(moviePath));
     sheet->playRecordedMovieWithGameResults(results);
     sheet->adoptViewToMovie();
     sheet->setMoviePlayerVolume(0.2f);

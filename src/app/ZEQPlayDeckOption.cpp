@@ -101,7 +101,7 @@ void playRound(const std::shared_ptr<ZEQDeck>& deck, const std::vector<ZEQPlayDe
         return;
     }
     auto game = std::dynamic_pointer_cast<ZEQGameViewController>(
-        ui::Storyboard(ZEQMainStoryboardName).instantiateViewControllerWithIdentifier(ZEQGameViewController::kIdentifier));
+        ui::Storyboard(ZEQMainStoryboardName).instantiateViewControllerWithIdentifier(ZEQGameViewController::kStoryboardIdentifier));
     if (!game) {
         QApplication::exit(1);
         return;

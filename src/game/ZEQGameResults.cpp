@@ -38,8 +38,3 @@ std::optional<std::string> ZEQGameResults::recordedMovieURL() const
 {
     return m_recordedMovie ? std::optional<std::string>(m_recordedMovie->path()) : std::nullopt;
 }
-
-void ZEQGameResults::setRecordedMovieURL(const std::optional<std::string>& path)
-{
-    m_recordedMovie = path ? ZEQRecordedMovie::make(*path) : nullptr;
-}

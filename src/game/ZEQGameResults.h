@@ -36,13 +36,13 @@ public:
     void setPassedCards(std::uint64_t count) { m_passedCards = count; }
     bool showedTerms() const { return m_showedTerms; }
     void setShowedTerms(bool showed) { m_showedTerms = showed; }
-    // The round's recorded movie, which travels with the results; none without a recording.
+    // The round's recorded movie, which travels with the results; none without a recording. The
+    // results take the movie's one owner, made when the writer has finished the file, and never
+    // make another from its path: two owners of one file would each copy it and each remove it.
     const std::shared_ptr<ZEQRecordedMovie>& recordedMovie() const { return m_recordedMovie; }
     void setRecordedMovie(std::shared_ptr<ZEQRecordedMovie> movie) { m_recordedMovie = std::move(movie); }
     // The recorded movie's file path; none without a recording.
     std::optional<std::string> recordedMovieURL() const;
-    // A movie at that path becomes the round's (none: the round has no movie).
-    void setRecordedMovieURL(const std::optional<std::string>& path);
     // Whether the movie was saved to the photo album.
     bool wasShared() const { return m_wasShared; }
     void setWasShared(bool shared) { m_wasShared = shared; }

@@ -34,7 +34,7 @@ bool onAirFullscreenGame()
 
 void ZEQGameViewController::registerScreens(const std::string& mainStoryboard)
 {
-    ui::Storyboard::registerViewController(mainStoryboard, kIdentifier, [] { return std::make_shared<ZEQGameViewController>(); });
+    ui::Storyboard::registerViewController(mainStoryboard, kStoryboardIdentifier, [] { return std::make_shared<ZEQGameViewController>(); });
     ZEQVideoOverlayViewController::registerScreens();
 }
 

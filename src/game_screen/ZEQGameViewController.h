@@ -46,7 +46,7 @@ class TapGestureRecognizer;
 // application going to the background drops both.
 class ZEQGameViewController : public ui::ViewController, public ZEQGameStateHandler, public ZEFlipDetectorDelegate {
 public:
-    static constexpr const char* kIdentifier = "ZEQGameViewController";
+    static constexpr const char* kStoryboardIdentifier = "ZEQGameViewController";
     static constexpr double kDismissDelaySeconds = 4.0;
 
     // The steps of the demonstration's script: the positions the tilt detector reports, and the end.

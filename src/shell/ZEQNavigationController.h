@@ -13,6 +13,7 @@ class ZEQNavigationController : public ui::NavigationController, public ui::Navi
     struct PrivateKey {};
 
 public:
+    static constexpr const char* kStoryboardIdentifier = "ZEQNavigationController";
     using Completion = std::function<void()>;
 
     // Creation as the storyboard does it: the new controller is the shared one and its own

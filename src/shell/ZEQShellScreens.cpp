@@ -9,14 +9,14 @@
 void ZEQRegisterShellScreens()
 {
     ui::Storyboard::registerViewController(
-        ZEQMainStoryboardName, "ZEQNavigationController",
+        ZEQMainStoryboardName, ZEQNavigationController::kStoryboardIdentifier,
         [] {
             auto shelf = ui::Storyboard(ZEQMainStoryboardName).instantiateViewControllerWithIdentifier(ZEQShelfStoryboardIdentifier);
             return ZEQNavigationController::make(shelf);
         },
         true);
     if (!ui::Storyboard(ZEQMainStoryboardName).hasViewController(ZEQShelfStoryboardIdentifier)) {
-        ui::Storyboard::registerViewController(ZEQMainStoryboardName, ZEQShelfStoryboardIdentifier,
+        ui::Storyboard::registerViewController(ZEQMainStoryboardName, ZEQShelfPlaceholderViewController::kStoryboardIdentifier,
                                                [] { return ZEQShelfPlaceholderViewController::make(); });
     }
     ui::Storyboard::registerViewController(ZEQMainStoryboardName, ZEQMovieViewController::kStoryboardIdentifier,

@@ -130,10 +130,12 @@ std::shared_ptr<ZEQDeck> makeDeck(ZEQDeckType type, ZEQDeckState state, bool wit
     return deck;
 }
 
-std::shared_ptr<ZEQGameResults> resultsWithMovie(const std::optional<std::string>& movie)
+// A round's results with its movie's one owner, which the game makes once the writer has finished
+// the file (ZEQRecordedMovie::make); none for a round without a movie.
+std::shared_ptr<ZEQGameResults> resultsWithMovie(std::shared_ptr<ZEQRecordedMovie> movie)
 {
     auto results = std::make_shared<ZEQGameResults>();
-    results->setRecordedMovieURL(movie);
+    results->setRecordedMovie(std::move(movie));
     return results;
 }
 
@@ -212,7 +214,7 @@ TEST(ZEQDeckViewController, PlayBarFollowsTheDeckAndItsCardPictures)
         EXPECT_EQ(bar.middleButton()->titleLabel().font().pointSize(), 23);
 
         // After a round with results the camera button stays away, whatever the deck says next.
-        screen->roundFlow().setGameResults(resultsWithMovie(std::nullopt));
+        screen->roundFlow().setGameResults(resultsWithMovie(nullptr));
         bar.hideRightButton();
         ZEQNotificationCenter::defaultCenter().postNotificationName(ZEQDeckCardsDidChangeNotification, deck);
         EXPECT_TRUE(bar.rightButton()->isHidden());
@@ -400,7 +402,7 @@ TEST(ZEQDeckViewController, LeavingCountsSavedRoundsAsksForARatingOnceAndClearsT
     for (const auto& c : {Case{false, 0, false}, Case{true, 1, false}, Case{true, 2, true}, Case{true, 3, true}}) {
         deck->setDeckOpened(true);
         auto screen = stage.open(deck);
-        auto results = resultsWithMovie(std::nullopt);
+        auto results = resultsWithMovie(nullptr);
         results->setWasShared(c.shared);
         screen->roundFlow().setGameResults(results);
         ASSERT_FALSE(screen->camViewController()->isViewLoaded());
@@ -782,7 +784,7 @@ TEST(ZEQDeckViewController, SavingTheMovieShowsTheSavedBarOnlyAfterTheAlbumHasIt
         SCOPED_TRACE(c.name);
         fs::remove_all(album);
         auto screen = stage.open(makeDeck(ZEQDeckTypeDefault, ZEQDeckStatePlayable, true));
-        auto results = resultsWithMovie(c.path);
+        auto results = resultsWithMovie(ZEQRecordedMovie::make(c.path));
         screen->roundFlow().setGameResults(results);
         screen->recordedMovieViewController()->playRecordedMovieWithGameResults(results);
         screen->paperSlot()->setCurrentPaper(screen->recordedMovieViewController());
@@ -833,7 +835,7 @@ TEST(ZEQDeckViewController, PlayCancelsThePendingPaperAndUnloadsTheOldMovie)
     ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Video, ZEQAuthorizationStatusAuthorized);
     ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Audio, ZEQAuthorizationStatusAuthorized);
     auto screen = stage.open(makeDeck(ZEQDeckTypeDefault, ZEQDeckStatePlayable, true));
-    auto results = resultsWithMovie(movie);
+    auto results = resultsWithMovie(ZEQRecordedMovie::make(movie));
     auto game = std::make_shared<ZEQGameViewController>();
     game->setGameResults(results);
     screen->roundFlow().setGameViewController(game);
@@ -863,7 +865,7 @@ TEST(ZEQDeckViewController, TheMoviePaperIsPulledOutAndTornOffWithTheMouse)
     auto screen = stage.open(makeDeck(ZEQDeckTypeDefault, ZEQDeckStatePlayable, true));
 
     // The paper as a round leaves it once its bar has closed it: the movie on it, peeking out.
-    auto results = resultsWithMovie(movie);
+    auto results = resultsWithMovie(ZEQRecordedMovie::make(movie));
     screen->roundFlow().setGameResults(results);
     auto& paper = *screen->recordedMovieViewController();
     auto& slot = *screen->paperSlot();
@@ -928,7 +930,7 @@ TEST(ZEQDeckViewController, TheLastMovieIsDeletedOnlyOnceASaveInProgressHasCopie
     const std::string movie = game->recorder()->movieURL();
     fs::create_directories(fs::path(movie).parent_path());
     ASSERT_TRUE(ZEQTest::writeRecordedMovie(stage.clock.clock(), movie, 1.0));
-    auto results = resultsWithMovie(movie);
+    auto results = resultsWithMovie(ZEQRecordedMovie::make(movie));
     screen->roundFlow().setGameViewController(game);
     screen->roundFlow().setGameResults(results);
     screen->recordedMovieViewController()->playRecordedMovieWithGameResults(results);
@@ -971,7 +973,7 @@ TEST(ZEQDeckViewController, InDaRudModeSaveDoesNotCopyTheAutoSavedMovieAgain)
 
     // The round comes back with its results and movie, as its game screen leaves them.
     auto game = std::make_shared<ZEQGameViewController>();
-    auto results = resultsWithMovie(movie);
+    auto results = resultsWithMovie(ZEQRecordedMovie::make(movie));
     game->setGameResults(results);
     screen->roundFlow().setGameViewController(game);
     ASSERT_TRUE(screen->roundFlow().returnFromRound(game));

@@ -5,6 +5,7 @@
 #include "ZEQAppEnvironment.h"
 #include "ZEQGameResults.h"
 #include "ZEQMediaAuthorization.h"
+#include "ZEQRecordedMovie.h"
 #include "ZEQRecordedMovieTestSupport.h"
 #include "ZEQRecordedMovieViewController.h"
 #include "ZEQTestSupport.h"
@@ -44,16 +45,20 @@ struct SheetStage {
     }
     ~SheetStage() { screenStage.hide(); }
 
-    std::string movie(const std::string& name, double seconds, ZEQPixelSize size = {160, 120})
+    // A round's movie as the game hands it on: the writer finishes the file, then the movie gets
+    // its one owner.
+    std::shared_ptr<ZEQRecordedMovie> movie(const std::string& name, double seconds, ZEQPixelSize size = {160, 120},
+                                            const std::string& in = {})
     {
-        std::string path = folder + "/" + name + ".m4v";
+        const std::string place = in.empty() ? folder : in;
+        std::string path = place + "/" + name + ".m4v";
         EXPECT_TRUE(ZEQTest::writeRecordedMovie(clock.clock(), path, seconds, size));
-        return path;
+        return ZEQRecordedMovie::make(path);
     }
-    std::shared_ptr<ZEQGameResults> results(const std::string& path)
+    static std::shared_ptr<ZEQGameResults> results(std::shared_ptr<ZEQRecordedMovie> movie)
     {
         auto results = std::make_shared<ZEQGameResults>();
-        results->setRecordedMovieURL(path);
+        results->setRecordedMovie(std::move(movie));
         return results;
     }
     std::shared_ptr<ZEQMoviePlayer> player() { return sheet->playerLayer() ? sheet->playerLayer()->player() : nullptr; }
@@ -131,12 +136,12 @@ TEST(ZEQRecordedMovieViewController, ShowsTheMoviesFirstPictureBeforeItPlays)
 TEST(ZEQRecordedMovieViewController, TheEndOfAnotherPlayersItemChangesNothing)
 {
     SheetStage stage;
-    const std::string clip = stage.movie("clip", 0.5);
+    auto clip = stage.movie("clip", 0.5);
     stage.sheet->playRecordedMovieWithGameResults(stage.results(clip));
     ASSERT_TRUE(stage.waitUntilPlaying());
     stage.step(1);
     const double before = stage.player()->currentTime();
-    auto other = std::make_shared<ZEQMoviePlayer>(ZEQMoviePlayerItem::playerItemWithURL(clip));
+    auto other = std::make_shared<ZEQMoviePlayer>(ZEQMoviePlayerItem::playerItemWithURL(clip->path()));
     other->play();
     ASSERT_TRUE(ui::Testing::waitUntil([&] { return !other->isWaitingToPlay(); }, 20));
     ZEQTest::stepPlayers({stage.player().get(), other.get()}, 0.6, [](double frame) { ui::Testing::advance(frame); });
@@ -162,8 +167,8 @@ TEST(ZEQRecordedMovieViewController, AdoptsTheSheetToTheMovieFromItsLaidOutHeigh
         const ui::Rect once = stage.sheet->view().frame();
         EXPECT_DOUBLE_EQ(once.height(), 215 + c.grown);
         EXPECT_EQ(stage.sheet->playerLayer()->view()->frame(), (ui::Rect{0, 0, 230, 129 + c.grown}));
-        // The next round adopts again: the same size, not grown twice.
-        stage.sheet->playRecordedMovieWithGameResults(stage.results(stage.sheet->recordedMovieURL().value()));
+        // The next round's movie, of the same size, adopts again: the same size, not grown twice.
+        stage.sheet->playRecordedMovieWithGameResults(stage.results(stage.movie(std::string(c.name) + " next", 0.2, c.size)));
         EXPECT_DOUBLE_EQ(stage.sheet->adoptViewToMovie(), c.grown);
         EXPECT_EQ(stage.sheet->view().frame(), once);
     }
@@ -172,7 +177,7 @@ TEST(ZEQRecordedMovieViewController, AdoptsTheSheetToTheMovieFromItsLaidOutHeigh
 TEST(ZEQRecordedMovieViewController, ABadMovieShowsNoMovieAndNoEndLoopAndTheSheetStaysAsItIs)
 {
     SheetStage stage;
-    const std::string good = stage.movie("good", 0.5);
+    const std::string good = stage.movie("good", 0.5)->path();
     std::string truncated = stage.folder + "/truncated.m4v";
     ZEQTest::writeTruncatedCopy(good, truncated, 0.5);
     ZEQTest::writeBytes(stage.folder + "/empty.m4v", "");
@@ -190,7 +195,8 @@ TEST(ZEQRecordedMovieViewController, ABadMovieShowsNoMovieAndNoEndLoopAndTheShee
         ZEQTest::LogCapture log;
         stage.ends.clear();
         const ui::Rect frame = stage.sheet->view().frame();
-        stage.sheet->playRecordedMovieWithGameResults(stage.results(c.path));
+        // A round's movie whose file was damaged or lost after the writer had finished it.
+        stage.sheet->playRecordedMovieWithGameResults(stage.results(ZEQRecordedMovie::make(c.path)));
         EXPECT_EQ(stage.sheet->adoptViewToMovie(), 0);
         EXPECT_EQ(stage.sheet->view().frame(), frame);
         ui::Testing::waitUntil([&] { return stage.player()->currentItem()->status() != ZEQMoviePlayerItem::StatusUnknown; }, 20);
@@ -242,10 +248,11 @@ TEST(ZEQRecordedMovieViewController, SavingCopiesIntoTheAlbumNeverOverwritesAndR
     SheetStage stage;
     const std::string album = stage.container.environment().albumPath();
     fs::create_directories(album);
-    const std::string path = stage.movie("round", 0.2);
-    auto results = stage.results(path);
+    auto movie = stage.movie("round", 0.2);
+    const std::string path = movie->path();
+    auto results = stage.results(movie);
     // The same round's movie saved twice, then another round's movie under the same name.
-    auto nextRound = stage.results(path);
+    auto nextRound = stage.results(stage.movie("round", 0.2, {160, 120}, ZEQTest::makeTemporaryFolder("next-round")));
     for (const auto& round : {results, results, nextRound}) {
         stage.sheet->playRecordedMovieWithGameResults(round);
         stage.sheet->saveRecordedMovieButton();
@@ -259,7 +266,7 @@ TEST(ZEQRecordedMovieViewController, SavingCopiesIntoTheAlbumNeverOverwritesAndR
     EXPECT_FALSE(fs::exists(album + "/round 3.m4v")) << "a movie the album has is not copied again";
 
     // A movie that has gone: nothing is saved and nothing is marked.
-    auto gone = stage.results(stage.folder + "/gone.m4v");
+    auto gone = stage.results(ZEQRecordedMovie::make(stage.folder + "/gone.m4v"));
     stage.sheet->playRecordedMovieWithGameResults(gone);
     ZEQTest::LogCapture log;
     stage.sheet->shareRecordedMovie();

@@ -2,6 +2,7 @@
 
 #include "ZEQAppEnvironment.h"
 #include "ZEQLocalization.h"
+#include "ZEQRecordedMovie.h"
 #include "ZEQTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,23 @@ TEST(ZEQGameResults, StoresResultsInOrderAndCountsGuessedAndPassedCards)
     }
     EXPECT_EQ(results.correctCards(), 3u);
     EXPECT_EQ(results.passedCards(), 1u) << "a timed-out card counts nowhere";
+}
+
+// The results carry the movie's one owner, the one the game made when the writer had finished:
+// the deck screen saves and removes the file through it, never through a second owner of the path.
+TEST(ZEQGameResults, CarryTheOwnerOfTheMovieTheyWereGiven)
+{
+    ZEQGameResults results;
+    const std::string path = ZEQTest::makeTemporaryFolder("results-movie") + "/round.m4v";
+    auto movie = ZEQRecordedMovie::make(path);
+    results.setRecordedMovie(movie);
+    EXPECT_EQ(results.recordedMovie(), movie);
+    EXPECT_EQ(results.recordedMovieURL(), std::optional<std::string>(path));
+    results.recordedMovie()->remove();
+    EXPECT_TRUE(movie->isRemovalAsked());
+
+    results.setRecordedMovie(nullptr);
+    EXPECT_FALSE(results.recordedMovieURL()) << "a round without a recording";
 }
 
 TEST(ZEQGameResults, AResultWithoutACardIsRefusedAndLogged)

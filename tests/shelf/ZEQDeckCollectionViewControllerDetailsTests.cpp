@@ -7,6 +7,7 @@
 #include "ZEQDeckShelfFixture.h"
 #include "ZEQDecorationInfoCreditsLegalView.h"
 #include "ZEQImageNamed.h"
+#include "ZEQLegalsViewController.h"
 #include "ZEQShellScreens.h"
 #include "ZEQStatusCell.h"
 #include "ZEQTopCell.h"
@@ -206,9 +207,9 @@ TEST_F(ZEQDeckShelf, CardsAtTheFootAskForTheirScreensThroughTheShelf)
     auto credits = view->creditsButton();
     auto legal = view->legalButton();
     // Other tests of this program register the real card screens: this one starts without them.
-    const bool registered = ui::Storyboard(ZEQMainStoryboardName).hasViewController("ZEQCreditsViewController");
-    ui::Storyboard::unregisterViewController(ZEQMainStoryboardName, "ZEQCreditsViewController");
-    ui::Storyboard::unregisterViewController(ZEQMainStoryboardName, "ZEQLegalsViewController");
+    const bool registered = ui::Storyboard(ZEQMainStoryboardName).hasViewController(ZEQCreditsViewController::kStoryboardIdentifier);
+    ui::Storyboard::unregisterViewController(ZEQMainStoryboardName, ZEQCreditsViewController::kStoryboardIdentifier);
+    ui::Storyboard::unregisterViewController(ZEQMainStoryboardName, ZEQLegalsViewController::kStoryboardIdentifier);
 
     // Without the credits screen nothing is pushed, but the shelf knows which card asked.
     credits->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
@@ -218,11 +219,11 @@ TEST_F(ZEQDeckShelf, CardsAtTheFootAskForTheirScreensThroughTheShelf)
 
     // With a legal screen registered, the legal card pushes it.
     class LegalScreen : public ui::ViewController {};
-    ui::Storyboard::registerViewController(ZEQMainStoryboardName, "ZEQLegalsViewController",
+    ui::Storyboard::registerViewController(ZEQMainStoryboardName, ZEQLegalsViewController::kStoryboardIdentifier,
                                            [] { return std::make_shared<LegalScreen>(); });
     legal->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     step(1);
-    ui::Storyboard::unregisterViewController(ZEQMainStoryboardName, "ZEQLegalsViewController");
+    ui::Storyboard::unregisterViewController(ZEQMainStoryboardName, ZEQLegalsViewController::kStoryboardIdentifier);
     if (registered)
         ZEQCreditsViewController::registerScreens();
     EXPECT_EQ(shelf->creditsButton(), legal);

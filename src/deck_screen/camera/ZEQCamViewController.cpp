@@ -42,7 +42,7 @@ std::shared_ptr<ZEQCamViewController> ZEQCamViewController::make()
 void ZEQCamViewController::registerInterfaceFile()
 {
     ui::Storyboard::registerViewController(
-        kInterfaceFileName, kInterfaceFileName, [] { return make(); }, true);
+        kInterfaceFileName, kStoryboardIdentifier, [] { return make(); }, true);
 }
 
 ZEQCamViewController::ZEQCamViewController()

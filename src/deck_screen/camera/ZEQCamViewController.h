@@ -36,6 +36,7 @@ enum ZEQCamViewFinderType : int {
 class ZEQCamViewController : public ui::ViewController {
 public:
     static constexpr const char* kInterfaceFileName = "ZEQCamViewController";
+    static constexpr const char* kStoryboardIdentifier = "ZEQCamViewController";
     static constexpr const char* kDeniedAlertShownKey = ZEQUserDefaultsKey::DidShowVideoRecordingPermissionsAlertAfterDenial;
     // How long without a frame before a running camera counts as gone.
     static constexpr double kCameraLostSeconds = 5.0;

@@ -164,7 +164,7 @@ void ZEQDeckRoundFlow::showAccessAlert(const std::string& title, const std::stri
 void ZEQDeckRoundFlow::startRound()
 {
     auto game = std::dynamic_pointer_cast<ZEQGameViewController>(
-        ui::Storyboard(ZEQMainStoryboardName).instantiateViewControllerWithIdentifier(ZEQGameViewController::kIdentifier));
+        ui::Storyboard(ZEQMainStoryboardName).instantiateViewControllerWithIdentifier(ZEQGameViewController::kStoryboardIdentifier));
     if (!game) {
         ZEQLog(ZEQ_FUNCTION_NAME + ": no game screen registered");
         return;

@@ -38,7 +38,7 @@ std::shared_ptr<ZEQDeckViewController> ZEQDeckViewController::make()
 
 void ZEQDeckViewController::registerScreen()
 {
-    ui::Storyboard::registerViewController(ZEQMainStoryboardName, kIdentifier, [] { return ZEQDeckViewController::make(); });
+    ui::Storyboard::registerViewController(ZEQMainStoryboardName, kStoryboardIdentifier, [] { return ZEQDeckViewController::make(); });
 }
 
 ZEQDeckViewController::ZEQDeckViewController(Key) {}

@@ -59,7 +59,7 @@ class ZEQDeckViewController : public ui::ViewController,
     struct Key {};
 
 public:
-    static constexpr const char* kIdentifier = "ZEQDeckViewController";
+    static constexpr const char* kStoryboardIdentifier = "ZEQDeckViewController";
     static constexpr double kPaperMaxPositionRecording = ZEQDeckRoundFlow::kPaperMaxPositionRecording;
     static constexpr double kCardPaperMaxPosition = 249;
     static constexpr double kOnAirLongPressSeconds = 2.0;

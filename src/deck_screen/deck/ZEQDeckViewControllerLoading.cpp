@@ -44,7 +44,7 @@ void ZEQDeckViewController::makeChildScreens()
     m_recordedMovieViewController = deckChildScreen<ZEQRecordedMovieViewController>();
     m_cardViewController = deckChildScreen<ZEQCardViewController>();
     m_camViewController = deckChildScreen<ZEQCamViewController>(ZEQCamViewController::kInterfaceFileName,
-                                                                ZEQCamViewController::kInterfaceFileName);
+                                                                ZEQCamViewController::kStoryboardIdentifier);
     m_recordedMovieViewController->view().setFrame({0, 0, 250, 215});
     m_cardViewController->view().setFrame({0, 0, 250, 306});
     m_descriptionViewController->setDeck(m_deck);

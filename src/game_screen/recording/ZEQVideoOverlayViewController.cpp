@@ -25,7 +25,7 @@ double borderWidthForDevice()
 void ZEQVideoOverlayViewController::registerScreens()
 {
     ui::Storyboard::registerViewController(
-        kStoryboardName, "ZEQVideoOverlayViewController", [] { return std::make_shared<ZEQVideoOverlayViewController>(); }, true);
+        kStoryboardName, kStoryboardIdentifier, [] { return std::make_shared<ZEQVideoOverlayViewController>(); }, true);
 }
 
 ZEQVideoOverlayViewController::Geometry ZEQVideoOverlayViewController::geometryForVideoHeight(int videoHeight, bool widescreen,

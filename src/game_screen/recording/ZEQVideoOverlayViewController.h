@@ -25,6 +25,7 @@ class Label;
 class ZEQVideoOverlayViewController : public ui::ViewController, public ZEQGameStateHandler {
 public:
     static constexpr const char* kStoryboardName = "ZEQVideoOverlay";
+    static constexpr const char* kStoryboardIdentifier = "ZEQVideoOverlayViewController";
 
     // Registers the overlay as the initial screen of the storyboard "ZEQVideoOverlay".
     static void registerScreens();

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr const char* kIdentifier = "ZEQParentalGateViewController";
-
 // Never destroyed: the gate lives for the whole process.
 std::shared_ptr<ZEQParentalGateViewController>& g_shared = *new std::shared_ptr<ZEQParentalGateViewController>();
 
@@ -72,9 +70,9 @@ std::shared_ptr<ZEQParentalGateViewController> ZEQParentalGateViewController::sh
 {
     if (!g_shared) {
         ui::Storyboard storyboard(ZEQMainStoryboardName);
-        if (storyboard.hasViewController(kIdentifier))
+        if (storyboard.hasViewController(kStoryboardIdentifier))
             g_shared = std::dynamic_pointer_cast<ZEQParentalGateViewController>(
-                storyboard.instantiateViewControllerWithIdentifier(kIdentifier));
+                storyboard.instantiateViewControllerWithIdentifier(kStoryboardIdentifier));
         if (!g_shared)
             g_shared = std::make_shared<ZEQParentalGateViewController>();
     }
@@ -93,7 +91,7 @@ void ZEQParentalGateViewController::forgetShared()
 
 void ZEQParentalGateViewController::registerScreen()
 {
-    ui::Storyboard::registerViewController(ZEQMainStoryboardName, kIdentifier,
+    ui::Storyboard::registerViewController(ZEQMainStoryboardName, kStoryboardIdentifier,
                                            [] { return std::make_shared<ZEQParentalGateViewController>(); });
     // Links opened far from the screens (the sharing helpers) come through the gate over the
     // screen on top of the navigation.

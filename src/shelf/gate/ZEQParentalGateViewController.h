@@ -29,6 +29,7 @@ public:
         std::string image;
         std::vector<std::string> answers;
     };
+    static constexpr const char* kStoryboardIdentifier = "ZEQParentalGateViewController";
     static constexpr double kVerdictSeconds = 0.5;
 
     ZEQParentalGateViewController();

@@ -53,7 +53,7 @@ std::shared_ptr<ZEQDeckCollectionViewController> ZEQDeckCollectionViewController
 
 void ZEQDeckCollectionViewController::registerScreens()
 {
-    ui::Storyboard::registerViewController(ZEQMainStoryboardName, ZEQShelfStoryboardIdentifier, [] { return make(); });
+    ui::Storyboard::registerViewController(ZEQMainStoryboardName, kStoryboardIdentifier, [] { return make(); });
     ZEQScreenTransitions::install();
 }
 
@@ -447,7 +447,7 @@ void ZEQDeckCollectionViewController::collectionViewDidSelectItemAtIndexPath(ui:
         return;
     }
     auto deckScreen = std::dynamic_pointer_cast<ZEQDeckViewController>(
-        ui::Storyboard(ZEQMainStoryboardName).instantiateViewControllerWithIdentifier(ZEQDeckViewController::kIdentifier));
+        ui::Storyboard(ZEQMainStoryboardName).instantiateViewControllerWithIdentifier(ZEQDeckViewController::kStoryboardIdentifier));
     auto* navigation = navigationController();
     if (!deckScreen || !navigation) {
         ZEQLogf("%s - No deck screen to open", ZEQ_FUNCTION_NAME.c_str());

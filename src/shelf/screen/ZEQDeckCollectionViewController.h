@@ -12,6 +12,7 @@
 #include "ZEQNotificationCenter.h"
 #include "ZEQReorderableCardCollectionViewDataSource.h"
 #include "ZEQReorderableCardCollectionViewLayoutDelegate.h"
+#include "ZEQShellScreens.h"
 
 #include <memory>
 #include <optional>
@@ -41,6 +42,8 @@ class ZEQDeckCollectionViewController : public ui::ViewController,
                                         public ZEQDeckCollectionOverlayViewDelegate,
                                         public ui::AlertViewDelegate {
 public:
+    // The shell knows the key too: the navigation controller's first screen.
+    static constexpr const char* kStoryboardIdentifier = ZEQShelfStoryboardIdentifier;
     static constexpr const char* kOpenedObtainableDeckIdentifiersKey = ZEQUserDefaultsKey::OpenedObtainableDeckIdentifiers;
     static constexpr const char* kDidAutoShowIntroViewKey = ZEQUserDefaultsKey::DidAutoShowIntroView;
     // The height by which the pull-down overlay reaches above the top of the shelf.
