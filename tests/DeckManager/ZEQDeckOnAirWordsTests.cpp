@@ -1,6 +1,8 @@
 #include "ZEQDeckCardsTestSupport.h"
 
 #include "NSError+ZEQAdditions.h"
+#include "ZEQArtworkTestSupport.h"
+#include "ZEQWordCardFace.h"
 
 #include <filesystem>
 
@@ -104,6 +106,59 @@ TEST(ZEQDeckOnAirWords, AWordEditionListIsStoredAndReplacesTheCardsOnlyOnADaRudD
             for (const auto& card : cards.value_or(ZEQCardSet()))
                 EXPECT_FALSE(card->imageURL()) << "a Da Rud word has no image";
         }
+    }
+}
+
+// A word of a list comes from the content host: the card shows at most a thousand characters of it,
+// and the list keeps the whole word.
+TEST(ZEQDeckOnAirWords, AWordIsShownCutToAThousandCharactersAndTheListKeepsIt)
+{
+    ZEQTest::TemporaryContainer container;
+    const std::string grin = "\U0001F600";
+    std::string fourByteWord;
+    for (int i = 0; i < 5000; ++i)
+        fourByteWord += grin;
+    std::string fourByteShown;
+    for (int i = 0; i < 1000; ++i)
+        fourByteShown += grin;
+    // "Cat" and zero-width spaces fill the first thousand characters and take no room, so that what
+    // follows them would show on a face that drew more than a thousand characters.
+    std::string catAndSpaces = "Cat";
+    for (int i = 0; i < 997; ++i)
+        catAndSpaces += "\u200B";
+    struct Case {
+        const char* name;
+        std::string word;
+        std::string shown;
+        bool restWouldShow; // drawing the whole word gives another face
+    };
+    const Case cases[] = {
+        {"5000-characters", catAndSpaces + std::string(4000, 'W'), catAndSpaces, true},
+        {"5000-four-byte-characters", fourByteWord, fourByteShown, false},
+        {"short", "Zebra", "Zebra", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeckBuilder builder(ZEQDeckTypeDefault, std::string("Words") + std::to_string(&c - cases));
+        builder.contentsTerms({{"cat", "Cat"}});
+        auto deck = builder.makeLoadedDeck();
+        deck->setBrovixOnAirEnglishWords({c.word});
+        const auto listFile = ZEQTest::readBytes(deck->onAirWordsPath());
+        ScopedOnAir onAir(true);
+
+        auto cards = loadCards(deck);
+
+        ASSERT_EQ(identifiers(cards), Strings{c.word}) << "the identifier keeps the whole word";
+        const auto& card = cards->front();
+        EXPECT_EQ(card->localizedTerm(), c.shown);
+        auto [face, error] = ZEQArtworkTest::waitForImage([&](auto done) { deck->cardLoadImageWithCompletionHandler(card, done); });
+        EXPECT_FALSE(error);
+        ASSERT_FALSE(face.isNull());
+        EXPECT_TRUE(face == ZEQWordCardFace::draw(c.shown, ZEQWordCardFace::Colors{}, false)) << "the face draws the shown word";
+        if (c.restWouldShow)
+            EXPECT_FALSE(face == ZEQWordCardFace::draw(c.word, ZEQWordCardFace::Colors{}, false));
+        EXPECT_EQ(ZEQTest::readBytes(deck->onAirWordsPath()), listFile) << "the list file is unchanged";
+        EXPECT_EQ(deck->brovixOnAirEnglishWords(), Strings{c.word});
     }
 }
 

@@ -9,6 +9,7 @@
 #include "NSFileCoordinator+NSQCoordinateItem.h"
 #include "NSURL+ZEQAdditions.h"
 #include "UIImage+ZEQAdditions.h"
+#include "ZEQDeckBackColors.h"
 #include "ZEQDeckFolder.h"
 #include "ZEQFileIO.h"
 #include "ZEQGroup.h"
@@ -17,7 +18,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
 #include <mutex>
 
 namespace fs = std::filesystem;
@@ -227,42 +227,6 @@ void ZEQDeck::loadOrMakeThumbnail(const std::shared_ptr<ZEQCard>& card, double h
     });
 }
 
-namespace {
-// The colours of a deck's back, read once for all the word faces of a round rather than once a
-// card; a back replaced by a content update (another size or time) is read again.
-ZEQWordCardFace::Colors wordFaceColorsOfBack(const std::optional<std::string>& back)
-{
-    static std::mutex mutex;
-    static std::map<std::string, std::pair<std::string, ZEQWordCardFace::Colors>> known;
-    if (!back)
-        return ZEQWordCardFace::colorsFromBack(ZEQImage());
-    ZEQImage backImage;
-    std::string stamp;
-    std::optional<ZEQError> error;
-    NSFileCoordinator::coordinateReadingItemAtURL(*back, 0, &error, [&](const std::string& path) {
-        std::error_code failed;
-        const auto size = std::filesystem::file_size(path, failed);
-        const auto time = std::filesystem::last_write_time(path, failed);
-        if (failed)
-            return;
-        stamp = std::to_string(size) + "@" + std::to_string(time.time_since_epoch().count());
-        {
-            std::lock_guard lock(mutex);
-            if (auto found = known.find(path); found != known.end() && found->second.first == stamp)
-                return;
-        }
-        backImage = ZEQImage::readFile(path).valueOr(ZEQImage());
-    });
-    std::lock_guard lock(mutex);
-    if (auto found = known.find(*back); found != known.end() && found->second.first == stamp && !stamp.empty())
-        return found->second.second;
-    ZEQWordCardFace::Colors colors = ZEQWordCardFace::colorsFromBack(backImage);
-    if (!stamp.empty() && !backImage.isNull())
-        known[*back] = {stamp, colors};
-    return colors;
-}
-} // namespace
-
 // A card made from a word alone (a Da Rud word list's) shows its word: its face is drawn in the
 // deck's colours, on the global queue, and answered on the main queue.
 void ZEQDeck::drawWordCardFace(const std::shared_ptr<ZEQCard>& card, ImageCompletion completion)
@@ -271,7 +235,7 @@ void ZEQDeck::drawWordCardFace(const std::shared_ptr<ZEQCard>& card, ImageComple
     const auto back = backImageURL();
     const bool wide = cardAspectRatio() == 1;
     ZEQQueue::global().async([word, back, wide, completion = std::move(completion)] {
-        ZEQImage face = ZEQWordCardFace::draw(word, wordFaceColorsOfBack(back), wide);
+        ZEQImage face = ZEQWordCardFace::draw(word, ZEQDeckBackColors::shared().colorsOfBack(back), wide);
         ZEQQueue::main().async([completion, face = std::move(face)] {
             if (completion)
                 completion(face, std::nullopt);

@@ -181,8 +181,13 @@ ZEQCardSet ZEQDeck::makeTermBasedCards(const std::optional<std::string>& cardsFo
     if (ZEQOnAirHelper::isOnAirVersion()) {
         auto words = brovixOnAirEnglishWords();
         if (words && !words->empty()) {
-            for (const auto& word : *words)
-                cards.push_back(ZEQCard::cardWithImageURL(std::nullopt, word, word, type, cardDelegate()));
+            // The words come from the content host and are shown like the terms of a deck the user
+            // cannot edit, cut to what a screen shows. The identifier keeps the whole word, so that
+            // two words alike in their first thousand characters stay two cards.
+            for (const auto& word : *words) {
+                std::string term = ZEQDeckStringTable::boundedText(word, ZEQDeckStringTable::kMaximumTitleLength);
+                cards.push_back(ZEQCard::cardWithImageURL(std::nullopt, std::move(term), word, type, cardDelegate()));
+            }
             return cards;
         }
     }
