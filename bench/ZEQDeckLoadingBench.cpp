@@ -1,13 +1,14 @@
 // Loading decks through the deck library against reading and parsing the same files in a plain
 // loop. The library adds file coordination, queue hops, the cover thumbnail and the main-queue
 // report to the file work; this measures what that costs. Prints both times and their ratio;
-// fails above 1.5.
+// fails above 1.5. The allocator runs with the game's settings (the same call as the game's main).
 
 #include "ZEQBenchSupport.h"
 
 #include "ZEQAppEnvironment.h"
 #include "ZEQDeck.h"
 #include "ZEQDeckFolder.h"
+#include "ZEQProcessMemory.h"
 #include "ZEQPropertyList.h"
 #include "ZEQQueue.h"
 #include "ZEQStringsFile.h"
@@ -135,6 +136,10 @@ Cost measure(Run run)
 
 int main(int argc, char** argv)
 {
+    if (!ZEQProcessMemory::limitAllocatorArenas()) {
+        std::fprintf(stderr, "the allocator could not be set up as the game's\n");
+        return 2;
+    }
     std::string root = fs::temp_directory_path().string() + "/brovix-bench-XXXXXX";
     if (!::mkdtemp(root.data())) {
         std::perror("mkdtemp");

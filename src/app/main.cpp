@@ -28,9 +28,23 @@
 #include <memory>
 #include <string>
 
+namespace {
+
+// What the allocator ran with: the end-to-end tests read this line.
+void logAllocatorArenas()
+{
+    const auto arenas = ZEQProcessMemory::allocatorArenaCount();
+    ZEQLog("Allocator: " + (arenas ? std::to_string(*arenas) : std::string("unknown")) + " arenas in use, at most "
+           + std::to_string(ZEQProcessMemory::allocatorArenaCap()));
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    ZEQProcessMemory::limitAllocatorArenas();
+    // The allocator's settings are the application's alone and must come before any other thread.
+    if (!ZEQProcessMemory::limitAllocatorArenas())
+        ZEQLog("Allocator: other threads ran before the arena cap was set; the cap may not hold");
     ZEQQuitSignals::install();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Brovix");
@@ -77,6 +91,7 @@ int main(int argc, char** argv)
         }
     }
     int status = app.exec();
+    logAllocatorArenas();
     // The window was closed, the time of --exit-after passed or a quit signal came: the game's
     // work ends in order before the application object and the static objects go away.
     ui::Application::shared().terminate();

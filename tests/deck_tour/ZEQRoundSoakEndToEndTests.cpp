@@ -4,8 +4,10 @@
 // are printed, and the twentieth must lie within 50 MB of the second (the first round still sets
 // up what every round shares). The game's clock runs four times as fast as the wall clock, so
 // that the rounds, which the countdown and the closing time-up look make at least ten seconds
-// long, take a quarter of that.
+// long, take a quarter of that. The bound holds for the allocator settings the game starts with,
+// which the game's last line confirms.
 
+#include "ZEQAllocatorTestSupport.h"
 #include "ZEQEndToEndTestSupport.h"
 #include "ZEQTestSupport.h"
 
@@ -56,6 +58,7 @@ TEST(ZEQRoundSoakEndToEnd, TwentyRoundsLeaveTheResidentMemoryWhereTheSecondLeftI
     EXPECT_GT(megabytes[1], 0);
     EXPECT_LE(megabytes[kRounds - 1] - megabytes[1], kAllowedGrowthMegabytes)
         << "after round 2: " << megabytes[1] << " MB, after round " << kRounds << ": " << megabytes[kRounds - 1] << " MB";
+    ZEQAllocatorTest::expectArenasWithinTheCap(all);
 }
 
 #endif

@@ -4,9 +4,17 @@
 
 #include <algorithm>
 #include <chrono>
-#include <malloc.h>
 #include <sched.h>
 #include <thread>
+
+namespace {
+
+// How long queued jobs may stand still before the watcher adds a worker: long enough that busy
+// workers taking short jobs one after the other are left alone, short enough that a job waiting
+// behind blocked workers barely notices.
+constexpr auto kStandStill = std::chrono::milliseconds(2);
+
+} // namespace
 
 ZEQThreadPool& ZEQThreadPool::shared()
 {
@@ -25,12 +33,6 @@ ZEQThreadPool::ZEQThreadPool()
     if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
         cores = CPU_COUNT(&allowed);
     m_initialWorkers = std::max(2, cores);
-    // By default the C library gives each new thread a heap of its own, up to eight for every
-    // core of the machine. The pool's workers come and go by the dozen, and what one worker reads
-    // is freed on another thread: dozens of heaps then grow, shrink and fault their pages in again
-    // (loading the decks cost half as much again as the same reading on one thread). As many heaps
-    // as cores the process may run on serve the workers, which run no more at once.
-    mallopt(M_ARENA_MAX, std::max(1, cores));
 }
 
 void ZEQThreadPool::configure(int initialWorkers, int maxWorkers)
@@ -50,11 +52,45 @@ void ZEQThreadPool::submit(std::function<void()> job)
 {
     std::lock_guard lock(m_mutex);
     m_jobs.push_back(std::move(job));
-    // Every queued job beyond the idle workers needs a worker of its own.
-    if (static_cast<int>(m_jobs.size()) > m_idle && m_workers < m_maxWorkers)
-        spawnLocked();
-    else
+    if (!jobsWaitForWorkersLocked()) {
         m_condition.notify_one();
+        return;
+    }
+    // Up to the initial count a job that no idle worker can take gets a worker at once. Beyond it,
+    // more threads than cores would only take turns on them: each would take a heap of the
+    // allocator's, or contend for one, and fault in its pages, which cost loading many decks at once
+    // about half as much processor time again as the same reading on one thread. The watcher adds
+    // workers when the jobs stand still.
+    if (m_workers < m_initialWorkers) {
+        spawnLocked();
+        return;
+    }
+    if (!m_watcherStarted) {
+        m_watcherStarted = true;
+        std::thread([this] { watchLoop(); }).detach();
+    }
+    m_watcherCondition.notify_one();
+}
+
+bool ZEQThreadPool::jobsWaitForWorkersLocked() const
+{
+    return static_cast<int>(m_jobs.size()) > m_idle && m_workers < m_maxWorkers;
+}
+
+void ZEQThreadPool::watchLoop()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_watcherCondition.wait(lock, [this] { return jobsWaitForWorkersLocked(); });
+        const std::uint64_t taken = m_jobsTaken;
+        lock.unlock();
+        std::this_thread::sleep_for(kStandStill);
+        lock.lock();
+        // No worker took a job meanwhile: they are all blocked, on each other or on something
+        // else; one more lets the queued work go on.
+        if (m_jobsTaken == taken && jobsWaitForWorkersLocked())
+            spawnLocked();
+    }
 }
 
 void ZEQThreadPool::spawnLocked()
@@ -80,6 +116,7 @@ void ZEQThreadPool::workerLoop()
         }
         auto job = std::move(m_jobs.front());
         m_jobs.pop_front();
+        ++m_jobsTaken;
         lock.unlock();
         job();
         job = nullptr; // release captures outside the lock

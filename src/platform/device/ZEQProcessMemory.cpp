@@ -1,13 +1,68 @@
 #include "ZEQProcessMemory.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <malloc.h>
+#include <sched.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
-void ZEQProcessMemory::limitAllocatorArenas()
+namespace {
+
+// The number of threads of this process, from its status file; none when it cannot be read.
+std::optional<int> threadCount()
 {
-    ::mallopt(M_ARENA_MAX, kAllocatorArenas);
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Threads:", 0) == 0)
+            return std::atoi(line.c_str() + std::strlen("Threads:"));
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+int ZEQProcessMemory::allocatorArenaCap()
+{
+    int cores = static_cast<int>(std::thread::hardware_concurrency());
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
+        cores = CPU_COUNT(&allowed);
+    return std::clamp(cores, 1, kMostAllocatorArenas);
+}
+
+bool ZEQProcessMemory::limitAllocatorArenas()
+{
+    ::mallopt(M_ARENA_MAX, allocatorArenaCap());
+    return threadCount() == 1;
+}
+
+std::optional<int> ZEQProcessMemory::allocatorArenaCount()
+{
+    // The allocator describes itself as XML with one "<heap nr=...>" element per arena.
+    char* text = nullptr;
+    std::size_t length = 0;
+    FILE* stream = ::open_memstream(&text, &length);
+    if (!stream)
+        return std::nullopt;
+    const bool written = ::malloc_info(0, stream) == 0;
+    std::fclose(stream);
+    std::string info(text ? text : "", length);
+    std::free(text);
+    if (!written)
+        return std::nullopt;
+    int arenas = 0;
+    for (std::size_t at = info.find("<heap nr="); at != std::string::npos; at = info.find("<heap nr=", at + 1))
+        ++arenas;
+    if (arenas == 0)
+        return std::nullopt;
+    return arenas;
 }
 
 void ZEQProcessMemory::releaseFreeMemory()
