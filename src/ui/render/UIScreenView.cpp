@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -150,10 +151,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QGraphicsView::resizeEvent(event);
+        m_awaitingTurn = false;
         fitScene();
     }
     void paintEvent(QPaintEvent* event) override
     {
+        if (m_awaitingTurn)
+            return;
         layoutWindows();
         QGraphicsView::paintEvent(event);
     }
@@ -274,8 +278,30 @@ private:
             target.setY(std::clamp(target.y(), free.top(), std::max(free.top(), free.bottom() + 1 - size.height())));
         }
         const QSize sizeBefore = this->size();
-        setGeometry(QRect(target + (geometry().topLeft() - before), size));
+        const QRect frameOffset(geometry().topLeft() - before, QSize());
+        // A turn that widens the window and lowers it (or the reverse) goes through the shape
+        // common to both: a window manager may grow its frame before the window inside it, and
+        // the frame's own colour (white, often) would show where the window had not yet reached.
+        // A window that only shrinks, then only grows, is always as large as its frame.
+        const QSize common = sizeBefore.boundedTo(size);
+        if (common != sizeBefore && common != size) {
+            const QPoint centre = before + QPoint(sizeBefore.width() / 2, sizeBefore.height() / 2);
+            setGeometry(QRect(centre - QPoint(common.width() / 2, common.height() / 2) + frameOffset.topLeft(), common));
+        }
+        setGeometry(QRect(target + frameOffset.topLeft(), size));
         m_turnedFrom = Turn{before, sizeBefore, pos()};
+        // A window system resizes the window later (a window manager first asks itself): until it
+        // has, a paint would fit the turned screen into the old shape. The old picture stays
+        // instead, for a moment at most should the new shape never come.
+        if (this->size() != size) {
+            m_awaitingTurn = true;
+            QTimer::singleShot(kTurnWaitMs, this, [this] {
+                if (m_awaitingTurn) {
+                    m_awaitingTurn = false;
+                    viewport()->update();
+                }
+            });
+        }
     }
 
     struct Turn {
@@ -284,8 +310,10 @@ private:
         QPoint placed;   // where the turn put it
     };
     std::optional<Turn> m_turnedFrom;
-    QSize m_turnSize;          // the shape the window turns to
-    bool m_turnQueued = false; // at the end of the main queue's current turn
+    static constexpr int kTurnWaitMs = 250;
+    QSize m_turnSize;            // the shape the window turns to
+    bool m_turnQueued = false;   // at the end of the main queue's current turn
+    bool m_awaitingTurn = false; // asked for, not yet given
 
     Point scenePoint(QPointF widgetPoint) const
     {
