@@ -1,6 +1,7 @@
 // The screen's own widget, as the player sees it: its picture (the widget's grab, not the view
 // layer's rendering) reaches every edge at the exact scale, in portrait and turned to landscape,
-// at the phone's and the tablet's sizes.
+// at the phone's and the tablet's sizes; in a widget of another shape, the bands beside the screen
+// are plain black.
 
 #include "UIScreen.h"
 #include "UITestStage.h"
@@ -10,6 +11,7 @@
 #include "private/UIScreenHost.h"
 
 #include <QImage>
+#include <QPalette>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -18,30 +20,55 @@
 
 namespace {
 
-// A screen of one colour that may turn the interface to landscape while it is shown.
+// A screen of one colour that may turn the interface to landscape while it is shown; with a
+// stray colour, views of that colour reach past each of its edges (as a picture taller than a
+// turned screen, or a screen dragged half away, does).
 class ColourScreen final : public ui::ViewController {
 public:
-    ColourScreen(ZEQColor colour, unsigned orientations)
+    ColourScreen(ZEQColor colour, unsigned orientations, std::optional<ZEQColor> stray = std::nullopt)
         : m_colour(colour)
         , m_orientations(orientations)
+        , m_stray(stray)
     {
     }
-    void viewDidLoad() override { view().setBackgroundColor(m_colour); }
+    void viewDidLoad() override
+    {
+        view().setBackgroundColor(m_colour);
+        if (!m_stray)
+            return;
+        constexpr double kReach = 600;
+        const ui::Rect b = view().bounds();
+        const std::pair<ui::Rect, unsigned> strays[] = {
+            {{0, -kReach, b.width(), kReach}, ui::FlexibleWidth | ui::FlexibleBottomMargin},
+            {{0, b.height(), b.width(), kReach}, ui::FlexibleWidth | ui::FlexibleTopMargin},
+            {{-kReach, -kReach, kReach, b.height() + 2 * kReach}, ui::FlexibleHeight | ui::FlexibleRightMargin},
+            {{b.width(), -kReach, kReach, b.height() + 2 * kReach}, ui::FlexibleHeight | ui::FlexibleLeftMargin},
+        };
+        for (const auto& [frame, mask] : strays) {
+            auto stray = std::make_shared<ui::View>(frame);
+            stray->setBackgroundColor(*m_stray);
+            stray->setAutoresizingMask(mask);
+            view().addSubview(stray);
+        }
+    }
     unsigned supportedInterfaceOrientations() const override { return m_orientations; }
 
 private:
     ZEQColor m_colour;
     unsigned m_orientations;
+    std::optional<ZEQColor> m_stray;
 };
+
+bool near(QRgb pixel, QRgb colour)
+{
+    auto close = [](int a, int b) { return std::abs(a - b) <= 3; };
+    return close(qRed(pixel), qRed(colour)) && close(qGreen(pixel), qGreen(colour)) && close(qBlue(pixel), qBlue(colour));
+}
 
 // The pixels along the picture's four edges that are not the colour (within a little rounding).
 int edgePixelsNotOf(const QImage& picture, QRgb colour)
 {
-    auto near = [](int a, int b) { return std::abs(a - b) <= 3; };
-    auto differs = [&](int x, int y) {
-        const QRgb pixel = picture.pixel(x, y);
-        return !(near(qRed(pixel), qRed(colour)) && near(qGreen(pixel), qGreen(colour)) && near(qBlue(pixel), qBlue(colour)));
-    };
+    auto differs = [&](int x, int y) { return !near(picture.pixel(x, y), colour); };
     int count = 0;
     for (int x = 0; x < picture.width(); ++x)
         count += differs(x, 0) + differs(x, picture.height() - 1);
@@ -95,4 +122,135 @@ TEST(UIScreenView, TheScreenFillsItsWidgetToEveryEdgeInPortraitAndLandscapeAtPho
         EXPECT_FALSE(ui::Screen::main().isLandscape());
         stage.hide();
     }
+}
+
+namespace {
+
+// What a widget of another shape shows: the screen scaled to fit and centred, black bands beside it.
+struct ShapeCheck {
+    int screenPixelsNotOfColour = 0; // inside the screen, a pixel in from its edges
+    int bandPixelsNotBlack = 0;      // beside it, a pixel away from its edges
+    int bandPixels = 0;
+};
+
+ShapeCheck checkShape(const QImage& picture, const ui::Rect& screen, QRgb colour)
+{
+    const double zoom = std::min(picture.width() / screen.width(), picture.height() / screen.height());
+    const QRectF shown((picture.width() - screen.width() * zoom) / 2, (picture.height() - screen.height() * zoom) / 2,
+                       screen.width() * zoom, screen.height() * zoom);
+    const QRectF inside = shown.adjusted(2, 2, -2, -2);
+    const QRectF around = shown.adjusted(-2, -2, 2, 2);
+    ShapeCheck check;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QPointF centre(x + 0.5, y + 0.5);
+            const QRgb pixel = picture.pixel(x, y);
+            if (inside.contains(centre)) {
+                check.screenPixelsNotOfColour += !near(pixel, colour);
+            } else if (!around.contains(centre)) {
+                ++check.bandPixels;
+                check.bandPixelsNotBlack += !near(pixel, qRgb(0, 0, 0));
+            }
+        }
+    }
+    return check;
+}
+
+} // namespace
+
+TEST(UIScreenView, InAWidgetOfAnotherShapeOnlyTheFrontScreenIsDrawnAndTheBandsBesideItAreBlack)
+{
+    const std::string folder = ZEQTest::picturesFolder("screen-bands");
+    ZEQTest::TemporaryContainer container(ZEQEdition::Word, ZEQDeviceProfile::phone());
+    // A portrait screen (the shelf) and, over it, a landscape one (a round), each with views of
+    // another colour reaching past its edges; the portrait one stays in the window beneath the
+    // landscape one, as a screen under a screen that covers it only partly would.
+    auto portrait = std::make_shared<ColourScreen>(ZEQColor::fromRGBA255(255, 128, 0), ui::OrientationMaskPortrait,
+                                                   ZEQColor::fromRGBA255(0, 200, 0));
+    UITestStage stage(portrait, UITestStage::Presentation::AsRoot, 320);
+    ui::Screen::main().setOrientation(ui::InterfaceOrientation::LandscapeRight);
+    ui::Screen::main().setOrientation(ui::InterfaceOrientation::Portrait);
+    settle();
+    QWidget* widget = ui::detail::screenWidget(false);
+    ASSERT_NE(widget, nullptr);
+    const QSize before = widget->size();
+
+    auto check = [&](const std::string& state, QRgb colour) {
+        for (const QSize shape : {QSize(852, 700), QSize(700, 852), QSize(1280, 600)}) {
+            const std::string name = state + "-" + std::to_string(shape.width()) + "x" + std::to_string(shape.height());
+            SCOPED_TRACE(name);
+            widget->resize(shape);
+            settle();
+            const QImage picture = widget->grab().toImage();
+            picture.save(QString::fromStdString(folder + "/" + name + ".png"));
+            ASSERT_EQ(picture.size(), shape);
+            const ShapeCheck result = checkShape(picture, ui::Screen::main().bounds(), colour);
+            EXPECT_EQ(result.screenPixelsNotOfColour, 0) << "the front screen fills its place";
+            EXPECT_GT(result.bandPixels, 0) << "the shape leaves bands";
+            EXPECT_EQ(result.bandPixelsNotBlack, 0) << "nothing of a screen shows in the bands";
+        }
+    };
+    check("shelf", qRgb(255, 128, 0));
+
+    auto landscape = std::make_shared<ColourScreen>(ZEQColor::fromRGBA255(0, 0, 255), ui::OrientationMaskLandscapeRight,
+                                                    ZEQColor::fromRGBA255(255, 0, 0));
+    landscape->setModalPresentationStyle(ui::ViewController::ModalPresentationStyle::OverFullScreen);
+    portrait->presentViewController(landscape, false);
+    settle();
+    ASSERT_TRUE(ui::Screen::main().isLandscape());
+    check("round", qRgb(0, 0, 255));
+
+    landscape->dismissViewControllerAnimated(false);
+    settle();
+    widget->resize(before);
+    settle();
+    stage.hide();
+}
+
+TEST(UIScreenView, NothingTheWidgetFillsItselfIsLight)
+{
+    // Whatever Qt fills in for the widget before the screen is painted on it (a resize's new
+    // area, a part the scene does not cover) is black like the bands, never the light default.
+    ZEQTest::TemporaryContainer container(ZEQEdition::Word, ZEQDeviceProfile::phone());
+    auto screen = std::make_shared<ColourScreen>(ZEQColor::fromRGBA255(255, 128, 0), ui::OrientationMaskPortrait);
+    UITestStage stage(screen, UITestStage::Presentation::AsRoot, 320);
+    settle();
+    auto* widget = static_cast<QAbstractScrollArea*>(ui::detail::screenWidget(false));
+    ASSERT_NE(widget, nullptr);
+    for (QWidget* part : {static_cast<QWidget*>(widget), widget->viewport()}) {
+        EXPECT_EQ(part->palette().color(QPalette::Window), QColor(Qt::black));
+        EXPECT_EQ(part->palette().color(QPalette::Base), QColor(Qt::black));
+    }
+    EXPECT_TRUE(widget->viewport()->testAttribute(Qt::WA_OpaquePaintEvent)) << "the scene paints every pixel itself";
+    stage.hide();
+}
+
+TEST(UIScreenView, TheWindowTurnsOnlyOnceTheScreenThatTurnsItIsBuilt)
+{
+    // A screen that turns the window builds itself in the same turn of the main queue: a window
+    // that turned at once would show the old picture in a corner and the window system's
+    // background in the rest until that work was done. It keeps its shape and picture until then.
+    ZEQTest::TemporaryContainer container(ZEQEdition::Word, ZEQDeviceProfile::phone());
+    auto portrait = std::make_shared<ColourScreen>(ZEQColor::fromRGBA255(255, 128, 0), ui::OrientationMaskPortrait);
+    UITestStage stage(portrait, UITestStage::Presentation::AsRoot, 320);
+    ui::Screen::main().setOrientation(ui::InterfaceOrientation::LandscapeRight);
+    ui::Screen::main().setOrientation(ui::InterfaceOrientation::Portrait);
+    settle();
+    QWidget* widget = ui::detail::screenWidget(false);
+    ASSERT_NE(widget, nullptr);
+    const QSize upright = widget->size();
+    ASSERT_GT(upright.height(), upright.width());
+
+    auto landscape = std::make_shared<ColourScreen>(ZEQColor::fromRGBA255(0, 0, 255), ui::OrientationMaskLandscapeRight);
+    portrait->presentViewController(landscape, false);
+    EXPECT_TRUE(landscape->isViewLoaded());
+    EXPECT_EQ(widget->size(), upright) << "not yet: the turning screen's own work comes first";
+    settle();
+    EXPECT_EQ(widget->size(), upright.transposed());
+
+    landscape->dismissViewControllerAnimated(false);
+    EXPECT_EQ(widget->size(), upright.transposed());
+    settle();
+    EXPECT_EQ(widget->size(), upright);
+    stage.hide();
 }

@@ -11,15 +11,22 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QGuiApplication>
+#include <QPalette>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
+
+#ifdef BROVIX_HAVE_XCB
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#endif
 
 namespace ui::detail {
 
@@ -41,9 +48,15 @@ public:
     }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
     {
+        // Only the screen is drawn: a view that reaches past its edges (a picture taller than a
+        // turned screen, a screen being dragged away) never shows in the bands that a widget of
+        // another shape leaves beside it.
+        painter->setClipRect(boundingRect(), Qt::IntersectClip);
         painter->setRenderHint(QPainter::Antialiasing);
         paintWindowLayer(*painter, m_window->layer());
     }
+    // The screen's bounds change when it turns; the scene must hear of it before it next asks.
+    void screenDidTurn() { prepareGeometryChange(); }
 
 private:
     Window* m_window;
@@ -58,6 +71,15 @@ public:
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setBackgroundBrush(Qt::black);
+        // Every pixel of the viewport is painted on each paint (the scene's black background
+        // first): nothing Qt fills in for a widget (its light palette) ever shows, not even in
+        // the area a resize adds before the first paint at the new size.
+        QPalette black = palette();
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base})
+            black.setColor(role, Qt::black);
+        setPalette(black);
+        viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+        viewport()->setAttribute(Qt::WA_NoSystemBackground);
         setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
         setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
         setMouseTracking(false);
@@ -90,6 +112,8 @@ public:
     void fitToScreen(bool resizeWidget)
     {
         Rect b = Screen::main().bounds();
+        for (QGraphicsItem* item : m_scene.items())
+            static_cast<WindowItem*>(item)->screenDidTurn();
         m_scene.setSceneRect(b.origin.x, b.origin.y, b.size.width, b.size.height);
         if (resizeWidget) {
             // One zoom for both orientations, with which either fits the screen: a turn only
@@ -105,22 +129,58 @@ public:
         fitScene();
     }
 
+    // The native window's own background is black. A window system shows a window's new area
+    // in that background (with nothing set, in whatever lies behind it: a window manager's frame
+    // is often white) from the moment the window grows or turns until the first paint at the new
+    // size, which comes only after the screens have been laid out for it.
+    void blackenNativeBackground()
+    {
+#ifdef BROVIX_HAVE_XCB
+        auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+        if (!connection)
+            return;
+        const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        const uint32_t black = screens.rem > 0 ? screens.data->black_pixel : 0;
+        xcb_change_window_attributes(connection, static_cast<xcb_window_t>(winId()), XCB_CW_BACK_PIXEL, &black);
+        xcb_flush(connection);
+#endif
+    }
+
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QGraphicsView::resizeEvent(event);
+        m_awaitingTurn = false;
         fitScene();
     }
     void paintEvent(QPaintEvent* event) override
     {
+        if (m_awaitingTurn)
+            return;
         layoutWindows();
         QGraphicsView::paintEvent(event);
     }
-    void mousePressEvent(QMouseEvent* event) override { m_input.mouse(TouchPhase::Began, *event, scenePoint(event->position()), 1); }
-    void mouseDoubleClickEvent(QMouseEvent* event) override { m_input.mouse(TouchPhase::Began, *event, scenePoint(event->position()), 2); }
-    void mouseMoveEvent(QMouseEvent* event) override { m_input.mouse(TouchPhase::Moved, *event, scenePoint(event->position()), 0); }
-    void mouseReleaseEvent(QMouseEvent* event) override { m_input.mouse(TouchPhase::Ended, *event, scenePoint(event->position()), 0); }
-    void wheelEvent(QWheelEvent* event) override { m_input.wheel(*event, scenePoint(event->position())); }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_input.mouse(TouchPhase::Began, *event, scenePoint(event->position()), 1);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        m_input.mouse(TouchPhase::Began, *event, scenePoint(event->position()), 2);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        m_input.mouse(TouchPhase::Moved, *event, scenePoint(event->position()), 0);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        m_input.mouse(TouchPhase::Ended, *event, scenePoint(event->position()), 0);
+    }
+    void wheelEvent(QWheelEvent* event) override
+    {
+        m_input.wheel(*event, scenePoint(event->position()));
+    }
     void keyPressEvent(QKeyEvent* event) override
     {
         if (!m_input.key(*event))
@@ -179,12 +239,35 @@ private:
     // The window takes the screen's new shape turning about its centre (kept within the screen's
     // free area), and a window turned back stands where it stood before, unless it was moved in
     // between: the window manager's placement is kept, not left to chance.
+    //
+    // The window turns once the current turn of the main queue is over: a screen that turns the
+    // window builds itself first (a game screen takes a few frames' time), and a window that
+    // turned at once would show, until the first paint at its new shape, the old picture in one
+    // corner and the window system's background in the rest. So the old picture stays whole
+    // until the new one is ready to be painted.
     void turnTo(QSize size)
     {
-        if (!isVisible() || size == this->size()) {
+        if (!isVisible()) {
             resize(size);
             return;
         }
+        m_turnSize = size;
+        if (m_turnQueued)
+            return;
+        m_turnQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_turnQueued = false;
+                turnNow(m_turnSize);
+            },
+            Qt::QueuedConnection);
+    }
+
+    void turnNow(QSize size)
+    {
+        if (size == this->size())
+            return;
         const QPoint before = pos();
         QPoint target = before + QPoint(width() / 2, height() / 2) - QPoint(size.width() / 2, size.height() / 2);
         if (m_turnedFrom && m_turnedFrom->placed == before && m_turnedFrom->size == size)
@@ -195,8 +278,30 @@ private:
             target.setY(std::clamp(target.y(), free.top(), std::max(free.top(), free.bottom() + 1 - size.height())));
         }
         const QSize sizeBefore = this->size();
-        setGeometry(QRect(target + (geometry().topLeft() - before), size));
+        const QRect frameOffset(geometry().topLeft() - before, QSize());
+        // A turn that widens the window and lowers it (or the reverse) goes through the shape
+        // common to both: a window manager may grow its frame before the window inside it, and
+        // the frame's own colour (white, often) would show where the window had not yet reached.
+        // A window that only shrinks, then only grows, is always as large as its frame.
+        const QSize common = sizeBefore.boundedTo(size);
+        if (common != sizeBefore && common != size) {
+            const QPoint centre = before + QPoint(sizeBefore.width() / 2, sizeBefore.height() / 2);
+            setGeometry(QRect(centre - QPoint(common.width() / 2, common.height() / 2) + frameOffset.topLeft(), common));
+        }
+        setGeometry(QRect(target + frameOffset.topLeft(), size));
         m_turnedFrom = Turn{before, sizeBefore, pos()};
+        // A window system resizes the window later (a window manager first asks itself): until it
+        // has, a paint would fit the turned screen into the old shape. The old picture stays
+        // instead, for a moment at most should the new shape never come.
+        if (this->size() != size) {
+            m_awaitingTurn = true;
+            QTimer::singleShot(kTurnWaitMs, this, [this] {
+                if (m_awaitingTurn) {
+                    m_awaitingTurn = false;
+                    viewport()->update();
+                }
+            });
+        }
     }
 
     struct Turn {
@@ -205,6 +310,10 @@ private:
         QPoint placed;   // where the turn put it
     };
     std::optional<Turn> m_turnedFrom;
+    static constexpr int kTurnWaitMs = 250;
+    QSize m_turnSize;            // the shape the window turns to
+    bool m_turnQueued = false;   // at the end of the main queue's current turn
+    bool m_awaitingTurn = false; // asked for, not yet given
 
     Point scenePoint(QPointF widgetPoint) const
     {
@@ -227,6 +336,7 @@ QWidget* screenWidget(bool create)
         QObject::connect(g_screenView, &QObject::destroyed, [] { g_screenView = nullptr; });
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { delete g_screenView; });
         g_screenView->rebuild();
+        g_screenView->blackenNativeBackground();
         g_screenView->show();
     }
     return g_screenView;
