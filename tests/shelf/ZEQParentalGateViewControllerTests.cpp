@@ -2,6 +2,7 @@
 // and the link-out guard it provides, through the gate's real screen over a navigation.
 
 #include "ZEQCardScreenTestSupport.h"
+#include "UIAlertView.h"
 #include "UIStage.h"
 #include "UITesting.h"
 #include "UIWindow.h"
@@ -145,8 +146,9 @@ TEST(ZEQParentalGateViewController, EachPictureTakesTheEverydayNameOfWhatItShows
     const Case cases[] = {
         {"parental-gate-yuq", {"tree", "a big TREE", "Oak tree", "oaktree", "yuq"}, {"trees", "bush", "bus", ""}},
         {"parental-gate-tarlo",
-         {"bus", "School Bus", "schoolbus", "a VAN", "minibus", "tarlo", "car", "a red CAR", "Motor car", "motorcar"},
-         {"buses", "bu s", "tree", "cars", "ca r", "carpet"}},
+         {"bus", "School Bus", "schoolbus", "a VAN", "minibus", "tarlo", "car", "a red CAR", "Motor car", "motorcar", "automobile",
+          "an AUTOMOBILE", "Automobile"},
+         {"buses", "bu s", "tree", "cars", "ca r", "carpet", "automobiles", "auto mobile", "auto"}},
         {"parental-gate-quibam", {"globe", "the Earth", "World globe", "worldglobe", "planet", "quibam"}, {"globes", "ball", "bus"}},
     };
     GateStage stage;
@@ -190,19 +192,22 @@ TEST(ZEQParentalGateViewController, APageOpensAfterThePicturesNameIsTypedKeyByKe
     }
 }
 
-// A page the desktop cannot open is logged with its reason.
-TEST(ZEQParentalGateViewController, APageThatCannotBeOpenedIsLoggedWithItsReason)
+// A page the desktop cannot open is logged with its reason, and an alert over the screen below
+// the gate names it with its address; a page that opens shows no alert.
+TEST(ZEQParentalGateViewController, APageThatCannotBeOpenedIsLoggedAndShownWithItsAddress)
 {
     GateStage stage;
     struct Case {
         const char* address;
-        bool opens;
-        const char* logged;
+        bool opens;         // whether the desktop has a program that takes the page
+        const char* logged; // none: nothing need be logged
         const char* notLogged;
+        bool alerted;
     };
     const Case cases[] = {
-        {"http://127.0.0.1:8765/", false, "no program to show web pages", "only http and https"},
-        {"ftp://127.0.0.1/", true, "only http and https", "no program to show web pages"},
+        {"http://127.0.0.1:8765/privacy.html", false, "no program to show web pages", "only http and https", true},
+        {"ftp://127.0.0.1/", true, "only http and https", "no program to show web pages", true},
+        {"https://127.0.0.1:8765/", true, nullptr, "was not opened", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address);
@@ -211,11 +216,27 @@ TEST(ZEQParentalGateViewController, APageThatCannotBeOpenedIsLoggedWithItsReason
         ZEQParentalGateViewController::openURLBehindGate(c.address, *stage.below);
         ASSERT_TRUE(stepUntil(
             [&] { return stage.navigation->topViewController() == stage.gate().get() && !stage.navigation->isTransitioning(); }, 2));
+        EXPECT_TRUE(ui::AlertView::visibleAlerts().empty()) << "nothing is said before the answer";
         stage.answer(stage.gate()->questions()[static_cast<std::size_t>(stage.gate()->currentQuestion())].answers.front());
         ASSERT_TRUE(stepUntil([&] { return stage.navigation->topViewController() == stage.below.get(); }, 3));
         step(0.5);
-        EXPECT_TRUE(log.contains(c.logged));
+        if (c.logged)
+            EXPECT_TRUE(log.contains(c.logged));
         EXPECT_FALSE(log.contains(c.notLogged));
+        const auto alerts = ui::AlertView::visibleAlerts();
+        if (!c.alerted) {
+            EXPECT_TRUE(alerts.empty());
+            continue;
+        }
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0]->title(), "The page could not be opened.");
+        EXPECT_NE(alerts[0]->message().find(std::string("\n") + c.address), std::string::npos) << alerts[0]->message();
+        ASSERT_EQ(alerts[0]->numberOfButtons(), 1);
+        EXPECT_EQ(alerts[0]->buttonTitleAtIndex(0), "OK");
+        EXPECT_EQ(stage.navigation->topViewController(), stage.below.get()) << "the alert is over the screen that asked";
+        alerts[0]->tapButtonAtIndex(0);
+        step(0.5);
+        EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
     }
 }
 
@@ -355,12 +376,18 @@ TEST(ZEQParentalGateViewController, IsTheNavigationsSharedGateAndTheGuardOfShare
         EXPECT_EQ(stage.navigation->topViewController(), stage.below.get());
     }
 
-    // A page through the gate opens in the browser, http and https only.
+    // A page through the gate opens in the browser, http and https only; another address is only
+    // named.
     ZEQParentalGateViewController::openURLBehindGate("file:///etc/passwd", *stage.below);
     ASSERT_TRUE(stepUntil([&] { return stage.navigation->topViewController() == gate.get() && !stage.navigation->isTransitioning(); }, 2));
     stage.answer(gate->questions()[static_cast<std::size_t>(gate->currentQuestion())].answers.front());
     step(2);
     EXPECT_TRUE(stage.pages.addresses.empty());
+    const auto alerts = ui::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0]->message().find("file:///etc/passwd"), std::string::npos);
+    alerts[0]->tapButtonAtIndex(0);
+    step(0.5);
 }
 
 TEST(ZEQParentalGateViewController, DrawsItsPanelAtThePhoneAndTabletSizes)

@@ -158,6 +158,13 @@ void ZEQDeckLayout::addTiltEffects()
     m_blurredBackgroundView->addMotionEffect(group);
 }
 
+void ZEQDeckLayout::showOnlyBlurredBackground()
+{
+    m_root->setBackgroundColor(ZEQColor::clear());
+    for (const auto& view : m_root->subviews())
+        view->setHidden(view != m_blurredBackgroundView);
+}
+
 void ZEQDeckLayout::setupDeckDetailsContainerContent(const std::shared_ptr<ui::View>& view)
 {
     UIView::removeAllSubviews(*m_deckDetailsContainerView);

@@ -53,6 +53,9 @@ public:
     void placeDeckTitleOverBackImage(ZEQDeckType deckType);
     // Where the back image is drawn in its panel (the panel without one).
     ui::Rect backImageRect() const;
+    // For a screen that leaves at once: only the blurred shelf stays in sight, over a clear
+    // ground, so that when the way back takes it away the shelf shows and nothing of this screen.
+    void showOnlyBlurredBackground();
 
 private:
     void buildBackPanel(double width, double panelHeight);

@@ -123,7 +123,11 @@ void ZEQDeckViewController::viewWillAppear(bool)
     m_layout->deckContentVersionLabel()->setHidden(true);
     m_lastPresentedViewController = presentedViewController() ? presentedViewController()->shared_from_this() : nullptr;
     if (!m_roundFlow->returnFromRound(m_lastPresentedViewController)) {
+        // The round was dragged away: the screen goes back to the shelf at once. What it showed
+        // before the round (the last results, "Play Again!") is not seen again on the way, nor
+        // its black ground where the way back takes the blurred shelf out of it.
         m_dissmissImmediately = true;
+        m_layout->showOnlyBlurredBackground();
         return;
     }
     segments->setTitle(ZEQLocalizedString("BYODeckSegmentedControllDeckDescriptionTitle", "Description"), 0);

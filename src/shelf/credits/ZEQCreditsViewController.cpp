@@ -1,6 +1,5 @@
 #include "ZEQCreditsViewController.h"
 
-#include "UIApplication.h"
 #include "UINavigationController.h"
 #include "UIStoryboard.h"
 #include "UITapGestureRecognizer.h"
@@ -236,8 +235,7 @@ void ZEQCreditsViewController::openURLWithString(const std::string& address, boo
         ZEQParentalGateViewController::openURLBehindGate(address, *this);
         return;
     }
-    // The application logs why a page was not opened.
-    ui::Application::shared().openURL(address);
+    ZEQParentalGateViewController::openWebPage(address);
 }
 
 // --- The hidden staging switch ---

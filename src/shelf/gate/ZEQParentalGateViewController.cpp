@@ -4,10 +4,12 @@
 #include "UIApplication.h"
 #include "UINavigationController.h"
 #include "UIStoryboard.h"
+#include "UIAlertView+UIQButtonContext.h"
 #include "UITapGestureRecognizer.h"
 #include "UIWeakCall.h"
 #include "ZEQImageNamed.h"
 #include "ZEQLinkOutGuard.h"
+#include "ZEQLocalization.h"
 #include "ZEQLog.h"
 #include "ZEQNavigationController.h"
 #include "ZEQQueue.h"
@@ -128,8 +130,22 @@ void ZEQParentalGateViewController::guardAction(std::function<void()> action, ui
 
 void ZEQParentalGateViewController::openURLBehindGate(const std::string& address, ui::ViewController& from)
 {
-    // The application logs why a page was not opened.
-    guardAction([address] { ui::Application::shared().openURL(address); }, from);
+    guardAction([address] { openWebPage(address); }, from);
+}
+
+bool ZEQParentalGateViewController::openWebPage(const std::string& address)
+{
+    // The application logs why a page was not opened; the alert tells the one who asked for it,
+    // who would otherwise see nothing happen.
+    if (ui::Application::shared().openURL(address))
+        return true;
+    const std::string shown = address.empty() ? ZEQLocalizedString("WebPageNoAddress", "(no address is set)") : address;
+    UIAlertView::showAlertViewWithTitle(
+        ZEQLocalizedString("WebPageNotOpenedTitle", "The page could not be opened."),
+        ZEQLocalizedString("WebPageNotOpenedMessage", "No program on this computer could show it. Open this address in a web browser:")
+            + "\n" + shown,
+        ZEQLocalizedString("OKButtonTitle", "OK"));
+    return false;
 }
 
 // --- The screen ---
@@ -194,7 +210,7 @@ void ZEQParentalGateViewController::viewDidLoad()
          {"yuq", "wimb", "sorna", "sornawimb", "glendrum", "sornaglendrum", "glenrum", "sornaglenrum", "tree", "oak", "oaktree"}},
         // The vehicle is a box with windows on two wheels: most grown-ups call it a car.
         {"parental-gate-tarlo",
-         {"tarlo", "bixotarlo", "nembic", "bus", "minibus", "schoolbus", "van", "minivan", "campervan", "car", "motorcar"}},
+         {"tarlo", "bixotarlo", "nembic", "bus", "minibus", "schoolbus", "van", "minivan", "campervan", "car", "motorcar", "automobile"}},
     };
     m_contentView->layer().setCornerRadius(5);
     m_contentView->setClipsToBounds(true);
