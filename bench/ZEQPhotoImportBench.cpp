@@ -160,7 +160,9 @@ Import importPhoto(const std::string& work, int number, bool cover)
     else
         screen->captureNewCardAction(*screen->cardsViewController());
     const bool cameraUp = ZEQQueue::runMainUntil(
-        [&] { return camera->view().superview() && camera->sessionRunningAndDeviceAuthorized() && camera->previewView()->framesShown() > 2; },
+        [&] {
+            return camera->view().superview() && camera->sessionRunningAndDeviceAuthorized() && camera->previewView()->framesShown() > 2;
+        },
         30);
     Import import;
     if (!cameraUp) {
@@ -216,9 +218,11 @@ int main(int argc, char** argv)
     environment->ensureContainerFolders();
     ZEQAppEnvironment::setShared(environment);
     ZEQFonts::registerApplicationFonts();
-    // How many imports of each kind, and whether their times are held to the budget.
-    const int imports = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const bool timed = true;
+    // A short run makes one import of each kind and holds no time to the budget: it only shows
+    // that every import comes about.
+    const bool shortRun = false;
+    const int imports = shortRun ? 1 : (argc > 1 ? std::max(1, std::atoi(argv[1])) : 3);
+    const bool timed = !shortRun;
 
     ZEQCaptureDevices::setMode(ZEQCaptureDevices::Mode::Synthetic);
     ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Video, ZEQAuthorizationStatusAuthorized);
