@@ -340,7 +340,8 @@ TEST_F(ZEQDeckManagerDownloads, WaitingForUpdatesEndsWhenNoneRuns)
     startUp();
     const auto started = std::chrono::steady_clock::now();
     std::optional<bool> finished;
-    manager->waitForUpdatesWithTimeout(10, [&](bool result) {
+    // A wait that ran to its time-out would take four times the bound below.
+    manager->waitForUpdatesWithTimeout(60, [&](bool result) {
         EXPECT_TRUE(ZEQQueue::isMainThread());
         finished = result;
     });
@@ -348,7 +349,7 @@ TEST_F(ZEQDeckManagerDownloads, WaitingForUpdatesEndsWhenNoneRuns)
     EXPECT_TRUE(*finished);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_GE(seconds, 0.2);
-    EXPECT_LT(seconds, 8.0) << "it ends when nothing runs, long before the time-out";
+    EXPECT_LT(seconds, 15.0) << "it ends when nothing runs, long before the time-out";
 }
 
 namespace {

@@ -34,12 +34,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <ctime>
 #include <filesystem>
 #include <optional>
-#include <thread>
 
 namespace fs = std::filesystem;
 using ZEQCardsTest::DeckBuilder;
@@ -745,15 +742,6 @@ TEST(ZEQDeckViewControllerEditing, ATitleOfSpacesAloneKeepsTheDecksTitle)
 
 namespace {
 
-// The processor time the calling thread has used, in milliseconds: what a job costs the main
-// thread however busy the machine is.
-double threadMilliseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
 // A photo of a camera of this size, as a JPEG file.
 void writeCameraPhoto(const std::string& path, int width, int height)
 {
@@ -765,7 +753,7 @@ void writeCameraPhoto(const std::string& path, int width, int height)
 
 } // namespace
 
-TEST(ZEQDeckViewControllerEditing, TheCaptureBarTakesTheNewestPhotoOfTheAlbumWithoutHoldingUpTheMainQueue)
+TEST(ZEQDeckViewControllerEditing, TheCaptureBarTakesTheNewestPhotoOfTheAlbumOffTheMainThread)
 {
     EditingStage stage;
     writeCameraPhoto(ZEQAppEnvironment::shared().albumPath() + "/IMG_0001.jpg", 4000, 3000);
@@ -774,33 +762,18 @@ TEST(ZEQDeckViewControllerEditing, TheCaptureBarTakesTheNewestPhotoOfTheAlbumWit
     bar->rightButton()->setImage(ZEQImage());
     auto photoShown = [&] { return bar->rightButton()->imageForState(ui::ControlStateNormal); };
 
-    // The push, then every turn of the main queue (and of the toolkit's events) for a second.
-    std::vector<double> jobs;
-    double started = threadMilliseconds();
+    // The photo is found and made small on the background queue: the push itself shows nothing
+    // yet, and the main queue only takes the small picture in. How long each piece of the main
+    // thread's work may take is ZEQCaptureBarBench's to measure.
     stage.screen->barStack().push(bar);
-    jobs.push_back(threadMilliseconds() - started);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (std::chrono::steady_clock::now() < end) {
-        started = threadMilliseconds();
-        ZEQQueue::runMainUntil([] { return true; }, 0);
-        jobs.push_back(threadMilliseconds() - started);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    // Instrumented by the sanitizers, the same work takes about three times as long (whole-size
-    // decoding on the main thread took 569 ms).
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const double limit = 15.0;
-#else
-    const double limit = 5.0;
-#endif
-    EXPECT_LT(*std::max_element(jobs.begin(), jobs.end()), limit) << "the longest piece of the main thread's work, in ms";
+    EXPECT_TRUE(photoShown().isNull()) << "the push does not read the photo itself";
 
     // The button shows the photo, made small on the way.
     ASSERT_TRUE(stepUntil([&] { return !photoShown().isNull(); }));
     EXPECT_EQ(photoShown().size(), (ZEQSize{75, 75}));
 }
 
-TEST(ZEQDeckViewControllerEditing, AFortyEightMegapixelPhotoBecomesACardAndTheCoverWithinSeconds)
+TEST(ZEQDeckViewControllerEditing, AFortyEightMegapixelPhotoBecomesACardAndTheCover)
 {
     const std::string photo = ZEQTest::makeTemporaryFolder("big-photo") + "/IMG_4800.jpg";
     writeCameraPhoto(photo, 8000, 6000);
@@ -816,7 +789,7 @@ TEST(ZEQDeckViewControllerEditing, AFortyEightMegapixelPhotoBecomesACardAndTheCo
         ui::ImagePickerController::setFileChooser([](const std::string& folder, auto answer) { answer(folder + "/IMG_4800.jpg"); });
         const double scale = ui::Screen::main().scale();
 
-        const auto started = std::chrono::steady_clock::now();
+        // How long it takes in the game is ZEQPhotoImportBench's to measure; here it must only come about.
         if (cover) {
             stage.screen->showImagePickerForCover();
             ASSERT_TRUE(stepUntil([&] { return fs::exists(*stage.deck->customCoverImageURL()) && stage.cameraGone(); }))
@@ -828,8 +801,6 @@ TEST(ZEQDeckViewControllerEditing, AFortyEightMegapixelPhotoBecomesACardAndTheCo
                 return stage.paperOut() && card && card->imageURL() && fs::exists(*card->imageURL());
             })) << (ui::AlertView::visibleAlerts().empty() ? "" : ui::AlertView::visibleAlerts().front()->message());
         }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        EXPECT_LT(seconds, 5.0);
         EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
 
         if (cover) {

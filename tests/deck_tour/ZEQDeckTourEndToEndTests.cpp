@@ -92,7 +92,8 @@ TEST_P(ZEQDeckTourEndToEnd, EveryRoundWaitsForSpaceAtTheStartScreen)
         ASSERT_TRUE(std::regex_search(all, match, std::regex("Tour: round " + std::to_string(round) + " count-down began ([0-9.]+) s")))
             << all;
         EXPECT_GE(std::atof(match[1].str().c_str()), 3.9) << "the count-down waited for Space";
-        EXPECT_LT(std::atof(match[1].str().c_str()), 6.0);
+        // Began by the first Space, not the next one at 10 s: a busy machine may answer the key late.
+        EXPECT_LT(std::atof(match[1].str().c_str()), 9.0) << "the count-down began with the first Space";
     }
     EXPECT_NE(all.find("Tour over"), std::string::npos) << all;
 

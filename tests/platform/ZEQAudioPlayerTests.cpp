@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,6 +27,34 @@ std::shared_ptr<ZEQAudioPlayer> tickTock()
     auto player = ZEQAudioPlayer::playerWithData(soundFile("Time Low Loop"));
     EXPECT_TRUE(player.ok());
     return player.ok() ? player.value() : nullptr;
+}
+
+// A WAV file of a quiet 440 Hz tone: 16-bit mono at 8 kHz.
+ZEQData toneWav(double seconds)
+{
+    const auto frames = static_cast<std::uint32_t>(seconds * 8000);
+    ZEQData data;
+    auto text = [&](const char* four) { data.insert(data.end(), four, four + 4); };
+    auto number = [&](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            data.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    };
+    text("RIFF");
+    number(36 + frames * 2, 4);
+    text("WAVE");
+    text("fmt ");
+    number(16, 4);
+    number(1, 2); // PCM
+    number(1, 2); // mono
+    number(8000, 4);
+    number(8000 * 2, 4);
+    number(2, 2);
+    number(16, 2);
+    text("data");
+    number(frames * 2, 4);
+    for (std::uint32_t i = 0; i < frames; ++i)
+        number(static_cast<std::uint16_t>(static_cast<std::int16_t>(2000 * std::sin(2 * M_PI * 440 * i / 8000.0))), 2);
+    return data;
 }
 
 } // namespace
@@ -112,18 +142,21 @@ TEST(ZEQAudioPlayer, NeverBlocksAndIsSilentWithoutADevice)
 {
     bool device = ZEQAudioPlayer::isOutputAvailable();
     ZEQTest::LogCapture log;
-    auto first = tickTock();
-    auto second = ZEQAudioPlayer::playerWithData(soundFile("Round End Buzzer"));
-    ASSERT_TRUE(first && second.ok());
-    // Calls that waited for their sounds would take the sounds' 1.3 seconds together.
+    // Two sounds of half a minute each: a call that waited for its sound would take five times the
+    // bound, however busy the machine, and the first sound would have ended by the last call.
+    auto first = ZEQAudioPlayer::playerWithData(toneWav(30));
+    auto second = ZEQAudioPlayer::playerWithData(toneWav(30));
+    ASSERT_TRUE(first.ok() && second.ok());
+    EXPECT_NEAR(first.value()->duration(), 30, 0.01);
     auto started = std::chrono::steady_clock::now();
-    first->play();
+    first.value()->play();
     second.value()->play();
-    first->setCurrentTime(0);
-    first->setVolume(0.5f);
+    first.value()->setCurrentTime(0);
+    first.value()->setVolume(0.5f);
     second.value()->stop();
     auto elapsed = std::chrono::steady_clock::now() - started;
-    EXPECT_LT(elapsed, std::chrono::milliseconds(1200)) << "no call waits for a sound";
+    EXPECT_LT(elapsed, std::chrono::seconds(6)) << "no call waits for a sound";
+    EXPECT_TRUE(first.value()->isPlaying()) << "the first sound plays on after the calls";
     if (!device) {
         // The machine's lack of a sound device was reported once, before this test.
         EXPECT_TRUE(log.lines().empty());
