@@ -244,24 +244,20 @@ TEST(ZEQVirtualMotionDevice, RestsWhileNobodyReadsIt)
 TEST(ZEQVirtualMotionDevice, AMoveNeverOutlivesTheLastReader)
 {
     auto device = std::make_shared<ZEQVirtualMotionDevice>();
-    ZEQOperationQueue queue("ZEMotionQueue", 1);
     std::atomic<bool> done{false};
     std::thread keys([&] {
         for (int i = 0; !done; ++i)
             device->setVirtualPosition(i % 2 ? ZEQVirtualPosition::Forehead : ZEQVirtualPosition::FaceDown);
     });
-    for (int round = 0; round < 300; ++round) {
-        ZEQMotionManager manager(device);
-        manager.startAccelerometerUpdatesToQueue(queue, [](const ZEQAccelerometerData&) {});
-        manager.stopAccelerometerUpdates();
-        if (device->virtualPosition() != ZEQVirtualPosition::Resting) {
-            ADD_FAILURE() << "raised after the stop of round " << round;
-            break;
-        }
+    int raised = 0;
+    for (int round = 0; round < 50000; ++round) {
+        auto reader = device->addAccelerometerReceiver([](const ZEQAccelerometerData&) {});
+        device->removeReceiver(reader);
+        raised += device->virtualPosition() != ZEQVirtualPosition::Resting;
     }
     done = true;
     keys.join();
-    EXPECT_TRUE(queue.waitUntilAllOperationsAreFinished(10));
+    EXPECT_EQ(raised, 0) << "times the device stayed raised after its last reader stopped";
 }
 
 TEST(ZEQMotionSource, DefaultSourceIsReplaceable)
