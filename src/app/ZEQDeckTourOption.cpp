@@ -36,6 +36,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <sstream>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -149,13 +152,97 @@ std::string placeInPicture(const ui::View& target)
            + std::to_string(std::lround(shown.width() * ratio)) + " " + std::to_string(std::lround(shown.height() * ratio));
 }
 
+// A held key repeats as the X server repeats it: after a delay, about 18 times a second.
+constexpr double kAutoRepeatDelaySeconds = 0.5;
+constexpr double kAutoRepeatIntervalSeconds = 1.0 / 18;
+
+// A moment of a round: seconds after its game screen appeared, or after it went and the deck
+// screen showed the round's results.
+struct Moment {
+    enum class Anchor { GameScreen, Results };
+    Anchor anchor = Anchor::GameScreen;
+    double seconds = 0;
+};
+
+// One entry of a round's script: a key pressed (or held until `heldUntil`), or a picture taken.
+struct ScriptEntry {
+    Moment at;
+    std::optional<Moment> heldUntil;
+    std::string action; // a key's name, or "picture"
+};
+
+using RoundScript = std::vector<ScriptEntry>;
+
+std::optional<Moment> parseMoment(const std::string& text)
+{
+    Moment moment;
+    std::string number = text;
+    const std::string results = "results+";
+    if (text.rfind(results, 0) == 0) {
+        moment.anchor = Moment::Anchor::Results;
+        number = text.substr(results.size());
+    }
+    char* end = nullptr;
+    moment.seconds = std::strtod(number.c_str(), &end);
+    if (number.empty() || end != number.c_str() + number.size() || moment.seconds < 0)
+        return std::nullopt;
+    return moment;
+}
+
+std::optional<ScriptEntry> parseScriptEntry(const std::string& entry)
+{
+    const auto colon = entry.rfind(':');
+    if (colon == std::string::npos)
+        return std::nullopt;
+    ScriptEntry parsed;
+    parsed.action = entry.substr(colon + 1);
+    const std::string when = entry.substr(0, colon);
+    // "<from>-<to>": the first "-" after the start (a moment has no sign).
+    const auto dash = when.find('-', 1);
+    auto at = parseMoment(when.substr(0, dash));
+    if (!at)
+        return std::nullopt;
+    parsed.at = *at;
+    if (dash != std::string::npos) {
+        parsed.heldUntil = parseMoment(when.substr(dash + 1));
+        if (!parsed.heldUntil || !ZEQPlayDeckOption::isKeyName(parsed.action))
+            return std::nullopt;
+    }
+    if (parsed.action != "picture" && !ZEQPlayDeckOption::isKeyName(parsed.action))
+        return std::nullopt;
+    return parsed;
+}
+
+// "4:space,9.6:down;8.5:space" -> the first round's script, the second's; malformed entries are
+// skipped with a log line.
+std::vector<RoundScript> parseRoundScripts(const std::string& text)
+{
+    std::vector<RoundScript> scripts;
+    if (text.empty())
+        return scripts;
+    std::istringstream rounds(text);
+    std::string round;
+    while (std::getline(rounds, round, ';')) {
+        RoundScript script;
+        std::istringstream entries(round);
+        std::string entry;
+        while (std::getline(entries, entry, ',')) {
+            if (auto parsed = parseScriptEntry(entry))
+                script.push_back(*parsed);
+            else
+                ZEQLog("--press-keys: skipping '" + entry + "'");
+        }
+        scripts.push_back(std::move(script));
+    }
+    return scripts;
+}
+
 class Tour : public std::enable_shared_from_this<Tour> {
 public:
-    Tour(std::string deckName, std::string screenshots, std::vector<ZEQPlayDeckOption::KeyPress> keyPresses, int rounds, double timeRate,
-         bool updateWords)
+    Tour(std::string deckName, std::string screenshots, std::vector<RoundScript> scripts, int rounds, double timeRate, bool updateWords)
         : m_deckName(std::move(deckName))
         , m_screenshots(std::move(screenshots))
-        , m_keyPresses(std::move(keyPresses))
+        , m_scripts(std::move(scripts))
         , m_rounds(rounds)
         , m_timeRate(timeRate)
         , m_updateWords(updateWords)
@@ -176,6 +263,7 @@ private:
         if (m_next >= m_steps.size())
             return;
         noteTheCountDown();
+        startTheResultsMoments();
         pictureOfANewCard();
         pictureOfTheResultCards();
         auto& step = m_steps[m_next];
@@ -275,21 +363,116 @@ private:
         return true;
     }
 
+    // Where a key lands at this moment, as a player would name it.
+    std::string placeNow() const
+    {
+        const std::string round = " of round " + std::to_string(m_round);
+        if (m_game && m_game->presentingViewController()) {
+            const auto* state = m_game->gameState().get();
+            if (!state)
+                return "the game screen before its round" + round;
+            if (dynamic_cast<const ZEQGameStateInitial*>(state))
+                return "the hold prompt" + round;
+            if (dynamic_cast<const ZEQGameStateCountdownRunning*>(state))
+                return "the countdown" + round;
+            if (state->isGameFinished())
+                return "the time-up card" + round;
+            return "the cards" + round;
+        }
+        auto* screen = deckScreen();
+        if (screen && m_game && m_game->gameResults() && screen->gameResults() == m_game->gameResults())
+            return "the results" + round;
+        return screen ? "the deck screen" : "another screen";
+    }
+
+    void sendKey(const std::string& key, ZEQPlayDeckOption::KeyEvent event, int scriptRound)
+    {
+        if (event != ZEQPlayDeckOption::KeyEvent::Release) {
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%.2f", ZEQClock::shared().monotonicSeconds() - m_roundStart);
+            ZEQLog("Tour: round " + std::to_string(scriptRound) + "'s " + key
+                   + (event == ZEQPlayDeckOption::KeyEvent::AutoRepeat ? " (repeat)" : "") + " at " + seconds + " s on " + placeNow());
+        }
+        ZEQPlayDeckOption::sendKeyNamed(key, event);
+    }
+
+    // Runs `act` at the moment: now plus its seconds for the game screen's moments, else once the
+    // round's results are shown.
+    void atMoment(const Moment& moment, std::function<void()> act)
+    {
+        if (moment.anchor == Moment::Anchor::Results) {
+            m_afterResults.push_back({moment.seconds, std::move(act)});
+            return;
+        }
+        ZEQTimer::scheduled(moment.seconds, false, ZEQQueue::main(), std::move(act));
+    }
+
+    void startTheResultsMoments()
+    {
+        if (m_afterResults.empty() || !m_game || m_game->presentingViewController() || !deckScreen())
+            return;
+        for (auto& [seconds, act] : m_afterResults)
+            ZEQTimer::scheduled(seconds, false, ZEQQueue::main(), std::move(act));
+        m_afterResults.clear();
+    }
+
+    void playScript(const RoundScript& script)
+    {
+        auto self = shared_from_this();
+        const int round = m_round;
+        for (const auto& entry : script) {
+            const std::string action = entry.action;
+            if (action == "picture") {
+                char name[64];
+                std::snprintf(name, sizeof name, "%s-at-%gs", round == 1 ? "3-round" : "8-second-round", entry.at.seconds);
+                atMoment(entry.at, [self, picture = std::string(name)] { self->screenshot(picture); });
+                continue;
+            }
+            if (!entry.heldUntil) {
+                atMoment(entry.at, [self, action, round] {
+                    self->sendKey(action, ZEQPlayDeckOption::KeyEvent::Press, round);
+                    self->sendKey(action, ZEQPlayDeckOption::KeyEvent::Release, round);
+                });
+                continue;
+            }
+            // Held: the press, the repeats after the delay, the release.
+            auto repeats = std::make_shared<std::shared_ptr<ZEQTimer>>();
+            auto released = std::make_shared<bool>(false);
+            atMoment(entry.at, [self, action, round, repeats, released] {
+                if (*released)
+                    return;
+                self->sendKey(action, ZEQPlayDeckOption::KeyEvent::Press, round);
+                *repeats = ZEQTimer::scheduled(kAutoRepeatDelaySeconds, false, ZEQQueue::main(), [self, action, round, repeats, released] {
+                    if (*released)
+                        return;
+                    self->sendKey(action, ZEQPlayDeckOption::KeyEvent::AutoRepeat, round);
+                    *repeats = ZEQTimer::scheduled(kAutoRepeatIntervalSeconds, true, ZEQQueue::main(), [self, action, round] {
+                        self->sendKey(action, ZEQPlayDeckOption::KeyEvent::AutoRepeat, round);
+                    });
+                });
+            });
+            atMoment(*entry.heldUntil, [self, action, round, repeats, released] {
+                *released = true;
+                if (*repeats)
+                    (*repeats)->invalidate();
+                self->sendKey(action, ZEQPlayDeckOption::KeyEvent::Release, round);
+            });
+        }
+    }
+
     // By default: forehead, the countdown, one card guessed, then the three-finger tap ends the round.
     void playRoundKeys()
     {
         m_cardsPictured = 0;
         m_countDownNoted = false;
         m_roundStart = ZEQClock::shared().monotonicSeconds();
+        m_afterResults.clear();
         // The start screen as the players first see it.
         auto self = shared_from_this();
         ZEQTimer::scheduled(2.0, false, ZEQQueue::main(),
                             [self] { self->screenshot(self->m_round == 1 ? "3-round-start" : "8-second-round-start"); });
-        if (!m_keyPresses.empty()) {
-            for (const auto& press : m_keyPresses) {
-                std::string name = press.key;
-                ZEQTimer::scheduled(press.seconds, false, ZEQQueue::main(), [name] { ZEQPlayDeckOption::pressKeyNamed(name); });
-            }
+        if (!m_scripts.empty()) {
+            playScript(m_scripts[std::min<std::size_t>(static_cast<std::size_t>(m_round), m_scripts.size()) - 1]);
             return;
         }
         for (auto [seconds, key] : {std::pair{0.5, "space"}, {5.6, "down"}, {6.4, "escape"}}) {
@@ -469,7 +652,9 @@ private:
     std::string m_screenshots;
     std::shared_ptr<ZEQDeck> m_deck;
     ui::IndexPath m_deckIndexPath;
-    std::vector<ZEQPlayDeckOption::KeyPress> m_keyPresses;
+    std::vector<RoundScript> m_scripts;
+    // What waits for the round's results, with its seconds after them.
+    std::vector<std::pair<double, std::function<void()>>> m_afterResults;
     std::shared_ptr<ZEQGameViewController> m_game;
     std::shared_ptr<ZEQCard> m_pictured;
     int m_cardsPictured = 0;
@@ -519,7 +704,7 @@ std::optional<ZEQDeckTourOption> ZEQDeckTourOption::fromArguments(int argc, char
         option->m_timeRate = timeRate;
         option->m_updateWords = updateWords;
         option->m_screenshots = screenshots;
-        option->m_keyPresses = ZEQPlayDeckOption::parseKeyPresses(keys);
+        option->m_keyScripts = keys;
     }
     return option;
 }
@@ -533,5 +718,5 @@ void ZEQDeckTourOption::prepare() const
 
 void ZEQDeckTourOption::start() const
 {
-    std::make_shared<Tour>(m_deck, m_screenshots, m_keyPresses, m_rounds, m_timeRate, m_updateWords)->run();
+    std::make_shared<Tour>(m_deck, m_screenshots, parseRoundScripts(m_keyScripts), m_rounds, m_timeRate, m_updateWords)->run();
 }

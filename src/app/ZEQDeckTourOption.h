@@ -1,10 +1,7 @@
 #pragma once
 
-#include "ZEQPlayDeckOption.h"
-
 #include <optional>
 #include <string>
-#include <vector>
 
 // The developer's walk through the screens of one deck, with nobody at the keyboard:
 //
@@ -25,7 +22,15 @@
 // `--press-keys "1:space,12:down,..."` (as for --play-deck) replaces the keys of every round. Each card
 // that comes to rest on the game screen leaves a picture too, and the log names where the card lies
 // in that picture ("Tour: card <identifier> at <x> <y> <width> <height> in <picture>"), as it does for
-// the cards of the results ("Tour: result <identifier> at ... in <picture>").
+// the cards of the results ("Tour: result <identifier> at ... in <picture>"). Rounds may have keys of
+// their own: scripts separated by ";" serve the first round, the second, ..., the last one every
+// round after it. Besides "<seconds>:<key>", an entry may be
+//   "<from>-<to>:<key>"  the key held down from one moment to the other, auto-repeating as the X
+//                        server repeats a held key (after 0.5 s, 18 times a second);
+//   "<seconds>:picture"  a picture of the window ("3-round-at-<seconds>s", "8-second-round-at-...");
+// and a moment may be "results+<seconds>": that long after the round's game screen has gone and
+// the deck screen shows its results. The log says where each key press landed ("Tour: round 1's
+// space at 12.0 s on the time-up card of round 1").
 //
 // `--update-words` (in Da Rud mode) first asks for the deck's word list as a player does: Control and
 // the mouse button held for 2.5 seconds beside the deck screen's content, "Yes", and the list fetched
@@ -43,7 +48,7 @@ public:
 private:
     std::string m_deck;
     std::string m_screenshots;
-    std::vector<ZEQPlayDeckOption::KeyPress> m_keyPresses;
+    std::string m_keyScripts;
     int m_rounds = 2;
     double m_timeRate = 1;
     bool m_updateWords = false;

@@ -23,7 +23,9 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -40,18 +42,23 @@ std::optional<int> keyNamed(const std::string& name)
     return std::nullopt;
 }
 
-// A real key press and release, sent to the screen's widget as the keyboard would.
-void pressKey(int key)
+// Real key events, sent to the screen's widget as the keyboard would.
+void sendKeyEvents(int key, std::initializer_list<std::pair<QEvent::Type, bool>> events)
 {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (!widget->isVisible() || !qobject_cast<QGraphicsView*>(widget))
             continue;
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QCoreApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-        QCoreApplication::sendEvent(widget, &release);
+        for (auto [type, autoRepeat] : events) {
+            QKeyEvent event(type, key, Qt::NoModifier, QString(), autoRepeat);
+            QCoreApplication::sendEvent(widget, &event);
+        }
         return;
     }
+}
+
+void pressKey(int key)
+{
+    sendKeyEvents(key, {{QEvent::KeyPress, false}, {QEvent::KeyRelease, false}});
 }
 
 } // namespace
@@ -68,6 +75,29 @@ void ZEQPlayDeckOption::pressKeyNamed(const std::string& key)
 {
     if (auto code = keyNamed(key))
         pressKey(*code);
+}
+
+bool ZEQPlayDeckOption::isKeyName(const std::string& key)
+{
+    return keyNamed(key).has_value();
+}
+
+void ZEQPlayDeckOption::sendKeyNamed(const std::string& key, KeyEvent event)
+{
+    auto code = keyNamed(key);
+    if (!code)
+        return;
+    switch (event) {
+    case KeyEvent::Press:
+        sendKeyEvents(*code, {{QEvent::KeyPress, false}});
+        break;
+    case KeyEvent::AutoRepeat:
+        sendKeyEvents(*code, {{QEvent::KeyRelease, true}, {QEvent::KeyPress, true}});
+        break;
+    case KeyEvent::Release:
+        sendKeyEvents(*code, {{QEvent::KeyRelease, false}});
+        break;
+    }
 }
 
 namespace {

@@ -39,6 +39,11 @@ public:
     // device ("space", "down", "up", "escape") pressed through the screen's widget.
     static std::shared_ptr<ZEQDeck> findDeck(const std::string& name);
     static void pressKeyNamed(const std::string& key);
+    static bool isKeyName(const std::string& key);
+    // One event of a key held down: its press, its release, or an auto-repeat (the release and
+    // press that the X server sends while a key is held, both marked as repeats, as Qt gets them).
+    enum class KeyEvent { Press, AutoRepeat, Release };
+    static void sendKeyNamed(const std::string& key, KeyEvent event);
     const std::vector<KeyPress>& keyPresses() const { return m_keyPresses; }
 
 private:

@@ -6,6 +6,7 @@
 
 #include "UITapGestureRecognizer.h"
 #include "UIWeakCall.h"
+#include "ZEQCardResult.h"
 #include "ZEQGameResults.h"
 #include "ZEQInterfaceSounds.h"
 #include "ZEQLog.h"
@@ -145,7 +146,16 @@ void ZEQGameViewController::cardInPlace(bool anotherDrawAsked)
     // card decided never comes back.
     if (m_gameState && !anotherDrawAsked)
         m_gameState = m_gameState->handleTransitioningWordFinishedForGameView(*this);
-    // A card decided during its drop keeps its colour and icon until the next one is drawn.
-    if (dynamic_cast<const ZEQGameStateDisplayingWord*>(m_gameState.get()))
+    // The colour and icon stay only on a card that was decided during its drop, until the next one
+    // is drawn. A decision made while the first card still waited for its picture counted for no
+    // card: that card lands without them.
+    if (dynamic_cast<const ZEQGameStateDisplayingWord*>(m_gameState.get()) || !lastResultIsForCardInPlace())
         m_views.gameStateView->setHidden(true);
+}
+
+bool ZEQGameViewController::lastResultIsForCardInPlace() const
+{
+    if (!m_gameResults || m_gameResults->cardResults().empty())
+        return false;
+    return m_gameResults->cardResults().back()->card() == m_dealer->currentCard();
 }

@@ -139,6 +139,8 @@ private:
     void observeBackground();
     void playAutomatically();
     void cardInPlace(bool anotherDrawAsked);
+    // Whether the last decision stored counted for the card on the screen.
+    bool lastResultIsForCardInPlace() const;
     bool countDownMayStart() const;
     // A card guessed or passed: its look on the screen and in the movie, its sound, its result.
     void decideCard(ZEQGuessedState state);

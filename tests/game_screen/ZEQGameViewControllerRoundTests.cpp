@@ -402,83 +402,116 @@ std::size_t linesContaining(const ZEQTest::LogCapture& log, const std::string& p
 }
 
 // The countdown's end draws the first card at once, but the draw waits while the card's picture
-// loads (here held 5 s): a decision meanwhile has no card to count for, and the return to the
-// forehead asks for the card already waited for, so the waiting draw shows the first card once its
-// picture is there and the player decides it as usual. No card is skipped.
+// loads (here held 5 s): a decision meanwhile has no card to count for. When the device is back at
+// the forehead before the picture comes, that return asks for the card already waited for, so the
+// waiting draw shows the first card and the player decides it as usual. When the device is still
+// tilted as the picture comes, the first card lands without the decision's colour and icon (the
+// decision was not its own) and without a result, and the next return to the forehead draws the
+// next card.
 TEST(ZEQGameViewControllerRound, ADecisionWhileTheFirstCardWaitsForItsPictureHasNoCard)
 {
-    Stage stage;
-    ZEQTest::LogCapture log;
-    stage.present(ZEQGameScreenTest::makeColourDeck());
-    const auto stack = stage.deck->cardsShuffled().value();
-    const std::uint64_t start = stage.deck->cardLastIndex();
-    ASSERT_LT(start + 3, stack.size());
-    HeldFile slowPicture;
-    slowPicture.hold(stack[start]->imageURL().value());
-    ASSERT_TRUE(stage.waitUntil([&] { return slowPicture.isHeld(); }, 10));
-    stage.tilt(ZEFlipStateForehead);
-    const double forehead = stage.clock->monotonicSeconds();
-    stage.step(4.45);
-    EXPECT_TRUE(dynamic_cast<const ZEQGameStateDisplayingWord*>(stage.game->gameState().get())) << "the countdown is over";
-    EXPECT_EQ(stage.game->dealer().state(), ZEQCardDealer::State::WaitingForPicture);
-    EXPECT_EQ(stage.game->dealer().nextCard(), stack[start]);
-    EXPECT_FALSE(stage.game->currentCard()) << "no card on the screen yet";
-    EXPECT_FALSE(stage.played("DrawNewCard"));
+    struct Case {
+        const char* name;
+        bool foreheadBeforePicture;
+        std::vector<std::pair<std::uint64_t, ZEQGuessedState>> results; // card (after the start) and outcome
+    };
+    const Case cases[] = {
+        {"back at the forehead before the picture",
+         true,
+         {{0, ZEQGuessedStatePass}, {1, ZEQGuessedStateCorrect}, {2, ZEQGuessedStateTimeUp}}},
+        {"still tilted as the picture comes", false, {{1, ZEQGuessedStateCorrect}, {2, ZEQGuessedStateTimeUp}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stage stage;
+        ZEQTest::LogCapture log;
+        stage.present(ZEQGameScreenTest::makeColourDeck());
+        const auto stack = stage.deck->cardsShuffled().value();
+        const std::uint64_t start = stage.deck->cardLastIndex();
+        ASSERT_LT(start + 3, stack.size());
+        HeldFile slowPicture;
+        slowPicture.hold(stack[start]->imageURL().value());
+        ASSERT_TRUE(stage.waitUntil([&] { return slowPicture.isHeld(); }, 10));
+        stage.tilt(ZEFlipStateForehead);
+        const double forehead = stage.clock->monotonicSeconds();
+        stage.step(4.45);
+        EXPECT_TRUE(dynamic_cast<const ZEQGameStateDisplayingWord*>(stage.game->gameState().get())) << "the countdown is over";
+        EXPECT_EQ(stage.game->dealer().state(), ZEQCardDealer::State::WaitingForPicture);
+        EXPECT_EQ(stage.game->dealer().nextCard(), stack[start]);
+        EXPECT_FALSE(stage.game->currentCard()) << "no card on the screen yet";
+        EXPECT_FALSE(stage.played("DrawNewCard"));
 
-    const std::string noCard = "Error currently no card to store as result.";
-    stage.tilt(ZEFlipStateFaceDown);
-    EXPECT_TRUE(stage.played("SoundCorrect"));
-    EXPECT_FALSE(stage.game->views().gameStateView->isHidden());
-    EXPECT_EQ(linesContaining(log, noCard), 1u);
-    EXPECT_TRUE(stage.game->gameResults()->cardResults().empty());
-    stage.tilt(ZEFlipStateForehead);
-    EXPECT_TRUE(dynamic_cast<const ZEQGameStateTransitioningWord*>(stage.game->gameState().get()));
-    EXPECT_EQ(stage.game->dealer().state(), ZEQCardDealer::State::WaitingForPicture) << "the draw asked for is the one waiting";
-    EXPECT_EQ(stage.deck->cardLastIndex(), start + 1) << "no other card is taken";
+        const std::string noCard = "Error currently no card to store as result.";
+        stage.tilt(ZEFlipStateFaceDown);
+        EXPECT_TRUE(stage.played("SoundCorrect"));
+        EXPECT_FALSE(stage.game->views().gameStateView->isHidden());
+        EXPECT_EQ(linesContaining(log, noCard), 1u);
+        EXPECT_TRUE(stage.game->gameResults()->cardResults().empty());
+        if (c.foreheadBeforePicture) {
+            stage.tilt(ZEFlipStateForehead);
+            EXPECT_TRUE(dynamic_cast<const ZEQGameStateTransitioningWord*>(stage.game->gameState().get()));
+            EXPECT_EQ(stage.game->dealer().state(), ZEQCardDealer::State::WaitingForPicture) << "the draw asked for is the one waiting";
+            EXPECT_EQ(stage.deck->cardLastIndex(), start + 1) << "no other card is taken";
+        }
 
-    // The picture comes 5 s after the countdown's end; the draw looks for it every 0.1 s meanwhile.
-    stage.step(forehead + 4.4 + 5 - stage.clock->monotonicSeconds());
-    EXPECT_FALSE(stage.played("DrawNewCard"));
-    EXPECT_GE(linesContaining(log, "Waiting for image to be loaded."), 49u);
-    slowPicture.release();
-    ASSERT_TRUE(stage.waitUntil([&] { return !stage.game->dealer().isPreloadingImage(); }, 10)) << "the picture is in";
-    ASSERT_TRUE(stage.stepUntil([&] { return stage.played("DrawNewCard"); }, 0.2)) << "the waiting draw shows the picture";
-    EXPECT_EQ(stage.game->currentCard(), stack[start]);
-    ASSERT_TRUE(stage.stepUntil([&] { return !stage.game->isDrawingCard(); }, 1));
-    EXPECT_EQ(stage.timesOf("DrawNewCard", 0).size(), 1u) << "one draw for the first card";
-    EXPECT_TRUE(dynamic_cast<const ZEQGameStateDisplayingWord*>(stage.game->gameState().get()));
-    EXPECT_TRUE(stage.game->views().gameStateView->isHidden());
+        // The picture comes 5 s after the countdown's end; the draw looks for it every 0.1 s meanwhile.
+        stage.step(forehead + 4.4 + 5 - stage.clock->monotonicSeconds());
+        EXPECT_FALSE(stage.played("DrawNewCard"));
+        EXPECT_GE(linesContaining(log, "Waiting for image to be loaded."), 49u);
+        slowPicture.release();
+        ASSERT_TRUE(stage.waitUntil([&] { return !stage.game->dealer().isPreloadingImage(); }, 10)) << "the picture is in";
+        ASSERT_TRUE(stage.stepUntil([&] { return stage.played("DrawNewCard"); }, 0.2)) << "the waiting draw shows the picture";
+        EXPECT_EQ(stage.game->currentCard(), stack[start]);
+        ASSERT_TRUE(stage.stepUntil([&] { return !stage.game->isDrawingCard(); }, 1));
+        EXPECT_EQ(stage.timesOf("DrawNewCard", 0).size(), 1u) << "one draw for the first card";
+        EXPECT_TRUE(stage.game->views().gameStateView->isHidden()) << "the card lands without a colour or icon";
+        EXPECT_TRUE(stage.game->gameResults()->cardResults().empty());
+        // The card's own colour shows in the middle of its place, untinted.
+        const ui::Point middle = stage.game->currentCardImageView().convertPoint(stage.game->currentCardImageView().bounds().center(),
+                                                                                 nullptr);
+        const ZEQImage shown = ui::Testing::renderScreen(1);
+        const std::string folder = ZEQTest::picturesFolder(std::string("first-card-after-a-tilt-")
+                                                           + (c.foreheadBeforePicture ? "forehead" : "tilted"));
+        EXPECT_TRUE(ui::Testing::writePNG(shown, folder + "/first-card-landed.png"));
+        EXPECT_EQ(shown.pixel(static_cast<int>(middle.x), static_cast<int>(middle.y)) & 0xFFFFFF, 0xFF00FFu)
+            << std::hex << shown.pixel(static_cast<int>(middle.x), static_cast<int>(middle.y));
 
-    // The first card is decided as usual, then the next two follow in the stack's order.
-    stage.tilt(ZEFlipStateFaceUp);
-    stage.tilt(ZEFlipStateForehead);
-    ASSERT_TRUE(stage.stepUntil([&] { return stage.game->currentCard() == stack[start + 1] && !stage.game->isDrawingCard(); }, 2));
-    stage.tilt(ZEFlipStateFaceDown);
-    stage.tilt(ZEFlipStateForehead);
-    ASSERT_TRUE(stage.stepUntil([&] { return stage.game->currentCard() == stack[start + 2] && !stage.game->isDrawingCard(); }, 2));
-    stage.step(0.2);
-    stage.game->handleKey(static_cast<int>(ui::Key::Escape));
-    EXPECT_EQ(linesContaining(log, noCard), 1u);
+        // The first card is decided as usual, or was passed over by the decision before it; the
+        // next two follow in the stack's order.
+        if (c.foreheadBeforePicture) {
+            EXPECT_TRUE(dynamic_cast<const ZEQGameStateDisplayingWord*>(stage.game->gameState().get()));
+            stage.tilt(ZEFlipStateFaceUp);
+        } else {
+            EXPECT_TRUE(dynamic_cast<const ZEQGameStateCorrectWord*>(stage.game->gameState().get())) << "the tilt is still held";
+        }
+        stage.tilt(ZEFlipStateForehead);
+        ASSERT_TRUE(stage.stepUntil([&] { return stage.game->currentCard() == stack[start + 1] && !stage.game->isDrawingCard(); }, 2));
+        EXPECT_TRUE(stage.game->views().gameStateView->isHidden());
+        stage.tilt(ZEFlipStateFaceDown);
+        EXPECT_FALSE(stage.game->views().gameStateView->isHidden()) << "the next card's decision shows as usual";
+        stage.tilt(ZEFlipStateForehead);
+        ASSERT_TRUE(stage.stepUntil([&] { return stage.game->currentCard() == stack[start + 2] && !stage.game->isDrawingCard(); }, 2));
+        stage.step(0.2);
+        stage.game->handleKey(static_cast<int>(ui::Key::Escape));
+        EXPECT_EQ(linesContaining(log, noCard), 1u);
 
-    ASSERT_TRUE(stage.game->gameResults());
-    const auto& results = stage.game->gameResults()->cardResults();
-    ASSERT_EQ(results.size(), 3u);
-    const std::pair<std::uint64_t, ZEQGuessedState> expected[] = {
-        {start, ZEQGuessedStatePass}, {start + 1, ZEQGuessedStateCorrect}, {start + 2, ZEQGuessedStateTimeUp}};
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(results[i]->card(), stack[expected[i].first]);
-        EXPECT_EQ(results[i]->state(), expected[i].second);
+        ASSERT_TRUE(stage.game->gameResults());
+        const auto& results = stage.game->gameResults()->cardResults();
+        ASSERT_EQ(results.size(), c.results.size());
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(results[i]->card(), stack[start + c.results[i].first]);
+            EXPECT_EQ(results[i]->state(), c.results[i].second);
+        }
+        EXPECT_EQ(stage.game->gameResults()->correctCards(), 1u);
+
+        // The deck is saved with the position past the three cards shown and the one held ready.
+        ASSERT_TRUE(stage.stepUntil([&] { return !stage.isPresented(); }, 6));
+        EXPECT_EQ(stage.deck->cardLastIndex(), start + 4);
+        auto reloaded = ZEQDeckTestAccess::makeDeck(stage.deck->presentedItemPath());
+        EXPECT_FALSE(ZEQDeckTest::load(reloaded));
+        EXPECT_EQ(reloaded->cardLastIndex(), start + 4);
     }
-    EXPECT_EQ(stage.game->gameResults()->correctCards(), 1u);
-    EXPECT_EQ(stage.game->gameResults()->passedCards(), 1u);
-
-    // The deck is saved with the position past the three cards shown and the one held ready.
-    ASSERT_TRUE(stage.stepUntil([&] { return !stage.isPresented(); }, 6));
-    EXPECT_EQ(stage.deck->cardLastIndex(), start + 4);
-    auto reloaded = ZEQDeckTestAccess::makeDeck(stage.deck->presentedItemPath());
-    EXPECT_FALSE(ZEQDeckTest::load(reloaded));
-    EXPECT_EQ(reloaded->cardLastIndex(), start + 4);
 }
 
 TEST(ZEQGameViewControllerRound, AnEmptyStackRunsOnTheClockAlone)

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -199,9 +200,14 @@ TEST(ZEQVirtualMotionDevice, SendsAtStartAndOnEveryMove)
     EXPECT_LT(received.samples[2].acceleration.z, -0.9);
 }
 
-TEST(ZEQVirtualMotionDevice, RestsAgainOnceNobodyReadsIt)
+// The device is in the hand only while something reads it: lowered when the last stream stops,
+// and left resting by keys pressed while nothing reads it (before the first round, the round's last
+// seconds, the results), so that every reader starts from the hand.
+TEST(ZEQVirtualMotionDevice, RestsWhileNobodyReadsIt)
 {
     auto device = std::make_shared<ZEQVirtualMotionDevice>();
+    EXPECT_FALSE(device->setVirtualPosition(ZEQVirtualPosition::Forehead)) << "nothing reads it yet";
+    EXPECT_EQ(device->virtualPosition(), ZEQVirtualPosition::Resting);
     ZEQOperationQueue queue("ZEMotionQueue", 1);
     {
         // A round that ends with the device at the forehead.
@@ -210,22 +216,48 @@ TEST(ZEQVirtualMotionDevice, RestsAgainOnceNobodyReadsIt)
         Received<ZEQAccelerometerData> accelerations;
         manager.startDeviceMotionUpdatesToQueue(queue, motions.handler());
         manager.startAccelerometerUpdatesToQueue(queue, accelerations.handler());
-        device->setVirtualPosition(ZEQVirtualPosition::Forehead);
+        EXPECT_TRUE(device->setVirtualPosition(ZEQVirtualPosition::Forehead));
         manager.stopAccelerometerUpdates();
         EXPECT_EQ(device->virtualPosition(), ZEQVirtualPosition::Forehead) << "one stream still reads it";
         manager.stopDeviceMotionUpdates();
         EXPECT_EQ(device->virtualPosition(), ZEQVirtualPosition::Resting);
         ASSERT_TRUE(queue.waitUntilAllOperationsAreFinished(10));
     }
+    // Between rounds: a press, and a held key's repeats.
+    for (auto position : {ZEQVirtualPosition::Forehead, ZEQVirtualPosition::Forehead, ZEQVirtualPosition::FaceDown}) {
+        EXPECT_FALSE(device->setVirtualPosition(position));
+        EXPECT_EQ(device->virtualPosition(), ZEQVirtualPosition::Resting);
+    }
     // The next round's first sample is the resting one; a key moves it on as before.
     ZEQMotionManager manager(device);
     Received<ZEQDeviceMotion> motions;
     manager.startDeviceMotionUpdatesToQueue(queue, motions.handler());
-    device->setVirtualPosition(ZEQVirtualPosition::Forehead);
+    EXPECT_TRUE(device->setVirtualPosition(ZEQVirtualPosition::Forehead));
     ASSERT_TRUE(queue.waitUntilAllOperationsAreFinished(10));
     ASSERT_EQ(motions.count(), 2u);
     EXPECT_EQ(motions.samples[0].attitude.roll, ZEQVirtualMotionDevice::attitudeForPosition(ZEQVirtualPosition::Resting).roll);
     EXPECT_EQ(motions.samples[1].attitude.roll, ZEQVirtualMotionDevice::attitudeForPosition(ZEQVirtualPosition::Forehead).roll);
+}
+
+// Keys move the device on one thread while the last reader stops on another: once the stop has
+// returned, the device rests, whatever move was under way.
+TEST(ZEQVirtualMotionDevice, AMoveNeverOutlivesTheLastReader)
+{
+    auto device = std::make_shared<ZEQVirtualMotionDevice>();
+    std::atomic<bool> done{false};
+    std::thread keys([&] {
+        for (int i = 0; !done; ++i)
+            device->setVirtualPosition(i % 2 ? ZEQVirtualPosition::Forehead : ZEQVirtualPosition::FaceDown);
+    });
+    int raised = 0;
+    for (int round = 0; round < 50000; ++round) {
+        auto reader = device->addAccelerometerReceiver([](const ZEQAccelerometerData&) {});
+        device->removeReceiver(reader);
+        raised += device->virtualPosition() != ZEQVirtualPosition::Resting;
+    }
+    done = true;
+    keys.join();
+    EXPECT_EQ(raised, 0) << "times the device stayed raised after its last reader stopped";
 }
 
 TEST(ZEQMotionSource, DefaultSourceIsReplaceable)

@@ -44,24 +44,40 @@ ZEQAcceleration ZEQVirtualMotionDevice::accelerationForPosition(ZEQVirtualPositi
     return {std::sin(roll), 0, -std::cos(roll)};
 }
 
-void ZEQVirtualMotionDevice::setVirtualPosition(ZEQVirtualPosition position)
+bool ZEQVirtualMotionDevice::setVirtualPosition(ZEQVirtualPosition position)
 {
-    if (m_position.exchange(position) == position)
-        return;
+    {
+        std::lock_guard lock(m_positionMutex);
+        // Nobody holds a device that nothing reads: a key then leaves it resting, and the next
+        // reader finds it in the hand.
+        if (!isStreaming(Stream::DeviceMotion) && !isStreaming(Stream::Accelerometer))
+            return false;
+        if (m_position == position)
+            return true;
+        m_position = position;
+    }
     send(Stream::DeviceMotion, position);
     send(Stream::Accelerometer, position);
+    return true;
+}
+
+ZEQVirtualPosition ZEQVirtualMotionDevice::virtualPosition() const
+{
+    std::lock_guard lock(m_positionMutex);
+    return m_position;
 }
 
 void ZEQVirtualMotionDevice::streamingChanged(Stream stream, bool streaming)
 {
     if (streaming) {
-        send(stream, m_position.load());
+        send(stream, virtualPosition());
         return;
     }
     // Nobody reads the sensors between rounds, and a real device is lowered then: the next round
     // starts from the hand, not from the forehead where the last one ended.
+    std::lock_guard lock(m_positionMutex);
     if (!isStreaming(Stream::DeviceMotion) && !isStreaming(Stream::Accelerometer))
-        m_position.store(ZEQVirtualPosition::Resting);
+        m_position = ZEQVirtualPosition::Resting;
 }
 
 void ZEQVirtualMotionDevice::send(Stream stream, ZEQVirtualPosition position) const

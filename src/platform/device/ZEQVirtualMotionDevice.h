@@ -2,8 +2,8 @@
 
 #include "ZEQMotionSource.h"
 
-#include <atomic>
 #include <memory>
+#include <mutex>
 
 // The positions the game tells apart, plus the device put down somewhere else.
 enum class ZEQVirtualPosition {
@@ -16,8 +16,12 @@ enum class ZEQVirtualPosition {
 // A device with a gyroscope and an accelerometer that machines without motion sensors use: the
 // game screen moves it when the player presses a key (Down: face down, Up: face up, Space:
 // forehead). It holds still between moves, so it sends one sample of each running stream when the
-// stream starts and whenever its position changes, on the calling thread. When its last stream
-// stops (the round is over) it is put down again: it rests until a key moves it.
+// stream starts and whenever its position changes, on the calling thread.
+//
+// It is in the player's hand only while something reads it (a round's tilt detector, from the
+// start picture on): when its last stream stops it is put down, and a key pressed while nothing
+// reads it (the round's last seconds, the results, a held key's auto-repeat) leaves it resting.
+// So every reader starts from the hand, never from where the keys left it between rounds.
 class ZEQVirtualMotionDevice : public ZEQMotionSource {
 public:
     ZEQVirtualMotionDevice() = default;
@@ -25,8 +29,9 @@ public:
     // The one device that the default motion source and the keys share.
     static std::shared_ptr<ZEQVirtualMotionDevice> shared();
 
-    void setVirtualPosition(ZEQVirtualPosition position);
-    ZEQVirtualPosition virtualPosition() const { return m_position.load(); }
+    // Moves the device while a stream reads it; answers whether it was read (else it rests).
+    bool setVirtualPosition(ZEQVirtualPosition position);
+    ZEQVirtualPosition virtualPosition() const;
 
     bool hasGyroscope() const override { return true; }
     bool hasAccelerometer() const override { return true; }
@@ -41,5 +46,8 @@ protected:
 private:
     void send(Stream stream, ZEQVirtualPosition position) const;
 
-    std::atomic<ZEQVirtualPosition> m_position{ZEQVirtualPosition::Resting};
+    // Held while the position is looked at or changed (never while samples go out), so that a move
+    // and the last stream's end cannot cross and leave the device raised with nobody reading it.
+    mutable std::mutex m_positionMutex;
+    ZEQVirtualPosition m_position = ZEQVirtualPosition::Resting;
 };
