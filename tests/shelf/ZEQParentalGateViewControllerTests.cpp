@@ -220,8 +220,9 @@ TEST(ZEQParentalGateViewController, APageThatCannotBeOpenedIsLoggedAndShownWithI
         stage.answer(stage.gate()->questions()[static_cast<std::size_t>(stage.gate()->currentQuestion())].answers.front());
         ASSERT_TRUE(stepUntil([&] { return stage.navigation->topViewController() == stage.below.get(); }, 3));
         step(0.5);
-        if (c.logged)
+        if (c.logged) {
             EXPECT_TRUE(log.contains(c.logged));
+        }
         EXPECT_FALSE(log.contains(c.notLogged));
         const auto alerts = ui::AlertView::visibleAlerts();
         if (!c.alerted) {
