@@ -12,6 +12,7 @@
 #include <QGraphicsView>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QPointer>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -255,13 +256,12 @@ private:
         if (m_turnQueued)
             return;
         m_turnQueued = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_turnQueued = false;
-                turnNow(m_turnSize);
-            },
-            Qt::QueuedConnection);
+        ZEQQueue::main().async([view = QPointer<ScreenView>(this)] {
+            if (!view)
+                return;
+            view->m_turnQueued = false;
+            view->turnNow(view->m_turnSize);
+        });
     }
 
     void turnNow(QSize size)
