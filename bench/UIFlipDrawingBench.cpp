@@ -8,6 +8,7 @@
 #include "UIImageView.h"
 #include "UILabel.h"
 #include "ZEQBenchScreen.h"
+#include "ZEQBenchShortRun.h"
 #include "private/UIRendering.h"
 
 #include <cstring>
@@ -77,7 +78,7 @@ std::shared_ptr<ui::View> makeDeckScreen()
 int main(int argc, char** argv)
 {
     ZEQBench::Screen benchScreen(argc, argv);
-    int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : ZEQBench::repetitions(3);
     bool exact = argc > 2 && std::strcmp(argv[2], "exact") == 0;
     ui::detail::setTurnedLayerDrawing(exact ? ui::detail::TurnedLayerDrawing::AlwaysExact
                                             : ui::detail::TurnedLayerDrawing::PictureWhileMoving);
@@ -112,8 +113,7 @@ int main(int argc, char** argv)
         deck->subviews().back()->setBackgroundColor(ZEQColor::fromWhite(0.1 + 0.05 * round, 1));
         flip(&times);
     }
-    return ZEQBench::reportFrames(std::string("deck screen in a quarter-turn flip, 0 to 90 degrees") + (exact ? ", drawn exactly" : ""),
-                                  times, kMedianBudgetMs, kSlowestBudgetMs)
-               ? 0
-               : 1;
+    return ZEQBench::verdict(
+        ZEQBench::reportFrames(std::string("deck screen in a quarter-turn flip, 0 to 90 degrees") + (exact ? ", drawn exactly" : ""), times,
+                               kMedianBudgetMs, kSlowestBudgetMs));
 }

@@ -13,6 +13,7 @@
 #include "UIVideoView.h"
 #include "UIWindow.h"
 #include "ZEQBenchScreen.h"
+#include "ZEQBenchShortRun.h"
 #include "ZEQVideoFrame.h"
 
 namespace {
@@ -151,9 +152,9 @@ bool moviePaper(int frames)
 int main(int argc, char** argv)
 {
     ZEQBench::Screen screen(argc, argv);
-    int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 120;
+    int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : ZEQBench::repetitions(120, 10);
     bool ok = gameScreen(frames);
     std::printf("\n");
     ok = moviePaper(frames) && ok;
-    return ok ? 0 : 1;
+    return ZEQBench::verdict(ok);
 }

@@ -3,6 +3,7 @@
 // budget is 1 microsecond a sample; the reference is the classification alone.
 
 #include "ZEFlipDetector.h"
+#include "ZEQBenchShortRun.h"
 #include "ZEQMotionTracePlayer.h"
 #include "ZEQQueue.h"
 
@@ -90,5 +91,5 @@ int main(int argc, char** argv)
                 gravity / reference, gravity / kBudgetNanoseconds);
     bool withinBudget = attitude < kBudgetNanoseconds && gravity < kBudgetNanoseconds;
     std::printf("%s: budget %.0f ns/sample\n", withinBudget ? "within budget" : "OVER BUDGET", kBudgetNanoseconds);
-    return withinBudget ? 0 : 1;
+    return ZEQBench::verdict(withinBudget);
 }

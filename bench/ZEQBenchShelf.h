@@ -12,6 +12,7 @@
 #include "ZEQBenchSupport.h"
 #include "ZEQDeckCollectionViewController.h"
 #include "ZEQDeckManager.h"
+#include "ZEQDeckScreens.h"
 #include "ZEQNavigationController.h"
 #include "ZEQQueue.h"
 #include "ZEQShellScreens.h"
@@ -57,8 +58,10 @@ inline std::unique_ptr<Shelf> showShelf()
     auto stage = std::make_unique<Shelf>();
     stage->manager = ZEQDeckManager::init();
     ZEQDeckManager::setSharedManager(stage->manager);
+    // The screens a deck opens into, registered as the game registers them at start-up.
     ZEQDeckCollectionViewController::registerScreens();
     ZEQRegisterShellScreens();
+    ZEQRegisterDeckScreens();
     stage->shelf = ZEQDeckCollectionViewController::make();
     stage->navigation = ZEQNavigationController::make(stage->shelf);
     stage->window = std::make_shared<ui::Window>();

@@ -3,6 +3,7 @@
 // Helpers the benchmark programs share: writing fixture files, the process's processor time and
 // the median of repeated runs.
 
+#include "ZEQBenchShortRun.h"
 #include "ZEQDeck.h"
 #include "ZEQPropertyList.h"
 

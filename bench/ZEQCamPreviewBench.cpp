@@ -49,7 +49,7 @@ int main(int argc, char** argv)
     options.containerPath = work + "/home";
     ZEQAppEnvironment::setShared(std::make_shared<ZEQAppEnvironment>(options));
     ZEQCaptureDevices::setMode(ZEQCaptureDevices::Mode::Synthetic);
-    const double seconds = argc > 1 ? std::clamp(std::atof(argv[1]), 2.0, 600.0) : 20.0;
+    const double seconds = argc > 1 ? std::clamp(std::atof(argv[1]), 2.0, 600.0) : ZEQBench::repetitions(20.0, 2.0);
 
     auto window = std::make_shared<ui::Window>();
     auto camera = ZEQCamViewController::make();
@@ -95,11 +95,11 @@ int main(int argc, char** argv)
         meanMs, medianMs, p90Ms, kFrameMs, meanMs / kFrameMs);
     std::printf("process CPU per wall second: %.3f of one core (target at most 0.300)\n", cores);
     const bool ok = !latencyMs.empty() && meanMs <= kFrameMs / 4 && cores <= 0.3;
-    std::printf("%s\n", ok ? "OK" : "OVER TARGET");
+    std::printf("%s\n", latencyMs.empty() ? "NO FRAME DRAWN" : ok ? "OK" : "OVER TARGET");
     window->setHidden(true);
     camera.reset();
     window.reset();
     std::error_code error;
     std::filesystem::remove_all(work, error);
-    return ok ? 0 : 1;
+    return ZEQBench::verdict(ok, !latencyMs.empty());
 }

@@ -171,7 +171,7 @@ int main(int argc, char** argv)
     environment->ensureContainerFolders();
     ZEQAppEnvironment::setShared(environment);
     ZEQFonts::registerApplicationFonts();
-    const int pushes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int pushes = argc > 1 ? std::max(1, std::atoi(argv[1])) : ZEQBench::repetitions(5);
 
     ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Photos, ZEQAuthorizationStatusAuthorized);
     ZEQRegisterDeckScreens();
@@ -263,5 +263,5 @@ int main(int argc, char** argv)
     window.reset();
     std::error_code error;
     std::filesystem::remove_all(work, error);
-    return ok ? 0 : 1;
+    return ZEQBench::verdict(ok, everyThumbnailShown);
 }

@@ -57,7 +57,7 @@ int main(int argc, char** argv)
 {
     const std::string container = ZEQBench::useOwnContainer("description");
     ZEQBench::Screen screen(argc, argv);
-    const int trips = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
+    const int trips = argc > 1 ? std::max(1, std::atoi(argv[1])) : ZEQBench::repetitions(2);
     ZEQScopedVirtualClock clock;
     auto shown = ZEQBench::showShelf();
     if (!shown)
@@ -96,5 +96,5 @@ int main(int argc, char** argv)
     window->setHidden(true);
     std::error_code error;
     std::filesystem::remove_all(container, error);
-    return ok ? 0 : 1;
+    return ZEQBench::verdict(ok);
 }

@@ -34,7 +34,8 @@ using ZEQBench::writeText;
 
 namespace {
 
-constexpr int kImages = 580;
+// A short run downloads a deck of fewer cards.
+const int kImages = ZEQBench::repetitions(580, 40);
 constexpr int kRounds = 5;
 constexpr double kAllowedRatio = 1.5;
 
@@ -131,7 +132,8 @@ int main(int argc, char** argv)
 
     std::vector<double> ours;
     std::vector<double> reference;
-    for (int round = 0; round < kRounds; ++round) {
+    const int rounds = ZEQBench::repetitions(kRounds);
+    for (int round = 0; round < rounds; ++round) {
         const std::string copy = root + "/curl.zip";
         const std::string unpacked = root + "/unzipped";
         fs::remove_all(unpacked);
@@ -166,7 +168,7 @@ int main(int argc, char** argv)
     const double referenceMedian = median(reference);
     const double ratio = oursMedian / referenceMedian;
     std::printf("Download and installation of a %.1f MB deck from 127.0.0.1, median of %d rounds:\n",
-                static_cast<double>(archiveBytes) / 1e6, kRounds);
+                static_cast<double>(archiveBytes) / 1e6, rounds);
     std::printf("  deck manager            %.3f s\n", oursMedian);
     std::printf("  curl -o, then unzip     %.3f s\n", referenceMedian);
     std::printf("  ratio                   %.2f (allowed: %.2f)\n", ratio, kAllowedRatio);
@@ -174,5 +176,5 @@ int main(int argc, char** argv)
     manager.reset();
     std::error_code ignored;
     fs::remove_all(root, ignored);
-    return ratio <= kAllowedRatio ? 0 : 1;
+    return ZEQBench::verdict(ratio <= kAllowedRatio);
 }

@@ -37,7 +37,7 @@ using ZEQBench::writeText;
 
 namespace {
 
-constexpr int kDeckCount = 200;
+const int kDeckCount = ZEQBench::repetitions(200, 20); // fewer decks in a short run
 constexpr int kCardsPerDeck = 100;
 constexpr int kRepetitions = 7;
 constexpr double kAllowedRatio = 1.5;
@@ -159,7 +159,7 @@ int main(int argc, char** argv)
     plainLoopSeconds(folders);
     libraryLoadSeconds(folders);
     std::vector<double> plainWall, plainProcessor, libraryWall, libraryProcessor;
-    for (int i = 0; i < kRepetitions; ++i) {
+    for (int i = 0; i < ZEQBench::repetitions(kRepetitions); ++i) {
         Cost plain = measure([&] { return plainLoopSeconds(folders); });
         Cost library = measure([&] { return libraryLoadSeconds(folders); });
         plainWall.push_back(plain.wallSeconds);
@@ -171,7 +171,7 @@ int main(int argc, char** argv)
     // more cores; the processor time of all threads is the cost that the bound applies to.
     double wallRatio = median(libraryWall) / median(plainWall);
     double ratio = median(libraryProcessor) / median(plainProcessor);
-    std::printf("Loading %d decks of %d cards (medians of %d runs):\n", kDeckCount, kCardsPerDeck, kRepetitions);
+    std::printf("Loading %d decks of %d cards (medians of %d runs):\n", kDeckCount, kCardsPerDeck, ZEQBench::repetitions(kRepetitions));
     std::printf("  plain loop:   %.1f ms elapsed, %.1f ms processor time\n", median(plainWall) * 1000, median(plainProcessor) * 1000);
     std::printf("  deck library: %.1f ms elapsed, %.1f ms processor time\n", median(libraryWall) * 1000, median(libraryProcessor) * 1000);
     std::printf("ratio deck library / plain loop: %.2f processor time, %.2f elapsed (allowed: %.1f)\n", ratio, wallRatio, kAllowedRatio);
@@ -179,5 +179,5 @@ int main(int argc, char** argv)
     ZEQQueue::runMainUntil([] { return false; }, 0.05);
     std::error_code error;
     fs::remove_all(root, error);
-    return ratio <= kAllowedRatio ? 0 : 1;
+    return ZEQBench::verdict(ratio <= kAllowedRatio);
 }

@@ -22,7 +22,7 @@ using ZEQBench::writeText;
 
 namespace {
 
-constexpr int kDeckCount = 60;
+const int kDeckCount = ZEQBench::repetitions(60, 10); // fewer decks in a short run
 constexpr int kCardsPerDeck = 100;
 constexpr int kRepetitions = 7;
 constexpr double kAllowedRatio = 2.0;
@@ -153,7 +153,8 @@ int main(int argc, char** argv)
     startUp(ignored);
     loadOneAfterAnother(folders);
     std::vector<double> chainWall, chainProcessor, referenceWall, referenceProcessor;
-    for (int i = 0; i < kRepetitions; ++i) {
+    const int repetitions = ZEQBench::repetitions(kRepetitions);
+    for (int i = 0; i < repetitions; ++i) {
         Cost chain;
         auto manager = startUp(chain);
         manager.reset();
@@ -169,7 +170,7 @@ int main(int argc, char** argv)
     double ratio = median(chainProcessor) / median(referenceProcessor);
     double wallRatio = median(chainWall) / median(referenceWall);
     std::printf("Start-up with %d installed decks of %d cards, up to the end of loading (medians of %d runs):\n", kDeckCount, kCardsPerDeck,
-                kRepetitions);
+                repetitions);
     std::printf("  one deck after another: %.1f ms elapsed, %.1f ms processor time\n", median(referenceWall) * 1000,
                 median(referenceProcessor) * 1000);
     std::printf("  start-up chain:         %.1f ms elapsed, %.1f ms processor time\n", median(chainWall) * 1000,
@@ -180,5 +181,5 @@ int main(int argc, char** argv)
     ZEQQueue::runMainUntil([] { return false; }, 0.1);
     std::error_code error;
     fs::remove_all(root, error);
-    return ratio <= kAllowedRatio && wallRatio <= kAllowedRatio ? 0 : 1;
+    return ZEQBench::verdict(ratio <= kAllowedRatio && wallRatio <= kAllowedRatio);
 }

@@ -29,7 +29,7 @@ int main(int argc, char** argv)
 {
     const std::string container = ZEQBench::useOwnContainer("transition");
     ZEQBench::Screen screen(argc, argv);
-    const int trips = argc > 1 ? std::max(1, std::atoi(argv[1])) : 4;
+    const int trips = argc > 1 ? std::max(1, std::atoi(argv[1])) : ZEQBench::repetitions(4);
     ZEQScopedVirtualClock clock;
     auto shown = ZEQBench::showShelf();
     if (!shown)
@@ -50,5 +50,5 @@ int main(int argc, char** argv)
     window->setHidden(true);
     std::error_code error;
     std::filesystem::remove_all(container, error);
-    return ok ? 0 : 1;
+    return ZEQBench::verdict(ok);
 }

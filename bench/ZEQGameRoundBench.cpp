@@ -29,7 +29,8 @@
 
 namespace {
 
-constexpr double kMeasuredSeconds = 20;
+// A short run watches two seconds of the round.
+const double kMeasuredSeconds = ZEQBench::repetitions(20.0, 2.0);
 
 std::string makeDeck(const std::string& folder)
 {
@@ -85,7 +86,7 @@ int main(int argc, char** argv)
     root->presentViewController(game, false);
     if (!ZEQQueue::runMainUntil([&] { return game->gameState() != nullptr; }, 30) || !game->recorder()) {
         std::printf("the game screen did not start its round with a recording\n");
-        return 1;
+        return 2;
     }
     // Time for the capture to start, then the forehead, as the player's key gives it.
     ZEQQueue::runMainUntil([] { return false; }, 1.0);

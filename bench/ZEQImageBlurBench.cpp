@@ -11,6 +11,7 @@
 //   ZEQImageBlurBench [runs]
 
 #include "ZEQBenchScreen.h"
+#include "ZEQBenchShortRun.h"
 #include "ZEQImageBlur.h"
 
 #include <sys/resource.h>
@@ -31,7 +32,7 @@ rusage ZEQImageBlurBenchUsage()
 int main(int argc, char** argv)
 {
     ZEQBench::Screen screen(argc, argv);
-    int runs = argc > 1 ? std::max(5, std::atoi(argv[1])) : 30;
+    int runs = argc > 1 ? std::max(5, std::atoi(argv[1])) : ZEQBench::repetitions(30);
     ZEQImage backdrop = ZEQBench::makeArtwork(640, 1136, 120);
     ZEQImageBlur::applyBlur(backdrop, 3, ZEQColor{0, 0, 0, 0.3});
 
@@ -55,5 +56,5 @@ int main(int argc, char** argv)
         preempted += after.ru_nivcsw != before.ru_nivcsw ? 1 : 0;
     }
     std::printf("pages faulted in by the timed frames: %ld; frames taken off the core for another thread: %d\n", faults, preempted);
-    return ZEQBench::reportFrames("backdrop blur of 640x1136, radius 3, tint 0.3", times, 8.0, 8.0) ? 0 : 1;
+    return ZEQBench::verdict(ZEQBench::reportFrames("backdrop blur of 640x1136, radius 3, tint 0.3", times, 8.0, 8.0));
 }

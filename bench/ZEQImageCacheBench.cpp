@@ -6,6 +6,7 @@
 
 #include "UIImage+ZEQAdditions.h"
 #include "ZEQAppEnvironment.h"
+#include "ZEQBenchShortRun.h"
 #include "ZEQDeck.h"
 #include "ZEQImageCache.h"
 #include "ZEQQueue.h"
@@ -47,11 +48,12 @@ template <typename Operation>
 double secondsPerOperation(Operation&& operation)
 {
     std::vector<double> runs;
-    for (int run = 0; run < kRepetitions; ++run) {
+    const int iterations = ZEQBench::repetitions(kIterations, 100);
+    for (int run = 0; run < ZEQBench::repetitions(kRepetitions); ++run) {
         auto start = Clock::now();
-        for (int index = 0; index < kIterations; ++index)
+        for (int index = 0; index < iterations; ++index)
             operation();
-        runs.push_back(std::chrono::duration<double>(Clock::now() - start).count() / kIterations);
+        runs.push_back(std::chrono::duration<double>(Clock::now() - start).count() / iterations);
     }
     return median(runs);
 }
@@ -124,7 +126,7 @@ int main(int argc, char** argv)
 
     const double loaderRatio = decode / loader;
     std::printf("Cover thumbnail of %d x %d pixels, %zu bytes of PNG (medians of %d runs of %d):\n", thumbnail.pixelWidth(),
-                thumbnail.pixelHeight(), png->size(), kRepetitions, kIterations);
+                thumbnail.pixelHeight(), png->size(), ZEQBench::repetitions(kRepetitions), ZEQBench::repetitions(kIterations, 100));
     std::printf("  decoding the PNG:             %9.2f us\n", decode * 1e6);
     std::printf("  memory cache look-up:         %9.2f us\n", lookUp * 1e6);
     std::printf("  deck loader answering from memory, through the main queue: %9.2f us\n", loader * 1e6);
@@ -133,5 +135,5 @@ int main(int argc, char** argv)
 
     std::error_code ignored;
     fs::remove_all(root, ignored);
-    return loaderRatio >= kRequiredRatio ? 0 : 1;
+    return ZEQBench::verdict(loaderRatio >= kRequiredRatio);
 }

@@ -30,7 +30,8 @@
 namespace {
 
 constexpr int kFramesPerSecond = 30;
-constexpr double kMovieSeconds = 60;
+// A short run writes and plays a movie of a few seconds.
+const double kMovieSeconds = ZEQBench::repetitions(60.0, 3.0);
 constexpr double kFrameMs = 1000.0 / kFramesPerSecond;
 
 // The recording's movie, written as the round writes it, in virtual time (a few seconds of work).
@@ -91,7 +92,7 @@ int main(int argc, char** argv)
     auto options = ZEQAppEnvironment::optionsFromProcess(argc, argv);
     options.containerPath = work + "/home";
     ZEQAppEnvironment::setShared(std::make_shared<ZEQAppEnvironment>(options));
-    const double seconds = argc > 1 ? std::clamp(std::atof(argv[1]), 2.0, kMovieSeconds) : kMovieSeconds;
+    const double seconds = argc > 1 ? std::clamp(std::atof(argv[1]), 2.0, kMovieSeconds) : ZEQBench::repetitions(kMovieSeconds, 2.0);
 
     const std::string moviePath = work + "/round.m4v";
     std::printf("writing a %.0f s recorded movie (640x480, %d fps, with sound)...\n", kMovieSeconds, kFramesPerSecond);
@@ -156,12 +157,12 @@ int main(int argc, char** argv)
                 kFramesPerSecond, kFrameMs, perFrameMs / kFrameMs);
     std::printf("process CPU per wall second: %.3f of one core (target at most 0.250)\n", cores);
     const bool ok = perFrameMs <= frameBudget && cores <= 0.25 && decoded > 0;
-    std::printf("%s\n", ok ? "OK" : "OVER TARGET");
+    std::printf("%s\n", decoded == 0 ? "NO FRAME DECODED" : ok ? "OK" : "OVER TARGET");
     window->setHidden(true);
     sheet.reset();
     host.reset();
     window.reset();
     std::error_code error;
     std::filesystem::remove_all(work, error);
-    return ok ? 0 : 1;
+    return ZEQBench::verdict(ok, decoded > 0);
 }

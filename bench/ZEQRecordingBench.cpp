@@ -5,6 +5,7 @@
 // the same run. Targets: at least 6 times faster than real time, and at most 1.2 times the
 // reference's time.
 
+#include "ZEQBenchShortRun.h"
 #include "ZEQCaptureDevices.h"
 #include "ZEQClock.h"
 #include "ZEQRecordFilterPipeline.h"
@@ -22,7 +23,8 @@
 
 namespace {
 
-constexpr int kSeconds = 60;
+// A short run records two seconds.
+const int kSeconds = ZEQBench::repetitions(60, 2);
 constexpr int kFramesPerSecond = 30;
 constexpr int kOverlaySide = 192;
 constexpr std::uint32_t kOverlayColor = 0xCCFF0000; // red at 80 % opacity
@@ -132,5 +134,5 @@ int main()
 
     bool met = speed >= 6.0 && ratio <= 1.2;
     std::printf("%s\n", met ? "targets met (>= 6x real time, ratio <= 1.2)" : "TARGETS MISSED (>= 6x real time, ratio <= 1.2)");
-    return met ? 0 : 1;
+    return ZEQBench::verdict(met);
 }

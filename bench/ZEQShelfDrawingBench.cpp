@@ -6,6 +6,7 @@
 #include "UILabel.h"
 #include "UIView.h"
 #include "ZEQBenchScreen.h"
+#include "ZEQBenchShortRun.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ ZEQImage makeShadow()
 int main(int argc, char** argv)
 {
     ZEQBench::Screen screen(argc, argv);
-    int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 120;
+    int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : ZEQBench::repetitions(120, 10);
 
     // The shelf: a 320-point canvas with two columns of covers, each with its shadow and its
     // title below it, scrolled a little further every frame.
@@ -107,5 +108,5 @@ int main(int argc, char** argv)
     bool ok = median <= budget;
     std::printf("%s: the median frame %s a third of a frame (%.2f ms)\n", ok ? "OK" : "TOO SLOW", ok ? "takes at most" : "takes more than",
                 budget);
-    return ok ? 0 : 1;
+    return ZEQBench::verdict(ok);
 }

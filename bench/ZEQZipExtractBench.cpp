@@ -3,6 +3,7 @@
 // time of each and their ratio; fails when the extraction takes more than 1.3 times as long.
 
 #include "ZEQBenchNoiseImage.h"
+#include "ZEQBenchShortRun.h"
 #include "ZEQImage.h"
 #include "ZEQZipArchive.h"
 
@@ -21,7 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kImages = 500;
+// A short run unpacks an archive of fewer images.
+const int kImages = ZEQBench::repetitions(500, 40);
 constexpr int kRounds = 7;
 constexpr double kAllowedRatio = 1.3;
 
@@ -71,7 +73,8 @@ int main()
     fs::path byUs = root / "ours" / "Contents";
     std::vector<double> unzipTimes, ourTimes;
     // The first round of each warms the page cache and is not counted.
-    for (int round = 0; round <= kRounds; ++round) {
+    const int rounds = ZEQBench::repetitions(kRounds);
+    for (int round = 0; round <= rounds; ++round) {
         fs::remove_all(byUnzip);
         fs::remove_all(byUs);
         fs::create_directories(byUnzip);
@@ -97,8 +100,8 @@ int main()
     double unzipMedian = median(unzipTimes), ourMedian = median(ourTimes);
     double ratio = ourMedian / unzipMedian;
     std::printf("unzip -o -q: %.1f ms, extractArchiveSafely: %.1f ms (medians of %d rounds)\n", unzipMedian * 1000, ourMedian * 1000,
-                kRounds);
+                rounds);
     std::printf("Ratio to unzip: %.2f (allowed: %.2f)\n", ratio, kAllowedRatio);
     fs::remove_all(root);
-    return ratio <= kAllowedRatio ? 0 : 1;
+    return ZEQBench::verdict(ratio <= kAllowedRatio);
 }
