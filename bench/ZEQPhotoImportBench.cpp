@@ -13,6 +13,7 @@
 #include "UIScreen.h"
 #include "UIWindow.h"
 #include "ZEQAppEnvironment.h"
+#include "ZEQBenchShortRun.h"
 #include "ZEQBenchSupport.h"
 #include "ZEQCamCaptureSession.h"
 #include "ZEQCamPreviewView.h"
@@ -220,7 +221,7 @@ int main(int argc, char** argv)
     ZEQFonts::registerApplicationFonts();
     // A short run makes one import of each kind and holds no time to the budget: it only shows
     // that every import comes about.
-    const bool shortRun = false;
+    const bool shortRun = ZEQBench::isShortRun();
     const int imports = shortRun ? 1 : (argc > 1 ? std::max(1, std::atoi(argv[1])) : 3);
     const bool timed = !shortRun;
 
@@ -268,5 +269,5 @@ int main(int argc, char** argv)
     ui::ImagePickerController::setFileChooser({});
     std::error_code error;
     std::filesystem::remove_all(work, error);
-    return ok ? 0 : 1;
+    return ZEQBench::verdict(ok, everyImportDone);
 }
