@@ -15,6 +15,7 @@
 #include "UIScreen.h"
 #include "UIWindow.h"
 #include "ZEQAppEnvironment.h"
+#include "ZEQBenchCustomDeck.h"
 #include "ZEQBenchSupport.h"
 #include "ZEQDeckCustomCoverTemplateViewController.h"
 #include "ZEQDeckScreens.h"
@@ -47,80 +48,6 @@ namespace {
 
 constexpr double kLongestJobMs = 5.0;
 constexpr double kWatchedSeconds = 1.0;
-
-// A camera photo of 4000 x 3000: light, shapes and sensor noise, which the encoder cannot squeeze
-// away, as a JPEG of quality 0.9.
-ZEQData makeCameraPhoto(std::mt19937& random)
-{
-    QImage image(4000, 3000, QImage::Format_RGB32);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QRadialGradient light(1300, 900, 3600);
-    light.setColorAt(0, QColor(250, 226, 190));
-    light.setColorAt(0.5, QColor(120, 150, 90));
-    light.setColorAt(1, QColor(30, 40, 60));
-    painter.fillRect(image.rect(), light);
-    painter.setPen(Qt::NoPen);
-    for (int shape = 0; shape < 40; ++shape) {
-        const auto next = [&](int below) { return static_cast<int>(random() % static_cast<std::uint32_t>(below)); };
-        painter.setBrush(QColor::fromHsv(next(360), 140, 200, 150));
-        painter.drawEllipse(QPointF(next(4000), next(3000)), 80 + next(500), 80 + next(400));
-    }
-    painter.end();
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const std::uint32_t noise = random();
-            const auto jitter = [&](std::uint32_t pixel, int shift) {
-                const int value = static_cast<int>((pixel >> shift) & 0xFF) + static_cast<int>((noise >> shift) & 0x1F) - 16;
-                return static_cast<std::uint32_t>(std::clamp(value, 0, 255)) << shift;
-            };
-            line[x] = 0xFF000000u | jitter(line[x], 16) | jitter(line[x], 8) | jitter(line[x], 0);
-        }
-    }
-    auto jpeg = ZEQImageQt::fromQImage(image).jpegData(0.9);
-    if (!jpeg) {
-        std::fprintf(stderr, "could not encode the photo: %s\n", jpeg.error().localizedDescription.c_str());
-        std::exit(2);
-    }
-    return jpeg.value();
-}
-
-// A custom deck with its cover and one card with its photo, as the deck screen gets it from the shelf.
-std::shared_ptr<ZEQDeck> makeCustomDeck(const std::string& folder)
-{
-    ZEQBench::writePlist(folder + "/Info.plist", ZEQValue(ZEQDictionary{{"ContentVersion", "1.0"}}));
-    ZEQBench::writePlist(folder + "/Contents/Deck.plist", ZEQValue(ZEQDictionary{{"ZEQDeckType", static_cast<int>(ZEQDeckTypeCustom)}}));
-    ZEQBench::writePlist(folder + "/UserContents/Cards.strings", ZEQValue(ZEQDictionary{{"c00", "a tree"}}));
-    ZEQBench::writePlist(folder + "/UserContents/Deck.strings", ZEQValue(ZEQDictionary{{"DeckTitle", "My deck"}}));
-    auto png = ZEQImage::make(170, 170, 1.0, 0xFF00A000).pngData();
-    if (png) {
-        ZEQBench::writeText(folder + "/Contents/Cover.png", std::string(png.value().begin(), png.value().end()));
-        ZEQBench::writeText(folder + "/UserContents/Cards/c00.png", std::string(png.value().begin(), png.value().end()));
-    }
-    auto deck = ZEQDeckTestAccess::makeDeck(folder);
-    bool loaded = false;
-    std::optional<ZEQError> failure;
-    deck->loadWithCompletionHandler([&](std::optional<ZEQError> error) {
-        failure = std::move(error);
-        loaded = true;
-    });
-    ZEQQueue::runMainUntil([&] { return loaded; }, 20);
-    bool cardsLoaded = false;
-    deck->loadCardsWithCompletionHandler([&](std::optional<ZEQCardSet>, std::optional<ZEQError> error) {
-        if (error)
-            failure = std::move(error);
-        cardsLoaded = true;
-    });
-    ZEQQueue::runMainUntil([&] { return cardsLoaded; }, 20);
-    if (!loaded || !cardsLoaded || failure) {
-        std::fprintf(stderr, "the custom deck did not load: %s\n", failure ? failure->description().c_str() : "no answer");
-        std::exit(2);
-    }
-    deck->setDeckState(ZEQDeckStatePlayable);
-    deck->setCustomCoverImageCreationBlock(ZEQDeckCustomCoverTemplateViewController::coverRenderer());
-    return deck;
-}
 
 // How long the calling thread has stood ready to run while waiting for a core, in ms (the kernel
 // adds each wait when the thread gets a core back).
@@ -176,7 +103,7 @@ int main(int argc, char** argv)
     ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Photos, ZEQAuthorizationStatusAuthorized);
     ZEQRegisterDeckScreens();
     ZEQDeckCustomCoverTemplateViewController::registerInterfaceFile();
-    auto deck = makeCustomDeck(work + "/home/Decks/" + environment->bundleIdentifier() + ".Deck.BuildYourOwn1");
+    auto deck = ZEQBench::makeCustomDeck(work + "/home/Decks/" + environment->bundleIdentifier() + ".Deck.BuildYourOwn1");
 
     // The deck screen in a window, its 320-point canvas filling the screen's width, with the cards
     // shown, as the player sees it before the camera opens.
@@ -203,7 +130,7 @@ int main(int argc, char** argv)
 
     std::mt19937 random(34);
     std::printf("making a camera photo of 4000 x 3000...\n");
-    const ZEQData photo = makeCameraPhoto(random);
+    const ZEQData photo = ZEQBench::makeCameraPhoto(random, 4000, 3000);
     std::printf("photo: %.1f MB as a JPEG; %d pushes, each watched for %.0f s; scale %.0f\n", static_cast<double>(photo.size()) / 1e6,
                 pushes, kWatchedSeconds, ui::Screen::main().scale());
 

@@ -13,6 +13,7 @@
 #include "UIScreen.h"
 #include "UIWindow.h"
 #include "ZEQAppEnvironment.h"
+#include "ZEQBenchCustomDeck.h"
 #include "ZEQBenchShortRun.h"
 #include "ZEQBenchSupport.h"
 #include "ZEQCamCaptureSession.h"
@@ -56,80 +57,6 @@ constexpr double kBudgetSeconds = 5.0;
 constexpr int kPhotoWidth = 8000;
 constexpr int kPhotoHeight = 6000;
 
-// A camera photo: light, shapes and sensor noise, which the encoder cannot squeeze away, as a JPEG
-// of quality 0.9.
-ZEQData makeCameraPhoto(std::mt19937& random)
-{
-    QImage image(kPhotoWidth, kPhotoHeight, QImage::Format_RGB32);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QRadialGradient light(kPhotoWidth / 3.0, kPhotoHeight / 3.0, kPhotoWidth * 0.9);
-    light.setColorAt(0, QColor(250, 226, 190));
-    light.setColorAt(0.5, QColor(120, 150, 90));
-    light.setColorAt(1, QColor(30, 40, 60));
-    painter.fillRect(image.rect(), light);
-    painter.setPen(Qt::NoPen);
-    for (int shape = 0; shape < 40; ++shape) {
-        const auto next = [&](int below) { return static_cast<int>(random() % static_cast<std::uint32_t>(below)); };
-        painter.setBrush(QColor::fromHsv(next(360), 140, 200, 150));
-        painter.drawEllipse(QPointF(next(kPhotoWidth), next(kPhotoHeight)), 160 + next(1000), 160 + next(800));
-    }
-    painter.end();
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const std::uint32_t noise = random();
-            const auto jitter = [&](std::uint32_t pixel, int shift) {
-                const int value = static_cast<int>((pixel >> shift) & 0xFF) + static_cast<int>((noise >> shift) & 0x1F) - 16;
-                return static_cast<std::uint32_t>(std::clamp(value, 0, 255)) << shift;
-            };
-            line[x] = 0xFF000000u | jitter(line[x], 16) | jitter(line[x], 8) | jitter(line[x], 0);
-        }
-    }
-    auto jpeg = ZEQImageQt::fromQImage(image).jpegData(0.9);
-    if (!jpeg) {
-        std::fprintf(stderr, "could not encode the photo: %s\n", jpeg.error().localizedDescription.c_str());
-        std::exit(2);
-    }
-    return jpeg.value();
-}
-
-// A custom deck with its cover and one card with its photo, as the deck screen gets it from the shelf.
-std::shared_ptr<ZEQDeck> makeCustomDeck(const std::string& folder)
-{
-    ZEQBench::writePlist(folder + "/Info.plist", ZEQValue(ZEQDictionary{{"ContentVersion", "1.0"}}));
-    ZEQBench::writePlist(folder + "/Contents/Deck.plist", ZEQValue(ZEQDictionary{{"ZEQDeckType", static_cast<int>(ZEQDeckTypeCustom)}}));
-    ZEQBench::writePlist(folder + "/UserContents/Cards.strings", ZEQValue(ZEQDictionary{{"c00", "a tree"}}));
-    ZEQBench::writePlist(folder + "/UserContents/Deck.strings", ZEQValue(ZEQDictionary{{"DeckTitle", "My deck"}}));
-    auto png = ZEQImage::make(170, 170, 1.0, 0xFF00A000).pngData();
-    if (png) {
-        ZEQBench::writeText(folder + "/Contents/Cover.png", std::string(png.value().begin(), png.value().end()));
-        ZEQBench::writeText(folder + "/UserContents/Cards/c00.png", std::string(png.value().begin(), png.value().end()));
-    }
-    auto deck = ZEQDeckTestAccess::makeDeck(folder);
-    bool loaded = false;
-    std::optional<ZEQError> failure;
-    deck->loadWithCompletionHandler([&](std::optional<ZEQError> error) {
-        failure = std::move(error);
-        loaded = true;
-    });
-    ZEQQueue::runMainUntil([&] { return loaded; }, 20);
-    bool cardsLoaded = false;
-    deck->loadCardsWithCompletionHandler([&](std::optional<ZEQCardSet>, std::optional<ZEQError> error) {
-        if (error)
-            failure = std::move(error);
-        cardsLoaded = true;
-    });
-    ZEQQueue::runMainUntil([&] { return cardsLoaded; }, 20);
-    if (!loaded || !cardsLoaded || failure) {
-        std::fprintf(stderr, "the custom deck did not load: %s\n", failure ? failure->description().c_str() : "no answer");
-        std::exit(2);
-    }
-    deck->setDeckState(ZEQDeckStatePlayable);
-    deck->setCustomCoverImageCreationBlock(ZEQDeckCustomCoverTemplateViewController::coverRenderer());
-    return deck;
-}
-
 struct Import {
     double seconds = -1; // -1: it did not come about within a minute
     std::string problem;
@@ -138,8 +65,8 @@ struct Import {
 // One import on a deck screen of its own, opened as the player opens it, with the camera up.
 Import importPhoto(const std::string& work, int number, bool cover)
 {
-    auto deck = makeCustomDeck(work + "/home/Decks/" + ZEQAppEnvironment::shared().bundleIdentifier() + ".Deck.BuildYourOwn"
-                               + std::to_string(number));
+    auto deck = ZEQBench::makeCustomDeck(work + "/home/Decks/" + ZEQAppEnvironment::shared().bundleIdentifier() + ".Deck.BuildYourOwn"
+                                         + std::to_string(number));
     auto window = std::make_shared<ui::Window>();
     const double canvasScale = ui::Screen::main().bounds().width() / 320;
     window->setTransform(ui::AffineTransform::makeScale(canvasScale, canvasScale));
@@ -234,7 +161,7 @@ int main(int argc, char** argv)
 
     std::mt19937 random(48);
     std::printf("making a camera photo of %d x %d...\n", kPhotoWidth, kPhotoHeight);
-    const ZEQData photo = makeCameraPhoto(random);
+    const ZEQData photo = ZEQBench::makeCameraPhoto(random, kPhotoWidth, kPhotoHeight);
     const std::string photoPath = work + "/album/IMG_4800.JPG";
     ZEQBench::writeText(photoPath, std::string(photo.begin(), photo.end()));
     ui::ImagePickerController::setFileChooser([photoPath](const std::string&, auto answer) { answer(photoPath); });
