@@ -3,9 +3,11 @@
 // What the deck screen's photo benchmarks share: a custom deck as the shelf hands it over, and a
 // camera photo to put into it.
 
+#include "ZEQAppEnvironment.h"
 #include "ZEQBenchSupport.h"
 #include "ZEQDeck.h"
 #include "ZEQDeckCustomCoverTemplateViewController.h"
+#include "ZEQFonts.h"
 #include "ZEQImageQt.h"
 #include "ZEQQueue.h"
 
@@ -21,6 +23,19 @@
 #include <string>
 
 namespace ZEQBench {
+
+// The game's environment with its container and album in the bench's work folder, and its fonts.
+inline std::shared_ptr<ZEQAppEnvironment> useAlbumEnvironment(int argc, char** argv, const std::string& work)
+{
+    auto options = ZEQAppEnvironment::optionsFromProcess(argc, argv);
+    options.containerPath = work + "/home";
+    options.albumPath = work + "/album";
+    auto environment = std::make_shared<ZEQAppEnvironment>(options);
+    environment->ensureContainerFolders();
+    ZEQAppEnvironment::setShared(environment);
+    ZEQFonts::registerApplicationFonts();
+    return environment;
+}
 
 // A camera photo of width x height: light, shapes and sensor noise, which the encoder cannot
 // squeeze away, as a JPEG of quality 0.9.

@@ -91,13 +91,7 @@ int main(int argc, char** argv)
 {
     const std::string work = ZEQBench::prepareOffscreenWork("capture-bar-bench");
     QApplication app(argc, argv);
-    auto options = ZEQAppEnvironment::optionsFromProcess(argc, argv);
-    options.containerPath = work + "/home";
-    options.albumPath = work + "/album";
-    auto environment = std::make_shared<ZEQAppEnvironment>(options);
-    environment->ensureContainerFolders();
-    ZEQAppEnvironment::setShared(environment);
-    ZEQFonts::registerApplicationFonts();
+    auto environment = ZEQBench::useAlbumEnvironment(argc, argv, work);
     const int pushes = argc > 1 ? std::max(1, std::atoi(argv[1])) : ZEQBench::repetitions(5);
 
     ZEQMediaAuthorization::setAuthorizationStatus(ZEQMediaType::Photos, ZEQAuthorizationStatusAuthorized);

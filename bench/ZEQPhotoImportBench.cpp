@@ -139,13 +139,7 @@ int main(int argc, char** argv)
 {
     const std::string work = ZEQBench::prepareOffscreenWork("photo-import-bench");
     QApplication app(argc, argv);
-    auto options = ZEQAppEnvironment::optionsFromProcess(argc, argv);
-    options.containerPath = work + "/home";
-    options.albumPath = work + "/album";
-    auto environment = std::make_shared<ZEQAppEnvironment>(options);
-    environment->ensureContainerFolders();
-    ZEQAppEnvironment::setShared(environment);
-    ZEQFonts::registerApplicationFonts();
+    ZEQBench::useAlbumEnvironment(argc, argv, work);
     // A short run makes one import of each kind and holds no time to the budget: it only shows
     // that every import comes about.
     const bool shortRun = ZEQBench::isShortRun();
