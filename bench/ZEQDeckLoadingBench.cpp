@@ -14,6 +14,8 @@
 #include "ZEQStringsFile.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -89,22 +91,31 @@ double plainLoopSeconds(const std::vector<std::string>& folders)
     return seconds;
 }
 
-// Creates the decks and loads them all through the library, until every completion has run.
+// Creates the decks and loads them all through the library, until every completion has run. The
+// main thread waits in Qt's event loop, as the game's does, until the last completion.
 double libraryLoadSeconds(const std::vector<std::string>& folders)
 {
     auto start = std::chrono::steady_clock::now();
     std::vector<std::shared_ptr<ZEQDeck>> decks;
     decks.reserve(folders.size());
+    QEventLoop loop;
     int finished = 0;
     bool failed = false;
     for (const auto& folder : folders) {
         decks.push_back(ZEQDeckTestAccess::makeDeck(folder));
         decks.back()->loadWithCompletionHandler([&](std::optional<ZEQError> error) {
             failed = failed || error.has_value();
-            ++finished;
+            if (++finished == kDeckCount)
+                loop.quit();
         });
     }
-    if (!ZEQQueue::runMainUntil([&] { return finished == kDeckCount; }, 120)) {
+    bool timedOut = false;
+    QTimer::singleShot(120000, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+    loop.exec();
+    if (timedOut) {
         std::fprintf(stderr, "the decks did not finish loading\n");
         std::exit(2);
     }

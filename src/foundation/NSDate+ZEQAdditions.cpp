@@ -1,7 +1,9 @@
 #include "NSDate+ZEQAdditions.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace NSDate {
@@ -27,6 +29,60 @@ int daysInMonth(int year, int month)
     return month == 2 && leap ? 29 : days[month - 1];
 }
 
+// The local start of a day, as mktime gives it. mktime looks the system's time zone up again on
+// every call (a file status read) under a lock of the C library's, which threads loading decks
+// side by side queued for; each thread therefore keeps the days it has worked out for a minute,
+// for the time zone they were worked out in.
+class RecentDays {
+public:
+    std::optional<std::time_t> find(const std::string& day, const std::string& zone, std::time_t now) const
+    {
+        for (const auto& entry : m_entries)
+            if (entry.day == day && entry.zone == zone && now - entry.computedAt < kSecondsKept && entry.computedAt <= now)
+                return entry.start;
+        return std::nullopt;
+    }
+
+    void add(const std::string& day, const std::string& zone, std::time_t now, std::time_t start)
+    {
+        Entry& slot = m_entries[m_next];
+        m_next = (m_next + 1) % kEntries;
+        slot = {day, zone, now, start};
+    }
+
+private:
+    static constexpr int kEntries = 8;
+    static constexpr std::time_t kSecondsKept = 60;
+    struct Entry {
+        std::string day;
+        std::string zone;
+        std::time_t computedAt = 0;
+        std::time_t start = 0;
+    };
+    std::array<Entry, kEntries> m_entries;
+    int m_next = 0;
+};
+
+std::optional<std::time_t> startOfLocalDay(const std::string& day, int year, int month, int dayOfMonth)
+{
+    thread_local RecentDays recent;
+    const char* zone = std::getenv("TZ");
+    const std::string zoneName = zone ? zone : "";
+    const std::time_t now = std::time(nullptr);
+    if (auto known = recent.find(day, zoneName, now))
+        return known;
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = dayOfMonth;
+    local.tm_isdst = -1; // let the time zone decide; a day whose midnight is skipped starts later
+    std::time_t seconds = std::mktime(&local);
+    if (seconds == static_cast<std::time_t>(-1))
+        return std::nullopt;
+    recent.add(day, zoneName, now, seconds);
+    return seconds;
+}
+
 } // namespace
 
 std::optional<ZEQDate> dateWithExpirationDateStringRepresentation(const std::string& string)
@@ -39,15 +95,10 @@ std::optional<ZEQDate> dateWithExpirationDateStringRepresentation(const std::str
         return std::nullopt;
     if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
         return std::nullopt;
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_isdst = -1; // let the time zone decide; a day whose midnight is skipped starts later
-    std::time_t seconds = std::mktime(&local);
-    if (seconds == static_cast<std::time_t>(-1))
+    auto seconds = startOfLocalDay(string, year, month, day);
+    if (!seconds)
         return std::nullopt;
-    return ZEQDate{static_cast<double>(seconds)};
+    return ZEQDate{static_cast<double>(*seconds)};
 }
 
 std::string expirationDateStringRepresentation(ZEQDate date)

@@ -4,8 +4,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
+#include <string>
 #include <thread>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -13,6 +20,34 @@ namespace {
 // workers taking short jobs one after the other are left alone, short enough that a job waiting
 // behind blocked workers barely notices.
 constexpr auto kStandStill = std::chrono::milliseconds(2);
+// A busy worker that used at least this much of the processor during the wait is working.
+constexpr double kWorkingSeconds = 0.0005;
+
+double processorSeconds(clockid_t clock)
+{
+    timespec now{};
+    if (::clock_gettime(clock, &now) != 0)
+        return 0; // the thread has ended
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The thread is running or waiting only for a core ("R" in its status), not blocked.
+bool isRunnable(pid_t thread)
+{
+    const std::string path = "/proc/self/task/" + std::to_string(thread) + "/stat";
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    char text[256];
+    const ssize_t length = ::read(file, text, sizeof text - 1);
+    ::close(file);
+    if (length <= 0)
+        return false;
+    text[length] = '\0';
+    // "tid (name) S ...": the name may hold spaces and parentheses, the state follows the last ')'.
+    const char* end = std::strrchr(text, ')');
+    return end && end[1] == ' ' && end[2] == 'R';
+}
 
 } // namespace
 
@@ -21,6 +56,11 @@ ZEQThreadPool& ZEQThreadPool::shared()
     // Deliberately never destroyed: workers are detached and may outlive static destruction.
     static auto* pool = new ZEQThreadPool();
     return *pool;
+}
+
+ZEQThreadPool::ZEQThreadPool(int initialWorkers, int maxWorkers)
+{
+    configure(initialWorkers, maxWorkers);
 }
 
 ZEQThreadPool::ZEQThreadPool()
@@ -83,12 +123,27 @@ void ZEQThreadPool::watchLoop()
     for (;;) {
         m_watcherCondition.wait(lock, [this] { return jobsWaitForWorkersLocked(); });
         const std::uint64_t taken = m_jobsTaken;
+        std::vector<WorkerRecord> busy;
+        for (const auto& worker : m_workerRecords)
+            if (worker.busy)
+                busy.push_back(worker);
         lock.unlock();
+        std::vector<double> before;
+        for (const auto& worker : busy)
+            before.push_back(processorSeconds(worker.clock));
         std::this_thread::sleep_for(kStandStill);
+        int working = 0;
+        for (std::size_t i = 0; i < busy.size(); ++i)
+            if (processorSeconds(busy[i].clock) - before[i] >= kWorkingSeconds || isRunnable(busy[i].thread))
+                ++working;
         lock.lock();
-        // No worker took a job meanwhile: they are all blocked, on each other or on something
-        // else; one more lets the queued work go on.
-        if (m_jobsTaken == taken && jobsWaitForWorkersLocked())
+        // No worker took a job meanwhile, and fewer workers than the initial count were working:
+        // the others are blocked, and one more worker lets the queued work go on. Neither busy
+        // workers with long jobs nor a worker that has not started yet (the new threads of a
+        // burst can take longer than the wait to take their first job) are blocked ones: a worker
+        // added for them would only stay on as one more than the cores, sharing a core and an
+        // allocator arena with another.
+        if (m_jobsTaken == taken && m_starting == 0 && working < m_initialWorkers && jobsWaitForWorkersLocked())
             spawnLocked();
     }
 }
@@ -96,6 +151,7 @@ void ZEQThreadPool::watchLoop()
 void ZEQThreadPool::spawnLocked()
 {
     ++m_workers;
+    ++m_starting;
     std::thread([this] { workerLoop(); }).detach();
 }
 
@@ -103,7 +159,13 @@ void ZEQThreadPool::workerLoop()
 {
     using namespace std::chrono_literals;
     ZEQThreadPriority::runAsBackgroundWork();
+    WorkerRecord record;
+    record.thread = static_cast<pid_t>(::gettid());
+    if (::pthread_getcpuclockid(::pthread_self(), &record.clock) != 0)
+        record.clock = -1; // cannot be read: the worker counts as working only while runnable
     std::unique_lock lock(m_mutex);
+    --m_starting;
+    auto self = m_workerRecords.insert(m_workerRecords.end(), record);
     for (;;) {
         while (m_jobs.empty()) {
             ++m_idle;
@@ -111,15 +173,18 @@ void ZEQThreadPool::workerLoop()
             --m_idle;
             if (!woke && m_workers > m_initialWorkers) {
                 --m_workers;
+                m_workerRecords.erase(self);
                 return;
             }
         }
         auto job = std::move(m_jobs.front());
         m_jobs.pop_front();
         ++m_jobsTaken;
+        self->busy = true;
         lock.unlock();
         job();
         job = nullptr; // release captures outside the lock
         lock.lock();
+        self->busy = false;
     }
 }

@@ -34,7 +34,9 @@ int ZEQProcessMemory::allocatorArenaCap()
     CPU_ZERO(&allowed);
     if (::sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
         cores = CPU_COUNT(&allowed);
-    return std::clamp(cores, 1, kMostAllocatorArenas);
+    if (cores <= 1)
+        return 1;
+    return std::min(cores + 1, kMostAllocatorArenas);
 }
 
 bool ZEQProcessMemory::limitAllocatorArenas()

@@ -8,10 +8,11 @@
 // The allocator gives each thread that allocates at the same time as another an arena of its own
 // (by default up to eight per processor of the machine), and memory freed into an arena stays with
 // the process. A round starts new threads (the camera's, the encoder's, the movie paper's decoder)
-// whose pictures and frames land in whichever arenas they get, so every round left tens of
-// megabytes behind in arenas that the next round did not use: the resident memory rose from round
-// to round while the memory in use stayed the same. Pool workers loading decks side by side each
-// took an arena of their own, grown, shrunk and faulted in again.
+// whose pictures and frames land in whichever arenas they get; with the default the resident
+// memory rose from round to round while the memory in use stayed the same. With one arena per
+// core and one more, and the free memory handed back after each round's results, twenty rounds
+// stay within a few megabytes of the second. Fewer arenas than threads that run at the same time
+// cost far more: threads sharing an arena queue for its lock on nearly every allocation.
 //
 // The arena count is process-wide policy, so the application alone chooses it, in one place:
 // `limitAllocatorArenas` first thing in `main` (the benchmarks call the same function, so that
@@ -19,14 +20,16 @@
 class ZEQProcessMemory {
 public:
     // Never more than this many arenas, the main one included, however many cores there are:
-    // each arena keeps what its threads freed, and more of them made the resident memory climb
-    // from round to round.
-    static constexpr int kMostAllocatorArenas = 2;
+    // each arena keeps what its threads freed.
+    static constexpr int kMostAllocatorArenas = 17;
 
-    // The arenas the game runs with: one for each core the process may run on (a CPU affinity set
-    // by `taskset` or a container counts), at most kMostAllocatorArenas. Threads that cannot run
-    // at the same time never contend for an arena, and sharing one keeps its memory warm: on one
-    // core a second arena made loading the decks dearer.
+    // The arenas the game runs with: on one core a single arena (threads that never run at the
+    // same time never contend for it, and sharing keeps its memory warm); otherwise one more than
+    // the cores the process may run on (a CPU affinity set by `taskset` or a container counts), so
+    // that the pool's workers, which run as many at once as there are cores, and the main thread
+    // each find an arena of their own. Threads that share an arena and run at the same time queue
+    // for its lock on nearly every allocation: two arenas on two cores made loading the decks cost
+    // five times the processor time of reading them on one thread.
     static int allocatorArenaCap();
     // Caps the allocator's arenas at allocatorArenaCap(). The C library fixes the cap the first
     // time a second thread allocates, and a later call changes nothing: call it before any other
