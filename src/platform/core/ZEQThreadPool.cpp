@@ -3,12 +3,13 @@
 #include "ZEQThreadPriority.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
-#include <string>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
@@ -22,6 +23,8 @@ namespace {
 constexpr auto kStandStill = std::chrono::milliseconds(2);
 // A busy worker that used at least this much of the processor during the wait is working.
 constexpr double kWorkingSeconds = 0.0005;
+// The busy workers the watcher looks at, at most (more than the pool has ever had).
+constexpr std::size_t kMostWatchedWorkers = 128;
 
 double processorSeconds(clockid_t clock)
 {
@@ -34,8 +37,9 @@ double processorSeconds(clockid_t clock)
 // The thread is running or waiting only for a core ("R" in its status), not blocked.
 bool isRunnable(pid_t thread)
 {
-    const std::string path = "/proc/self/task/" + std::to_string(thread) + "/stat";
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", static_cast<int>(thread));
+    const int file = ::open(path, O_RDONLY | O_CLOEXEC);
     if (file < 0)
         return false;
     char text[256];
@@ -123,17 +127,26 @@ void ZEQThreadPool::watchLoop()
     for (;;) {
         m_watcherCondition.wait(lock, [this] { return jobsWaitForWorkersLocked(); });
         const std::uint64_t taken = m_jobsTaken;
-        std::vector<WorkerRecord> busy;
-        for (const auto& worker : m_workerRecords)
-            if (worker.busy)
-                busy.push_back(worker);
+        // The watcher allocates nothing: a thread's first allocation gives it an arena of the
+        // allocator's, and the arenas are meant for the workers and the main thread.
+        std::array<WorkerRecord, kMostWatchedWorkers> busy;
+        std::array<double, kMostWatchedWorkers> before{};
+        std::size_t watched = 0;
+        int unwatched = 0; // busy workers beyond the array, taken for working ones
+        for (const auto& worker : m_workerRecords) {
+            if (!worker.busy)
+                continue;
+            if (watched < busy.size())
+                busy[watched++] = worker;
+            else
+                ++unwatched;
+        }
         lock.unlock();
-        std::vector<double> before;
-        for (const auto& worker : busy)
-            before.push_back(processorSeconds(worker.clock));
+        for (std::size_t i = 0; i < watched; ++i)
+            before[i] = processorSeconds(busy[i].clock);
         std::this_thread::sleep_for(kStandStill);
-        int working = 0;
-        for (std::size_t i = 0; i < busy.size(); ++i)
+        int working = unwatched;
+        for (std::size_t i = 0; i < watched; ++i)
             if (processorSeconds(busy[i].clock) - before[i] >= kWorkingSeconds || isRunnable(busy[i].thread))
                 ++working;
         lock.lock();
