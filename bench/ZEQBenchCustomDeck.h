@@ -1,18 +1,24 @@
 #pragma once
 
-// What the deck screen's photo benchmarks share: a custom deck as the shelf hands it over, and a
-// camera photo to put into it.
+// What the deck screen's photo benchmarks share: a custom deck as the shelf hands it over, a
+// camera photo to put into it, and the deck screen opened on its cards.
 
+#include "UIScreen.h"
+#include "UIWindow.h"
 #include "ZEQAppEnvironment.h"
 #include "ZEQBenchSupport.h"
 #include "ZEQDeck.h"
 #include "ZEQDeckCustomCoverTemplateViewController.h"
+#include "ZEQDeckViewController.h"
 #include "ZEQFonts.h"
 #include "ZEQImageQt.h"
+#include "ZEQNavigationController.h"
 #include "ZEQQueue.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdint>
@@ -111,6 +117,35 @@ inline std::shared_ptr<ZEQDeck> makeCustomDeck(const std::string& folder)
     deck->setDeckState(ZEQDeckStatePlayable);
     deck->setCustomCoverImageCreationBlock(ZEQDeckCustomCoverTemplateViewController::coverRenderer());
     return deck;
+}
+
+// The deck screen in a window, its 320-point canvas filling the screen's width, pushed as the
+// shelf pushes it and switched to the cards, as the player sees it before the camera opens. The
+// window's widgets paint nothing: the benches time the game's work, not the offscreen painting.
+struct DeckScreenOnCards {
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<ZEQNavigationController> navigation;
+    std::shared_ptr<ZEQDeckViewController> screen;
+};
+
+inline DeckScreenOnCards openDeckScreenOnCards(const std::shared_ptr<ZEQDeck>& deck)
+{
+    DeckScreenOnCards opened;
+    opened.window = std::make_shared<ui::Window>();
+    const double canvasScale = ui::Screen::main().bounds().width() / 320;
+    opened.window->setTransform(ui::AffineTransform::makeScale(canvasScale, canvasScale));
+    opened.screen = ZEQDeckViewController::make();
+    opened.screen->setDeck(deck);
+    opened.navigation = ZEQNavigationController::make(std::make_shared<ui::ViewController>());
+    opened.window->setRootViewController(opened.navigation);
+    opened.window->makeKeyAndVisible();
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        widget->setUpdatesEnabled(false);
+    opened.navigation->pushViewController(opened.screen, false);
+    ZEQQueue::runMainUntil([] { return false; }, 0.5);
+    opened.screen->switchToCardCollectionAction();
+    ZEQQueue::runMainUntil([] { return false; }, 0.5);
+    return opened;
 }
 
 } // namespace ZEQBench

@@ -99,23 +99,9 @@ int main(int argc, char** argv)
     ZEQDeckCustomCoverTemplateViewController::registerInterfaceFile();
     auto deck = ZEQBench::makeCustomDeck(work + "/home/Decks/" + environment->bundleIdentifier() + ".Deck.BuildYourOwn1");
 
-    // The deck screen in a window, its 320-point canvas filling the screen's width, with the cards
-    // shown, as the player sees it before the camera opens.
-    auto window = std::make_shared<ui::Window>();
-    const double canvasScale = ui::Screen::main().bounds().width() / 320;
-    window->setTransform(ui::AffineTransform::makeScale(canvasScale, canvasScale));
-    auto screen = ZEQDeckViewController::make();
-    screen->setDeck(deck);
     ZEQInterfaceSounds::ScopedListener silence([](const std::string&) {}); // the bench measures drawing, not sound
-    auto navigation = ZEQNavigationController::make(std::make_shared<ui::ViewController>());
-    window->setRootViewController(navigation);
-    window->makeKeyAndVisible();
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        widget->setUpdatesEnabled(false);
-    navigation->pushViewController(screen, false);
-    ZEQQueue::runMainUntil([] { return false; }, 0.5);
-    screen->switchToCardCollectionAction();
-    ZEQQueue::runMainUntil([] { return false; }, 0.5);
+    auto opened = ZEQBench::openDeckScreenOnCards(deck);
+    auto& screen = opened.screen;
     auto bar = screen->captureNewCardButtonsView();
     if (!bar || !bar->rightButton()) {
         std::printf("the deck screen has no capture bar\n");
@@ -178,10 +164,10 @@ int main(int argc, char** argv)
     std::printf("%s: longest piece of main-thread work at most %.1f ms (ratio %.3f)%s\n", ok ? "OK" : "TOO SLOW", kLongestJobMs,
                 longest->heldMs() / kLongestJobMs, everyThumbnailShown ? "" : "; the button did not show the photo every time");
 
-    window->setHidden(true);
-    screen.reset();
-    navigation.reset();
-    window.reset();
+    opened.window->setHidden(true);
+    opened.screen.reset();
+    opened.navigation.reset();
+    opened.window.reset();
     std::error_code error;
     std::filesystem::remove_all(work, error);
     return ZEQBench::verdict(ok, everyThumbnailShown);

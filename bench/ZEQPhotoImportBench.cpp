@@ -67,20 +67,9 @@ Import importPhoto(const std::string& work, int number, bool cover)
 {
     auto deck = ZEQBench::makeCustomDeck(work + "/home/Decks/" + ZEQAppEnvironment::shared().bundleIdentifier() + ".Deck.BuildYourOwn"
                                          + std::to_string(number));
-    auto window = std::make_shared<ui::Window>();
-    const double canvasScale = ui::Screen::main().bounds().width() / 320;
-    window->setTransform(ui::AffineTransform::makeScale(canvasScale, canvasScale));
-    auto screen = ZEQDeckViewController::make();
-    screen->setDeck(deck);
-    auto navigation = ZEQNavigationController::make(std::make_shared<ui::ViewController>());
-    window->setRootViewController(navigation);
-    window->makeKeyAndVisible();
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        widget->setUpdatesEnabled(false);
-    navigation->pushViewController(screen, false);
-    ZEQQueue::runMainUntil([] { return false; }, 0.5);
-    screen->switchToCardCollectionAction();
-    ZEQQueue::runMainUntil([] { return false; }, 0.5);
+    auto opened = ZEQBench::openDeckScreenOnCards(deck);
+    auto& screen = opened.screen;
+    auto& navigation = opened.navigation;
 
     auto camera = screen->camViewController();
     if (cover)
@@ -129,7 +118,7 @@ Import importPhoto(const std::string& work, int number, bool cover)
     screen->backAction();
     ZEQQueue::runMainUntil([&] { return navigation->viewControllers().size() == 1 && !navigation->isTransitioning(); }, 10);
     ZEQQueue::runMainUntil([&] { return !camera->session() || !camera->session()->isRunning(); }, 10);
-    window->setHidden(true);
+    opened.window->setHidden(true);
     return import;
 }
 
