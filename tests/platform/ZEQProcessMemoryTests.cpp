@@ -2,9 +2,25 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <sched.h>
 #include <vector>
+
+namespace {
+
+// Gives the calling thread back the cores it may run on when the test ends, however it ends.
+class RestoredAffinity {
+public:
+    explicit RestoredAffinity(const cpu_set_t& cores)
+        : m_cores(cores)
+    {
+    }
+    ~RestoredAffinity() { ::sched_setaffinity(0, sizeof m_cores, &m_cores); }
+
+private:
+    cpu_set_t m_cores;
+};
+
+} // namespace
 
 // The cap follows the cores the calling thread may run on: one arena on one core, where threads
 // never run at the same time; otherwise one for each core and one more, so that the pool's
@@ -14,6 +30,7 @@ TEST(ZEQProcessMemory, TheArenaCapIsOneOnOneCoreAndOneMoreThanTheCoresOtherwise)
     cpu_set_t original;
     CPU_ZERO(&original);
     ASSERT_EQ(::sched_getaffinity(0, sizeof original, &original), 0);
+    RestoredAffinity restore(original);
     std::vector<int> cores;
     for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
         if (CPU_ISSET(cpu, &original))
@@ -36,5 +53,4 @@ TEST(ZEQProcessMemory, TheArenaCapIsOneOnOneCoreAndOneMoreThanTheCoresOtherwise)
         ASSERT_EQ(::sched_setaffinity(0, sizeof allowed, &allowed), 0);
         EXPECT_EQ(ZEQProcessMemory::allocatorArenaCap(), c.arenas);
     }
-    ASSERT_EQ(::sched_setaffinity(0, sizeof original, &original), 0);
 }
