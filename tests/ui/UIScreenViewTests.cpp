@@ -82,6 +82,16 @@ void settle()
     ZEQQueue::runMainUntil([] { return false; }, 0.1);
 }
 
+// The screen's widget, upright and settled. The widget was made for the profile of the first test
+// that showed it: a turn there and back fits it to this one.
+QWidget* uprightScreenWidget()
+{
+    ui::Screen::main().setOrientation(ui::InterfaceOrientation::LandscapeRight);
+    ui::Screen::main().setOrientation(ui::InterfaceOrientation::Portrait);
+    settle();
+    return ui::detail::screenWidget(false);
+}
+
 } // namespace
 
 TEST(UIScreenView, TheScreenFillsItsWidgetToEveryEdgeInPortraitAndLandscapeAtPhoneAndTabletSizes)
@@ -95,11 +105,7 @@ TEST(UIScreenView, TheScreenFillsItsWidgetToEveryEdgeInPortraitAndLandscapeAtPho
         // round does over the deck screen.
         auto portrait = std::make_shared<ColourScreen>(ZEQColor::fromRGBA255(255, 128, 0), ui::OrientationMaskPortrait);
         UITestStage stage(portrait, UITestStage::Presentation::AsRoot, 320);
-        // The widget was made for the profile of the first test that showed it: a turn fits it to this one.
-        ui::Screen::main().setOrientation(ui::InterfaceOrientation::LandscapeRight);
-        ui::Screen::main().setOrientation(ui::InterfaceOrientation::Portrait);
-        settle();
-        QWidget* widget = ui::detail::screenWidget(false);
+        QWidget* widget = uprightScreenWidget();
         ASSERT_NE(widget, nullptr);
 
         const ui::Rect screen = ui::Screen::main().bounds();
@@ -168,10 +174,7 @@ TEST(UIScreenView, InAWidgetOfAnotherShapeOnlyTheFrontScreenIsDrawnAndTheBandsBe
     auto portrait = std::make_shared<ColourScreen>(ZEQColor::fromRGBA255(255, 128, 0), ui::OrientationMaskPortrait,
                                                    ZEQColor::fromRGBA255(0, 200, 0));
     UITestStage stage(portrait, UITestStage::Presentation::AsRoot, 320);
-    ui::Screen::main().setOrientation(ui::InterfaceOrientation::LandscapeRight);
-    ui::Screen::main().setOrientation(ui::InterfaceOrientation::Portrait);
-    settle();
-    QWidget* widget = ui::detail::screenWidget(false);
+    QWidget* widget = uprightScreenWidget();
     ASSERT_NE(widget, nullptr);
     const QSize before = widget->size();
 
@@ -233,10 +236,7 @@ TEST(UIScreenView, TheWindowTurnsOnlyOnceTheScreenThatTurnsItIsBuilt)
     ZEQTest::TemporaryContainer container(ZEQEdition::Word, ZEQDeviceProfile::phone());
     auto portrait = std::make_shared<ColourScreen>(ZEQColor::fromRGBA255(255, 128, 0), ui::OrientationMaskPortrait);
     UITestStage stage(portrait, UITestStage::Presentation::AsRoot, 320);
-    ui::Screen::main().setOrientation(ui::InterfaceOrientation::LandscapeRight);
-    ui::Screen::main().setOrientation(ui::InterfaceOrientation::Portrait);
-    settle();
-    QWidget* widget = ui::detail::screenWidget(false);
+    QWidget* widget = uprightScreenWidget();
     ASSERT_NE(widget, nullptr);
     const QSize upright = widget->size();
     ASSERT_GT(upright.height(), upright.width());
