@@ -12,9 +12,9 @@ The rules (ARCHITECTURE.md, "Inside the libraries"), all held in the tables belo
   top folder, the deck screen's deck/); every other part, in its headers and sources, includes
   headers of its own part and of the one shared part only (views/, paper/).
 
-An include names the file alone (every part is on its library's include path), so it is matched by
-its file name to the header of the library that bears it; headers of other libraries are not this
-check's business. A sub-folder or a file that no rule places fails the check, so that a new part is
+An include names the file alone (every part is on its library's include path), in quotes or in
+angle brackets, so it is matched by its file name to the header of the library that bears it;
+headers of other libraries are not this check's business. A sub-folder or a file that no rule places fails the check, so that a new part is
 given its place here. It reads the files as they are on disk, tracked or not, in a second or so.
 """
 
@@ -41,7 +41,8 @@ RESTRICTED = {
     ("src/DeckManager", "ZEQDeckManager.h"): ("manager", "catalogue", "legacy", "wordlists"),
 }
 
-INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.MULTILINE)
+# Both forms: a header of ours named in angle brackets is found on the same include path.
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*(?:"([^"]+)"|<([^>]+)>)', re.MULTILINE)
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c")
 
 
@@ -60,10 +61,11 @@ def library_files(root, library):
 
 
 def includes_of(path):
-    """(line number, included file name) of each quoted #include."""
+    """(line number, included file name) of each #include, quoted or in angle brackets."""
     with open(path, encoding="utf-8", errors="replace") as source:
         text = source.read()
-    return [(text.count("\n", 0, match.start()) + 1, os.path.basename(match.group(1))) for match in INCLUDE.finditer(text)]
+    return [(text.count("\n", 0, match.start()) + 1, os.path.basename(match.group(1) or match.group(2)))
+            for match in INCLUDE.finditer(text)]
 
 
 def label(part):

@@ -61,6 +61,8 @@ class HeaderLayers(unittest.TestCase):
         cases = [
             ("a header including a part above its own", "src/DeckManager/cards/Cards.h",
              '#pragma once\n#include "Support.h"\n#include "Deck.h"\n', "src/DeckManager/cards/Cards.h:3: includes Deck.h of deck/"),
+            ("a header including a part above its own in angle brackets", "src/DeckManager/cards/Cards.h",
+             '#pragma once\n#include <vector>\n#include <Deck.h>\n', "src/DeckManager/cards/Cards.h:3: includes Deck.h of deck/"),
             ("the shelf's lowest part including the screen", "src/shelf/layout/Layout.h", '#pragma once\n#include "Screen.h"\n',
              "src/shelf/layout/Layout.h:2: includes Screen.h of screen/"),
             ("a deck source reaching its manager", "src/DeckManager/deck/Deck.cpp", '#include "ZEQDeckManager.h"\n',
