@@ -10,7 +10,12 @@ cd "$(dirname "$0")/.."
 build=${1:-build-fuzz}
 seconds=${2:-20}
 fixtures=tests/platform/fixtures
-fuzzers=(ZEQTextLayoutFuzzer ZEQPropertyListFuzzer ZEQStringsFileFuzzer ZEQZipListingFuzzer)
+# Every fuzz/*Fuzzer.cpp, as fuzz/CMakeLists.txt builds them: a new fuzzer runs without being listed
+# here. One without seeds below starts from its own corpus alone.
+fuzzers=()
+for source in fuzz/*Fuzzer.cpp; do
+  fuzzers+=("$(basename "$source" .cpp)")
+done
 declare -A seeds=(
   [ZEQPropertyListFuzzer]="$fixtures/plist $fixtures/strings"
   [ZEQStringsFileFuzzer]="$fixtures/strings $fixtures/plist"
@@ -37,7 +42,7 @@ start() {  # fuzzer
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS=suppressions="$PWD/tools/lsan.supp" \
     "$build/fuzz/$fuzzer" -max_total_time="$seconds" -max_len=65536 -timeout="$timeout" -rss_limit_mb=2048 \
-      -artifact_prefix="$build/fuzz-artifacts/$fuzzer-" "$corpus" ${seeds[$fuzzer]} \
+      -artifact_prefix="$build/fuzz-artifacts/$fuzzer-" "$corpus" ${seeds[$fuzzer]:-} \
       >"$build/fuzz-artifacts/$fuzzer.log" 2>&1 &
   running[$!]=$fuzzer
 }
@@ -55,6 +60,14 @@ finish_one() {  # waits for the next fuzzer to end and reports it
     failed=1
   fi
 }
+
+for fuzzer in "${fuzzers[@]}"; do
+  if [ ! -x "$build/fuzz/$fuzzer" ]; then
+    echo "$fuzzer: not built in $build (fuzz/$fuzzer.cpp has no program there)"
+    failed=1
+  fi
+done
+[ "$failed" -eq 0 ] || exit 1
 
 echo "Fuzzing ${#fuzzers[@]} targets for $seconds s each, $slots at once, $timeout s an input at most."
 for fuzzer in "${fuzzers[@]}"; do
