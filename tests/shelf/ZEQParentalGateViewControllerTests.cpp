@@ -193,7 +193,9 @@ TEST(ZEQParentalGateViewController, APageOpensAfterThePicturesNameIsTypedKeyByKe
 }
 
 // A page the desktop cannot open is logged with its reason, and an alert over the screen below
-// the gate names it with its address; a page that opens shows no alert.
+// the gate names it with its address for opening elsewhere; an address the game refuses (not a web
+// page's) is logged as refused, and its alert says so without offering the address for opening; a
+// page that opens shows no alert.
 TEST(ZEQParentalGateViewController, APageThatCannotBeOpenedIsLoggedAndShownWithItsAddress)
 {
     GateStage stage;
@@ -202,15 +204,21 @@ TEST(ZEQParentalGateViewController, APageThatCannotBeOpenedIsLoggedAndShownWithI
         bool opens;         // whether the desktop has a program that takes the page
         const char* logged; // none: nothing need be logged
         const char* notLogged;
-        bool alerted;
+        const char* message; // the alert's message without the address; none: no alert
+        bool addressShown;
     };
+    const char* noProgram = "No program on this computer could show it. Open this address in a web browser:";
+    const char* refused = "The game opens only web pages (http and https addresses).";
     const Case cases[] = {
-        {"http://127.0.0.1:8765/privacy.html", false, "no program to show web pages", "only http and https", true},
-        {"ftp://127.0.0.1/", true, "only http and https", "no program to show web pages", true},
-        {"https://127.0.0.1:8765/", true, nullptr, "was not opened", false},
+        {"http://127.0.0.1:8765/privacy.html", false, "no program to show web pages", "only http and https", noProgram, true},
+        {"ftp://127.0.0.1/", true, "only http and https", "no program to show web pages", refused, false},
+        {"file:///etc/passwd", true, "only http and https", "no program to show web pages", refused, false},
+        {"file:///etc/passwd", false, "only http and https", "no program to show web pages", refused, false},
+        {"", false, "only http and https", "no program to show web pages", "No address is set for this page.", false},
+        {"https://127.0.0.1:8765/", true, nullptr, "was not opened", nullptr, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.address);
+        SCOPED_TRACE(std::string(c.address) + (c.opens ? " (a browser)" : " (no browser)"));
         ui::Application::shared().setURLOpener([&](const std::string&) { return c.opens; });
         ZEQTest::LogCapture log;
         ZEQParentalGateViewController::openURLBehindGate(c.address, *stage.below);
@@ -225,13 +233,13 @@ TEST(ZEQParentalGateViewController, APageThatCannotBeOpenedIsLoggedAndShownWithI
         }
         EXPECT_FALSE(log.contains(c.notLogged));
         const auto alerts = ui::AlertView::visibleAlerts();
-        if (!c.alerted) {
+        if (!c.message) {
             EXPECT_TRUE(alerts.empty());
             continue;
         }
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0]->title(), "The page could not be opened.");
-        EXPECT_NE(alerts[0]->message().find(std::string("\n") + c.address), std::string::npos) << alerts[0]->message();
+        EXPECT_EQ(alerts[0]->message(), c.addressShown ? std::string(c.message) + "\n" + c.address : std::string(c.message));
         ASSERT_EQ(alerts[0]->numberOfButtons(), 1);
         EXPECT_EQ(alerts[0]->buttonTitleAtIndex(0), "OK");
         EXPECT_EQ(stage.navigation->topViewController(), stage.below.get()) << "the alert is over the screen that asked";
@@ -377,8 +385,8 @@ TEST(ZEQParentalGateViewController, IsTheNavigationsSharedGateAndTheGuardOfShare
         EXPECT_EQ(stage.navigation->topViewController(), stage.below.get());
     }
 
-    // A page through the gate opens in the browser, http and https only; another address is only
-    // named.
+    // A page through the gate opens in the browser, http and https only; another address is
+    // refused, and not offered for opening by hand.
     ZEQParentalGateViewController::openURLBehindGate("file:///etc/passwd", *stage.below);
     ASSERT_TRUE(stepUntil([&] { return stage.navigation->topViewController() == gate.get() && !stage.navigation->isTransitioning(); }, 2));
     stage.answer(gate->questions()[static_cast<std::size_t>(gate->currentQuestion())].answers.front());
@@ -386,7 +394,7 @@ TEST(ZEQParentalGateViewController, IsTheNavigationsSharedGateAndTheGuardOfShare
     EXPECT_TRUE(stage.pages.addresses.empty());
     const auto alerts = ui::AlertView::visibleAlerts();
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_NE(alerts[0]->message().find("file:///etc/passwd"), std::string::npos);
+    EXPECT_EQ(alerts[0]->message().find("file:///etc/passwd"), std::string::npos) << alerts[0]->message();
     alerts[0]->tapButtonAtIndex(0);
     step(0.5);
 }

@@ -139,12 +139,24 @@ bool ZEQParentalGateViewController::openWebPage(const std::string& address)
     // who would otherwise see nothing happen.
     if (ui::Application::shared().openURL(address))
         return true;
-    const std::string shown = address.empty() ? ZEQLocalizedString("WebPageNoAddress", "(no address is set)") : address;
+    const std::string title = ZEQLocalizedString("WebPageNotOpenedTitle", "The page could not be opened.");
+    const std::string ok = ZEQLocalizedString("OKButtonTitle", "OK");
+    if (address.empty()) {
+        UIAlertView::showAlertViewWithTitle(title, ZEQLocalizedString("WebPageNoAddress", "No address is set for this page."), ok);
+        return false;
+    }
+    if (!ui::Application::isWebAddress(address)) {
+        // Refused on purpose (a file or another program's address): the alert does not offer it
+        // for opening by hand either.
+        UIAlertView::showAlertViewWithTitle(
+            title, ZEQLocalizedString("WebPageRefusedMessage", "The game opens only web pages (http and https addresses)."), ok);
+        return false;
+    }
     UIAlertView::showAlertViewWithTitle(
-        ZEQLocalizedString("WebPageNotOpenedTitle", "The page could not be opened."),
+        title,
         ZEQLocalizedString("WebPageNotOpenedMessage", "No program on this computer could show it. Open this address in a web browser:")
-            + "\n" + shown,
-        ZEQLocalizedString("OKButtonTitle", "OK"));
+            + "\n" + address,
+        ok);
     return false;
 }
 

@@ -49,10 +49,10 @@ public:
     static void guardAction(std::function<void()> action, ui::ViewController& from);
     // Opens the web page (http and https only) in the user's browser behind the shared gate.
     static void openURLBehindGate(const std::string& address, ui::ViewController& from);
-    // Opens the web page in the user's browser. A page that does not open (the desktop has no
-    // program for web pages, or the address is not a web page's) is logged with the reason and
-    // named in an alert with its address, for the user to open it elsewhere. Answers whether it
-    // opened.
+    // Opens the web page in the user's browser. A page that does not open is logged with the
+    // reason and told in an alert: when the desktop has no program for web pages, with its
+    // address, for the user to open it elsewhere; an address that is not a web page's (refused
+    // for safety) or none at all is not shown for opening. Answers whether it opened.
     static bool openWebPage(const std::string& address);
 
     void setReason(ZEQParentalGateReason reason) { m_reason = reason; }

@@ -97,14 +97,19 @@ void Application::terminate()
     ZEQNotificationCenter::defaultCenter().postNotificationName(WillTerminateNotification);
 }
 
+bool Application::isWebAddress(const std::string& url)
+{
+    const QUrl address(QString::fromStdString(url));
+    return address.isValid() && (address.scheme() == "http" || address.scheme() == "https");
+}
+
 bool Application::openURL(const std::string& url)
 {
-    QUrl address(QString::fromStdString(url));
-    if (!address.isValid() || (address.scheme() != "http" && address.scheme() != "https")) {
+    if (!isWebAddress(url)) {
         ZEQLog("Not opening " + url + ": only http and https addresses are opened.");
         return false;
     }
-    const bool opened = m_urlOpener ? m_urlOpener(url) : QDesktopServices::openUrl(address);
+    const bool opened = m_urlOpener ? m_urlOpener(url) : QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
     if (!opened)
         ZEQLog("The page " + url + " was not opened: the desktop has no program to show web pages, or it did not start.");
     return opened;

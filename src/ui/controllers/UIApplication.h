@@ -66,6 +66,8 @@ public:
 
     // Opens a web address in the user's browser; only http and https addresses are opened.
     bool openURL(const std::string& url);
+    // Whether `openURL` would hand the address on: a valid http or https address.
+    static bool isWebAddress(const std::string& url);
     // Tests: receives the addresses instead of the browser (an empty function restores it).
     void setURLOpener(std::function<bool(const std::string&)> opener) { m_urlOpener = std::move(opener); }
 
