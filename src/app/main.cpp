@@ -30,12 +30,14 @@
 
 namespace {
 
-// What the allocator ran with: the end-to-end tests read this line.
+// What the allocator ran with, the cap as the start of `main` set it: the end-to-end tests read
+// this line.
 void logAllocatorArenas()
 {
     const auto arenas = ZEQProcessMemory::allocatorArenaCount();
+    const auto cap = ZEQProcessMemory::allocatorArenaCapSet();
     ZEQLog("Allocator: " + (arenas ? std::to_string(*arenas) : std::string("unknown")) + " arenas in use, at most "
-           + std::to_string(ZEQProcessMemory::allocatorArenaCap()));
+           + (cap ? std::to_string(*cap) : std::string("unknown")));
 }
 
 } // namespace

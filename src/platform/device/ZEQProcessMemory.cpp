@@ -1,6 +1,7 @@
 #include "ZEQProcessMemory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,9 @@ std::optional<int> threadCount()
     return std::nullopt;
 }
 
+// The cap limitAllocatorArenas set; 0 before it was called.
+std::atomic<int> capSet{0};
+
 } // namespace
 
 int ZEQProcessMemory::allocatorArenaCap()
@@ -34,6 +38,11 @@ int ZEQProcessMemory::allocatorArenaCap()
     CPU_ZERO(&allowed);
     if (::sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
         cores = CPU_COUNT(&allowed);
+    return allocatorArenaCapForCores(cores);
+}
+
+int ZEQProcessMemory::allocatorArenaCapForCores(int cores)
+{
     if (cores <= 1)
         return 1;
     return std::min(cores + 1, kMostAllocatorArenas);
@@ -41,8 +50,18 @@ int ZEQProcessMemory::allocatorArenaCap()
 
 bool ZEQProcessMemory::limitAllocatorArenas()
 {
-    ::mallopt(M_ARENA_MAX, allocatorArenaCap());
+    const int cap = allocatorArenaCap();
+    ::mallopt(M_ARENA_MAX, cap);
+    capSet.store(cap);
     return threadCount() == 1;
+}
+
+std::optional<int> ZEQProcessMemory::allocatorArenaCapSet()
+{
+    const int cap = capSet.load();
+    if (cap == 0)
+        return std::nullopt;
+    return cap;
 }
 
 std::optional<int> ZEQProcessMemory::allocatorArenaCount()

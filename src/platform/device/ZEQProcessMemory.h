@@ -15,8 +15,11 @@
 // cost far more: threads sharing an arena queue for its lock on nearly every allocation.
 //
 // The arena count is process-wide policy, so the application alone chooses it, in one place:
-// `limitAllocatorArenas` first thing in `main` (the benchmarks call the same function, so that
-// they measure the game as it runs). Libraries never change it.
+// `limitAllocatorArenas` first thing in `main`. The benchmarks that measure the game's threads at
+// work call the same function first (the round, deck loading, the deck manager's start-up, deck
+// download, the image cache, the capture bar, photo import, recording, the movie paper and the
+// camera preview), so that they measure the game as it runs; those that time drawing or parsing
+// on one thread leave the allocator as it is. Libraries never change it.
 class ZEQProcessMemory {
 public:
     // Never more than this many arenas, the main one included, however many cores there are:
@@ -31,10 +34,14 @@ public:
     // for its lock on nearly every allocation: two arenas on two cores made loading the decks cost
     // five times the processor time of reading them on one thread.
     static int allocatorArenaCap();
+    // The same rule for a process that may run on `cores` cores.
+    static int allocatorArenaCapForCores(int cores);
     // Caps the allocator's arenas at allocatorArenaCap(). The C library fixes the cap the first
     // time a second thread allocates, and a later call changes nothing: call it before any other
     // thread exists. Answers whether that held (the process had one thread when it was called).
     static bool limitAllocatorArenas();
+    // The cap that limitAllocatorArenas set; none before it was called.
+    static std::optional<int> allocatorArenaCapSet();
     // The number of arenas the allocator has made so far, main arena included; none when the C
     // library does not say.
     static std::optional<int> allocatorArenaCount();
