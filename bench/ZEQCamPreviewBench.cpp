@@ -7,6 +7,7 @@
 #include "UIDisplayLink.h"
 #include "UIWindow.h"
 #include "ZEQAppEnvironment.h"
+#include "ZEQBenchAllocator.h"
 #include "ZEQBenchSupport.h"
 #include "ZEQCamCaptureSession.h"
 #include "ZEQCamPreviewView.h"
@@ -31,6 +32,8 @@ constexpr double kFrameMs = 1000.0 / 30;
 
 int main(int argc, char** argv)
 {
+    if (!ZEQBench::limitAllocatorArenasAsTheGameDoes())
+        return 2;
     // Held to one core: the one `taskset` chose, else the first the process may use.
     cpu_set_t allowed;
     CPU_ZERO(&allowed);

@@ -15,6 +15,7 @@
 #include "UIScreen.h"
 #include "UIWindow.h"
 #include "ZEQAppEnvironment.h"
+#include "ZEQBenchAllocator.h"
 #include "ZEQBenchCustomDeck.h"
 #include "ZEQBenchSupport.h"
 #include "ZEQDeckCustomCoverTemplateViewController.h"
@@ -89,6 +90,8 @@ Piece timePiece(Work&& work)
 
 int main(int argc, char** argv)
 {
+    if (!ZEQBench::limitAllocatorArenasAsTheGameDoes())
+        return 2;
     const std::string work = ZEQBench::prepareOffscreenWork("capture-bar-bench");
     QApplication app(argc, argv);
     auto environment = ZEQBench::useAlbumEnvironment(argc, argv, work);

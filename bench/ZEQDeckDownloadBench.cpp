@@ -4,6 +4,7 @@
 // archive from the same server, in turns. Prints the median time of each and their ratio; fails
 // when the download takes more than 1.5 times as long.
 
+#include "ZEQBenchAllocator.h"
 #include "ZEQHTTPTestServer.h"
 #include "ZEQBenchNoiseImage.h"
 #include "ZEQBenchSupport.h"
@@ -83,6 +84,8 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 
 int main(int argc, char** argv)
 {
+    if (!ZEQBench::limitAllocatorArenasAsTheGameDoes())
+        return 2;
     QCoreApplication app(argc, argv);
     std::string root = (fs::temp_directory_path() / "brovix-download-bench-XXXXXX").string();
     if (!::mkdtemp(root.data()))

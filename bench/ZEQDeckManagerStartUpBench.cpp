@@ -3,6 +3,7 @@
 // files, the owned decks' infos for its notices, the resource steps and the registry to the
 // loads; this measures what that costs. Prints both costs and their ratio; fails above 2.
 
+#include "ZEQBenchAllocator.h"
 #include "ZEQBenchSupport.h"
 
 #include "ZEQAppEnvironment.h"
@@ -126,6 +127,8 @@ std::shared_ptr<ZEQDeckManager> startUp(Cost& cost)
 
 int main(int argc, char** argv)
 {
+    if (!ZEQBench::limitAllocatorArenasAsTheGameDoes())
+        return 2;
     std::string root = fs::temp_directory_path().string() + "/brovix-bench-XXXXXX";
     if (!::mkdtemp(root.data())) {
         std::perror("mkdtemp");

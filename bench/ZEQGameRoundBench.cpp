@@ -3,7 +3,8 @@
 // started with 2 workers. Over 20 seconds from the forehead start it measures the preview frames
 // shown per second, the recorded frames dropped and the process's processor time per second of
 // wall time. Targets: at least 29 frames shown per second, no frame dropped, at most 0.8 of one
-// core.
+// core. Ends with 0 when every target is met, 1 when one is missed, 2 when the round did not run
+// (no preview frame shown or no frame recorded; a short run too).
 
 #include "UIApplication.h"
 #include "UITesting.h"
@@ -11,6 +12,7 @@
 #include "UIViewController.h"
 #include "UIWindow.h"
 #include "ZEQAppEnvironment.h"
+#include "ZEQBenchAllocator.h"
 #include "ZEQBenchSupport.h"
 #include "ZEQCaptureDevices.h"
 #include "ZEQFonts.h"
@@ -48,6 +50,8 @@ std::string makeDeck(const std::string& folder)
 
 int main(int argc, char** argv)
 {
+    if (!ZEQBench::limitAllocatorArenasAsTheGameDoes())
+        return 2;
     ZEQQueue::configureGlobalPool(2, 64);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     std::error_code error;
@@ -98,22 +102,32 @@ int main(int argc, char** argv)
     auto wallStart = std::chrono::steady_clock::now();
     double cpuStart = ZEQBench::processSeconds();
     auto shownStart = game->cameraView().framesShown();
+    auto recordedStart = game->recorder()->statistics().videoFramesReceived;
     ZEQQueue::runMainUntil([] { return false; }, kMeasuredSeconds);
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     double cpu = ZEQBench::processSeconds() - cpuStart;
-    double shownPerSecond = static_cast<double>(game->cameraView().framesShown() - shownStart) / wall;
+    auto shown = game->cameraView().framesShown() - shownStart;
+    double shownPerSecond = static_cast<double>(shown) / wall;
+    auto recorded = game->recorder()->statistics().videoFramesReceived - recordedStart;
     auto dropped = game->recorder()->statistics().videoFramesDropped + game->camera()->droppedFrameCount();
 
     std::printf("round of %.0f s from the forehead start, synthetic camera 640x480 at 30 fps, pool of 2 workers\n", wall);
     std::printf("preview frames shown per second: %.1f  (ratio to the target of 29: %.3f)\n", shownPerSecond, shownPerSecond / 29);
+    std::printf("recorded frames received:        %llu\n", static_cast<unsigned long long>(recorded));
     std::printf("recorded frames dropped:         %llu  (camera lanes and encoder input)\n", static_cast<unsigned long long>(dropped));
     std::printf("processor time per wall second:  %.3f of one core  (ratio to the target of 0.8: %.3f)\n", cpu / wall, cpu / wall / 0.8);
-    bool ok = shownPerSecond >= 29 && dropped == 0 && cpu / wall <= 0.8;
-    std::printf("%s\n", ok ? "OK: every target met" : "MISSED: at least one target");
+    // Without a preview frame shown or a frame recorded the round did not run: no figure above
+    // says anything, in a short run too.
+    const bool ranThrough = shown > 0 && recorded > 0;
+    const bool ok = shownPerSecond >= 29 && dropped == 0 && cpu / wall <= 0.8;
+    if (!ranThrough)
+        std::printf("NOT RUN: %s\n", shown == 0 ? "no preview frame was shown" : "no frame was recorded");
+    else
+        std::printf("%s\n", ok ? "OK: every target met" : "MISSED: at least one target");
 
     ui::Application::shared().enterBackground();
     ZEQQueue::runMainUntil([&] { return game->presentingViewController() == nullptr; }, 10);
     ZEQQueue::runMainUntil([] { return false; }, 1.0);
     std::filesystem::remove_all(scratch, error);
-    return 0;
+    return ZEQBench::verdict(ok, ranThrough);
 }

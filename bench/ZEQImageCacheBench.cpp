@@ -6,6 +6,7 @@
 
 #include "UIImage+ZEQAdditions.h"
 #include "ZEQAppEnvironment.h"
+#include "ZEQBenchAllocator.h"
 #include "ZEQBenchShortRun.h"
 #include "ZEQDeck.h"
 #include "ZEQImageCache.h"
@@ -68,6 +69,8 @@ double secondsPerOperation(Operation&& operation)
 
 int main(int argc, char** argv)
 {
+    if (!ZEQBench::limitAllocatorArenasAsTheGameDoes())
+        return 2;
     std::string root = fs::temp_directory_path().string() + "/brovix-bench-XXXXXX";
     if (!::mkdtemp(root.data()))
         fail("no temporary folder");

@@ -10,6 +10,7 @@
 #include "UIImageView.h"
 #include "UIWindow.h"
 #include "ZEQAppEnvironment.h"
+#include "ZEQBenchAllocator.h"
 #include "ZEQBenchSupport.h"
 #include "ZEQClock.h"
 #include "ZEQGameResults.h"
@@ -87,6 +88,8 @@ class Host : public ui::ViewController {};
 
 int main(int argc, char** argv)
 {
+    if (!ZEQBench::limitAllocatorArenasAsTheGameDoes())
+        return 2;
     const std::string work = ZEQBench::prepareOffscreenWork("movie-bench");
     QApplication app(argc, argv);
     auto options = ZEQAppEnvironment::optionsFromProcess(argc, argv);

@@ -13,6 +13,7 @@
 #include "UIScreen.h"
 #include "UIWindow.h"
 #include "ZEQAppEnvironment.h"
+#include "ZEQBenchAllocator.h"
 #include "ZEQBenchCustomDeck.h"
 #include "ZEQBenchShortRun.h"
 #include "ZEQBenchSupport.h"
@@ -126,6 +127,8 @@ Import importPhoto(const std::string& work, int number, bool cover)
 
 int main(int argc, char** argv)
 {
+    if (!ZEQBench::limitAllocatorArenasAsTheGameDoes())
+        return 2;
     const std::string work = ZEQBench::prepareOffscreenWork("photo-import-bench");
     QApplication app(argc, argv);
     ZEQBench::useAlbumEnvironment(argc, argv, work);

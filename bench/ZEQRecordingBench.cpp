@@ -5,6 +5,7 @@
 // the same run. Targets: at least 6 times faster than real time, and at most 1.2 times the
 // reference's time.
 
+#include "ZEQBenchAllocator.h"
 #include "ZEQBenchShortRun.h"
 #include "ZEQCaptureDevices.h"
 #include "ZEQClock.h"
@@ -118,6 +119,8 @@ double recordWithCommand(const std::string& folder)
 
 int main()
 {
+    if (!ZEQBench::limitAllocatorArenasAsTheGameDoes())
+        return 2;
     ZEQCaptureDevices::setMode(ZEQCaptureDevices::Mode::Synthetic);
     std::string folder = (std::filesystem::temp_directory_path() / "brovix-bench-XXXXXX").string();
     if (!::mkdtemp(folder.data()))
