@@ -28,6 +28,7 @@
 #include "ZEQDeckScreens.h"
 #include "ZEQNavigationController.h"
 #include "ZEQPaperSlot.h"
+#include "ZEQQueue.h"
 #include "ZEQTestSupport.h"
 #include "ZEQThreeButtons.h"
 
@@ -36,6 +37,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <future>
 #include <optional>
 
 namespace fs = std::filesystem;
@@ -756,20 +758,30 @@ void writeCameraPhoto(const std::string& path, int width, int height)
 TEST(ZEQDeckViewControllerEditing, TheCaptureBarTakesTheNewestPhotoOfTheAlbumOffTheMainThread)
 {
     EditingStage stage;
-    writeCameraPhoto(ZEQAppEnvironment::shared().albumPath() + "/IMG_0001.jpg", 4000, 3000);
+    const std::string photo = ZEQAppEnvironment::shared().albumPath() + "/IMG_0001.jpg";
+    writeCameraPhoto(photo, 4000, 3000);
     stage.show(customDeck(1));
     auto bar = stage.screen->barStack().captureNewCardButtonsView();
     bar->rightButton()->setImage(ZEQImage());
     auto photoShown = [&] { return bar->rightButton()->imageForState(ui::ControlStateNormal); };
 
-    // The photo is found and made small on the background queue: the push itself shows nothing
-    // yet, and the main queue only takes the small picture in. How long each piece of the main
-    // thread's work may take is ZEQCaptureBarBench's to measure.
+    // The bar's photo queue is held: the main queue runs on, and no photo may appear, because no
+    // part of finding, reading or decoding the photo is the main queue's. How long each piece of
+    // the main thread's work may take is ZEQCaptureBarBench's to measure.
+    ZEQQueue photoQueue("CaptureBarTestPhotoQueue");
+    std::promise<void> release;
+    photoQueue.async([released = release.get_future().share()] { released.wait(); });
+    bar->setPhotoQueue(photoQueue);
     stage.screen->barStack().push(bar);
-    EXPECT_TRUE(photoShown().isNull()) << "the push does not read the photo itself";
+    step(1.0);
+    EXPECT_TRUE(photoShown().isNull()) << "the main queue read the photo while the photo queue was held";
 
-    // The button shows the photo, made small on the way.
-    ASSERT_TRUE(stepUntil([&] { return !photoShown().isNull(); }));
+    // Released, the photo queue has read and shrunk the photo before the main queue runs again:
+    // with the file gone by then, the button still shows the photo, made small on the way.
+    release.set_value();
+    photoQueue.sync([] {});
+    fs::remove(photo);
+    ASSERT_TRUE(stepUntil([&] { return !photoShown().isNull(); }, 10));
     EXPECT_EQ(photoShown().size(), (ZEQSize{75, 75}));
 }
 

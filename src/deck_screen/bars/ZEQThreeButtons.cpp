@@ -218,12 +218,13 @@ void ZEQThreeButtons::updateRightButtonWithLastPhotorollImage()
         return;
     }
     // Finding the newest photo reads the whole album folder, and a camera's photo takes seconds
-    // to decode at full size: both happen on the background queue, which decodes the photo no
-    // larger than the button needs and hands the main queue only the button's small picture.
+    // to decode at full size: both happen on the photo queue (in the background), which decodes
+    // the photo no larger than the button needs and hands the main queue only the button's small
+    // picture.
     const double scale = ui::Screen::main().scale();
     const ZEQSize thumbnailPixels{kPhotoThumbnailSize.width * scale, kPhotoThumbnailSize.height * scale};
     std::weak_ptr<ZEQThreeButtons> weakSelf = ui::weakFrom(this);
-    ZEQQueue::global().async([weakSelf, thumbnailPixels, scale] {
+    m_photoQueue.async([weakSelf, thumbnailPixels, scale] {
         auto asset = ALAssetsLibrary::lastAsset();
         if (asset && !asset.value())
             return;

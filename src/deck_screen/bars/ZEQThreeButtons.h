@@ -10,12 +10,14 @@
 #include "UIImageView.h"
 #include "UIView.h"
 #include "ZEQColor.h"
+#include "ZEQQueue.h"
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 enum ZEQThreeButtonsColorScheme : int {
@@ -97,9 +99,11 @@ public:
     void hideRightButton();
     void showRightButton();
     // Puts the newest photo of the saved-photos album on the right button; hides the button when
-    // access to the photos is refused or the album cannot be read. The photo arrives on the main
-    // queue.
+    // access to the photos is refused or the album cannot be read. The photo is found, read and
+    // made small on the photo queue, and its small picture arrives on the main queue.
     void updateRightButtonWithLastPhotorollImage();
+    // The queue that finds and reads the photo: the global queue, or one a test holds.
+    void setPhotoQueue(ZEQQueue queue) { m_photoQueue = std::move(queue); }
     void setEnabledForMiddleButton(bool enabled);
     void setupMiddleButtonToCameraIcon();
     void removeMiddleButtonIcon();
@@ -135,6 +139,7 @@ private:
     std::vector<TargetAction> m_middleActions;
     std::vector<TargetAction> m_rightActions;
     ZEQThreeButtonsRightButtonIcon m_rightButtonIcon = ZEQThreeButtonsRightButtonIconCamera;
+    ZEQQueue m_photoQueue = ZEQQueue::global();
     bool m_buttonDown = false;
 
     std::optional<ZEQColor> m_colorLeftNormal;
