@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
+#include <string>
 
 namespace NSDate {
 
@@ -32,10 +34,11 @@ int daysInMonth(int year, int month)
 // The local start of a day, as mktime gives it. mktime looks the system's time zone up again on
 // every call (a file status read) under a lock of the C library's, which threads loading decks
 // side by side queued for; each thread therefore keeps the days it has worked out for a minute,
-// for the time zone they were worked out in.
+// for the time zone they were worked out in. The zone is TZ as it is set: unset (none) is the
+// system's zone, set and empty is UTC, and the two are kept apart.
 class RecentDays {
 public:
-    std::optional<std::time_t> find(const std::string& day, const std::string& zone, std::time_t now) const
+    std::optional<std::time_t> find(const std::string& day, const std::optional<std::string>& zone, std::time_t now) const
     {
         for (const auto& entry : m_entries)
             if (entry.day == day && entry.zone == zone && now - entry.computedAt < kSecondsKept && entry.computedAt <= now)
@@ -43,7 +46,7 @@ public:
         return std::nullopt;
     }
 
-    void add(const std::string& day, const std::string& zone, std::time_t now, std::time_t start)
+    void add(const std::string& day, const std::optional<std::string>& zone, std::time_t now, std::time_t start)
     {
         Entry& slot = m_entries[m_next];
         m_next = (m_next + 1) % kEntries;
@@ -55,7 +58,7 @@ private:
     static constexpr std::time_t kSecondsKept = 60;
     struct Entry {
         std::string day;
-        std::string zone;
+        std::optional<std::string> zone;
         std::time_t computedAt = 0;
         std::time_t start = 0;
     };
@@ -67,7 +70,7 @@ std::optional<std::time_t> startOfLocalDay(const std::string& day, int year, int
 {
     thread_local RecentDays recent;
     const char* zone = std::getenv("TZ");
-    const std::string zoneName = zone ? zone : "";
+    const std::optional<std::string> zoneName = zone ? std::optional<std::string>(zone) : std::nullopt;
     const std::time_t now = std::time(nullptr);
     if (auto known = recent.find(day, zoneName, now))
         return known;

@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
 #include <string>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -75,6 +81,59 @@ TEST(NSDateAdditions, DayStringIsTheStartOfThatDayInTheDeviceTimeZone)
         EXPECT_EQ(date->secondsSince1970, c.expected);
         EXPECT_EQ(NSDate::expirationDateStringRepresentation(*date), c.day);
     }
+}
+
+namespace {
+
+// In a child process whose mount namespace shows the system's zone as Tokyo's (nine hours ahead
+// of UTC, no summer time): the start of one day with TZ empty (UTC) and then with TZ unset (the
+// system's zone), worked out one after the other on the same thread. Exit status 0 when the two
+// are nine hours apart as they should be, 1 when not, 77 when no such namespace can be made here.
+int dayStartsWithTZEmptyThenUnset()
+{
+    const char* tokyo = "/usr/share/zoneinfo/Asia/Tokyo";
+    if (::access(tokyo, R_OK) != 0)
+        return 77;
+    if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return 77;
+    // Private first, so that the zone shown here never reaches the machine's own mounts.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        || ::mount(tokyo, "/etc/localtime", nullptr, MS_BIND, nullptr) != 0)
+        return 77;
+    // TZ empty reads the zone "Universal" from the zone folder, which here is the same file as the
+    // system's zone just replaced; from a folder without it the C library takes UTC itself.
+    ::setenv("TZDIR", "/nonexistent-zone-folder", 1);
+    const char* day = "2031-07-15";
+    ::setenv("TZ", "", 1);
+    const auto inUTC = NSDate::dateWithExpirationDateStringRepresentation(day);
+    ::unsetenv("TZ");
+    const auto inTheSystemsZone = NSDate::dateWithExpirationDateStringRepresentation(day);
+    if (!inUTC || !inTheSystemsZone)
+        return 1;
+    std::printf("TZ empty: %.0f, TZ unset: %.0f\n", inUTC->secondsSince1970, inTheSystemsZone->secondsSince1970);
+    std::fflush(stdout);
+    const bool apart = inUTC->secondsSince1970 == utcSeconds(2031, 7, 15, 0)
+                       && inTheSystemsZone->secondsSince1970 == utcSeconds(2031, 7, 14, 15);
+    return apart ? 0 : 1;
+}
+
+} // namespace
+
+// TZ unset means the system's zone and TZ empty means UTC: the days worked out in one are not
+// answered for the other.
+TEST(NSDateAdditions, TZUnsetAndTZEmptyAreTwoZones)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(dayStartsWithTZEmptyThenUnset());
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no mount namespace here to give the system another time zone";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "with TZ unset the day started as in UTC, not in the system's zone";
 }
 
 TEST(NSDateAdditions, StringsThatAreNoDayGiveNone)
