@@ -7,12 +7,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -25,6 +27,14 @@ constexpr auto kStandStill = std::chrono::milliseconds(2);
 constexpr double kWorkingSeconds = 0.0005;
 // The busy workers the watcher looks at, at most (more than the pool has ever had).
 constexpr std::size_t kMostWatchedWorkers = 128;
+// How long the watcher waits after a thread could not be started before it tries again: the
+// process's limits do not ease within microseconds.
+constexpr auto kRetryAfterFailedStart = std::chrono::milliseconds(50);
+
+void startDetachedThread(std::function<void()> body)
+{
+    std::thread(std::move(body)).detach();
+}
 
 double processorSeconds(clockid_t clock)
 {
@@ -62,12 +72,14 @@ ZEQThreadPool& ZEQThreadPool::shared()
     return *pool;
 }
 
-ZEQThreadPool::ZEQThreadPool(int initialWorkers, int maxWorkers)
+ZEQThreadPool::ZEQThreadPool(int initialWorkers, int maxWorkers, ThreadStarter startThread)
+    : m_startThread(startThread ? std::move(startThread) : ThreadStarter(startDetachedThread))
 {
     configure(initialWorkers, maxWorkers);
 }
 
 ZEQThreadPool::ZEQThreadPool()
+    : m_startThread(startDetachedThread)
 {
     // The cores this process may run on (a CPU affinity set by `taskset` or a container counts),
     // not every core of the machine.
@@ -105,15 +117,23 @@ void ZEQThreadPool::submit(std::function<void()> job)
     // allocator's, or contend for one, and fault in its pages, which cost loading many decks at once
     // about half as much processor time again as the same reading on one thread. The watcher adds
     // workers when the jobs stand still.
-    if (m_workers < m_initialWorkers) {
-        spawnLocked();
+    if (m_workers < m_initialWorkers && spawnLocked())
         return;
-    }
-    if (!m_watcherStarted) {
-        m_watcherStarted = true;
-        std::thread([this] { watchLoop(); }).detach();
-    }
+    // Past the initial count, or no thread could be started for the job: the watcher sees to it.
+    startWatcherLocked();
     m_watcherCondition.notify_one();
+}
+
+void ZEQThreadPool::startWatcherLocked()
+{
+    if (m_watcherStarted)
+        return;
+    try {
+        m_startThread([this] { watchLoop(); });
+        m_watcherStarted = true;
+    } catch (const std::exception&) {
+        // Tried again with the next job submitted.
+    }
 }
 
 bool ZEQThreadPool::jobsWaitForWorkersLocked() const
@@ -156,16 +176,25 @@ void ZEQThreadPool::watchLoop()
         // burst can take longer than the wait to take their first job) are blocked ones: a worker
         // added for them would only stay on as one more than the cores, sharing a core and an
         // allocator arena with another.
-        if (m_jobsTaken == taken && m_starting == 0 && working < m_initialWorkers && jobsWaitForWorkersLocked())
-            spawnLocked();
+        if (m_jobsTaken == taken && m_starting == 0 && working < m_initialWorkers && jobsWaitForWorkersLocked() && !spawnLocked()) {
+            lock.unlock();
+            std::this_thread::sleep_for(kRetryAfterFailedStart);
+            lock.lock();
+        }
     }
 }
 
-void ZEQThreadPool::spawnLocked()
+bool ZEQThreadPool::spawnLocked()
 {
+    // The worker counts once its thread exists; it waits for this lock before it takes a job.
+    try {
+        m_startThread([this] { workerLoop(); });
+    } catch (const std::exception&) {
+        return false;
+    }
     ++m_workers;
     ++m_starting;
-    std::thread([this] { workerLoop(); }).detach();
+    return true;
 }
 
 void ZEQThreadPool::workerLoop()

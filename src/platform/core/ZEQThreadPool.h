@@ -18,14 +18,22 @@
 // on each other or on something else. Workers that keep taking jobs, or keep the processor busy
 // with long ones, get no company, so a burst of jobs runs on about as many threads as cores instead
 // of dozens. Workers beyond the initial count leave after a while without work, up to a cap.
+//
+// A thread that cannot be started (the process's thread or memory limits) is no worker: the pool
+// counts a worker once its thread exists, and the watcher tries again a while later, so that work
+// queued behind blocked workers goes on once a thread can be had.
 class ZEQThreadPool {
 public:
+    // Starts a detached thread that runs the body, or throws (as std::thread does) when no thread
+    // can be started.
+    using ThreadStarter = std::function<void(std::function<void()> body)>;
+
     // The process's pool, which lives as long as the process.
     static ZEQThreadPool& shared();
 
-    // A pool of its own (tests). Its workers are detached and use it until the process ends: it
-    // must never be destroyed.
-    ZEQThreadPool(int initialWorkers, int maxWorkers);
+    // A pool of its own (tests), whose threads come from `startThread` (std::thread when empty).
+    // Its workers are detached and use it until the process ends: it must never be destroyed.
+    ZEQThreadPool(int initialWorkers, int maxWorkers, ThreadStarter startThread = {});
 
     void submit(std::function<void()> job);
     void configure(int initialWorkers, int maxWorkers);
@@ -33,7 +41,9 @@ public:
 
 private:
     ZEQThreadPool();
-    void spawnLocked();
+    // Answers whether the worker's thread was started.
+    bool spawnLocked();
+    void startWatcherLocked();
     void workerLoop();
     void watchLoop();
     bool jobsWaitForWorkersLocked() const;
@@ -56,4 +66,5 @@ private:
     int m_idle = 0;
     int m_initialWorkers = 2;
     int m_maxWorkers = 64;
+    ThreadStarter m_startThread;
 };
