@@ -166,7 +166,9 @@ TEST(ZEQDeckLocalization, ChoosesTitleAndDescriptionByTheTableRules)
 // A deck's texts may be longer than any screen shows. The tables keep them whole, and a save
 // writes a custom deck's own texts back whole; only what the screens lay out is cut: the title,
 // the description, and the card terms of a deck the user cannot edit ("é" is two bytes and "🙂"
-// four, so a cut falls between characters, never inside one).
+// four, so a cut falls between characters, never inside one). Nor does a cut split what a reader
+// sees as one character: a letter and its combining accent, an emoji joined of several, a flag's
+// two letters; such a character at the bound is left out whole.
 TEST(ZEQDeckLocalization, KeepsLongTextsWholeAndShowsThemBounded)
 {
     ZEQTest::TemporaryContainer container;
@@ -179,6 +181,13 @@ TEST(ZEQDeckLocalization, KeepsLongTextsWholeAndShowsThemBounded)
     const std::string title = "Road Trip";
     const std::string description = std::string(kMaximumDescriptionLength, 'e');
     const std::string term = std::string(kMaximumTitleLength, 'f');
+    // The 1,000th code point is the accent of an "e", the second of the five of a family joined
+    // with zero-width joiners, the second letter of a flag; or the flag ends there.
+    const std::string accentAtTheCut = std::string(kMaximumTitleLength - 1, 'g') + "e\u0301" + "tail";
+    const std::string joinedEmojiAtTheCut = std::string(kMaximumTitleLength - 2, 'h') + "\U0001F468\u200D\U0001F469\u200D\U0001F467"
+                                            + "tail";
+    const std::string flagAtTheCut = std::string(kMaximumTitleLength - 1, 'i') + "\U0001F1EB\U0001F1F7" + "tail";
+    const std::string flagEndingAtTheCut = std::string(kMaximumTitleLength - 2, 'j') + "\U0001F1EB\U0001F1F7" + "tail";
     struct Case {
         const char* name;
         ZEQDeckType type;
@@ -192,6 +201,14 @@ TEST(ZEQDeckLocalization, KeepsLongTextsWholeAndShowsThemBounded)
         {"downloaded deck over the bounds", ZEQDeckTypeDefault, longTitle, longDescription, longTerm, shownTitle,
          longDescription.substr(0, kMaximumDescriptionLength), longTerm.substr(0, kMaximumTitleLength)},
         {"downloaded deck at the bounds", ZEQDeckTypeDefault, title, description, term, title, description, term},
+        {"an accent at the cut", ZEQDeckTypeDefault, accentAtTheCut, description, accentAtTheCut,
+         accentAtTheCut.substr(0, kMaximumTitleLength - 1), description, accentAtTheCut.substr(0, kMaximumTitleLength - 1)},
+        {"a joined emoji at the cut", ZEQDeckTypeDefault, joinedEmojiAtTheCut, description, joinedEmojiAtTheCut,
+         joinedEmojiAtTheCut.substr(0, kMaximumTitleLength - 2), description, joinedEmojiAtTheCut.substr(0, kMaximumTitleLength - 2)},
+        {"a flag at the cut", ZEQDeckTypeCustom, flagAtTheCut, description, flagAtTheCut, flagAtTheCut.substr(0, kMaximumTitleLength - 1),
+         description, flagAtTheCut},
+        {"a flag ending at the cut", ZEQDeckTypeDefault, flagEndingAtTheCut, description, flagEndingAtTheCut,
+         flagEndingAtTheCut.substr(0, kMaximumTitleLength - 2 + 8), description, flagEndingAtTheCut.substr(0, kMaximumTitleLength - 2 + 8)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,6 +4,7 @@
 #include "ZEQLog.h"
 #include "ZEQPropertyList.h"
 #include "ZEQStringsFile.h"
+#include "ZEQTextBoundaries.h"
 
 namespace ZEQDeckStringTable {
 
@@ -34,16 +35,20 @@ bool isMissingFile(const ZEQError& error)
     return error.domain == ZEQCocoaErrorDomain && error.code == ZEQFileReadNoSuchFileError;
 }
 
-// The byte length of the first `characters` characters of the UTF-8 text; the text's own length
-// when it has no more.
+// The byte length of the first `characters` code points of the UTF-8 text, less any part of a
+// character the reader sees as one (a letter and its accents, a joined emoji, a flag) that the cut
+// would split; the text's own length when it has no more. A single such character longer than the
+// whole bound is cut between its code points rather than left out with everything after it.
 std::size_t utf8PrefixLength(const std::string& text, std::size_t characters)
 {
     std::size_t seen = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
             continue;
-        if (seen == characters)
-            return i;
+        if (seen == characters) {
+            const std::size_t boundary = ZEQTextBoundaries::graphemeBoundaryAtOrBefore(text, i);
+            return boundary > 0 ? boundary : i;
+        }
         ++seen;
     }
     return text.size();

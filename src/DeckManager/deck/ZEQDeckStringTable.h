@@ -26,8 +26,9 @@ ZEQStringTable readFile(const std::string& path);
 inline constexpr std::size_t kMaximumTitleLength = 1000;
 inline constexpr std::size_t kMaximumDescriptionLength = 20000;
 
-// The text cut to its first `maximumCharacters` characters (at a character's boundary); the text
-// itself when it is no longer.
+// The text cut to its first `maximumCharacters` characters (code points), or fewer so that the cut
+// splits no character a reader sees as one (a letter and its accents, a joined emoji, a flag); the
+// text itself when it is no longer.
 std::string boundedText(std::string text, std::size_t maximumCharacters);
 
 // The string under the key; none when the table or the entry is missing or holds no string.
