@@ -10,6 +10,7 @@
 #include "ZEQTestSupport.h"
 #include "private/UIScreenHost.h"
 
+#include <QAbstractScrollArea>
 #include <QImage>
 #include <QPalette>
 #include <QWidget>
