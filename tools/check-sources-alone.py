@@ -13,22 +13,22 @@ What makes it cheap: GCC's syntax-only pass costs 4-6 s of processor time a file
 reading and instantiating the C++ standard library, GoogleTest, Qt and our own widely read headers
 again for every file. Here clang reads each file, through two layers of precompiled headers:
 - files with the same flags (macros and language options; include paths aside) share one holding
-  the standard library, GoogleTest/GoogleMock and Qt headers that their files reach through our own
-  files;
+  the standard library and GoogleTest/GoogleMock headers that their files reach through our own
+  files, and the Qt headers that every one of them reaches;
 - files of one folder and those flags are clustered by the headers of ours they read, and each
-  cluster shares one, on top of the first, holding the headers of ours that every file of the
-  cluster reads through its own #include lines anyway.
-So a file sees exactly the declarations of ours that it sees alone, and a file (or a header it
-reads) that uses a declaration of ours without including the header that declares it fails as
-before. Clang's precompiled headers load lazily and keep the template instantiations made when they
+  cluster shares one, on top of the first, holding the headers of ours and of Qt that every file of
+  the cluster reads through its own #include lines anyway.
+So a file sees exactly the declarations of ours and of Qt that it sees alone (Qt's other headers it
+reads itself, through its own #include lines), and a file (or a header it reads) that uses a
+declaration of ours or a Qt class without including the header that declares it fails as before. Clang's precompiled headers load lazily and keep the template instantiations made when they
 were built; GCC's load slowly and instantiate again in every file. A file that clang refuses is
 checked again with the build's own GCC command, and only GCC's verdict counts: clang 14 lacks a few
 C++20 features GCC has (lambdas capturing structured bindings, aggregates built with parentheses).
 Warnings are off: the real builds report GCC's.
 
 What it does not catch:
-- a missing #include of a standard library, GoogleTest or Qt header, when another file with the
-  same flags includes it (every file sees all such headers of its flags). The C libraries (FFmpeg,
+- a missing #include of a standard library or GoogleTest header, when another file with the same
+  flags includes it (every file sees all such headers of its flags). The C libraries (FFmpeg,
   libplist, libzip, the system's C headers) stay out of the precompiled headers and are still read
   through each file's own #include lines;
 - a header of ours that uses a declaration of another without including it, relying on the files
@@ -107,10 +107,17 @@ def search_folders(folders, directory):
 
 
 def precompiled(name):
-    """Whether a header from outside the checkout goes into the precompiled header: the C++
+    """Whether a header from outside the checkout goes into a precompiled header: the C++
     standard library (names without an extension), GoogleTest, GoogleMock and Qt."""
     first = name.split("/")[0]
     return "." not in os.path.basename(name) or first in ("gtest", "gmock") or first.startswith("Qt")
+
+
+def is_qt(name):
+    """Whether the header is Qt's (<QWidget>, <QtCore/qstring.h>): these go only into the
+    precompiled headers of files that all read them."""
+    first = name.split("/")[0]
+    return first.startswith("Qt") or ("/" not in name and name[:1] == "Q" and "." not in name)
 
 
 class IncludeScanner:
@@ -137,9 +144,9 @@ class IncludeScanner:
 
     def follow(self, source, quoted, angled):
         """The headers from outside the checkout that the source reaches through our own files
-        (every branch of an #if), and our own headers that it certainly reads (those outside any
-        #if), in the order it first reads them."""
-        outside, ours, seen = set(), [], {source}
+        (every branch of an #if), those of them that it certainly reads (outside any #if), and our
+        own headers that it certainly reads, in the order it first reads them."""
+        outside, certain_outside, ours, seen = set(), set(), [], {source}
 
         def visit(current, certain):
             for bracket, name, conditional in self.includes(current):
@@ -154,9 +161,11 @@ class IncludeScanner:
                         visit(resolved, certain and not conditional)
                 elif precompiled(name):
                     outside.add(name)
+                    if certain and not conditional:
+                        certain_outside.add(name)
 
         visit(source, True)
-        return outside, ours
+        return outside, certain_outside, ours
 
 
 def clusters(files):
@@ -221,9 +230,9 @@ def main():
         flags += ["-w", "-fsyntax-only"]
         directory = entry["directory"]
         quoted, angled = search_folders(folders, directory)
-        outside, ours = scanner.follow(source, quoted, angled)
+        outside, certain_outside, ours = scanner.follow(source, quoted, angled)
         group = groups.setdefault(tuple(flags), {"flags": flags, "outside": set(), "system": [], "files": []})
-        group["outside"] |= outside
+        group["outside"] |= {name for name in outside if not is_qt(name)}
         for option, folder in folders:
             folder = os.path.join(directory, folder)
             if option == "-isystem" and folder not in group["system"]:
@@ -231,27 +240,37 @@ def main():
         arguments = [option + folder for option, folder in folders]
         group["files"].append(
             {"name": os.path.relpath(source, root), "directory": directory, "source": source,
-             "arguments": arguments, "ours": ours, "gcc": syntax_only(arguments_of(entry))})
+             "arguments": arguments, "ours": ours, "qt": {name for name in certain_outside if is_qt(name)},
+             "gcc": syntax_only(arguments_of(entry))})
 
     made = os.path.join(os.path.abspath(options.build), "check-sources-alone")
     shutil.rmtree(made, ignore_errors=True)
     os.makedirs(made)
 
+    def qt_of_all(files):
+        """The Qt headers that every one of the files reads itself."""
+        return set.intersection(*(file["qt"] for file in files)) if files else set()
+
+    for group in groups.values():
+        group["qt"] = qt_of_all(group["files"])
+
     def make_outside(group):
-        if len(group["files"]) < FILES_FOR_A_HEADER or not group["outside"]:
+        if len(group["files"]) < FILES_FOR_A_HEADER or not (group["outside"] or group["qt"]):
             return None
         header = os.path.join(made, hashlib.sha1(repr(group["flags"]).encode()).hexdigest()[:12] + ".h")
         with open(header, "w", encoding="utf-8") as text:
-            text.writelines(f"#include <{name}>\n" for name in sorted(group["outside"]))
+            text.writelines(f"#include <{name}>\n" for name in sorted(group["outside"] | group["qt"]))
         return compile_header(compiler, group["flags"], group["system"], header)
 
     def make_ours(item):
         group, number, files, shared, base = item
-        if len(files) < FILES_FOR_A_HEADER or not shared or not base:
+        qt = sorted(qt_of_all(files) - group["qt"])
+        if len(files) < FILES_FOR_A_HEADER or not (shared or qt) or not base:
             return base
         key = hashlib.sha1(repr((group["flags"], number)).encode()).hexdigest()[:12]
         header = os.path.join(made, key + ".h")
         with open(header, "w", encoding="utf-8") as text:
+            text.writelines(f"#include <{name}>\n" for name in qt)
             text.writelines(f'#include "{name}"\n' for name in files[0]["ours"] if name in shared)
         return compile_header(compiler, group["flags"], files[0]["arguments"], header, base) or base
 
