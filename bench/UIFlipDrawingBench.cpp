@@ -7,6 +7,7 @@
 #include "UIButton.h"
 #include "UIImageView.h"
 #include "UILabel.h"
+#include "ZEQBenchRenderCounts.h"
 #include "ZEQBenchScreen.h"
 #include "ZEQBenchShortRun.h"
 #include "private/UIRendering.h"
@@ -108,11 +109,14 @@ int main(int argc, char** argv)
                 ZEQBench::milliseconds(std::chrono::steady_clock::now() - firstStart));
 
     std::vector<double> times;
+    ZEQBench::RenderCountsPerFrame counts;
     for (int round = 0; round < rounds; ++round) {
         // Something on the screen changed since the last flip: its picture is made anew.
         deck->subviews().back()->setBackgroundColor(ZEQColor::fromWhite(0.1 + 0.05 * round, 1));
         flip(&times);
     }
+    // Each flip also draws its resting frame after the last turned one.
+    counts.print("flip frames", times.size() + static_cast<std::size_t>(rounds));
     return ZEQBench::verdict(
         ZEQBench::reportFrames(std::string("deck screen in a quarter-turn flip, 0 to 90 degrees") + (exact ? ", drawn exactly" : ""), times,
                                kMedianBudgetMs, kSlowestBudgetMs));

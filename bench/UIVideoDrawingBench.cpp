@@ -12,9 +12,12 @@
 #include "UILabel.h"
 #include "UIVideoView.h"
 #include "UIWindow.h"
+#include "ZEQBenchRenderCounts.h"
 #include "ZEQBenchScreen.h"
 #include "ZEQBenchShortRun.h"
 #include "ZEQVideoFrame.h"
+
+#include <optional>
 
 namespace {
 
@@ -56,7 +59,10 @@ ZEQImage makeBubble()
 std::vector<double> run(ui::Window& window, const std::function<void(int)>& publish, int frames)
 {
     std::vector<double> times;
+    std::optional<ZEQBench::RenderCountsPerFrame> counts;
     for (int i = -5; i < frames; ++i) {
+        if (i == 0)
+            counts.emplace();
         publish(i + 5);
         auto start = std::chrono::steady_clock::now();
         ui::AnimationDriver::shared().tick();
@@ -67,6 +73,7 @@ std::vector<double> run(ui::Window& window, const std::function<void(int)>& publ
         while (ZEQBench::milliseconds(std::chrono::steady_clock::now() - start) < 1.0)
             ;
     }
+    counts->print("measured frames", times.size());
     return times;
 }
 

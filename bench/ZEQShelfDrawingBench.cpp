@@ -5,6 +5,7 @@
 #include "UIImageView.h"
 #include "UILabel.h"
 #include "UIView.h"
+#include "ZEQBenchRenderCounts.h"
 #include "ZEQBenchScreen.h"
 #include "ZEQBenchShortRun.h"
 
@@ -91,11 +92,13 @@ int main(int argc, char** argv)
         drawFrame(i);
 
     std::vector<double> times;
+    ZEQBench::RenderCountsPerFrame counts;
     for (int i = 0; i < frames; ++i) {
         auto frameStart = std::chrono::steady_clock::now();
         ZEQImage image = drawFrame(i + 6);
         times.push_back(milliseconds(std::chrono::steady_clock::now() - frameStart));
     }
+    counts.print("measured frames", times.size());
     std::sort(times.begin(), times.end());
     double median = times[times.size() / 2];
     double slowest = times.back();

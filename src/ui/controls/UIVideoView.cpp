@@ -7,6 +7,7 @@
 #include "ZEQQueue.h"
 #include "ZEQVideoFrameScaler.h"
 #include "private/UIQt.h"
+#include "private/UIRenderState.h"
 #include "private/UIRenderer.h"
 
 #include <cassert>
@@ -91,6 +92,7 @@ public:
             m_scaledSource = source;
             m_scaledSize = size;
             m_scaledMirrored = m_mirrored;
+            detail::countResampledPixels(qint64(size.width()) * size.height());
         }
         if (m_scaled.isNull())
             return;
@@ -101,6 +103,7 @@ public:
             painter.drawImage(pixels.topLeft(), image);
         } else {
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            detail::countDrawnPicture(painter, visible, image.size());
             painter.drawImage(visible, image, QRectF(image.rect()));
         }
         painter.restore();

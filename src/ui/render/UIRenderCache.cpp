@@ -73,6 +73,8 @@ void drawImageCached(QPainter& painter, const Layer& layer, const QImage& image,
             if (!scalesInBackground(image, size) || layer.weak_from_this().expired()) {
                 cache.scaledContents = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
                 cache.contentsKey = image.cacheKey();
+                countResampledPixels(qint64(size.width()) * size.height());
+                countPictureRendered();
                 blit = &cache.scaledContents;
             } else if (cache.scalingKey != image.cacheKey() || cache.scalingSize != size) {
                 scaleContentsInBackground(layer, image, size, cache);
@@ -89,6 +91,7 @@ void drawImageCached(QPainter& painter, const Layer& layer, const QImage& image,
             return;
         }
     }
+    countDrawnPicture(painter, target, image.size());
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, image);
@@ -119,10 +122,13 @@ void drawStretchableCached(QPainter& painter, const ZEQImage& image, ZEQEdgeInse
             p.end();
             cache.scaledContents = stretched;
             cache.contentsKey = key;
+            countResampledPixels(qint64(size.width()) * size.height());
+            countPictureRendered();
         }
         painter.setTransform(QTransform());
         painter.drawImage(QPoint(qRound(device.left()), qRound(device.top())), cache.scaledContents);
     } else {
+        countDrawnPicture(painter, target, QSizeF());
         ZEQImageQt::drawStretchable(painter, image, caps, target);
     }
     painter.restore();
@@ -173,10 +179,15 @@ void paintShadow(QPainter& painter, const LayerState& s, LayerRenderCache& cache
         // The shadow radius spans about two standard deviations of the blur.
         cache.shadow = ZEQImageQt::toQImage(ZEQImageBlur::applyBlur(ZEQImageQt::fromQImage(silhouette, k), s.shadowRadius / 2));
         cache.shadowKey = key;
+        countPictureRendered();
+        if (fromContents)
+            countResampledPixels(qint64(size.width()) * size.height());
     }
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(padded.translated(s.shadowOffset.width, s.shadowOffset.height), cache.shadow);
+    const QRectF shadowTarget = padded.translated(s.shadowOffset.width, s.shadowOffset.height);
+    countDrawnPicture(painter, shadowTarget, cache.shadow.size());
+    painter.drawImage(shadowTarget, cache.shadow);
     painter.restore();
 }
 
@@ -204,6 +215,7 @@ void paintDrawnContents(QPainter& painter, Layer& layer, const LayerState& s, La
         cache.backingVersion = layer.displayVersion();
         cache.backingSize = size;
         cache.backingScale = k;
+        countPictureRendered();
     }
     QRectF target(s.bounds.origin.x, s.bounds.origin.y, cache.backing.width() / cache.backingScale,
                   cache.backing.height() / cache.backingScale);
@@ -216,6 +228,7 @@ void paintDrawnContents(QPainter& painter, Layer& layer, const LayerState& s, La
         painter.restore();
         return;
     }
+    countDrawnPicture(painter, target, cache.backing.size());
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, cache.backing);

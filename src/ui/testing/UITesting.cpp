@@ -16,6 +16,8 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
+#include <QPixmap>
+#include <QWidget>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -249,6 +251,20 @@ std::pair<int, Qt::KeyboardModifiers> qtKeyFor(Key key)
 }
 
 } // namespace
+
+ZEQImage paintScreenWidget(double zoom)
+{
+    QWidget* view = detail::screenWidget(false);
+    if (!view)
+        return {};
+    if (zoom > 0) {
+        const Rect b = Screen::main().bounds();
+        const QSize size(static_cast<int>(std::lround(b.width() * zoom)), static_cast<int>(std::lround(b.height() * zoom)));
+        if (view->size() != size)
+            view->resize(size);
+    }
+    return ZEQImageQt::fromQImage(view->grab().toImage(), 1);
+}
 
 Rect screenWindowFrame()
 {
