@@ -2,6 +2,7 @@
 // a round with the camera on, and the only picture resampled on a frame is the camera's new one.
 
 #include "UIRenderCounts.h"
+#include "UIScreen.h"
 #include "UIVideoView.h"
 #include "ZEQGameScreenStage.h"
 
@@ -10,13 +11,6 @@
 #include <cmath>
 
 using ZEQGameScreenTest::Stage;
-
-namespace {
-
-// The screen's widget at a zoom a desktop gives it (one and a half device pixels a point).
-constexpr double kZoom = 1.5;
-
-} // namespace
 
 TEST(ZEQGameScreenDrawing, AFrameResamplesOnlyTheCameraPicture)
 {
@@ -31,26 +25,33 @@ TEST(ZEQGameScreenDrawing, AFrameResamplesOnlyTheCameraPicture)
         stage.step(5);
         ASSERT_TRUE(stage.game->currentCard());
         ui::VideoView& camera = stage.game->cameraView();
-        ASSERT_FALSE(ui::Testing::paintScreenWidget(kZoom).isNull());
+        // The widget at the zoom the desktop gave it, once it has turned to the round's landscape.
+        const ui::Rect screen = ui::Screen::main().bounds();
+        ASSERT_TRUE(screen.width() > screen.height());
+        const ZEQImage first = ui::Testing::paintScreenWidget();
+        ASSERT_FALSE(first.isNull());
+        const double zoom = first.pixelWidth() / screen.width();
         // The camera's picture covers the part of the screen the view covers, in device pixels.
         const ui::Rect shown = camera.convertRect(camera.bounds(), nullptr);
-        const ui::Rect screen = ui::Screen::main().bounds();
         const double left = std::max(shown.minX(), screen.minX()), right = std::min(shown.maxX(), screen.maxX());
         const double top = std::max(shown.minY(), screen.minY()), bottom = std::min(shown.maxY(), screen.maxY());
-        const auto cameraPixels = static_cast<std::uint64_t>(std::lround((right - left) * kZoom) * std::lround((bottom - top) * kZoom));
+        const auto cameraPixels = static_cast<std::uint64_t>(std::lround((right - left) * zoom) * std::lround((bottom - top) * zoom));
 
         int newPictures = 0;
         for (int frame = 0; frame < 20; ++frame) {
+            // The screen may paint on its own as the frame passes: that paint counts too.
+            ui::resetRenderCounts();
             const std::uint64_t before = camera.framesShown();
             // The camera runs in real time: a new picture comes within its frame's time.
-            stage.waitUntil([&] {
-                ui::Testing::tick();
-                return camera.framesShown() > before;
-            }, 1);
+            stage.waitUntil(
+                [&] {
+                    ui::Testing::tick();
+                    return camera.framesShown() > before;
+                },
+                1);
             stage.step(1.0 / 60);
             const bool newPicture = camera.framesShown() != before;
-            ui::resetRenderCounts();
-            ui::Testing::paintScreenWidget(kZoom);
+            ASSERT_EQ(ui::Testing::paintScreenWidget().pixelWidth(), first.pixelWidth());
             const ui::RenderCounts counts = ui::renderCounts();
             EXPECT_GT(counts.layersPainted, 0u);
             if (newPicture) {

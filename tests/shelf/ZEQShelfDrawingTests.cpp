@@ -61,8 +61,9 @@ TEST(ZEQShelfDrawing, AFrameAtRestAndAFrameWhileScrollingResampleNoCover)
         }
         ui::RenderCounts scrolling = ui::renderCounts();
         EXPECT_EQ(scrolling.resampledPixels, 0u) << "while scrolling";
-        std::printf("%s: at rest %llu layers painted; scrolling, per frame %llu pixels resampled, %llu layers painted, %llu pictures made\n",
-                    name, (unsigned long long)rest.layersPainted, (unsigned long long)scrolling.resampledPixels / 10,
-                    (unsigned long long)scrolling.layersPainted / 10, (unsigned long long)scrolling.picturesRendered);
+        std::printf(
+            "%s: at rest %llu layers painted; scrolling, per frame %llu pixels resampled, %llu layers painted, %llu pictures made\n", name,
+            (unsigned long long)rest.layersPainted, (unsigned long long)scrolling.resampledPixels / 10,
+            (unsigned long long)scrolling.layersPainted / 10, (unsigned long long)scrolling.picturesRendered);
     }
 }

@@ -9,6 +9,7 @@
 #include "UIRenderCounts.h"
 #include "UIVideoView.h"
 #include "UIView.h"
+#include "UIWindow.h"
 #include "ZEQBackgroundJobs.h"
 #include "ZEQImageQt.h"
 #include "ZEQQueue.h"
@@ -73,7 +74,8 @@ std::shared_ptr<View> makePaper(Rect frame)
 
 TEST(UIRenderCounts, AMoviePaperFrameResamplesOnlyTheNewMoviePicture)
 {
-    auto root = View::make({0, 0, 320, 568});
+    // A window (not shown), whose display ticks bring the movie's pictures to its view.
+    auto root = std::make_shared<Window>();
     root->setBackgroundColor(ZEQColor::black());
     auto backdrop = std::make_shared<ImageView>(makePicture(700, 1200, 30));
     backdrop->setFrame({0, 0, 320, 568});
