@@ -183,11 +183,20 @@ void paintShadow(QPainter& painter, const LayerState& s, LayerRenderCache& cache
         if (fromContents)
             countResampledPixels(qint64(size.width()) * size.height());
     }
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF shadowTarget = padded.translated(s.shadowOffset.width, s.shadowOffset.height);
-    countDrawnPicture(painter, shadowTarget, cache.shadow.size());
-    painter.drawImage(shadowTarget, cache.shadow);
+    painter.save();
+    const QTransform t = painter.transform();
+    if (t.type() <= QTransform::TxScale && t.m11() > 0 && t.m22() > 0 && std::abs(t.m11() - k) < 1e-6 && std::abs(t.m22() - k) < 1e-6) {
+        // Made at the device's scale: copied pixel for pixel from the nearest whole pixel (the
+        // blur hides the fraction of a pixel it moves).
+        const QPointF origin = t.map(shadowTarget.topLeft());
+        painter.setTransform(QTransform());
+        painter.drawImage(QPoint(qRound(origin.x()), qRound(origin.y())), cache.shadow);
+    } else {
+        countDrawnPicture(painter, shadowTarget, cache.shadow.size());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(shadowTarget, cache.shadow);
+    }
     painter.restore();
 }
 
