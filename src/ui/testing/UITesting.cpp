@@ -11,6 +11,7 @@
 #include "private/UIScreenHost.h"
 
 #include <QCoreApplication>
+#include <QAbstractScrollArea>
 #include <QGraphicsView>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -252,18 +253,41 @@ std::pair<int, Qt::KeyboardModifiers> qtKeyFor(Key key)
 
 } // namespace
 
-ZEQImage paintScreenWidget(double zoom)
+namespace {
+
+// The screen's widget, at `zoom` device pixels a point when one is given.
+QWidget* zoomedScreenWidget(double zoom)
 {
     QWidget* view = detail::screenWidget(false);
-    if (!view)
-        return {};
-    if (zoom > 0) {
+    if (view && zoom > 0) {
         const Rect b = Screen::main().bounds();
         const QSize size(static_cast<int>(std::lround(b.width() * zoom)), static_cast<int>(std::lround(b.height() * zoom)));
         if (view->size() != size)
             view->resize(size);
     }
-    return ZEQImageQt::fromQImage(view->grab().toImage(), 1);
+    return view;
+}
+
+} // namespace
+
+ZEQImage paintScreenWidget(double zoom)
+{
+    QWidget* view = zoomedScreenWidget(zoom);
+    return view ? ZEQImageQt::fromQImage(view->grab().toImage(), 1) : ZEQImage();
+}
+
+bool drawScreenWidget(double zoom)
+{
+    QWidget* view = zoomedScreenWidget(zoom);
+    if (!view)
+        return false;
+    // Painted now into the window's own pixels, which a change asked to be painted anyway: the
+    // paint asked for is the one done here.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(view))
+        area->viewport()->repaint();
+    else
+        view->repaint();
+    return true;
 }
 
 Rect screenWindowFrame()
