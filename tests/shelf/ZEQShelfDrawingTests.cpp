@@ -1,12 +1,14 @@
 // What drawing the shelf costs, counted rather than timed: the screen's own widget paints the
-// shelf of the bundled decks at rest and while it scrolls, and no cover is resampled on those
-// frames (their pictures are kept at the size they are shown at and copied).
+// shelf of the bundled decks at rest and while it scrolls, and no picture (a cover, a decoration)
+// is resampled on those frames: each is kept at the size it is shown at and copied.
 
 #include "UIRenderCounts.h"
 #include "UIScreen.h"
 #include "ZEQShelfScreenTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace ZEQShelfScreenTest;
 
@@ -17,7 +19,7 @@ constexpr double kZoom = 1.5;
 
 } // namespace
 
-TEST(ZEQShelfDrawing, AFrameAtRestAndAFrameWhileScrollingResampleNoCover)
+TEST(ZEQShelfDrawing, AFrameAtRestAndAFrameWhileScrollingResampleNoPicture)
 {
     for (const auto& [name, profile] : {std::pair{"phone", ZEQDeviceProfile::phone()}, std::pair{"tablet", ZEQDeviceProfile::tablet()}}) {
         SCOPED_TRACE(name);
@@ -38,32 +40,37 @@ TEST(ZEQShelfDrawing, AFrameAtRestAndAFrameWhileScrollingResampleNoCover)
         }));
         ASSERT_FALSE(ui::Testing::paintScreenWidget(kZoom).isNull());
         ASSERT_GE(app.shelf->ownedDeckItems().size(), 2u);
-        // The first frames show the covers for the first time and scale them once.
-        for (int frame = 0; frame < 3; ++frame) {
-            ui::Testing::paintScreenWidget(kZoom);
-            ui::Testing::settle();
-            ui::Testing::advance(1.0 / 60);
-        }
 
-        ui::resetRenderCounts();
-        ui::Testing::paintScreenWidget(kZoom);
-        ui::RenderCounts rest = ui::renderCounts();
-        EXPECT_GT(rest.layersPainted, 0u);
-        EXPECT_EQ(rest.resampledPixels, 0u) << "at rest";
+        // At its top, and at its end where the decorations are; dragged up and down there by
+        // fractions of a point a frame, the main queue run between two frames as the screen's event
+        // loop runs it.
+        ui::CollectionView& shelf = app.collectionView();
+        const double end = std::max(0.0, shelf.contentSize().height - shelf.bounds().height());
+        auto dragged = [](double offset, int frame) { return offset - 1.37 * (frame % 8 < 4 ? frame % 8 : 8 - frame % 8); };
+        for (const auto& [place, offset] : {std::pair{"top", 20.0}, std::pair{"end", end - 20}}) {
+            SCOPED_TRACE(place);
+            // The first frames there show its pictures for the first time, and make them once.
+            for (int frame = 0; frame < 8; ++frame) {
+                shelf.setContentOffset({0, dragged(offset, frame)});
+                ui::Testing::advance(1.0 / 60);
+                ui::Testing::paintScreenWidget(kZoom);
+                ui::Testing::settle();
+            }
 
-        // Scrolled by fractions of a point, as a drag moves it.
-        ui::resetRenderCounts();
-        const ui::Point start = app.collectionView().contentOffset();
-        for (int frame = 1; frame <= 10; ++frame) {
-            app.collectionView().setContentOffset({start.x, start.y + frame * 1.37});
-            ui::Testing::advance(1.0 / 60);
+            ui::resetRenderCounts();
             ui::Testing::paintScreenWidget(kZoom);
+            const ui::RenderCounts rest = ui::renderCounts();
+            EXPECT_GT(rest.layersPainted, 0u);
+            EXPECT_EQ(rest.resampledPixels, 0u) << "at rest";
+
+            ui::resetRenderCounts();
+            for (int frame = 1; frame <= 16; ++frame) {
+                shelf.setContentOffset({0, dragged(offset, frame)});
+                ui::Testing::advance(1.0 / 60);
+                ui::Testing::paintScreenWidget(kZoom);
+                ui::Testing::settle();
+            }
+            EXPECT_EQ(ui::renderCounts().resampledPixels, 0u) << "while dragged";
         }
-        ui::RenderCounts scrolling = ui::renderCounts();
-        EXPECT_EQ(scrolling.resampledPixels, 0u) << "while scrolling";
-        std::printf(
-            "%s: at rest %llu layers painted; scrolling, per frame %llu pixels resampled, %llu layers painted, %llu pictures made\n", name,
-            (unsigned long long)rest.layersPainted, (unsigned long long)scrolling.resampledPixels / 10,
-            (unsigned long long)scrolling.layersPainted / 10, (unsigned long long)scrolling.picturesRendered);
     }
 }
