@@ -148,3 +148,30 @@ TEST(UIRenderCounts, AFlipFrameResamplesOnlyTheTurningFace)
         EXPECT_EQ(whole.resampledPixels, faceOnly.resampledPixels);
     }
 }
+
+TEST(UIRenderCounts, APictureTurnedInThePlaneIsMadeOnceAndCopiedWhileItMoves)
+{
+    auto root = View::make({0, 0, 320, 568});
+    root->setBackgroundColor(ZEQColor::black());
+    auto card = std::make_shared<ImageView>(makePicture(412, 242, 60));
+    card->setFrame({60, 100, 206, 121});
+    card->setTransform(AffineTransform::makeRotation(degreesToRadians(-86)));
+    root->addSubview(card);
+
+    // The first frame draws it through the turn, as every frame did.
+    finishBackgroundWork();
+    const ZEQImage direct = root->renderImage(true, 2);
+    drawFrame(*root);
+    for (int frame = 1; frame <= 6; ++frame) {
+        SCOPED_TRACE(frame);
+        card->setCenter({163 + frame * 0.37, 160.5 + frame * 0.61});
+        EXPECT_EQ(drawFrame(*root).resampledPixels, 0u);
+    }
+    // Back where it was, copied from its picture: the same as drawn through the turn, but for
+    // the fraction of a pixel its edges move by.
+    card->setCenter({163, 160.5});
+    const ZEQImage copied = root->renderImage(true, 2);
+    const auto difference = Testing::compare(direct, copied, 24);
+    ASSERT_TRUE(difference.sameSize);
+    EXPECT_LT(difference.differingFraction, 0.01);
+}
