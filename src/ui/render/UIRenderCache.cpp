@@ -21,6 +21,7 @@ LayerRenderCache::~LayerRenderCache()
     releasePixels(std::move(backing));
     releasePixels(std::move(scaledContents));
     releasePixels(std::move(preparedContents));
+    releasePixels(std::move(turnedContents));
     releasePixels(std::move(shadow));
 }
 
@@ -47,6 +48,53 @@ void scaleContentsInBackground(const Layer& layer, const QImage& image, const QS
         cache.contentsKey = key;
         layerNeedsRedraw(*layer);
     });
+}
+
+// Draws an image turned in the plane from its picture made through the transform without its
+// move; false when there is no picture for it yet (it is made the second frame in a row that
+// asks for the same one, as a layer that keeps turning would make it for nothing).
+bool drawTurnedInPlaneCached(QPainter& painter, const QImage& image, const QRectF& target, LayerRenderCache& cache)
+{
+    const QTransform t = painter.transform();
+    const QTransform linear(t.m11(), t.m12(), t.m21(), t.m22(), 0, 0);
+    const QPointF move(t.dx(), t.dy());
+    const bool same = cache.turnedKey == image.cacheKey() && cache.turnedLinear == linear && cache.turnedTarget == target;
+    const bool askedBefore = cache.turnedRequestedKey == image.cacheKey() && cache.turnedRequestedLinear == linear
+                             && cache.turnedRequestedTarget == target;
+    cache.turnedRequestedKey = image.cacheKey();
+    cache.turnedRequestedLinear = linear;
+    cache.turnedRequestedTarget = target;
+    if (!same && !askedBefore)
+        return false;
+    if (!same) {
+        // The picture covers the turned target from the whole pixel at or before its corner, so
+        // that it is drawn where it is shown now exactly.
+        const QRectF box = linear.mapRect(target);
+        const QPointF corner(std::floor(box.left() + move.x()) - move.x(), std::floor(box.top() + move.y()) - move.y());
+        const QSize size(static_cast<int>(std::ceil(box.right() - corner.x())), static_cast<int>(std::ceil(box.bottom() - corner.y())));
+        if (size.isEmpty() || qint64(size.width()) * size.height() > 16'000'000)
+            return false;
+        QImage picture = makeCanvas(size.width(), size.height(), false, true);
+        {
+            QPainter p(&picture);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setTransform(linear * QTransform::fromTranslate(-corner.x(), -corner.y()));
+            p.drawImage(target, image);
+        }
+        releasePixels(std::exchange(cache.turnedContents, std::move(picture)));
+        cache.turnedKey = image.cacheKey();
+        cache.turnedLinear = linear;
+        cache.turnedTarget = target;
+        cache.turnedOffset = corner;
+        countResampledPixels(qint64(size.width()) * size.height());
+        countPictureRendered();
+    }
+    painter.save();
+    painter.setTransform(QTransform());
+    painter.drawImage(QPoint(qRound(cache.turnedOffset.x() + move.x()), qRound(cache.turnedOffset.y() + move.y())), cache.turnedContents);
+    painter.restore();
+    return true;
 }
 
 } // namespace
@@ -91,6 +139,9 @@ void drawImageCached(QPainter& painter, const Layer& layer, const QImage& image,
             return;
         }
     }
+    const bool upright = t.type() <= QTransform::TxScale && t.m11() > 0 && t.m22() > 0;
+    if (!upright && t.isAffine() && drawTurnedInPlaneCached(painter, image, target, cache))
+        return;
     countDrawnPicture(painter, target, image.size());
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
