@@ -2,6 +2,7 @@
 // shelf of the bundled decks at rest and while it scrolls, and no picture (a cover, a decoration)
 // is resampled on those frames: each is kept at the size it is shown at and copied.
 
+#include "UICollectionView.h"
 #include "UIRenderCounts.h"
 #include "UIScreen.h"
 #include "ZEQShelfScreenTestSupport.h"

@@ -3,10 +3,12 @@
 // the size it is shown at. Frames are drawn as the screen draws them, with the main queue run in
 // between (where the pictures scaled in the background arrive).
 
-#include "UIAnimation.h"
+#include "UIDisplayLink.h"
+#include "UIGeometry.h"
 #include "UIImageView.h"
 #include "UILabel.h"
 #include "UIRenderCounts.h"
+#include "UITesting.h"
 #include "UIVideoView.h"
 #include "UIView.h"
 #include "UIWindow.h"
