@@ -1,14 +1,21 @@
 // How long a frame of a quarter-turn flip of the deck screen takes to draw at scale 2 on one core:
 // the screen turns about its vertical axis, seen from 500 points away, one degree a frame from 0
 // to 90 degrees. The median frame may take a third of a 60 Hz frame (5.6 ms), the slowest half of
-// one (8.3 ms). With "exact" every frame is drawn exactly, for comparison.
+// one (8.3 ms). The frames are drawn as the game draws them: the screen in a window, painted by
+// the screen's widget, with the main queue run between two frames. With "exact" every frame is
+// drawn exactly, for comparison.
 //   UIFlipDrawingBench [rounds] [exact]
 
 #include "UIButton.h"
 #include "UIImageView.h"
 #include "UILabel.h"
+#include "UITesting.h"
+#include "UIWindow.h"
+#include "ZEQBackgroundJobs.h"
+#include "ZEQBenchRenderCounts.h"
 #include "ZEQBenchScreen.h"
 #include "ZEQBenchShortRun.h"
+#include "ZEQQueue.h"
 #include "private/UIRendering.h"
 
 #include <cstring>
@@ -83,24 +90,32 @@ int main(int argc, char** argv)
     ui::detail::setTurnedLayerDrawing(exact ? ui::detail::TurnedLayerDrawing::AlwaysExact
                                             : ui::detail::TurnedLayerDrawing::PictureWhileMoving);
 
-    auto root = ui::View::make({0, 0, 320, 568});
+    auto root = std::make_shared<ui::Window>();
     root->setBackgroundColor(ZEQColor::black());
     auto deck = makeDeckScreen();
     root->addSubview(deck);
+    root->makeKeyAndVisible();
+    auto draw = [] {
+        ZEQQueue::runMainUntil([] { return ZEQBackgroundJobs::busyQueues().empty() && !ZEQBackgroundJobs::hasPendingMainJobs(); }, 10);
+        return std::chrono::steady_clock::now();
+    };
     // Shown for a few frames first, as the screen was before the flip began.
-    for (int i = 0; i < 3; ++i)
-        root->renderImage(true, 2);
+    for (int i = 0; i < 3; ++i) {
+        draw();
+        ui::Testing::drawScreenWidget(2);
+    }
     // The first flip of the process is left out: it pays for the first picture's memory, once.
     auto flip = [&](std::vector<double>* times) {
         for (int degrees = 0; degrees <= 90; ++degrees) {
-            auto start = std::chrono::steady_clock::now();
+            auto start = draw();
             deck->layer().setTransform(ui::Transform3D::makePerspective(500).rotated(ui::degreesToRadians(degrees), 0, 1, 0));
-            ZEQImage image = root->renderImage(true, 2);
+            ui::Testing::drawScreenWidget(2);
             if (times)
                 times->push_back(ZEQBench::milliseconds(std::chrono::steady_clock::now() - start));
         }
+        draw();
         deck->layer().setTransform({});
-        root->renderImage(true, 2);
+        ui::Testing::drawScreenWidget(2);
     };
     auto firstStart = std::chrono::steady_clock::now();
     flip(nullptr);
@@ -108,11 +123,14 @@ int main(int argc, char** argv)
                 ZEQBench::milliseconds(std::chrono::steady_clock::now() - firstStart));
 
     std::vector<double> times;
+    ZEQBench::RenderCountsPerFrame counts;
     for (int round = 0; round < rounds; ++round) {
         // Something on the screen changed since the last flip: its picture is made anew.
         deck->subviews().back()->setBackgroundColor(ZEQColor::fromWhite(0.1 + 0.05 * round, 1));
         flip(&times);
     }
+    // Each flip also draws its resting frame after the last turned one.
+    counts.print("flip frames", times.size() + static_cast<std::size_t>(rounds));
     return ZEQBench::verdict(
         ZEQBench::reportFrames(std::string("deck screen in a quarter-turn flip, 0 to 90 degrees") + (exact ? ", drawn exactly" : ""), times,
                                kMedianBudgetMs, kSlowestBudgetMs));

@@ -1,7 +1,9 @@
 // How long a frame takes to draw at scale 2 on one core when a new video picture arrives every
-// frame, against the 3 ms that each may take (a fifth of a 60 Hz frame):
-//   - the game screen: the full-screen camera preview (a new 640 x 480 camera frame every frame)
-//     under the card, its term on a stretched bubble, and the clock ring;
+// frame, against the 3 ms that each may take (a fifth of a 60 Hz frame), drawn as the game draws
+// it: the window on the screen, painted by the screen's widget, the main queue run between frames:
+//   - the game screen: the full-screen camera preview (a new 640 x 480 camera frame every frame),
+//     mirrored as the game shows it (turned half round its vertical axis), under the card, its
+//     term on a stretched bubble, and the clock ring;
 //   - the movie paper: a new 640 x 360 movie picture every frame on the paper sheet that came out
 //     of the deck screen's slot.
 //   UIVideoDrawingBench [frames]
@@ -12,9 +14,16 @@
 #include "UILabel.h"
 #include "UIVideoView.h"
 #include "UIWindow.h"
+#include "UITesting.h"
+#include "ZEQBackgroundJobs.h"
+#include "ZEQBenchRenderCounts.h"
 #include "ZEQBenchScreen.h"
 #include "ZEQBenchShortRun.h"
+#include "ZEQQueue.h"
 #include "ZEQVideoFrame.h"
+
+#include <numbers>
+#include <optional>
 
 namespace {
 
@@ -50,23 +59,30 @@ ZEQImage makeBubble()
     return ZEQImageQt::fromQImage(image, 2).resizableImageWithCapInsets({22, 22, 31, 48});
 }
 
-// Runs `frames` frames: each publishes a new picture, lets the display tick take it, and draws
-// the window's tree as the screen would. The window stays hidden: no widget is made, and only
-// the drawing is measured.
+// Runs `frames` frames: each publishes a new picture, lets the display tick take it, and paints
+// the screen's widget as the screen does; between two frames the main queue runs (where pictures
+// scaled in the background arrive). The window is shown for the frames and hidden after them.
 std::vector<double> run(ui::Window& window, const std::function<void(int)>& publish, int frames)
 {
+    window.makeKeyAndVisible();
     std::vector<double> times;
+    std::optional<ZEQBench::RenderCountsPerFrame> counts;
     for (int i = -5; i < frames; ++i) {
+        ZEQQueue::runMainUntil([] { return ZEQBackgroundJobs::busyQueues().empty() && !ZEQBackgroundJobs::hasPendingMainJobs(); }, 10);
+        if (i == 0)
+            counts.emplace();
         publish(i + 5);
         auto start = std::chrono::steady_clock::now();
         ui::AnimationDriver::shared().tick();
-        ZEQImage image = window.renderImage(true, 2);
+        ui::Testing::drawScreenWidget(2);
         if (i >= 0)
             times.push_back(ZEQBench::milliseconds(std::chrono::steady_clock::now() - start));
         // The next display tick comes a frame later.
         while (ZEQBench::milliseconds(std::chrono::steady_clock::now() - start) < 1.0)
             ;
     }
+    counts->print("measured frames", times.size());
+    window.setHidden(true);
     return times;
 }
 
@@ -82,7 +98,9 @@ bool gameScreen(int frames)
     auto slot = std::make_shared<ui::VideoFrameSlot>();
     auto camera = ui::VideoView::make({0, 0, 320, 568});
     camera->setVideoGravity(ui::VideoGravity::ResizeAspectFill);
-    camera->setMirrored(true);
+    ui::Transform3D mirror = ui::Transform3D::identity();
+    mirror.m34 = -0.002;
+    camera->layer().setTransform(mirror.rotated(-std::numbers::pi, 0, 1, 0));
     camera->setFrameSlot(slot);
     container->addSubview(camera);
     auto cards = ui::View::make({20, 150, 280, 300});

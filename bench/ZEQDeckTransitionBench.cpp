@@ -11,6 +11,7 @@
 #include "UITesting.h"
 #include "UIWindow.h"
 #include "ZEQBackgroundJobs.h"
+#include "ZEQBenchRenderCounts.h"
 #include "ZEQBenchScreen.h"
 #include "ZEQBenchShelf.h"
 #include "ZEQBenchSupport.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
     auto& window = shown->window;
     ZEQBench::drawShelfFirstFrames();
     ZEQBench::DeckTrips deckTrips(*shown, ZEQBench::kFrameMs / 3);
+    ZEQBench::RenderCountsPerFrame counts;
     for (int trip = 0; trip < trips; ++trip) {
         if (!deckTrips.open(trip % 2, trip)) {
             std::printf("no deck screen was opened\n");
@@ -45,6 +47,7 @@ int main(int argc, char** argv)
         deckTrips.close(trip);
     }
     deckTrips.printOutsideTheFrames();
+    counts.print("transition frames", deckTrips.times().size());
     const bool ok = ZEQBench::reportFrames("deck open and close, the application's shelf and deck screen", deckTrips.times(),
                                            ZEQBench::kFrameMs / 3, ZEQBench::kFrameMs / 3);
     window->setHidden(true);

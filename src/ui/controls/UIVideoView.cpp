@@ -7,6 +7,7 @@
 #include "ZEQQueue.h"
 #include "ZEQVideoFrameScaler.h"
 #include "private/UIQt.h"
+#include "private/UIRenderState.h"
 #include "private/UIRenderer.h"
 
 #include <cassert>
@@ -65,10 +66,13 @@ public:
         const ZEQPixelRegion source{x, y, static_cast<int>(std::ceil(right - 1e-6)) - x,
                                     static_cast<int>(std::ceil((visible.bottom() - content.top()) * ky - 1e-6)) - y};
 
-        // Moved and scaled only: converted to exactly the device pixels covered, and copied. Turned
-        // or in perspective: converted to at most its own size, and drawn through the transform.
+        // Moved and scaled only, or mirrored from left to right on the way (as the front camera is
+        // shown): converted to exactly the device pixels covered, mirrored as the device shows
+        // them, and copied. Turned or in perspective: converted to at most its own size, and
+        // drawn through the transform.
         const QTransform t = painter.transform();
-        const bool axisAligned = t.type() <= QTransform::TxScale && t.m11() > 0 && t.m22() > 0;
+        const bool axisAligned = t.type() <= QTransform::TxScale && t.m11() != 0 && t.m22() > 0;
+        const bool mirrored = axisAligned ? m_mirrored != (t.m11() < 0) : m_mirrored;
         const QRectF device = t.mapRect(visible);
         QRect pixels;
         QSize size;
@@ -82,15 +86,16 @@ public:
         }
         if (size.isEmpty())
             return;
-        if (m_scaledGeneration != m_generation || m_scaledSource != source || m_scaledSize != size || m_scaledMirrored != m_mirrored) {
+        if (m_scaledGeneration != m_generation || m_scaledSource != source || m_scaledSize != size || m_scaledMirrored != mirrored) {
             // Let go of the last picture first, so that its pixels can take the new one.
             m_scaled = {};
-            m_scaled = m_frame.isNull() ? m_scaler.scale(m_image, source, size.width(), size.height(), m_mirrored)
-                                        : m_scaler.scale(m_frame, source, size.width(), size.height(), m_mirrored);
+            m_scaled = m_frame.isNull() ? m_scaler.scale(m_image, source, size.width(), size.height(), mirrored)
+                                        : m_scaler.scale(m_frame, source, size.width(), size.height(), mirrored);
             m_scaledGeneration = m_generation;
             m_scaledSource = source;
             m_scaledSize = size;
-            m_scaledMirrored = m_mirrored;
+            m_scaledMirrored = mirrored;
+            detail::countResampledPixels(qint64(size.width()) * size.height());
         }
         if (m_scaled.isNull())
             return;
@@ -101,6 +106,7 @@ public:
             painter.drawImage(pixels.topLeft(), image);
         } else {
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            detail::countDrawnPicture(painter, visible, image.size());
             painter.drawImage(visible, image, QRectF(image.rect()));
         }
         painter.restore();

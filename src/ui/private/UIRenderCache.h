@@ -41,6 +41,18 @@ struct LayerRenderCache {
     // The scaled contents being made on the background queue.
     qint64 scalingKey = 0;
     QSize scalingSize;
+    // The contents as shown turned in the plane (rotated, sheared or mirrored): drawn once through
+    // the transform without its move, with the fraction of a pixel the move had then, and copied
+    // from then on while image, target and the rest of the transform stay as they are.
+    QImage turnedContents;
+    qint64 turnedKey = 0;
+    QTransform turnedLinear;
+    QRectF turnedTarget;
+    QPointF turnedOffset; // the picture's top-left relative to the transform's move, in device pixels
+    // What was asked for on the last frame: a picture is made only when asked for twice in a row.
+    qint64 turnedRequestedKey = 0;
+    QTransform turnedRequestedLinear;
+    QRectF turnedRequestedTarget;
     // The contents scaled beforehand to the size they will be shown at once the layer has stopped
     // moving, taken as the scaled contents when first drawn at that size.
     QImage preparedContents;
@@ -80,7 +92,8 @@ struct RenderAccess {
 
 // Draws an image into a rectangle; when the transform only scales and moves, the image is drawn
 // once scaled to its device size and then copied pixel for pixel, which is much cheaper than
-// resampling every frame. An image is only scaled into the cache once the same image has been
+// resampling every frame. Turned in the plane (rotated, sheared, mirrored), it is drawn once
+// through the transform and then copied at whole-pixel positions while it only moves. An image is only scaled into the cache once the same image has been
 // asked for at the same size twice in a row: a layer that keeps changing size, or contents that
 // change every frame, are drawn directly instead of being rescaled for nothing. A large image is
 // scaled on the background queue and drawn directly until its scaled copy is there.

@@ -7,6 +7,7 @@
 
 #include "private/UIRendering.h"
 
+#include <QPainter>
 #include <QRectF>
 #include <QTransform>
 
@@ -37,6 +38,17 @@ extern TurnedLayerDrawing g_turnedLayerDrawing;
 // given area, or without one its bounds, its shadow and the sublayers it does not clip.
 void recordPaintedArea(const Layer& layer, const LayerState& s, const QTransform& local, const QTransform& transform,
                        LayerRenderCache& cache, const QRectF* area);
+
+// The renderer's counts (UIRenderCounts.h): pixels resampled, layers painted, pictures made.
+void countResampledPixels(qint64 pixels);
+void countLayerPainted();
+void countPictureRendered();
+// Whether a picture of `pictureSize` pixels drawn into `target` through the transform is copied
+// pixel for pixel (the same size, a whole-pixel position, nothing turned).
+bool copiesPixelForPixel(const QTransform& t, const QRectF& target, const QSizeF& pictureSize);
+// Counts a picture drawn into `target` through the painter's transform as resampled, unless it is
+// copied pixel for pixel: the device pixels it covers on the painter's device.
+void countDrawnPicture(const QPainter& painter, const QRectF& target, const QSizeF& pictureSize);
 
 // The device pixels per point of a transform (the geometric mean of its axes).
 inline double deviceScale(const QTransform& t)

@@ -2,6 +2,7 @@
 
 #include "ZEQImageQt.h"
 #include "private/UIQt.h"
+#include "private/UIRenderState.h"
 #include "private/UITextLayout.h"
 
 #include <QFontMetricsF>
@@ -86,8 +87,10 @@ void GraphicsContext::drawImage(const ZEQImage& image, const Rect& rect)
 {
     if (image.isNull())
         return;
+    const QImage picture = ZEQImageQt::toQImage(image);
+    detail::countDrawnPicture(*m_impl.painter, detail::toQRectF(rect), picture.size());
     m_impl.painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    m_impl.painter->drawImage(detail::toQRectF(rect), ZEQImageQt::toQImage(image));
+    m_impl.painter->drawImage(detail::toQRectF(rect), picture);
 }
 
 namespace {

@@ -21,6 +21,7 @@ LayerRenderCache::~LayerRenderCache()
     releasePixels(std::move(backing));
     releasePixels(std::move(scaledContents));
     releasePixels(std::move(preparedContents));
+    releasePixels(std::move(turnedContents));
     releasePixels(std::move(shadow));
 }
 
@@ -49,6 +50,53 @@ void scaleContentsInBackground(const Layer& layer, const QImage& image, const QS
     });
 }
 
+// Draws an image turned in the plane from its picture made through the transform without its
+// move; false when there is no picture for it yet (it is made the second frame in a row that
+// asks for the same one, as a layer that keeps turning would make it for nothing).
+bool drawTurnedInPlaneCached(QPainter& painter, const QImage& image, const QRectF& target, LayerRenderCache& cache)
+{
+    const QTransform t = painter.transform();
+    const QTransform linear(t.m11(), t.m12(), t.m21(), t.m22(), 0, 0);
+    const QPointF move(t.dx(), t.dy());
+    const bool same = cache.turnedKey == image.cacheKey() && cache.turnedLinear == linear && cache.turnedTarget == target;
+    const bool askedBefore = cache.turnedRequestedKey == image.cacheKey() && cache.turnedRequestedLinear == linear
+                             && cache.turnedRequestedTarget == target;
+    cache.turnedRequestedKey = image.cacheKey();
+    cache.turnedRequestedLinear = linear;
+    cache.turnedRequestedTarget = target;
+    if (!same && !askedBefore)
+        return false;
+    if (!same) {
+        // The picture covers the turned target from the whole pixel at or before its corner, so
+        // that it is drawn where it is shown now exactly.
+        const QRectF box = linear.mapRect(target);
+        const QPointF corner(std::floor(box.left() + move.x()) - move.x(), std::floor(box.top() + move.y()) - move.y());
+        const QSize size(static_cast<int>(std::ceil(box.right() - corner.x())), static_cast<int>(std::ceil(box.bottom() - corner.y())));
+        if (size.isEmpty() || qint64(size.width()) * size.height() > 16'000'000)
+            return false;
+        QImage picture = makeCanvas(size.width(), size.height(), false, true);
+        {
+            QPainter p(&picture);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setTransform(linear * QTransform::fromTranslate(-corner.x(), -corner.y()));
+            p.drawImage(target, image);
+        }
+        releasePixels(std::exchange(cache.turnedContents, std::move(picture)));
+        cache.turnedKey = image.cacheKey();
+        cache.turnedLinear = linear;
+        cache.turnedTarget = target;
+        cache.turnedOffset = corner;
+        countResampledPixels(qint64(size.width()) * size.height());
+        countPictureRendered();
+    }
+    painter.save();
+    painter.setTransform(QTransform());
+    painter.drawImage(QPoint(qRound(cache.turnedOffset.x() + move.x()), qRound(cache.turnedOffset.y() + move.y())), cache.turnedContents);
+    painter.restore();
+    return true;
+}
+
 } // namespace
 
 void drawImageCached(QPainter& painter, const Layer& layer, const QImage& image, const QRectF& target, LayerRenderCache& cache)
@@ -73,6 +121,8 @@ void drawImageCached(QPainter& painter, const Layer& layer, const QImage& image,
             if (!scalesInBackground(image, size) || layer.weak_from_this().expired()) {
                 cache.scaledContents = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
                 cache.contentsKey = image.cacheKey();
+                countResampledPixels(qint64(size.width()) * size.height());
+                countPictureRendered();
                 blit = &cache.scaledContents;
             } else if (cache.scalingKey != image.cacheKey() || cache.scalingSize != size) {
                 scaleContentsInBackground(layer, image, size, cache);
@@ -89,6 +139,10 @@ void drawImageCached(QPainter& painter, const Layer& layer, const QImage& image,
             return;
         }
     }
+    const bool upright = t.type() <= QTransform::TxScale && t.m11() > 0 && t.m22() > 0;
+    if (!upright && t.isAffine() && drawTurnedInPlaneCached(painter, image, target, cache))
+        return;
+    countDrawnPicture(painter, target, image.size());
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, image);
@@ -119,10 +173,13 @@ void drawStretchableCached(QPainter& painter, const ZEQImage& image, ZEQEdgeInse
             p.end();
             cache.scaledContents = stretched;
             cache.contentsKey = key;
+            countResampledPixels(qint64(size.width()) * size.height());
+            countPictureRendered();
         }
         painter.setTransform(QTransform());
         painter.drawImage(QPoint(qRound(device.left()), qRound(device.top())), cache.scaledContents);
     } else {
+        countDrawnPicture(painter, target, QSizeF());
         ZEQImageQt::drawStretchable(painter, image, caps, target);
     }
     painter.restore();
@@ -173,10 +230,24 @@ void paintShadow(QPainter& painter, const LayerState& s, LayerRenderCache& cache
         // The shadow radius spans about two standard deviations of the blur.
         cache.shadow = ZEQImageQt::toQImage(ZEQImageBlur::applyBlur(ZEQImageQt::fromQImage(silhouette, k), s.shadowRadius / 2));
         cache.shadowKey = key;
+        countPictureRendered();
+        if (fromContents)
+            countResampledPixels(qint64(size.width()) * size.height());
     }
+    const QRectF shadowTarget = padded.translated(s.shadowOffset.width, s.shadowOffset.height);
     painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(padded.translated(s.shadowOffset.width, s.shadowOffset.height), cache.shadow);
+    const QTransform t = painter.transform();
+    if (t.type() <= QTransform::TxScale && t.m11() > 0 && t.m22() > 0 && std::abs(t.m11() - k) < 1e-6 && std::abs(t.m22() - k) < 1e-6) {
+        // Made at the device's scale: copied pixel for pixel from the nearest whole pixel (the
+        // blur hides the fraction of a pixel it moves).
+        const QPointF origin = t.map(shadowTarget.topLeft());
+        painter.setTransform(QTransform());
+        painter.drawImage(QPoint(qRound(origin.x()), qRound(origin.y())), cache.shadow);
+    } else {
+        countDrawnPicture(painter, shadowTarget, cache.shadow.size());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(shadowTarget, cache.shadow);
+    }
     painter.restore();
 }
 
@@ -204,6 +275,7 @@ void paintDrawnContents(QPainter& painter, Layer& layer, const LayerState& s, La
         cache.backingVersion = layer.displayVersion();
         cache.backingSize = size;
         cache.backingScale = k;
+        countPictureRendered();
     }
     QRectF target(s.bounds.origin.x, s.bounds.origin.y, cache.backing.width() / cache.backingScale,
                   cache.backing.height() / cache.backingScale);
@@ -216,6 +288,7 @@ void paintDrawnContents(QPainter& painter, Layer& layer, const LayerState& s, La
         painter.restore();
         return;
     }
+    countDrawnPicture(painter, target, cache.backing.size());
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, cache.backing);

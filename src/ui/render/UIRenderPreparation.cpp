@@ -2,6 +2,7 @@
 
 #include "ZEQQueue.h"
 #include "private/UIQt.h"
+#include "private/UIRenderState.h"
 
 #include <algorithm>
 #include <deque>
@@ -114,6 +115,8 @@ void scaleInBackground(const QImage& image, const QSize& size, std::function<voi
     // The copy shares the pixels; the main thread's image detaches before it is ever changed.
     ZEQQueue::global().async([image, size, done = std::move(done)]() mutable {
         auto scaled = std::make_shared<QImage>(image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        countResampledPixels(qint64(size.width()) * size.height());
+        countPictureRendered();
         ZEQQueue::main().async([scaled, done = std::move(done)] { done(std::move(*scaled)); });
     });
 }

@@ -2,9 +2,81 @@
 
 #include "UILayer.h"
 #include "private/UIQt.h"
+#include "UIRenderCounts.h"
 #include "private/UIRenderCache.h"
 
+#include <QPaintDevice>
+
+#include <atomic>
+#include <cmath>
+
+namespace ui {
+
+namespace {
+
+std::atomic<std::uint64_t> g_resampledPixels{0};
+std::atomic<std::uint64_t> g_layersPainted{0};
+std::atomic<std::uint64_t> g_picturesRendered{0};
+
+} // namespace
+
+RenderCounts renderCounts()
+{
+    return {g_resampledPixels.load(std::memory_order_relaxed), g_layersPainted.load(std::memory_order_relaxed),
+            g_picturesRendered.load(std::memory_order_relaxed)};
+}
+
+void resetRenderCounts()
+{
+    g_resampledPixels = 0;
+    g_layersPainted = 0;
+    g_picturesRendered = 0;
+}
+
+} // namespace ui
+
 namespace ui::detail {
+
+void countResampledPixels(qint64 pixels)
+{
+    if (pixels > 0)
+        g_resampledPixels.fetch_add(static_cast<std::uint64_t>(pixels), std::memory_order_relaxed);
+}
+
+void countLayerPainted()
+{
+    g_layersPainted.fetch_add(1, std::memory_order_relaxed);
+}
+
+void countPictureRendered()
+{
+    g_picturesRendered.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool copiesPixelForPixel(const QTransform& t, const QRectF& target, const QSizeF& pictureSize)
+{
+    if (t.type() > QTransform::TxTranslate)
+        return false;
+    const QRectF device = t.mapRect(target);
+    auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+    return whole(device.left()) && whole(device.top()) && std::abs(device.width() - pictureSize.width()) < 1e-6
+           && std::abs(device.height() - pictureSize.height()) < 1e-6;
+}
+
+void countDrawnPicture(const QPainter& painter, const QRectF& target, const QSizeF& pictureSize)
+{
+    const QTransform t = painter.transform();
+    if (copiesPixelForPixel(t, target, pictureSize))
+        return;
+    QRectF device = t.mapRect(target);
+    if (const QPaintDevice* surface = painter.device())
+        device &= QRectF(0, 0, surface->width(), surface->height());
+    if (painter.hasClipping())
+        device &= t.mapRect(painter.clipBoundingRect());
+    const QRect pixels = device.toAlignedRect();
+    if (!pixels.isEmpty())
+        countResampledPixels(qint64(pixels.width()) * pixels.height());
+}
 
 ScreenPaint g_screenPaint;
 

@@ -216,6 +216,7 @@ void paintLayer(QPainter& painter, const Layer& constLayer, const QTransform& pa
     if (!asRoot && !transform.isAffine() && paintTurnedSubtree(painter, layer, s, local, transform, parent, opacity, cache))
         return;
 
+    countLayerPainted();
     painter.setTransform(transform);
     painter.setOpacity(opacity);
     const QPainterPath shape = boundsShape(s);

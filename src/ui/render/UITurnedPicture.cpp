@@ -142,6 +142,7 @@ bool drawTurnedAboutVerticalAxis(QPainter& painter, const QImage& picture, const
                          : 0;
         }
     }
+    countResampledPixels(qint64(pixels.width()) * pixels.height());
     painter.save();
     painter.setTransform(QTransform());
     painter.drawImage(pixels.topLeft(), warped, QRect(QPoint(0, 0), pixels.size()));
@@ -227,6 +228,7 @@ bool paintTurnedSubtree(QPainter& painter, Layer& layer, const LayerState& s, co
         cache.rasterReusable = reusable;
         cache.rasterScale = k;
         cache.rasterArea = area;
+        countPictureRendered();
     }
     painter.setTransform(transform);
     painter.setOpacity(opacity);
@@ -237,6 +239,7 @@ bool paintTurnedSubtree(QPainter& painter, Layer& layer, const LayerState& s, co
     if (!moving || !drawTurnedAboutVerticalAxis(painter, cache.raster, pictureToDevice)) {
         painter.save();
         painter.setRenderHint(QPainter::SmoothPixmapTransform, !moving);
+        countDrawnPicture(painter, cache.rasterArea, cache.raster.size());
         painter.drawImage(cache.rasterArea, cache.raster);
         painter.restore();
     }

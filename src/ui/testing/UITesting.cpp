@@ -11,11 +11,14 @@
 #include "private/UIScreenHost.h"
 
 #include <QCoreApplication>
+#include <QAbstractScrollArea>
 #include <QGraphicsView>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
+#include <QPixmap>
+#include <QWidget>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -249,6 +252,43 @@ std::pair<int, Qt::KeyboardModifiers> qtKeyFor(Key key)
 }
 
 } // namespace
+
+namespace {
+
+// The screen's widget, at `zoom` device pixels a point when one is given.
+QWidget* zoomedScreenWidget(double zoom)
+{
+    QWidget* view = detail::screenWidget(false);
+    if (view && zoom > 0) {
+        const Rect b = Screen::main().bounds();
+        const QSize size(static_cast<int>(std::lround(b.width() * zoom)), static_cast<int>(std::lround(b.height() * zoom)));
+        if (view->size() != size)
+            view->resize(size);
+    }
+    return view;
+}
+
+} // namespace
+
+ZEQImage paintScreenWidget(double zoom)
+{
+    QWidget* view = zoomedScreenWidget(zoom);
+    return view ? ZEQImageQt::fromQImage(view->grab().toImage(), 1) : ZEQImage();
+}
+
+bool drawScreenWidget(double zoom)
+{
+    QWidget* view = zoomedScreenWidget(zoom);
+    if (!view)
+        return false;
+    // Painted now into the window's own pixels, which a change asked to be painted anyway: the
+    // paint asked for is the one done here.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(view))
+        area->viewport()->repaint();
+    else
+        view->repaint();
+    return true;
+}
 
 Rect screenWindowFrame()
 {

@@ -25,6 +25,14 @@ void tick();
 // screen's).
 ZEQImage renderScreen(double scale = 0);
 
+// The screen's own widget as it paints itself on the desktop (every window, through the same
+// drawing as the player's window), at `zoom` device pixels a point (0: the zoom it has); empty
+// when there is no widget.
+ZEQImage paintScreenWidget(double zoom = 0);
+// The widget's own paint, done now into its window's pixels, as the screen paints a frame (for
+// benchmarks: no picture is made or answered). False without a widget.
+bool drawScreenWidget(double zoom = 0);
+
 // The screen's desktop window in the desktop's pixels (its frame's top-left and its inner size),
 // and placing it as a window manager would.
 Rect screenWindowFrame();
