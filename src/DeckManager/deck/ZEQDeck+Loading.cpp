@@ -53,7 +53,7 @@ ZEQValue stringTableValue(const ZEQStringTable& table)
 // cannot be read is the folder itself looked for.
 bool contentsFolderIsReachable(const std::string& contents, const std::string& claimedFolder, std::optional<ZEQData>& contentsSettings)
 {
-    if (contents == ZEQDeckFolder::appendingPathComponent(claimedFolder, ZEQDeckFolder::kContents)) {
+    if (ZEQDeckFolder::componentAfterFolder(contents, claimedFolder) == ZEQDeckFolder::kContents) {
         auto settings = ZEQFileIO::readFile(ZEQDeckFolder::appendingPathComponent(contents, ZEQDeckFolder::kDeckPlist));
         if (settings) {
             contentsSettings = std::move(settings.value());
@@ -173,8 +173,15 @@ void ZEQDeck::finishLoading(ZEQDeckCompletion completion)
             auto report = [deck, line, completion = std::move(completion), error = std::move(error)] {
                 deck->postStateNoticeOfTheLoad();
                 if (error) {
-                    ZEQLog(lineTag("ZEQDeck::loadWithCompletionHandler", line) + " - Error loading thumbnail for deck "
-                           + deck->deckIdentifier() + ": " + error->description());
+                    const std::string identifier = deck->deckIdentifier();
+                    const std::string description = error->description();
+                    std::string text = lineTag("ZEQDeck::loadWithCompletionHandler", line);
+                    text.reserve(text.size() + 40 + identifier.size() + description.size());
+                    text += " - Error loading thumbnail for deck ";
+                    text += identifier;
+                    text += ": ";
+                    text += description;
+                    ZEQLog(text);
                 }
                 if (completion)
                     completion(std::nullopt);
