@@ -44,6 +44,7 @@
 #include <vector>
 
 #include <sched.h>
+#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 
@@ -201,13 +202,14 @@ double floorLoadSeconds(const std::vector<std::string>& folders, MainThread mode
     for (std::size_t d = 0; d < folders.size(); ++d) {
         ZEQQueue::global().async([run = &run, d] {
             run->readOk[d] = run->results[d].read((*run->folders)[d]);
+            // Counted before the report is posted: once the last report has run, the run is gone.
+            ++run->read;
             ZEQQueue::main().async([run, d] {
                 run->failed = run->failed || !run->readOk[d];
                 run->entries += run->results[d].entries();
                 if (++run->reported == run->results.size())
                     run->loop.finished();
             });
-            ++run->read;
         });
     }
     run.loop.run(mode, [&run] { return run.read.load() == run.results.size(); });
@@ -267,14 +269,39 @@ struct Cost {
     double wallSeconds = 0;
     double processorSeconds = 0;  // every thread of the process
     double mainThreadSeconds = 0; // the main thread alone
+    double threadSwitches = 0;    // times a thread of the process waited (voluntary context switches)
 };
+
+double voluntaryContextSwitches()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_nvcsw);
+}
+
+// What the run before freed lies in the allocator's quick lists until a large request gathers it,
+// at a cost in proportion to what was freed. Gathering it before each measured run keeps one run
+// from paying for another's frees: a block beyond the small sizes gathers the main thread's arena
+// (the only one on one core).
+void* volatile g_largeBlock = nullptr;
+
+void gatherFreedMemory()
+{
+    constexpr std::size_t kLargeRequestBytes = 4096;
+    g_largeBlock = std::malloc(kLargeRequestBytes);
+    std::free(g_largeBlock);
+    g_largeBlock = nullptr;
+}
 
 Cost measure(Shape shape, const std::vector<std::string>& folders)
 {
+    gatherFreedMemory();
     double processorStart = ZEQBench::processSeconds();
     double mainStart = ZEQBench::threadSeconds();
+    double switchesStart = voluntaryContextSwitches();
     double wall = shape(folders, MainThread::WaitsInEventLoop);
-    return {wall, ZEQBench::processSeconds() - processorStart, ZEQBench::threadSeconds() - mainStart};
+    return {wall, ZEQBench::processSeconds() - processorStart, ZEQBench::threadSeconds() - mainStart,
+            voluntaryContextSwitches() - switchesStart};
 }
 
 double allocationsPerDeck(Shape shape, const std::vector<std::string>& folders)
@@ -382,12 +409,12 @@ int main(int argc, char** argv)
     const int cores = usableCores();
     std::printf("Processor: %s; cores this process may run on: %d\n", processorModel().c_str(), cores);
     std::printf("Loading %d decks of %d cards, %d repetitions taking turns (medians):\n", kDeckCount, kCardsPerDeck, repetitions);
-    std::printf("  %-18s %11s %13s %19s %21s %17s\n", "", "elapsed ms", "processor ms", "processor us/deck", "main thread us/deck",
-                "allocations/deck");
+    std::printf("  %-18s %11s %13s %19s %21s %17s %15s\n", "", "elapsed ms", "processor ms", "processor us/deck", "main thread us/deck",
+                "allocations/deck", "waits/deck");
     for (const auto& s : series) {
-        std::printf("  %-18s %11.1f %13.1f %19.1f %21.1f %17.1f\n", s.name, s.medianOf(&Cost::wallSeconds) * 1e3,
+        std::printf("  %-18s %11.1f %13.1f %19.1f %21.1f %17.1f %15.2f\n", s.name, s.medianOf(&Cost::wallSeconds) * 1e3,
                     s.medianOf(&Cost::processorSeconds) * 1e3, s.medianOf(&Cost::processorSeconds) * 1e6 / decks,
-                    s.medianOf(&Cost::mainThreadSeconds) * 1e6 / decks, s.allocationsPerDeck);
+                    s.medianOf(&Cost::mainThreadSeconds) * 1e6 / decks, s.allocationsPerDeck, s.medianOf(&Cost::threadSwitches) / decks);
     }
 
     const double libraryToFloor = median(ratios(library, floor, &Cost::processorSeconds));
