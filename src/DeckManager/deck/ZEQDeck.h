@@ -259,6 +259,8 @@ public:
     // Reads the saved state ("Info.plist"), then Deck.plist and the string tables, and sets the
     // state; the preferred cover thumbnail is loaded before the deck reports. Returns at once;
     // the work runs on the global queue and the completion, when given, runs on the main queue.
+    // The load reports in one main-queue job: the notice of the state it assigned, then the
+    // completion.
     void loadWithCompletionHandler(ZEQDeckCompletion completion);
     // Writes "Info.plist" and, for custom decks, the user's string tables, then marks the folder
     // for backup or not. Returns at once; the work runs on the global queue and the completion,
