@@ -1,6 +1,7 @@
 #include "NSDate+ZEQAdditions.h"
 #include "NSError+ZEQAdditions.h"
 #include "NSFileCoordinator+NSQCoordinateItem.h"
+#include "ZEQArtworkTestSupport.h"
 #include "ZEQBackupExclusion.h"
 #include "ZEQDeckTestAccess.h"
 
@@ -229,6 +230,94 @@ TEST(ZEQDeckLoading, ReportsOnlyAfterTheCoverThumbnailLoaderHasAnswered)
     auto broken = ZEQDeckTestAccess::makeDeck(ZEQDeckTest::makeDecksFolder() + "/" + kBundle + ".Deck.Broken");
     EXPECT_TRUE(ZEQDeckTest::load(broken));
     EXPECT_EQ(loader->requests.load(), 1);
+}
+
+// What observers of a load see, in order, on the main thread: the state notice (with the state the
+// deck holds then) and the completion.
+class LoadObserver {
+public:
+    explicit LoadObserver(const std::shared_ptr<ZEQDeck>& deck)
+        : m_owner(std::make_shared<int>(0))
+    {
+        std::weak_ptr<ZEQDeck> weakDeck = deck;
+        m_token = ZEQNotificationCenter::defaultCenter().addObserverForName(
+            ZEQDeckStateDidChangeNotification, deck.get(), m_owner, [this, weakDeck](const ZEQNotification&) {
+                EXPECT_TRUE(ZEQQueue::isMainThread());
+                auto deck = weakDeck.lock();
+                events.push_back("notice:" + (deck ? deck->deckStateString() : std::string("gone")));
+            });
+    }
+    ZEQDeckCompletion completion()
+    {
+        return [this](std::optional<ZEQError> error) {
+            EXPECT_TRUE(ZEQQueue::isMainThread());
+            events.push_back(error ? "completion:error" : "completion");
+        };
+    }
+    bool completed() const
+    {
+        return std::any_of(events.begin(), events.end(), [](const std::string& event) { return event.rfind("completion", 0) == 0; });
+    }
+
+    std::vector<std::string> events;
+
+private:
+    std::shared_ptr<int> m_owner;
+    ZEQObserverToken m_token;
+};
+
+TEST(ZEQDeckLoading, ObserversSeeTheStateNoticeBeforeTheCompletion)
+{
+    ZEQTest::TemporaryContainer container;
+    struct Case {
+        const char* name;
+        std::function<std::string()> makeFolder;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"playable-without-cover",
+         [] {
+             DeckFolder folder;
+             ZEQDeckTest::writePropertyList(folder.path + "/Info.plist", ZEQValue(ZEQDictionary{{"ContentVersion", "1.0"}}));
+             std::filesystem::create_directories(folder.path + "/Contents");
+             return folder.path;
+         },
+         {"notice:ZEQDeckStatePlayable", "completion"}},
+        {"playable-with-cover-read-on-the-decks-queue",
+         [] { return ZEQArtworkTest::makeDeckFolder("Covered", "deck-with-overlays"); },
+         {"notice:ZEQDeckStatePlayable", "completion"}},
+        {"failed", [] { return DeckFolder().path; }, {"notice:ZEQDeckStateError", "completion:error"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto deck = ZEQDeckTestAccess::makeDeck(c.makeFolder());
+        LoadObserver observer(deck);
+
+        deck->loadWithCompletionHandler(observer.completion());
+        ZEQ_WAIT_UNTIL(observer.completed());
+        // Nothing arrives after the completion either.
+        ZEQQueue::runMainUntil([] { return false; }, 0.05);
+
+        EXPECT_EQ(observer.events, c.expected);
+        ZEQArtworkTest::settleImageCache(deck);
+    }
+
+    // Many decks at once: each deck's notice still comes before its completion, exactly once each.
+    std::vector<std::shared_ptr<ZEQDeck>> decks;
+    std::vector<std::unique_ptr<LoadObserver>> observers;
+    for (int i = 0; i < 8; ++i) {
+        DeckFolder folder;
+        ZEQDeckTest::writePropertyList(folder.path + "/Info.plist", ZEQValue(ZEQDictionary{{"ContentVersion", "1.0"}}));
+        std::filesystem::create_directories(folder.path + "/Contents");
+        decks.push_back(ZEQDeckTestAccess::makeDeck(folder.path));
+        observers.push_back(std::make_unique<LoadObserver>(decks.back()));
+    }
+    for (std::size_t i = 0; i < decks.size(); ++i)
+        decks[i]->loadWithCompletionHandler(observers[i]->completion());
+    ZEQ_WAIT_UNTIL(std::all_of(observers.begin(), observers.end(), [](const auto& o) { return o->completed(); }));
+    ZEQQueue::runMainUntil([] { return false; }, 0.05);
+    for (const auto& observer : observers)
+        EXPECT_EQ(observer->events, (std::vector<std::string>{"notice:ZEQDeckStatePlayable", "completion"}));
 }
 
 TEST(ZEQDeckSaving, WritesExactlyTheKeysOfTheFormat)

@@ -413,3 +413,48 @@ TEST(ZEQImageCache, TellsAtOnceOnlyWhatItSurelyLacks)
     ZEQ_WAIT_UNTIL(cache->surelyLacksImageForKey("other"));
     EXPECT_FALSE(cache->surelyLacksImageForKey("never-stored"));
 }
+
+TEST(ZEQImageCache, ItsListOfFilesAnswersLikeTheDisk)
+{
+    VersionedContainer container("1.0", "1");
+    auto cache = settledCache();
+    // Before the first question, the folder is what there is to list.
+    store(makeImage(0xFF0000FF), "written-before", false);
+    ZEQTest::writeBytes(cacheFile("damaged"), "not a png");
+    auto settled = [&] { ZEQ_WAIT_UNTIL(cache->surelyLacksImageForKey("never-stored")); };
+    auto expectLikeTheDisk = [&](const char* step) {
+        SCOPED_TRACE(step);
+        settled();
+        for (const char* key : {"written-before", "written-after", "removed", "removed-behind", "damaged", "never-stored"})
+            EXPECT_EQ(cache->surelyLacksImageForKey(key), !fs::exists(cacheFile(key))) << key;
+    };
+    expectLikeTheDisk("first question");
+
+    store(makeImage(0xFF00FF00), "written-after", false);
+    store(makeImage(0xFF00FF00), "removed", false);
+    store(makeImage(0xFF00FF00), "removed-behind", false);
+    expectLikeTheDisk("written");
+    EXPECT_FALSE(waitForImage("written-after", false).first.isNull());
+
+    EXPECT_FALSE(waitForError([&](auto done) { cache->removeImageForKeyCompletionHandler("removed", done); }));
+    expectLikeTheDisk("removed");
+
+    // A file removed behind the cache's back is a miss, like a file that was never there, and
+    // the cache then knows it is gone.
+    fs::remove(cacheFile("removed-behind"));
+    auto [gone, goneError] = waitForImage("removed-behind", true);
+    EXPECT_TRUE(gone.isNull());
+    EXPECT_FALSE(goneError);
+    // A file that does not decode is still a file.
+    EXPECT_TRUE(waitForImage("damaged", true).first.isNull());
+    expectLikeTheDisk("removed behind its back");
+
+    store(makeImage(0xFFFF0000), "removed-behind", false);
+    expectLikeTheDisk("written again");
+    EXPECT_FALSE(waitForImage("removed-behind", false).first.isNull());
+
+    // Removing by prefix takes along the files already removed by someone else.
+    fs::remove(cacheFile("written-after"));
+    EXPECT_FALSE(waitForError([&](auto done) { cache->removeImagesForKeyPrefix("written", done); }));
+    expectLikeTheDisk("removed by prefix");
+}

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -43,9 +44,14 @@ std::optional<std::string> inFolder(const std::optional<std::string>& folder, co
 
 ZEQError fileNotFoundError(const std::string& path)
 {
-    return ZEQFileError(ZEQFileNoSuchFileError, path,
-                        "The file \u201c" + ZEQDeckFolder::lastPathComponent(path)
-                            + "\u201d couldn\u2019t be opened because there is no such file.");
+    constexpr std::string_view kBefore = "The file \u201c";
+    constexpr std::string_view kAfter = "\u201d couldn\u2019t be opened because there is no such file.";
+    std::string description;
+    description.reserve(kBefore.size() + path.size() + kAfter.size());
+    description += kBefore;
+    description += ZEQDeckFolder::lastPathComponent(path);
+    description += kAfter;
+    return ZEQFileError(ZEQFileNoSuchFileError, path, std::move(description));
 }
 
 // The cache's answer to a look-up, waited for on the calling (image-processing) thread. The

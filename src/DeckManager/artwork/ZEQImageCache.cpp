@@ -14,6 +14,7 @@
 #include "ZEQUserDefaults.h"
 
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -22,6 +23,7 @@ namespace {
 
 constexpr const char* kImageCacheFolder = "ImageCache";
 constexpr const char* kImageExtension = "png";
+constexpr std::string_view kImageSuffix = ".png";
 
 std::mutex& sharedCacheMutex()
 {
@@ -237,7 +239,7 @@ bool ZEQImageCache::surelyLacksImageForKey(const std::string& key) const
         return false;
     if (!memoryCachedImageForKey(key).isNull())
         return false;
-    return !NSURL::quicklyCheckResourceIsReachableAndReturnError(URLForKey(key), nullptr);
+    return !diskIndexHasKey(key);
 }
 
 std::string ZEQImageCache::URLForKey(const std::string& key) const
@@ -259,7 +261,12 @@ std::optional<ZEQError> ZEQImageCache::storeImageData(const ZEQImage& image, con
         setMemoryImage(key, image);
     std::string url = URLForKey(key);
     (void)deleteImageAtURL(url);
-    return saveImageData(pngData, url);
+    auto error = saveImageData(pngData, url);
+    if (error)
+        forgetDiskIndex();
+    else
+        addToDiskIndex(key);
+    return error;
 }
 
 ZEQImage ZEQImageCache::imageForKeyMemoryCachedError(const std::string& key, bool memoryCached, std::optional<ZEQError>*)
@@ -267,11 +274,17 @@ ZEQImage ZEQImageCache::imageForKeyMemoryCachedError(const std::string& key, boo
     ZEQImage image = memoryCachedImageForKey(key);
     if (!image.isNull())
         return image;
-    std::string url = URLForKey(key);
-    if (!NSURL::quicklyCheckResourceIsReachableAndReturnError(url, nullptr))
+    if (!diskIndexHasKey(key))
         return ZEQImage();
+    std::string url = URLForKey(key);
     image = loadImageAtURL(url);
-    if (!image.isNull() && memoryCached)
+    if (image.isNull()) {
+        // Removed behind the cache's back: the entry goes, and the look-up is a miss.
+        if (!NSURL::quicklyCheckResourceIsReachableAndReturnError(url, nullptr))
+            removeFromDiskIndex(key);
+        return image;
+    }
+    if (memoryCached)
         setMemoryImage(key, image);
     return image;
 }
@@ -281,17 +294,26 @@ std::optional<ZEQError> ZEQImageCache::removeImageForKeyError(const std::string&
     removeMemoryImage(key);
     std::string url = URLForKey(key);
     std::error_code error;
-    if (!fs::exists(fs::symlink_status(url, error)))
+    if (!fs::exists(fs::symlink_status(url, error))) {
+        removeFromDiskIndex(key);
         return std::nullopt;
-    return deleteImageAtURL(url);
+    }
+    auto failure = deleteImageAtURL(url);
+    if (failure)
+        forgetDiskIndex();
+    else
+        removeFromDiskIndex(key);
+    return failure;
 }
 
 std::optional<ZEQError> ZEQImageCache::removeImagesWithPrefix(const std::string& prefix)
 {
     std::error_code listingError;
     fs::directory_iterator entries(m_baseURL, listingError);
-    if (listingError)
+    if (listingError) {
+        forgetDiskIndex();
         return ZEQPOSIXError(listingError.value(), m_baseURL);
+    }
     std::vector<std::string> keys;
     for (const auto& entry : entries) {
         std::string name = entry.path().filename().string();
@@ -311,6 +333,12 @@ std::optional<ZEQError> ZEQImageCache::removeImagesWithPrefix(const std::string&
         if (auto error = removeImageForKeyError(key))
             return error;
     }
+    // Files of the prefix removed by someone else leave no file to walk over.
+    {
+        std::lock_guard lock(m_diskIndexMutex);
+        if (m_diskIndex)
+            std::erase_if(*m_diskIndex, [&](const std::string& key) { return key.compare(0, prefix.size(), prefix) == 0; });
+    }
     return std::nullopt;
 }
 
@@ -321,8 +349,10 @@ void ZEQImageCache::invalidateCacheKeepFiles(bool keepFiles)
         std::lock_guard lock(m_memoryMutex);
         dropped.swap(m_imageDictionary);
     }
-    if (!keepFiles)
+    if (!keepFiles) {
         recreateFolder(m_baseURL);
+        forgetDiskIndex();
+    }
 }
 
 std::optional<ZEQError> ZEQImageCache::saveImageData(const ZEQData& data, const std::string& url)
@@ -360,4 +390,47 @@ void ZEQImageCache::removeMemoryImage(const std::string& key)
         removed = std::move(found->second);
         m_imageDictionary.erase(found);
     }
+}
+
+bool ZEQImageCache::diskIndexHasKey(const std::string& key) const
+{
+    std::unique_lock lock(m_diskIndexMutex);
+    if (!m_diskIndex) {
+        std::error_code error;
+        fs::directory_iterator entries(m_baseURL, error);
+        if (error) {
+            // Nothing to keep: the disk answers this question itself.
+            lock.unlock();
+            return NSURL::quicklyCheckResourceIsReachableAndReturnError(URLForKey(key), nullptr);
+        }
+        std::unordered_set<std::string> keys;
+        for (const auto& entry : entries) {
+            std::string name = entry.path().filename().string();
+            if (name.size() > kImageSuffix.size() && name.ends_with(kImageSuffix))
+                keys.insert(name.substr(0, name.size() - kImageSuffix.size()));
+        }
+        m_diskIndex = std::move(keys);
+    }
+    return m_diskIndex->contains(key);
+}
+
+void ZEQImageCache::addToDiskIndex(const std::string& key)
+{
+    std::lock_guard lock(m_diskIndexMutex);
+    // Before the first question the folder itself is the list.
+    if (m_diskIndex)
+        m_diskIndex->insert(key);
+}
+
+void ZEQImageCache::removeFromDiskIndex(const std::string& key)
+{
+    std::lock_guard lock(m_diskIndexMutex);
+    if (m_diskIndex)
+        m_diskIndex->erase(key);
+}
+
+void ZEQImageCache::forgetDiskIndex()
+{
+    std::lock_guard lock(m_diskIndexMutex);
+    m_diskIndex.reset();
 }

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 // The one cache of decoded deck artwork: a memory part (images by key) and a disk part (one PNG
 // file per key in Application Support's "ImageCache", excluded from backup). The caller chooses
@@ -70,7 +71,8 @@ public:
     ZEQImage memoryCachedImageForKey(const std::string& key) const;
     // True when the cache can tell at once, on the caller's thread, that a look-up of the key
     // would find nothing: no operation is queued, the memory part has no entry and the disk part
-    // no file. False says nothing; the look-up then tells.
+    // no file. False says nothing; the look-up then tells. The disk part is answered from the
+    // cache's list of its files, without touching the disk once that list is read.
     bool surelyLacksImageForKey(const std::string& key) const;
 
     const ZEQQueue& cacheQueue() const { return m_cacheQueue; }
@@ -106,11 +108,23 @@ private:
     void setMemoryImage(const std::string& key, const ZEQImage& image);
     void removeMemoryImage(const std::string& key);
 
+    // The keys of the files in the disk part, read from the folder on the first question and kept
+    // up to date by the cache's own writes and removals. Files added or removed by anyone else are
+    // not seen: a key listed whose file does not read is dropped and treated as a miss, and a file
+    // not listed is a miss that the next store writes again.
+    bool diskIndexHasKey(const std::string& key) const;
+    void addToDiskIndex(const std::string& key);
+    void removeFromDiskIndex(const std::string& key);
+    void forgetDiskIndex();
+
     std::weak_ptr<ZEQAppEnvironment> m_environment;
     std::string m_baseURL;
     ZEQQueue m_cacheQueue;
     mutable std::mutex m_memoryMutex;
     std::map<std::string, ZEQImage> m_imageDictionary;
+    mutable std::mutex m_diskIndexMutex;
+    // No list until the folder has been read; while the folder cannot be read, the disk answers.
+    mutable std::optional<std::unordered_set<std::string>> m_diskIndex;
     // Operations queued and not yet finished.
     std::atomic<int> m_queuedOperations{0};
     ZEQObserverToken m_memoryWarningObserver;

@@ -9,6 +9,7 @@
 #include "ZEQBackupExclusion.h"
 #include "ZEQDeckFolder.h"
 #include "ZEQDeckInfo.h"
+#include "ZEQDeckLibraryCalls.h"
 #include "ZEQFileIO.h"
 #include "ZEQLog.h"
 #include "ZEQPropertyList.h"
@@ -52,7 +53,7 @@ ZEQValue stringTableValue(const ZEQStringTable& table)
 // cannot be read is the folder itself looked for.
 bool contentsFolderIsReachable(const std::string& contents, const std::string& claimedFolder, std::optional<ZEQData>& contentsSettings)
 {
-    if (contents == ZEQDeckFolder::appendingPathComponent(claimedFolder, ZEQDeckFolder::kContents)) {
+    if (ZEQDeckFolder::componentAfterFolder(contents, claimedFolder) == ZEQDeckFolder::kContents) {
         auto settings = ZEQFileIO::readFile(ZEQDeckFolder::appendingPathComponent(contents, ZEQDeckFolder::kDeckPlist));
         if (settings) {
             contentsSettings = std::move(settings.value());
@@ -74,12 +75,29 @@ void ZEQDeck::loadWithCompletionHandler(ZEQDeckCompletion completion)
                                                       [&](const std::string& folder) { stepError = deck->readDeckFolder(folder); });
         if (std::optional<ZEQError> error = coordinationError ? coordinationError : stepError) {
             deck->setError(error);
-            deck->setDeckState(ZEQDeckStateError);
-            callOnMainQueue(std::move(completion), std::move(error));
+            deck->assignDeckStateNoticedByTheLoad(ZEQDeckStateError);
+            ZEQQueue::main().async([deck, completion = std::move(completion), error = std::move(error)]() mutable {
+                deck->postStateNoticeOfTheLoad();
+                if (completion)
+                    completion(std::move(error));
+            });
             return;
         }
         deck->finishLoading(std::move(completion));
     });
+}
+
+void ZEQDeck::assignDeckStateNoticedByTheLoad(ZEQDeckState state)
+{
+    m_deckState.store(state);
+}
+
+// Observers learn of the state that a load assigned in the main-queue job that completes the load,
+// just before the completion: one job per deck instead of one for the notice and another for the
+// report. The state itself is assigned when the load knows it, as ever.
+void ZEQDeck::postStateNoticeOfTheLoad()
+{
+    ZEQNotificationCenter::defaultCenter().postNotificationName(ZEQDeckStateDidChangeNotification, shared_from_this());
 }
 
 // One coordinated read of the deck folder serves the whole load: "Info.plist", then Deck.plist and
@@ -93,7 +111,7 @@ std::optional<ZEQError> ZEQDeck::readDeckFolder(const std::string& deckFolder)
         return error;
     setError(std::nullopt);
     // The saved state has found the contents folder.
-    setDeckState(bestStableDeckStateOfReachableContents());
+    assignDeckStateNoticedByTheLoad(bestStableDeckStateOfReachableContents());
     const std::string userContents = ZEQDeckFolder::appendingPathComponent(deckFolder, ZEQDeckFolder::kUserContents);
     claimed.userContentsExists = NSURL::quicklyCheckResourceIsReachableAndReturnError(userContents, nullptr);
     loadDecksPropertyList(&claimed);
@@ -144,26 +162,35 @@ std::optional<ZEQError> ZEQDeck::readSavedState(ClaimedDeckFolder& claimed)
 }
 
 // The cover thumbnail is loaded once while the deck loads, so that the shelf finds it ready. The
-// load reports after the loader's answer, which arrives on the main queue; no thread is kept
-// waiting for it meanwhile.
+// load reports after the loader's answer, which arrives on the main queue, in the same job; no
+// thread is kept waiting for it meanwhile.
 void ZEQDeck::finishLoading(ZEQDeckCompletion completion)
 {
     auto deck = shared_from_this();
-    const std::string function = "ZEQDeck::loadWithCompletionHandler";
     const int line = __LINE__;
     ZEQDeckArtworkLoading::shared()->loadPreferredCoverThumbnail(
-        deck, [deck, function, line, completion = std::move(completion)](ZEQImage, std::optional<ZEQError> error) mutable {
-            if (error) {
-                ZEQLog(function + ":" + std::to_string(line) + " - Error loading thumbnail for deck " + deck->deckIdentifier() + ": "
-                       + error->description());
-            }
+        deck, [deck, line, completion = std::move(completion)](ZEQImage, std::optional<ZEQError> error) mutable {
+            auto report = [deck, line, completion = std::move(completion), error = std::move(error)] {
+                deck->postStateNoticeOfTheLoad();
+                if (error) {
+                    const std::string identifier = deck->deckIdentifier();
+                    const std::string description = error->description();
+                    std::string text = lineTag("ZEQDeck::loadWithCompletionHandler", line);
+                    text.reserve(text.size() + 40 + identifier.size() + description.size());
+                    text += " - Error loading thumbnail for deck ";
+                    text += identifier;
+                    text += ": ";
+                    text += description;
+                    ZEQLog(text);
+                }
+                if (completion)
+                    completion(std::nullopt);
+            };
             // The loader answers on the main queue, so the report can follow at once.
-            if (!completion)
-                return;
             if (ZEQQueue::isMainThread())
-                completion(std::nullopt);
+                report();
             else
-                callOnMainQueue(std::move(completion), std::nullopt);
+                ZEQQueue::main().async(std::move(report));
         });
 }
 

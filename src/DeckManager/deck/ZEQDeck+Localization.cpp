@@ -65,8 +65,8 @@ bool liesInClaimedFolder(const std::string& folder, const std::string* claimedFo
 {
     if (!claimedFolder)
         return false;
-    const std::string name = ZEQDeckFolder::lastPathComponent(folder);
-    return ZEQDeckFolder::isPlainPathComponent(name) && ZEQDeckFolder::appendingPathComponent(*claimedFolder, name) == folder;
+    auto name = ZEQDeckFolder::componentAfterFolder(folder, *claimedFolder);
+    return name && ZEQDeckFolder::isPlainPathComponent(*name);
 }
 
 // Runs the reader on the folder: at once when it lies in the claimed folder, else under a
@@ -107,7 +107,7 @@ void ZEQDeck::loadDecksPropertyList(const ClaimedDeckFolder* claimed)
         readContentsFolder(deck, *contents, claimedFolder, [&](const std::string& folder) {
             // A load may have read the file already, while it looked for the contents folder.
             const std::string path = appendingPathComponent(folder, kDeckPlist);
-            auto settings = claimed && claimed->contentsSettings && folder == appendingPathComponent(claimed->path, kContents)
+            auto settings = claimed && claimed->contentsSettings && componentAfterFolder(folder, claimed->path) == kContents
                                 ? dictionaryOfData(*claimed->contentsSettings, path)
                                 : readDictionary(path);
             if (!settings)

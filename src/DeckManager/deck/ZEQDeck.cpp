@@ -72,11 +72,30 @@ ZEQDeck::ZEQDeck(const std::string& deckURL, std::string selectedLocalization,
     , m_selectedLocalization(std::move(selectedLocalization))
     , m_customCoverImageCreationBlock(std::move(customCoverImageCreationBlock))
     , m_customBackImageCreationBlock(std::move(customBackImageCreationBlock))
-    , m_updateQueue(m_deckIdentifier + ".UpdateQueue")
-    , m_imageProcessingQueue(m_deckIdentifier + ".ImageProcessingQueue")
-    , m_cardsOperationQueue(std::make_unique<ZEQOperationQueue>(m_deckIdentifier + ".CardsOperationQueue", kCardsOperationQueueConcurrency))
-    , m_presentedItemOperationQueue(std::make_unique<ZEQOperationQueue>(m_deckIdentifier + ".PresenterQueue", kPresenterQueueConcurrency))
 {
+}
+
+const ZEQQueue& ZEQDeck::updateQueue() const
+{
+    return m_updateQueue.get([this] { return ZEQQueue(m_deckIdentifier + ".UpdateQueue"); });
+}
+
+const ZEQQueue& ZEQDeck::imageProcessingQueue() const
+{
+    return m_imageProcessingQueue.get([this] { return ZEQQueue(m_deckIdentifier + ".ImageProcessingQueue"); });
+}
+
+ZEQOperationQueue& ZEQDeck::cardsOperationQueue() const
+{
+    return *m_cardsOperationQueue.get(
+        [this] { return std::make_unique<ZEQOperationQueue>(m_deckIdentifier + ".CardsOperationQueue", kCardsOperationQueueConcurrency); });
+}
+
+ZEQOperationQueue* ZEQDeck::presentedItemOperationQueue()
+{
+    return m_presentedItemOperationQueue
+        .get([this] { return std::make_unique<ZEQOperationQueue>(m_deckIdentifier + ".PresenterQueue", kPresenterQueueConcurrency); })
+        .get();
 }
 
 ZEQDeck::~ZEQDeck()

@@ -11,6 +11,7 @@
 #include "ZEQError.h"
 #include "ZEQFileCoordinator.h"
 #include "ZEQGuarded.h"
+#include "ZEQMadeOnFirstUse.h"
 #include "ZEQImage.h"
 #include "ZEQNotificationCenter.h"
 #include "ZEQOperationQueue.h"
@@ -157,7 +158,7 @@ public:
 
     // ZEQFilePresenter: the deck presents its folder and handles none of the presenter notices.
     std::string presentedItemPath() const override { return m_presentedItemURL; }
-    ZEQOperationQueue* presentedItemOperationQueue() override { return m_presentedItemOperationQueue.get(); }
+    ZEQOperationQueue* presentedItemOperationQueue() override;
 
     // --- Language ---
 
@@ -223,12 +224,14 @@ public:
     void setCustomCoverImageCreationBlock(ZEQCustomCoverImageCreationBlock block) { m_customCoverImageCreationBlock.set(std::move(block)); }
     ZEQCustomCoverImageCreationBlock customBackImageCreationBlock() const { return m_customBackImageCreationBlock.get(); }
     void setCustomBackImageCreationBlock(ZEQCustomCoverImageCreationBlock block) { m_customBackImageCreationBlock.set(std::move(block)); }
+    // The deck's own queues are made when first asked for: a deck that is only loaded and shown
+    // needs none of them.
     // "<identifier>.UpdateQueue": contents installation and the older-format import.
-    const ZEQQueue& updateQueue() const { return m_updateQueue; }
+    const ZEQQueue& updateQueue() const;
     // "<identifier>.ImageProcessingQueue": artwork work.
-    const ZEQQueue& imageProcessingQueue() const { return m_imageProcessingQueue; }
+    const ZEQQueue& imageProcessingQueue() const;
     // Card image loading, at most two operations at once.
-    ZEQOperationQueue& cardsOperationQueue() const { return *m_cardsOperationQueue; }
+    ZEQOperationQueue& cardsOperationQueue() const;
     // Whether the deck hears of new card images (ZECardImageDidChangeNotification); from its creation on.
     bool observesCardImages() const;
 
@@ -256,6 +259,8 @@ public:
     // Reads the saved state ("Info.plist"), then Deck.plist and the string tables, and sets the
     // state; the preferred cover thumbnail is loaded before the deck reports. Returns at once;
     // the work runs on the global queue and the completion, when given, runs on the main queue.
+    // The load reports in one main-queue job: the notice of the state it assigned, then the
+    // completion.
     void loadWithCompletionHandler(ZEQDeckCompletion completion);
     // Writes "Info.plist" and, for custom decks, the user's string tables, then marks the folder
     // for backup or not. Returns at once; the work runs on the global queue and the completion,
@@ -494,6 +499,10 @@ private:
     void loadDecksPropertyList(const ClaimedDeckFolder* claimed);
     void loadLocalizations(const ClaimedDeckFolder* claimed);
     void finishLoading(ZEQDeckCompletion completion);
+    // Assigns a load's state without a notice of its own: the load's report on the main queue
+    // posts it (postStateNoticeOfTheLoad), just before the load's completion.
+    void assignDeckStateNoticedByTheLoad(ZEQDeckState state);
+    void postStateNoticeOfTheLoad();
     ZEQDictionary savedStateDictionary() const;
     std::optional<ZEQError> writeSavedState(const std::string& deckFolder, bool& failed);
 
@@ -530,10 +539,10 @@ private:
     ZEQGuarded<ZEQStringTable> m_customCardsLocalizations;
     ZEQGuarded<ZEQCustomCoverImageCreationBlock> m_customCoverImageCreationBlock;
     ZEQGuarded<ZEQCustomCoverImageCreationBlock> m_customBackImageCreationBlock;
-    ZEQQueue m_updateQueue;
-    ZEQQueue m_imageProcessingQueue;
-    std::unique_ptr<ZEQOperationQueue> m_cardsOperationQueue;
-    std::unique_ptr<ZEQOperationQueue> m_presentedItemOperationQueue;
+    ZEQMadeOnFirstUse<ZEQQueue> m_updateQueue;
+    ZEQMadeOnFirstUse<ZEQQueue> m_imageProcessingQueue;
+    ZEQMadeOnFirstUse<std::unique_ptr<ZEQOperationQueue>> m_cardsOperationQueue;
+    ZEQMadeOnFirstUse<std::unique_ptr<ZEQOperationQueue>> m_presentedItemOperationQueue;
 
     // ==== Artwork, card images and the look: ZEQDeck+Images.cpp, ZEQDeck+CardImages.cpp,
     //      ZEQDeck+Look.cpp, ZEQDeck+Additions.cpp ====

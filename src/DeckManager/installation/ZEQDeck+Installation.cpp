@@ -10,5 +10,5 @@ void ZEQDeck::updateContentWithURL(const std::optional<std::string>& contentURL,
 {
     auto installation = std::make_shared<ZEQDeckInstallation>(shared_from_this(), contentURL, version, contentType, contentSource,
                                                               std::move(completion));
-    m_updateQueue.async([installation] { installation->run(); });
+    updateQueue().async([installation] { installation->run(); });
 }

@@ -139,7 +139,7 @@ void ZEQDeck::updateLegacyCustomDeckContentWithURL(const std::string& legacyDeck
 
     auto deck = shared_from_this();
     const std::string function = ZEQ_FUNCTION_NAME;
-    m_updateQueue.async([deck, legacyDeckURL, function, completion = std::move(completion)]() mutable {
+    updateQueue().async([deck, legacyDeckURL, function, completion = std::move(completion)]() mutable {
         // The access claims the older folder for reading and the deck folder for replacing, so
         // that nothing changes either while the older contents are read. The editing steps take
         // claims of their own, with the deck as presenter, after this one has been released.
@@ -185,7 +185,7 @@ void ZEQDeck::checkForLegacyCustomContentWithCompletionHandler(ZEQDeckCompletion
     const std::string function = ZEQ_FUNCTION_NAME;
     ZEQLog(function + ":" + std::to_string(__LINE__) + " - " + deckIdentifier());
     auto deck = shared_from_this();
-    m_updateQueue.async([deck, function, completion = std::move(completion)]() mutable {
+    updateQueue().async([deck, function, completion = std::move(completion)]() mutable {
         auto answer = [&completion](std::optional<ZEQError> error) {
             if (completion)
                 ZEQQueue::main().async([completion = std::move(completion), error = std::move(error)] { completion(error); });

@@ -10,11 +10,11 @@ namespace fs = std::filesystem;
 
 namespace ZEQDeckFolder {
 
-bool isPlainPathComponent(const std::string& name)
+bool isPlainPathComponent(std::string_view name)
 {
     if (name.empty() || name == "." || name == "..")
         return false;
-    return name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+    return name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 
 bool isValidUTF8(std::string_view text)
@@ -78,6 +78,19 @@ std::string appendingPathComponent(const std::string& folder, const std::string&
     if (folder.back() == '/')
         return folder + component;
     return folder + "/" + component;
+}
+
+std::optional<std::string_view> componentAfterFolder(std::string_view path, std::string_view folder)
+{
+    if (path.substr(0, folder.size()) != folder)
+        return std::nullopt;
+    std::string_view rest = path.substr(folder.size());
+    if (!folder.empty() && folder.back() != '/') {
+        if (rest.empty() || rest.front() != '/')
+            return std::nullopt;
+        rest.remove_prefix(1);
+    }
+    return rest;
 }
 
 std::string lastPathComponent(const std::string& path)

@@ -51,7 +51,7 @@ inline constexpr const char* kNoContentVersion = "0.0";
 
 // Whether the name can stand as one folder or file name: not empty, not "." or "..", and without
 // "/" or NUL. Deck identifiers and deck names become folder names and must pass this test.
-bool isPlainPathComponent(const std::string& name);
+bool isPlainPathComponent(std::string_view name);
 
 // The longest name a folder or file may have on the file systems the game runs on, in bytes.
 inline constexpr std::size_t kLongestNameBytes = 255;
@@ -64,6 +64,9 @@ bool isValidUTF8(std::string_view text);
 bool containsControlCharacters(std::string_view text);
 
 std::string appendingPathComponent(const std::string& folder, const std::string& component);
+// The component that appendingPathComponent(folder, component) would have to be given to make the
+// path, when the path is the folder's and one name longer; else none. Copies nothing.
+std::optional<std::string_view> componentAfterFolder(std::string_view path, std::string_view folder);
 // The last component, trailing slashes ignored ("/a/b/" gives "b").
 std::string lastPathComponent(const std::string& path);
 // The name without its last extension ("Deck.strings" gives "Deck").

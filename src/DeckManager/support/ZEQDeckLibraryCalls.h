@@ -14,11 +14,12 @@ inline std::string lineTag(const std::string& function, int line)
 }
 
 // Calls a completion with the given results on the main queue, later; an empty completion is not
-// called.
+// called. The job runs once, so the results are handed over, not copied.
 template <class Completion, class... Results>
 void answerOnMainQueue(Completion completion, Results... results)
 {
     if (!completion)
         return;
-    ZEQQueue::main().async([completion = std::move(completion), ... results = std::move(results)] { completion(results...); });
+    ZEQQueue::main().async(
+        [completion = std::move(completion), ... results = std::move(results)]() mutable { completion(std::move(results)...); });
 }

@@ -27,20 +27,37 @@ std::string ZEQError::userInfoString(const std::string& key) const
 
 std::string ZEQError::description() const
 {
-    std::string out = "Error Domain=" + domain + " Code=" + std::to_string(code) + " \"" + localizedDescription + "\"";
+    // Built in one string: a log line with an error should not cost a string per piece.
+    std::string out;
+    out.reserve(48 + domain.size() + localizedDescription.size());
+    out += "Error Domain=";
+    out += domain;
+    out += " Code=";
+    out += std::to_string(code);
+    out += " \"";
+    out += localizedDescription;
+    out += '"';
     if (!userInfo.empty() || underlyingError) {
         out += " UserInfo={";
         bool first = true;
         for (const auto& [key, value] : userInfo) {
             out += first ? "" : ", ";
-            out += key + "=" + value.toString(value.description());
+            out += key;
+            out += '=';
+            // A string stands as it is; only other values need their description as the fallback.
+            if (value.isString())
+                out += value.asString();
+            else
+                out += value.toString(value.description());
             first = false;
         }
         if (underlyingError) {
             out += first ? "" : ", ";
-            out += "NSUnderlyingError={" + underlyingError->description() + "}";
+            out += "NSUnderlyingError={";
+            out += underlyingError->description();
+            out += '}';
         }
-        out += "}";
+        out += '}';
     }
     return out;
 }
@@ -54,9 +71,9 @@ bool ZEQError::operator==(const ZEQError& other) const
     return *underlyingError == *other.underlyingError;
 }
 
-ZEQError ZEQFileError(int code, const std::string& path, const std::string& description)
+ZEQError ZEQFileError(int code, const std::string& path, std::string description)
 {
-    return ZEQError::make(ZEQCocoaErrorDomain, code, description, {{"NSFilePath", path}});
+    return ZEQError::make(ZEQCocoaErrorDomain, code, std::move(description), {{"NSFilePath", path}});
 }
 
 ZEQError ZEQPOSIXError(int errnoValue, const std::string& path)

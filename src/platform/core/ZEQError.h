@@ -47,7 +47,7 @@ enum ZEQFileErrorCode : int {
     ZEQPropertyListReadCorruptError = 3840,
 };
 
-ZEQError ZEQFileError(int code, const std::string& path, const std::string& description);
+ZEQError ZEQFileError(int code, const std::string& path, std::string description);
 ZEQError ZEQPOSIXError(int errnoValue, const std::string& path);
 
 // A value or an error, for synchronous steps.

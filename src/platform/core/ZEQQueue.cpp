@@ -56,32 +56,17 @@ MainJobs& mainJobs()
     return *jobs;
 }
 
-// The background jobs queued or running, by queue label: quitting waits until there are none.
-struct BackgroundJobs {
+// Every background queue alive, so that the orderly quit can ask which of them still have jobs.
+// Each queue counts its own jobs; this list changes only when a queue is made or goes away.
+struct BackgroundQueues {
     std::mutex mutex;
-    std::map<std::string, int> byLabel;
+    ZEQQueue::Impl* first = nullptr;
 };
 
-BackgroundJobs& backgroundJobs()
+BackgroundQueues& backgroundQueues()
 {
-    static auto* jobs = new BackgroundJobs();
-    return *jobs;
-}
-
-void backgroundJobQueued(const std::string& label)
-{
-    auto& jobs = backgroundJobs();
-    std::lock_guard lock(jobs.mutex);
-    ++jobs.byLabel[label];
-}
-
-void backgroundJobEnded(const std::string& label)
-{
-    auto& jobs = backgroundJobs();
-    std::lock_guard lock(jobs.mutex);
-    auto found = jobs.byLabel.find(label);
-    if (found != jobs.byLabel.end() && --found->second <= 0)
-        jobs.byLabel.erase(found);
+    static auto* queues = new BackgroundQueues();
+    return *queues;
 }
 
 } // namespace
@@ -90,6 +75,12 @@ struct ZEQQueue::Impl : std::enable_shared_from_this<ZEQQueue::Impl> {
     enum class Kind { Main, Global, Serial };
     Kind kind;
     std::string label;
+
+    // Background queues only: the jobs queued or running. A job counts until it has run and its
+    // captures are released.
+    std::atomic<int> pendingJobs{0};
+    Impl* previousQueue = nullptr;
+    Impl* nextQueue = nullptr;
 
     // Serial queues only.
     std::mutex mutex;
@@ -103,9 +94,36 @@ struct ZEQQueue::Impl : std::enable_shared_from_this<ZEQQueue::Impl> {
         : kind(k)
         , label(std::move(l))
     {
+        if (kind == Kind::Main)
+            return;
+        auto& queues = backgroundQueues();
+        std::lock_guard lock(queues.mutex);
+        nextQueue = queues.first;
+        if (nextQueue)
+            nextQueue->previousQueue = this;
+        queues.first = this;
     }
 
+    ~Impl()
+    {
+        if (kind == Kind::Main)
+            return;
+        auto& queues = backgroundQueues();
+        std::lock_guard lock(queues.mutex);
+        if (previousQueue)
+            previousQueue->nextQueue = nextQueue;
+        else
+            queues.first = nextQueue;
+        if (nextQueue)
+            nextQueue->previousQueue = previousQueue;
+    }
+
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
     void async(std::function<void()> job);
+    // Runs one job of this background queue and releases its captures before it stops counting.
+    void runJob(std::function<void()>& job);
     void runSerialBatch();
     void runOwnThread();
 };
@@ -130,17 +148,6 @@ void ZEQQueue::Impl::async(std::function<void()> job)
     // Once the process is sealed nothing may run any more: the objects jobs use are going away.
     if (ZEQShutdown::isSealed())
         return;
-    if (kind != Kind::Main) {
-        // A background job counts until it has run and its captures are released.
-        backgroundJobQueued(label);
-        job = [self = shared_from_this(), inner = std::move(job)]() mutable {
-            {
-                auto run = std::move(inner);
-                run();
-            }
-            backgroundJobEnded(self->label);
-        };
-    }
     switch (kind) {
     case Kind::Main: {
         auto& main = mainJobs();
@@ -152,12 +159,14 @@ void ZEQQueue::Impl::async(std::function<void()> job)
         return;
     }
     case Kind::Global:
-        ZEQThreadPool::shared().submit([self = shared_from_this(), job = std::move(job)] {
+        pendingJobs.fetch_add(1);
+        ZEQThreadPool::shared().submit([self = shared_from_this(), job = std::move(job)]() mutable {
             CurrentQueueScope scope(self.get());
-            job();
+            self->runJob(job);
         });
         return;
     case Kind::Serial: {
+        pendingJobs.fetch_add(1);
         if (ownThread) {
             std::lock_guard lock(mutex);
             jobs.push_back(std::move(job));
@@ -185,6 +194,15 @@ void ZEQQueue::Impl::async(std::function<void()> job)
     }
 }
 
+void ZEQQueue::Impl::runJob(std::function<void()>& job)
+{
+    {
+        auto run = std::move(job);
+        run();
+    }
+    pendingJobs.fetch_sub(1);
+}
+
 void ZEQQueue::Impl::runSerialBatch()
 {
     // A strand runs a few jobs per pool turn, then yields its worker so that other strands and
@@ -202,7 +220,7 @@ void ZEQQueue::Impl::runSerialBatch()
             job = std::move(jobs.front());
             jobs.pop_front();
         }
-        job();
+        runJob(job);
     }
     {
         std::lock_guard lock(mutex);
@@ -228,8 +246,7 @@ void ZEQQueue::Impl::runOwnThread()
         auto job = std::move(jobs.front());
         jobs.pop_front();
         lock.unlock();
-        job();
-        job = nullptr;
+        runJob(job);
         lock.lock();
     }
 }
@@ -360,9 +377,16 @@ bool ZEQQueue::runMainUntil(const std::function<bool()>& condition, double timeo
 
 std::vector<std::pair<std::string, int>> ZEQBackgroundJobs::busyQueues()
 {
-    auto& jobs = backgroundJobs();
-    std::lock_guard lock(jobs.mutex);
-    return {jobs.byLabel.begin(), jobs.byLabel.end()};
+    std::map<std::string, int> byLabel;
+    {
+        auto& queues = backgroundQueues();
+        std::lock_guard lock(queues.mutex);
+        for (const ZEQQueue::Impl* queue = queues.first; queue; queue = queue->nextQueue) {
+            if (int jobs = queue->pendingJobs.load(); jobs > 0)
+                byLabel[queue->label] += jobs;
+        }
+    }
+    return {byLabel.begin(), byLabel.end()};
 }
 
 bool ZEQBackgroundJobs::hasPendingMainJobs()

@@ -5,6 +5,7 @@
 #include "ZEQQueue.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -13,31 +14,74 @@
 #include <list>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace {
 
+// A claim on a normalised path. The path is the caller's own string when that is normal already,
+// else the normalised copy the claim keeps; a claim lives in its coordinated access's frame and is
+// never moved while it is held.
 struct Claim {
-    std::string path; // normalised
+    std::string normalised; // only for a path that was not normal
+    std::string_view path;
     bool write = false;
 };
+
+// At most two items per coordinated access.
+constexpr std::size_t kMostClaims = 2;
 
 struct Grant {
     std::uint64_t id = 0;
     std::thread::id thread;
-    Claim claim;
+    const Claim* claim = nullptr; // held by the granted access until it releases the grant
 };
 
 struct Request {
     std::thread::id thread;
-    std::vector<Claim> claims;
+    const Claim* claims = nullptr;
+    std::size_t claimCount = 0;
     bool nested = false; // the thread already holds claims
+
+    const Claim* begin() const { return claims; }
+    const Claim* end() const { return claims + claimCount; }
 };
+
+// Grant identifiers of one access, as many as its claims.
+struct GrantIds {
+    std::array<std::uint64_t, kMostClaims> ids{};
+    std::size_t count = 0;
+};
+
+// Whether the path is absolute and has the form normalisedPath gives it already: no empty, "." or
+// ".." component and no "/" at its end. Deck folders and the files in them mostly are.
+bool isNormalAbsolutePath(std::string_view path)
+{
+    if (path.empty() || path.front() != '/')
+        return false;
+    if (path.size() == 1)
+        return true;
+    if (path.back() == '/')
+        return false;
+    std::size_t start = 1;
+    while (start < path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        std::string_view component = path.substr(start, end - start);
+        if (component.empty() || component == "." || component == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
 
 std::string normalisedPath(const std::string& path)
 {
     namespace fs = std::filesystem;
+    if (isNormalAbsolutePath(path))
+        return path;
     std::error_code error;
     fs::path absolute = fs::absolute(fs::path(path), error);
     if (error)
@@ -48,8 +92,21 @@ std::string normalisedPath(const std::string& path)
     return normal;
 }
 
+// Points the claim at the path, normalising it only when it is not normal yet. The path must
+// outlive the claim.
+void claimPath(Claim& claim, const std::string& path, bool write)
+{
+    claim.write = write;
+    if (isNormalAbsolutePath(path)) {
+        claim.path = path;
+        return;
+    }
+    claim.normalised = normalisedPath(path);
+    claim.path = claim.normalised;
+}
+
 // Whether `inner` equals `outer` or lies inside it.
-bool isWithin(const std::string& inner, const std::string& outer)
+bool isWithin(std::string_view inner, std::string_view outer)
 {
     if (outer == "/")
         return true;
@@ -67,13 +124,14 @@ bool excludes(const Claim& a, const Claim& b)
     return (a.write || b.write) && related(a, b);
 }
 
-std::string describe(const std::vector<Claim>& claims)
+std::string describe(const Request& request)
 {
     std::string text;
-    for (const auto& claim : claims) {
+    for (const auto& claim : request) {
         if (!text.empty())
             text += " and ";
-        text += (claim.write ? "writing " : "reading ") + claim.path;
+        text += claim.write ? "writing " : "reading ";
+        text += claim.path;
     }
     return text;
 }
@@ -90,46 +148,54 @@ public:
         return *table;
     }
 
-    // Waits until every claim of the request can be granted, then grants them together.
-    ZEQResult<std::vector<std::uint64_t>> acquire(std::vector<Claim> claims)
+    // Waits until every claim of the request can be granted, then grants them together. The
+    // claims must stay where they are until their grants are released. A request that nothing
+    // holds back is granted without joining the waiting list.
+    ZEQResult<GrantIds> acquire(const Claim* claims, std::size_t claimCount)
     {
         std::unique_lock lock(m_mutex);
         auto self = std::this_thread::get_id();
-        Request request{self, std::move(claims), holdsClaims(self)};
-        for (const auto& claim : request.claims)
+        Request request{self, claims, claimCount, holdsClaims(self)};
+        for (const auto& claim : request)
             if (!compatibleWithOwnClaims(claim, self))
                 return failure(request, "it lies under a claim of the same thread that excludes it");
 
-        auto position = m_waiting.insert(m_waiting.end(), &request);
-        auto started = std::chrono::steady_clock::now();
-        auto nextReport = started + reportInterval();
-        while (!grantable(request, position)) {
-            if (request.nested && closesCycle(request)) {
-                m_waiting.erase(position);
-                m_changed.notify_all();
-                return failure(request, "it would wait for a thread that waits for this one");
+        if (!grantable(request, m_waiting.end())) {
+            auto position = m_waiting.insert(m_waiting.end(), &request);
+            auto started = std::chrono::steady_clock::now();
+            auto nextReport = started + reportInterval();
+            while (!grantable(request, position)) {
+                if (request.nested && closesCycle(request)) {
+                    m_waiting.erase(position);
+                    m_changed.notify_all();
+                    return failure(request, "it would wait for a thread that waits for this one");
+                }
+                if (m_changed.wait_until(lock, nextReport) == std::cv_status::timeout) {
+                    auto now = std::chrono::steady_clock::now();
+                    ZEQLogf("ZEQFileCoordinator: still waiting after %.1f s for %s", std::chrono::duration<double>(now - started).count(),
+                            describe(request).c_str());
+                    nextReport = now + reportInterval();
+                }
             }
-            if (m_changed.wait_until(lock, nextReport) == std::cv_status::timeout) {
-                auto now = std::chrono::steady_clock::now();
-                ZEQLogf("ZEQFileCoordinator: still waiting after %.1f s for %s", std::chrono::duration<double>(now - started).count(),
-                        describe(request.claims).c_str());
-                nextReport = now + reportInterval();
-            }
+            m_waiting.erase(position);
         }
-        m_waiting.erase(position);
-        std::vector<std::uint64_t> ids;
-        for (const auto& claim : request.claims) {
-            ids.push_back(++m_lastGrantId);
-            m_grants.push_back(Grant{ids.back(), self, claim});
+        GrantIds granted;
+        for (const auto& claim : request) {
+            granted.ids[granted.count++] = ++m_lastGrantId;
+            m_grants.push_back(Grant{m_lastGrantId, self, &claim});
         }
-        return ids;
+        return granted;
     }
 
-    void release(const std::vector<std::uint64_t>& ids)
+    void release(const GrantIds& granted)
     {
         {
             std::lock_guard lock(m_mutex);
-            std::erase_if(m_grants, [&ids](const Grant& grant) { return std::find(ids.begin(), ids.end(), grant.id) != ids.end(); });
+            auto end = granted.ids.begin() + static_cast<std::ptrdiff_t>(granted.count);
+            std::erase_if(m_grants, [&](const Grant& grant) { return std::find(granted.ids.begin(), end, grant.id) != end; });
+            // Only a waiting claim can need to hear of the release.
+            if (m_waiting.empty())
+                return;
         }
         m_changed.notify_all();
     }
@@ -151,26 +217,36 @@ private:
     bool compatibleWithOwnClaims(const Claim& claim, std::thread::id self) const
     {
         bool coveredByOwnWrite = std::any_of(m_grants.begin(), m_grants.end(), [&](const Grant& g) {
-            return g.thread == self && g.claim.write && isWithin(claim.path, g.claim.path);
+            return g.thread == self && g.claim->write && isWithin(claim.path, g.claim->path);
         });
         if (coveredByOwnWrite)
             return true;
-        return std::none_of(m_grants.begin(), m_grants.end(), [&](const Grant& g) { return g.thread == self && excludes(claim, g.claim); });
+        return std::none_of(m_grants.begin(), m_grants.end(),
+                            [&](const Grant& g) { return g.thread == self && excludes(claim, *g.claim); });
     }
 
     bool grantable(const Request& request, std::list<Request*>::iterator position) const
     {
-        if (!blockersOf(request).empty())
+        if (isBlocked(request))
             return false;
         if (request.nested)
             return true;
         // First come, first served among claims that exclude each other.
         for (auto it = m_waiting.begin(); it != position; ++it)
-            for (const auto& earlier : (*it)->claims)
-                for (const auto& claim : request.claims)
+            for (const auto& earlier : **it)
+                for (const auto& claim : request)
                     if (excludes(claim, earlier))
                         return false;
         return true;
+    }
+
+    // Whether another thread's granted claim excludes one of the request's.
+    bool isBlocked(const Request& request) const
+    {
+        return std::any_of(m_grants.begin(), m_grants.end(), [&](const Grant& grant) {
+            return grant.thread != request.thread
+                   && std::any_of(request.begin(), request.end(), [&](const Claim& claim) { return excludes(claim, *grant.claim); });
+        });
     }
 
     // Threads whose granted claims exclude one of the request's.
@@ -180,8 +256,8 @@ private:
         for (const auto& grant : m_grants) {
             if (grant.thread == request.thread)
                 continue;
-            for (const auto& claim : request.claims)
-                if (excludes(claim, grant.claim))
+            for (const auto& claim : request)
+                if (excludes(claim, *grant.claim))
                     blockers.insert(grant.thread);
         }
         return blockers;
@@ -213,10 +289,10 @@ private:
 
     ZEQError failure(const Request& request, const std::string& reason) const
     {
-        bool writing = std::any_of(request.claims.begin(), request.claims.end(), [](const Claim& c) { return c.write; });
+        bool writing = std::any_of(request.begin(), request.end(), [](const Claim& c) { return c.write; });
         auto error = ZEQError::make(ZEQCocoaErrorDomain, writing ? ZEQFileWriteUnknownError : ZEQFileReadUnknownError,
-                                    "The coordinated access for " + describe(request.claims) + " cannot be granted because " + reason + ".",
-                                    {{"NSFilePath", request.claims.front().path}});
+                                    "The coordinated access for " + describe(request) + " cannot be granted because " + reason + ".",
+                                    {{"NSFilePath", std::string(request.claims[0].path)}});
         ZEQLogError("ZEQFileCoordinator", error);
         return error;
     }
@@ -242,18 +318,30 @@ public:
         if (!presenter)
             return;
         std::lock_guard lock(m_mutex);
-        prune();
-        for (const auto& entry : m_entries)
-            if (entry.raw == presenter.get())
+        for (auto& entry : m_entries) {
+            if (entry.raw == presenter.get()) {
+                // A presenter that went away unremoved may have left its address to this one.
+                if (entry.weak.expired())
+                    entry.weak = presenter;
                 return;
+            }
+        }
+        // Presenters that went away unremoved are dropped once the list has doubled since they
+        // were last dropped: registering a shelf of decks then takes time in proportion to the
+        // decks, not to their square.
+        if (m_entries.size() >= m_pruneAtSize) {
+            std::erase_if(m_entries, [](const Entry& e) { return e.weak.expired(); });
+            m_pruneAtSize = std::max(kSmallestPruneSize, 2 * m_entries.size());
+        }
         m_entries.push_back({presenter.get(), presenter});
     }
 
     void remove(const ZEQFilePresenter* presenter)
     {
         std::lock_guard lock(m_mutex);
-        std::erase_if(m_entries, [presenter](const Entry& e) { return e.raw == presenter; });
-        prune();
+        auto found = std::find_if(m_entries.begin(), m_entries.end(), [presenter](const Entry& e) { return e.raw == presenter; });
+        if (found != m_entries.end())
+            m_entries.erase(found);
     }
 
     std::vector<std::shared_ptr<ZEQFilePresenter>> live(const ZEQFilePresenter* except)
@@ -273,13 +361,11 @@ private:
         std::weak_ptr<ZEQFilePresenter> weak;
     };
 
-    void prune()
-    {
-        std::erase_if(m_entries, [](const Entry& e) { return e.weak.expired(); });
-    }
+    static constexpr std::size_t kSmallestPruneSize = 16;
 
     std::mutex m_mutex;
     std::vector<Entry> m_entries;
+    std::size_t m_pruneAtSize = kSmallestPruneSize;
 };
 
 void deliver(const std::shared_ptr<ZEQFilePresenter>& presenter, std::function<void(ZEQFilePresenter&)> notice)
@@ -312,16 +398,16 @@ void notifyPresentersOfWrites(const std::vector<std::string>& writtenPaths, cons
 // Holds granted claims for one scope, so that they are released even when an accessor throws.
 class HeldClaims {
 public:
-    explicit HeldClaims(std::vector<std::uint64_t> ids)
-        : m_ids(std::move(ids))
+    explicit HeldClaims(const GrantIds& granted)
+        : m_granted(granted)
     {
     }
-    ~HeldClaims() { ClaimTable::shared().release(m_ids); }
+    ~HeldClaims() { ClaimTable::shared().release(m_granted); }
     HeldClaims(const HeldClaims&) = delete;
     HeldClaims& operator=(const HeldClaims&) = delete;
 
 private:
-    std::vector<std::uint64_t> m_ids;
+    GrantIds m_granted;
 };
 
 ZEQError emptyPathError(bool writing)
@@ -332,41 +418,49 @@ ZEQError emptyPathError(bool writing)
     return error;
 }
 
-} // namespace
-
-struct ZEQFileCoordinator::Impl {
-    std::shared_ptr<ZEQFilePresenter> presenter;
-
-    // Takes the claims together, runs the body, releases them and then tells the other presenters
-    // about the written paths.
-    ZEQStatus perform(const std::vector<std::pair<std::string, bool>>& items, const std::function<void()>& body)
-    {
-        std::vector<Claim> claims;
-        std::vector<std::string> written;
-        for (const auto& [path, write] : items) {
-            if (path.empty())
-                return emptyPathError(write);
-            claims.push_back({normalisedPath(path), write});
-            if (write && std::find(written.begin(), written.end(), claims.back().path) == written.end())
-                written.push_back(claims.back().path);
-        }
-        auto granted = ClaimTable::shared().acquire(std::move(claims));
-        if (!granted)
-            return granted.error();
-        {
-            HeldClaims held(std::move(granted.value()));
-            body();
-        }
-        if (!written.empty())
-            notifyPresentersOfWrites(written, presenter.get());
-        return {};
-    }
+struct Item {
+    const std::string& path;
+    bool write;
 };
 
-ZEQFileCoordinator::ZEQFileCoordinator(std::shared_ptr<ZEQFilePresenter> presenter)
-    : m_impl(std::make_unique<Impl>())
+// Takes the claims together, runs the body, releases them and then tells the presenters other than
+// the coordinator's own about the written paths. A read that nothing else holds back allocates
+// nothing here.
+ZEQStatus perform(std::initializer_list<Item> items, const ZEQFilePresenter* presenter, const std::function<void()>& body)
 {
-    m_impl->presenter = std::move(presenter);
+    std::array<Claim, kMostClaims> claims;
+    std::size_t count = 0;
+    bool writes = false;
+    for (const auto& item : items) {
+        if (item.path.empty())
+            return emptyPathError(item.write);
+        claimPath(claims[count++], item.path, item.write);
+        writes = writes || item.write;
+    }
+    auto granted = ClaimTable::shared().acquire(claims.data(), count);
+    if (!granted)
+        return granted.error();
+    {
+        HeldClaims held(granted.value());
+        body();
+    }
+    if (writes) {
+        std::vector<std::string> written;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::string path(claims[i].path);
+            if (claims[i].write && std::find(written.begin(), written.end(), path) == written.end())
+                written.push_back(std::move(path));
+        }
+        notifyPresentersOfWrites(written, presenter);
+    }
+    return {};
+}
+
+} // namespace
+
+ZEQFileCoordinator::ZEQFileCoordinator(std::shared_ptr<ZEQFilePresenter> presenter)
+    : m_presenter(std::move(presenter))
+{
 }
 
 ZEQFileCoordinator::~ZEQFileCoordinator() = default;
@@ -374,26 +468,26 @@ ZEQFileCoordinator::~ZEQFileCoordinator() = default;
 ZEQStatus ZEQFileCoordinator::coordinateReadingItemAtPath(const std::string& path, unsigned,
                                                           const std::function<void(const std::string&)>& accessor)
 {
-    return m_impl->perform({{path, false}}, [&] { accessor(path); });
+    return perform({{path, false}}, m_presenter.get(), [&] { accessor(path); });
 }
 
 ZEQStatus ZEQFileCoordinator::coordinateWritingItemAtPath(const std::string& path, unsigned,
                                                           const std::function<void(const std::string&)>& accessor)
 {
-    return m_impl->perform({{path, true}}, [&] { accessor(path); });
+    return perform({{path, true}}, m_presenter.get(), [&] { accessor(path); });
 }
 
 ZEQStatus ZEQFileCoordinator::coordinateReadingItemAtPath(const std::string& readingPath, unsigned, const std::string& writingPath,
                                                           unsigned,
                                                           const std::function<void(const std::string&, const std::string&)>& accessor)
 {
-    return m_impl->perform({{readingPath, false}, {writingPath, true}}, [&] { accessor(readingPath, writingPath); });
+    return perform({{readingPath, false}, {writingPath, true}}, m_presenter.get(), [&] { accessor(readingPath, writingPath); });
 }
 
 ZEQStatus ZEQFileCoordinator::coordinateWritingItemAtPath(const std::string& firstPath, unsigned, const std::string& secondPath, unsigned,
                                                           const std::function<void(const std::string&, const std::string&)>& accessor)
 {
-    return m_impl->perform({{firstPath, true}, {secondPath, true}}, [&] { accessor(firstPath, secondPath); });
+    return perform({{firstPath, true}, {secondPath, true}}, m_presenter.get(), [&] { accessor(firstPath, secondPath); });
 }
 
 void ZEQFileCoordinator::addFilePresenter(const std::shared_ptr<ZEQFilePresenter>& presenter)

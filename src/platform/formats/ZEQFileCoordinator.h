@@ -94,6 +94,5 @@ public:
     static double setWaitReportIntervalSeconds(double seconds);
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> m_impl;
+    std::shared_ptr<ZEQFilePresenter> m_presenter;
 };
