@@ -1,7 +1,9 @@
 // The whole loop in the built game, through the real screens: the shelf, a tap on a deck, "Play!",
 // a round on the keys of the virtual motion device with the synthetic camera, the results, the
 // movie paper, "Save" into the album, a second round and back to the shelf, on a phone's screen and
-// on a tablet's. The game leaves a picture of each step in the test's output folder.
+// on a tablet's. The game leaves a picture of each step in the test's output folder. Its clock runs
+// twice as fast as the wall clock (`--time-rate 2`; the keys' seconds, the log's and the movie's are
+// the game's), so that the rounds take half their time.
 
 #include "UITesting.h"
 #include "ZEQEndToEndTestSupport.h"
@@ -69,8 +71,8 @@ TEST_P(ZEQDeckTourEndToEnd, ShelfDeckRoundResultsPaperSaveSecondRoundAndBack)
     std::string output = ZEQTest::makeTemporaryFolder("tour-output-" + device);
     int status = 0;
     const std::string all = ZEQEndToEndTest::runWithColourDeck(
-        BROVIX_APP_PATH, home, output, "--device " + device + " --tour-deck Colours --screenshots " + ZEQTest::shellQuote(output), 120,
-        &status);
+        BROVIX_APP_PATH, home, output,
+        "--device " + device + " --time-rate 2 --tour-deck Colours --screenshots " + ZEQTest::shellQuote(output), 120, &status);
     std::cout << "Pictures of the tour: " << output << "\n";
     ASSERT_EQ(status, 0) << all;
     EXPECT_NE(all.find("Tour over: deck opened: no"), std::string::npos) << all;
@@ -115,7 +117,7 @@ TEST_P(ZEQDeckTourEndToEnd, EveryRoundWaitsForSpaceAtTheStartScreen)
     int status = 0;
     const std::string all = ZEQEndToEndTest::runWithColourDeck(
         BROVIX_APP_PATH, home, output,
-        "--device " + device + " --tour-deck Colours --press-keys 4:space,9.6:down,10:space,10.6:escape --screenshots "
+        "--device " + device + " --time-rate 2 --tour-deck Colours --press-keys 4:space,9.6:down,10:space,10.6:escape --screenshots "
             + ZEQTest::shellQuote(output),
         120, &status);
     std::cout << "Pictures of the rounds: " << output << "\n";

@@ -9,7 +9,8 @@
 // settings, as the deck's own face of that word shows it.
 //
 // The pictures of every step stay beside the test program, in "pictures/<edition>-<deck>", for a
-// person to look at.
+// person to look at. The game's clock runs twice as fast as the wall clock (`--time-rate 2`; the
+// keys' seconds and the movie's are the game's), so that the rounds take half their time.
 
 #include "UITesting.h"
 #include "ZEQEndToEndTestSupport.h"
@@ -211,8 +212,8 @@ TEST_P(ZEQShippedDeckEndToEnd, EachCardShowsItsOwnPictureOnTheScreenInTheMovieAn
     int status = 0;
     const std::string command = ZEQEndToEndTest::gameCommand(
         BROVIX_APP_PATH, home, output,
-        std::string("--edition ") + shipped.edition + " --device phone --tour-deck " + shipped.deck + tourArguments + " --press-keys "
-            + ZEQTest::shellQuote(kRoundKeys) + " --screenshots " + ZEQTest::shellQuote(output),
+        std::string("--edition ") + shipped.edition + " --device phone --time-rate 2 --tour-deck " + shipped.deck + tourArguments
+            + " --press-keys " + ZEQTest::shellQuote(kRoundKeys) + " --screenshots " + ZEQTest::shellQuote(output),
         log, 200);
     if (contentHost)
         ::setenv("BROVIX_ONAIR_WORDS_HOST", contentHost->baseURL().c_str(), 1);
