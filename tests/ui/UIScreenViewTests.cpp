@@ -260,16 +260,6 @@ TEST(UIScreenView, TheWindowTurnsOnlyOnceTheScreenThatTurnsItIsBuilt)
 
 namespace {
 
-// The screen widget's own cover: a window of its own, over it while it turns.
-QWidget* turnCover(QWidget* widget)
-{
-    for (QWidget* child : widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (child->isWindow())
-            return child;
-    }
-    return nullptr;
-}
-
 // What a turn shows, step by step: at the widget's change of shape and at the first paint of the
 // screen at the new shape, whether the cover hides both the shape before and the shape after.
 class TurnWatch final : public QObject {
@@ -295,7 +285,7 @@ protected:
         const bool firstPaint = watched != m_widget && event->type() == QEvent::Paint && m_widget->geometry() != m_from && !m_painted;
         if (resized || firstPaint) {
             m_painted = m_painted || firstPaint;
-            QWidget* cover = turnCover(m_widget);
+            QWidget* cover = ui::detail::screenTurnCover();
             bool covered = cover && cover->isVisible();
             if (covered) {
                 // What of the screen it hides: its shape where it has one.
@@ -341,7 +331,7 @@ TEST(UIScreenView, ATurnIsCoveredInBlackFromBeforeTheNewShapeUntilTheScreenIsPai
             steps = watch.steps;
         }
         EXPECT_EQ(steps, expected);
-        QWidget* cover = turnCover(widget);
+        QWidget* cover = ui::detail::screenTurnCover();
         ASSERT_NE(cover, nullptr);
         EXPECT_FALSE(cover->isVisible()) << "gone once the screen is painted in its new shape";
         const Qt::WindowFlags flags = cover->windowFlags();

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 
 #ifdef BROVIX_HAVE_XCB
@@ -38,8 +39,10 @@ namespace {
 
 // A native window's own background is black. A window system shows a window's new area in that
 // background (with nothing set, in whatever lies behind it) from the moment the window is shown,
-// grows or turns until the program first paints it.
-void blackenNativeBackground(QWidget& widget)
+// grows or turns until the program first paints it. A window that keeps its picture while covered
+// (where the window system can) shows it again at once when the cover goes, not the background
+// until the program has repainted.
+void blackenNativeBackground(QWidget& widget, bool keepPictureWhenCovered = false)
 {
 #ifdef BROVIX_HAVE_XCB
     auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -47,11 +50,13 @@ void blackenNativeBackground(QWidget& widget)
     if (!connection)
         return;
     const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    const uint32_t black = screens.rem > 0 ? screens.data->black_pixel : 0;
-    xcb_change_window_attributes(connection, static_cast<xcb_window_t>(widget.winId()), XCB_CW_BACK_PIXEL, &black);
+    const uint32_t values[] = {screens.rem > 0 ? screens.data->black_pixel : 0, XCB_BACKING_STORE_WHEN_MAPPED};
+    xcb_change_window_attributes(connection, static_cast<xcb_window_t>(widget.winId()),
+                                 XCB_CW_BACK_PIXEL | (keepPictureWhenCovered ? XCB_CW_BACKING_STORE : 0), values);
     xcb_flush(connection);
 #else
     (void)widget;
+    (void)keepPictureWhenCovered;
 #endif
 }
 
@@ -61,13 +66,17 @@ void blackenNativeBackground(QWidget& widget)
 // takes its time to draw its decorations in between; the window itself shows its old picture in
 // a corner until the program has painted the new one. The cover, shown before the turn is asked
 // for and taken away once the new shape is painted, leaves black at most in its place.
+//
+// It has no parent widget: a native window of a widget's makes Qt give native windows to all its
+// siblings, here the screen's viewport.
 class TurnCover final : public QWidget {
 public:
-    explicit TurnCover(QWidget* owner)
-        : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint
-                             | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput)
+    TurnCover()
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint
+                               | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput)
     {
         setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_QuitOnClose, false);
         QPalette black = palette();
         black.setColor(QPalette::Window, Qt::black);
         setPalette(black);
@@ -176,7 +185,8 @@ public:
         fitScene();
     }
 
-    void blackenNativeBackground() { ui::detail::blackenNativeBackground(*this); }
+    void blackenNativeBackground() { ui::detail::blackenNativeBackground(*this, true); }
+    QWidget* turnCover() const { return m_cover.get(); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override
@@ -344,7 +354,7 @@ private:
         // The cover is on the screen before the request reaches a window manager: both go
         // through one connection to the window system, in order.
         if (!m_cover)
-            m_cover = new TurnCover(this);
+            m_cover = std::make_unique<TurnCover>();
         const QRect both = from.united(to);
         m_cover->setGeometry(both);
         m_cover->setMask(QRegion(from.translated(-both.topLeft())) + QRegion(to.translated(-both.topLeft())));
@@ -390,7 +400,7 @@ private:
     bool m_awaitingTurn = false;       // asked for, not yet given
     QSize m_nativeTurnSize;            // the shape asked for, in the window system's pixels
     QTimer m_turnWait;                 // for it, at most
-    QPointer<QWidget> m_cover;         // over the window while it turns
+    std::unique_ptr<QWidget> m_cover;  // over the window while it turns
     bool m_coverRemovalQueued = false; // after the paint at the new shape
 
     Point scenePoint(QPointF widgetPoint) const
@@ -406,6 +416,11 @@ private:
 ScreenView* g_screenView = nullptr;
 
 } // namespace
+
+QWidget* screenTurnCover()
+{
+    return g_screenView ? g_screenView->turnCover() : nullptr;
+}
 
 QWidget* screenWidget(bool create)
 {
