@@ -211,8 +211,9 @@ protected:
             });
         }
     }
-    // The window system's word that the native window has taken its new size: only then does
-    // the screen paint at it (Qt takes a requested size at once as the widget's own).
+    // The window system's word that the native window has taken a new size (the one asked for, or
+    // one a window manager chose instead): only then does the screen paint at it (Qt takes a
+    // requested size at once as the widget's own).
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
     {
 #ifdef BROVIX_HAVE_XCB
@@ -223,8 +224,8 @@ protected:
         if (event->response_type != XCB_CONFIGURE_NOTIFY)
             return false;
         const auto* configure = static_cast<const xcb_configure_notify_event_t*>(message);
-        if (configure->window == static_cast<xcb_window_t>(internalWinId()) && configure->width == m_nativeTurnSize.width()
-            && configure->height == m_nativeTurnSize.height())
+        if (configure->window == static_cast<xcb_window_t>(internalWinId())
+            && QSize(configure->width, configure->height) != m_nativeSizeBefore)
             QTimer::singleShot(0, this, [this] { endTurnWait(); });
 #else
         (void)eventType;
@@ -362,7 +363,7 @@ private:
         if (isNativeX11()) {
             m_cover->raise();
             const qreal ratio = devicePixelRatioF();
-            m_nativeTurnSize = QSize(qRound(size.width() * ratio), qRound(size.height() * ratio));
+            m_nativeSizeBefore = QSize(qRound(sizeBefore.width() * ratio), qRound(sizeBefore.height() * ratio));
             m_awaitingTurn = true;
             m_turnWait.start(kTurnWaitMs);
         }
@@ -394,11 +395,12 @@ private:
         QPoint placed;   // where the turn put it
     };
     std::optional<Turn> m_turnedFrom;
-    static constexpr int kTurnWaitMs = 250;
+    // A window manager that draws its frame first may take a few frames' time on a busy machine.
+    static constexpr int kTurnWaitMs = 1000;
     QSize m_turnSize;                  // the shape the window turns to
     bool m_turnQueued = false;         // at the end of the main queue's current turn
     bool m_awaitingTurn = false;       // asked for, not yet given
-    QSize m_nativeTurnSize;            // the shape asked for, in the window system's pixels
+    QSize m_nativeSizeBefore;          // the shape turned from, in the window system's pixels
     QTimer m_turnWait;                 // for it, at most
     std::unique_ptr<QWidget> m_cover;  // over the window while it turns
     bool m_coverRemovalQueued = false; // after the paint at the new shape
