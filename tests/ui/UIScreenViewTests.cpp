@@ -13,11 +13,13 @@
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <QPalette>
+#include <QRegion>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -253,5 +255,90 @@ TEST(UIScreenView, TheWindowTurnsOnlyOnceTheScreenThatTurnsItIsBuilt)
     EXPECT_EQ(widget->size(), upright.transposed());
     settle();
     EXPECT_EQ(widget->size(), upright);
+    stage.hide();
+}
+
+namespace {
+
+// What a turn shows, step by step: at the widget's change of shape and at the first paint of the
+// screen at the new shape, whether the cover hides both the shape before and the shape after.
+class TurnWatch final : public QObject {
+public:
+    explicit TurnWatch(QWidget* widget)
+        : m_widget(widget)
+        , m_from(widget->geometry())
+    {
+        widget->installEventFilter(this);
+        static_cast<QAbstractScrollArea*>(widget)->viewport()->installEventFilter(this);
+    }
+    ~TurnWatch() override
+    {
+        m_widget->removeEventFilter(this);
+        static_cast<QAbstractScrollArea*>(m_widget)->viewport()->removeEventFilter(this);
+    }
+    std::vector<std::string> steps;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const bool resized = watched == m_widget && event->type() == QEvent::Resize && m_widget->geometry() != m_from;
+        const bool firstPaint = watched != m_widget && event->type() == QEvent::Paint && m_widget->geometry() != m_from && !m_painted;
+        if (resized || firstPaint) {
+            m_painted = m_painted || firstPaint;
+            QWidget* cover = ui::detail::screenTurnCover();
+            bool covered = cover && cover->isVisible();
+            if (covered) {
+                // What of the screen it hides: its shape where it has one.
+                const QRegion hidden = (cover->mask().isEmpty() ? QRegion(cover->rect()) : cover->mask()).translated(cover->pos());
+                covered = (QRegion(m_from) - hidden).isEmpty() && (QRegion(m_widget->geometry()) - hidden).isEmpty();
+            }
+            steps.push_back(std::string(resized ? "new shape" : "first paint") + (covered ? ", covered" : ", not covered"));
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_widget;
+    QRect m_from;
+    bool m_painted = false;
+};
+
+} // namespace
+
+TEST(UIScreenView, ATurnIsCoveredInBlackFromBeforeTheNewShapeUntilTheScreenIsPaintedInIt)
+{
+    // A window manager grows a turning window's frame before the window inside it, and the
+    // window shows its old picture in a corner until the screen is painted in the new shape: a
+    // black window of the widget's own hides both shapes until then, and lets input through.
+    ZEQTest::TemporaryContainer container(ZEQEdition::Word, ZEQDeviceProfile::phone());
+    auto portrait = std::make_shared<ColourScreen>(ZEQColor::fromRGBA255(255, 128, 0), ui::OrientationMaskPortrait);
+    UITestStage stage(portrait, UITestStage::Presentation::AsRoot, 320);
+    QWidget* widget = uprightScreenWidget();
+    ASSERT_NE(widget, nullptr);
+    auto landscape = std::make_shared<ColourScreen>(ZEQColor::fromRGBA255(0, 0, 255), ui::OrientationMaskLandscapeRight);
+
+    const std::vector<std::string> expected = {"new shape, covered", "first paint, covered"};
+    for (const std::string turn : {"into landscape", "back upright"}) {
+        SCOPED_TRACE(turn);
+        std::vector<std::string> steps;
+        {
+            TurnWatch watch(widget);
+            if (turn == "into landscape")
+                portrait->presentViewController(landscape, false);
+            else
+                landscape->dismissViewControllerAnimated(false);
+            settle();
+            steps = watch.steps;
+        }
+        EXPECT_EQ(steps, expected);
+        QWidget* cover = ui::detail::screenTurnCover();
+        ASSERT_NE(cover, nullptr);
+        EXPECT_FALSE(cover->isVisible()) << "gone once the screen is painted in its new shape";
+        const Qt::WindowFlags flags = cover->windowFlags();
+        EXPECT_TRUE(flags.testFlag(Qt::WindowTransparentForInput) && flags.testFlag(Qt::WindowDoesNotAcceptFocus))
+            << "no click or key of the player's ever lands on it";
+        const QImage picture = cover->grab().toImage();
+        EXPECT_EQ(picture.pixel(picture.width() / 2, picture.height() / 2), qRgb(0, 0, 0));
+    }
     stage.hide();
 }

@@ -14,5 +14,7 @@ namespace ui::detail {
 QWidget* screenWidget(bool create = true);
 void screenWindowsChanged();
 void screenOrientationChanged();
+// The black window over the screen's widget while the widget turns (made at its first turn).
+QWidget* screenTurnCover();
 
 } // namespace ui::detail

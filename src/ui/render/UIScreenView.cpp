@@ -7,6 +7,7 @@
 #include "private/UIScreenHost.h"
 #include "private/UIWindowRegistry.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 
 #ifdef BROVIX_HAVE_XCB
@@ -34,6 +36,55 @@ namespace ui::detail {
 void applicationVisibilityChanged(bool visible);
 
 namespace {
+
+// A native window's own background is black. A window system shows a window's new area in that
+// background (with nothing set, in whatever lies behind it) from the moment the window is shown,
+// grows or turns until the program first paints it. A window that keeps its picture while covered
+// (where the window system can) shows it again at once when the cover goes, not the background
+// until the program has repainted.
+void blackenNativeBackground(QWidget& widget, bool keepPictureWhenCovered = false)
+{
+#ifdef BROVIX_HAVE_XCB
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return;
+    const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    const uint32_t values[] = {screens.rem > 0 ? screens.data->black_pixel : 0, XCB_BACKING_STORE_WHEN_MAPPED};
+    xcb_change_window_attributes(connection, static_cast<xcb_window_t>(widget.winId()),
+                                 XCB_CW_BACK_PIXEL | (keepPictureWhenCovered ? XCB_CW_BACKING_STORE : 0), values);
+    xcb_flush(connection);
+#else
+    (void)widget;
+    (void)keepPictureWhenCovered;
+#endif
+}
+
+// A plain black window, above every other and passing input through, that hides the screen's
+// window while it turns. A window manager that turns a window on the program's request grows its
+// frame before the window inside it (openbox paints the frame's inside white meanwhile) and
+// takes its time to draw its decorations in between; the window itself shows its old picture in
+// a corner until the program has painted the new one. The cover, shown before the turn is asked
+// for and taken away once the new shape is painted, leaves black at most in its place.
+//
+// It has no parent widget: a native window of a widget's makes Qt give native windows to all its
+// siblings, here the screen's viewport.
+class TurnCover final : public QWidget {
+public:
+    TurnCover()
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint
+                               | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput)
+    {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_QuitOnClose, false);
+        QPalette black = palette();
+        black.setColor(QPalette::Window, Qt::black);
+        setPalette(black);
+        setAutoFillBackground(true);
+        // Black from the moment it is shown, before its first paint.
+        blackenNativeBackground(*this);
+    }
+};
 
 // Draws one window's tree; the scene is the screen in points.
 class WindowItem final : public QGraphicsItem {
@@ -63,7 +114,7 @@ private:
     Window* m_window;
 };
 
-class ScreenView final : public QGraphicsView {
+class ScreenView final : public QGraphicsView, private QAbstractNativeEventFilter {
 public:
     ScreenView()
     {
@@ -88,9 +139,13 @@ public:
         setAttribute(Qt::WA_InputMethodEnabled, true);
         setWindowTitle(QGuiApplication::applicationDisplayName());
         fitToScreen(true);
+        m_turnWait.setSingleShot(true);
+        connect(&m_turnWait, &QTimer::timeout, this, [this] { endTurnWait(); });
+        qApp->installNativeEventFilter(this);
     }
     ~ScreenView() override
     {
+        qApp->removeNativeEventFilter(this);
         // The items only point at windows; they go before the scene does.
         m_scene.clear();
     }
@@ -130,29 +185,13 @@ public:
         fitScene();
     }
 
-    // The native window's own background is black. A window system shows a window's new area
-    // in that background (with nothing set, in whatever lies behind it: a window manager's frame
-    // is often white) from the moment the window grows or turns until the first paint at the new
-    // size, which comes only after the screens have been laid out for it.
-    void blackenNativeBackground()
-    {
-#ifdef BROVIX_HAVE_XCB
-        auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-        xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-        if (!connection)
-            return;
-        const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-        const uint32_t black = screens.rem > 0 ? screens.data->black_pixel : 0;
-        xcb_change_window_attributes(connection, static_cast<xcb_window_t>(winId()), XCB_CW_BACK_PIXEL, &black);
-        xcb_flush(connection);
-#endif
-    }
+    void blackenNativeBackground() { ui::detail::blackenNativeBackground(*this, true); }
+    QWidget* turnCover() const { return m_cover.get(); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QGraphicsView::resizeEvent(event);
-        m_awaitingTurn = false;
         fitScene();
     }
     void paintEvent(QPaintEvent* event) override
@@ -161,6 +200,38 @@ protected:
             return;
         layoutWindows();
         QGraphicsView::paintEvent(event);
+        // The picture reaches the window system once this paint is over, before the cover's
+        // removal, which waits for the next turn of the event loop.
+        if (m_cover && m_cover->isVisible() && !m_coverRemovalQueued) {
+            m_coverRemovalQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_coverRemovalQueued = false;
+                if (!m_awaitingTurn && m_cover)
+                    m_cover->hide();
+            });
+        }
+    }
+    // The window system's word that the native window has taken a new size (the one asked for, or
+    // one a window manager chose instead): only then does the screen paint at it (Qt takes a
+    // requested size at once as the widget's own).
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+#ifdef BROVIX_HAVE_XCB
+        if (!m_awaitingTurn || eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        // A window manager's own notice (sent, not generated) may tell of a size not yet given.
+        if (event->response_type != XCB_CONFIGURE_NOTIFY)
+            return false;
+        const auto* configure = static_cast<const xcb_configure_notify_event_t*>(message);
+        if (configure->window == static_cast<xcb_window_t>(internalWinId())
+            && QSize(configure->width, configure->height) != m_nativeSizeBefore)
+            QTimer::singleShot(0, this, [this] { endTurnWait(); });
+#else
+        (void)eventType;
+        (void)message;
+#endif
+        return false;
     }
     void mousePressEvent(QMouseEvent* event) override
     {
@@ -279,29 +350,43 @@ private:
         }
         const QSize sizeBefore = this->size();
         const QRect frameOffset(geometry().topLeft() - before, QSize());
-        // A turn that widens the window and lowers it (or the reverse) goes through the shape
-        // common to both: a window manager may grow its frame before the window inside it, and
-        // the frame's own colour (white, often) would show where the window had not yet reached.
-        // A window that only shrinks, then only grows, is always as large as its frame.
-        const QSize common = sizeBefore.boundedTo(size);
-        if (common != sizeBefore && common != size) {
-            const QPoint centre = before + QPoint(sizeBefore.width() / 2, sizeBefore.height() / 2);
-            setGeometry(QRect(centre - QPoint(common.width() / 2, common.height() / 2) + frameOffset.topLeft(), common));
-        }
-        setGeometry(QRect(target + frameOffset.topLeft(), size));
-        m_turnedFrom = Turn{before, sizeBefore, pos()};
-        // A window system resizes the window later (a window manager first asks itself): until it
-        // has, a paint would fit the turned screen into the old shape. The old picture stays
-        // instead, for a moment at most should the new shape never come.
-        if (this->size() != size) {
+        const QRect from = geometry();
+        const QRect to(target + frameOffset.topLeft(), size);
+        // The cover is on the screen before the request reaches a window manager: both go
+        // through one connection to the window system, in order.
+        if (!m_cover)
+            m_cover = std::make_unique<TurnCover>();
+        const QRect both = from.united(to);
+        m_cover->setGeometry(both);
+        m_cover->setMask(QRegion(from.translated(-both.topLeft())) + QRegion(to.translated(-both.topLeft())));
+        m_cover->show();
+        if (isNativeX11()) {
+            m_cover->raise();
+            const qreal ratio = devicePixelRatioF();
+            m_nativeSizeBefore = QSize(qRound(sizeBefore.width() * ratio), qRound(sizeBefore.height() * ratio));
             m_awaitingTurn = true;
-            QTimer::singleShot(kTurnWaitMs, this, [this] {
-                if (m_awaitingTurn) {
-                    m_awaitingTurn = false;
-                    viewport()->update();
-                }
-            });
+            m_turnWait.start(kTurnWaitMs);
         }
+        setGeometry(to);
+        m_turnedFrom = Turn{before, sizeBefore, pos()};
+    }
+
+    // The screen paints again, at the window's new shape or (should it never come) at the one it
+    // has; the cover goes once that picture is on the screen.
+    void endTurnWait()
+    {
+        if (!m_awaitingTurn)
+            return;
+        m_awaitingTurn = false;
+        m_turnWait.stop();
+        viewport()->update();
+    }
+
+    // Only a native X11 window is turned by a window system on its own time, with a window
+    // manager's frame around it.
+    static bool isNativeX11()
+    {
+        return QGuiApplication::platformName() == QLatin1String("xcb");
     }
 
     struct Turn {
@@ -310,10 +395,15 @@ private:
         QPoint placed;   // where the turn put it
     };
     std::optional<Turn> m_turnedFrom;
-    static constexpr int kTurnWaitMs = 250;
-    QSize m_turnSize;            // the shape the window turns to
-    bool m_turnQueued = false;   // at the end of the main queue's current turn
-    bool m_awaitingTurn = false; // asked for, not yet given
+    // A window manager that draws its frame first may take a few frames' time on a busy machine.
+    static constexpr int kTurnWaitMs = 1000;
+    QSize m_turnSize;                  // the shape the window turns to
+    bool m_turnQueued = false;         // at the end of the main queue's current turn
+    bool m_awaitingTurn = false;       // asked for, not yet given
+    QSize m_nativeSizeBefore;          // the shape turned from, in the window system's pixels
+    QTimer m_turnWait;                 // for it, at most
+    std::unique_ptr<QWidget> m_cover;  // over the window while it turns
+    bool m_coverRemovalQueued = false; // after the paint at the new shape
 
     Point scenePoint(QPointF widgetPoint) const
     {
@@ -328,6 +418,11 @@ private:
 ScreenView* g_screenView = nullptr;
 
 } // namespace
+
+QWidget* screenTurnCover()
+{
+    return g_screenView ? g_screenView->turnCover() : nullptr;
+}
 
 QWidget* screenWidget(bool create)
 {
