@@ -11,6 +11,7 @@
 #include "private/UIScreenHost.h"
 
 #include <QAbstractScrollArea>
+#include <QEvent>
 #include <QImage>
 #include <QPalette>
 #include <QRegion>
