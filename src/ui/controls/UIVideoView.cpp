@@ -102,7 +102,7 @@ public:
         const QImage image = ZEQImageQt::toQImage(m_scaled);
         painter.save();
         if (axisAligned) {
-            painter.setTransform(QTransform());
+            detail::useDevicePixels(painter);
             painter.drawImage(pixels.topLeft(), image);
         } else {
             painter.setRenderHint(QPainter::SmoothPixmapTransform);

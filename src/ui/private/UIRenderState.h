@@ -50,6 +50,13 @@ bool copiesPixelForPixel(const QTransform& t, const QRectF& target, const QSizeF
 // copied pixel for pixel: the device pixels it covers on the painter's device.
 void countDrawnPicture(const QPainter& painter, const QRectF& target, const QSizeF& pictureSize);
 
+// Makes the painter draw in device pixels, for copying a picture pixel for pixel: no transform, and
+// no smooth-scaling hint (the screen's widget sets it for everything). With the hint, Qt's raster
+// engine sends even a copy through its span filler, which it splits over its own thread pool and
+// waits for; without it, a copy is one blend or blit on the calling thread. Call it between
+// `save` and `restore`.
+void useDevicePixels(QPainter& painter);
+
 // The device pixels per point of a transform (the geometric mean of its axes).
 inline double deviceScale(const QTransform& t)
 {

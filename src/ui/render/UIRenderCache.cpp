@@ -91,7 +91,7 @@ bool drawTurnedInPlaneCached(QPainter& painter, const QImage& image, const QRect
         countPictureRendered();
     }
     painter.save();
-    painter.setTransform(QTransform());
+    useDevicePixels(painter);
     painter.drawImage(QPoint(qRound(cache.turnedOffset.x() + move.x()), qRound(cache.turnedOffset.y() + move.y())), cache.turnedContents);
     painter.restore();
     return true;
@@ -132,7 +132,7 @@ void drawImageCached(QPainter& painter, const Layer& layer, const QImage& image,
         cache.requestedKey = image.cacheKey();
         if (blit) {
             painter.save();
-            painter.setTransform(QTransform());
+            useDevicePixels(painter);
             // Explicit rectangles: the image's own pixel ratio must not resize it.
             painter.drawImage(QRect(QPoint(qRound(device.left()), qRound(device.top())), size), *blit, blit->rect());
             painter.restore();
@@ -176,7 +176,7 @@ void drawStretchableCached(QPainter& painter, const ZEQImage& image, ZEQEdgeInse
             countResampledPixels(qint64(size.width()) * size.height());
             countPictureRendered();
         }
-        painter.setTransform(QTransform());
+        useDevicePixels(painter);
         painter.drawImage(QPoint(qRound(device.left()), qRound(device.top())), cache.scaledContents);
     } else {
         countDrawnPicture(painter, target, QSizeF());
@@ -241,7 +241,7 @@ void paintShadow(QPainter& painter, const LayerState& s, LayerRenderCache& cache
         // Made at the device's scale: copied pixel for pixel from the nearest whole pixel (the
         // blur hides the fraction of a pixel it moves).
         const QPointF origin = t.map(shadowTarget.topLeft());
-        painter.setTransform(QTransform());
+        useDevicePixels(painter);
         painter.drawImage(QPoint(qRound(origin.x()), qRound(origin.y())), cache.shadow);
     } else {
         countDrawnPicture(painter, shadowTarget, cache.shadow.size());
@@ -283,7 +283,7 @@ void paintDrawnContents(QPainter& painter, Layer& layer, const LayerState& s, La
     if (t.type() <= QTransform::TxScale && std::abs(deviceScale(t) - cache.backingScale) < 1e-6) {
         QPointF origin = t.map(target.topLeft());
         painter.save();
-        painter.setTransform(QTransform());
+        useDevicePixels(painter);
         painter.drawImage(QRect(QPoint(qRound(origin.x()), qRound(origin.y())), cache.backing.size()), cache.backing, cache.backing.rect());
         painter.restore();
         return;

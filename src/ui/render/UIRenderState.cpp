@@ -63,6 +63,12 @@ bool copiesPixelForPixel(const QTransform& t, const QRectF& target, const QSizeF
            && std::abs(device.height() - pictureSize.height()) < 1e-6;
 }
 
+void useDevicePixels(QPainter& painter)
+{
+    painter.setTransform(QTransform());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+}
+
 void countDrawnPicture(const QPainter& painter, const QRectF& target, const QSizeF& pictureSize)
 {
     const QTransform t = painter.transform();

@@ -144,7 +144,7 @@ bool drawTurnedAboutVerticalAxis(QPainter& painter, const QImage& picture, const
     }
     countResampledPixels(qint64(pixels.width()) * pixels.height());
     painter.save();
-    painter.setTransform(QTransform());
+    useDevicePixels(painter);
     painter.drawImage(pixels.topLeft(), warped, QRect(QPoint(0, 0), pixels.size()));
     painter.restore();
     return true;
