@@ -96,6 +96,17 @@ QWidget* uprightScreenWidget()
     return ui::detail::screenWidget(false);
 }
 
+// A phone with an upright orange screen in front and a landscape blue one ready to be presented
+// over it: the two shapes of a turn into a round.
+struct TurningStage {
+    ZEQTest::TemporaryContainer container{ZEQEdition::Word, ZEQDeviceProfile::phone()};
+    std::shared_ptr<ColourScreen> portrait = std::make_shared<ColourScreen>(ZEQColor::fromRGBA255(255, 128, 0),
+                                                                            ui::OrientationMaskPortrait);
+    UITestStage stage{portrait, UITestStage::Presentation::AsRoot, 320};
+    std::shared_ptr<ColourScreen> landscape = std::make_shared<ColourScreen>(ZEQColor::fromRGBA255(0, 0, 255),
+                                                                             ui::OrientationMaskLandscapeRight);
+};
+
 } // namespace
 
 TEST(UIScreenView, TheScreenFillsItsWidgetToEveryEdgeInPortraitAndLandscapeAtPhoneAndTabletSizes)
@@ -237,15 +248,13 @@ TEST(UIScreenView, TheWindowTurnsOnlyOnceTheScreenThatTurnsItIsBuilt)
     // A screen that turns the window builds itself in the same turn of the main queue: a window
     // that turned at once would show the old picture in a corner and the window system's
     // background in the rest until that work was done. It keeps its shape and picture until then.
-    ZEQTest::TemporaryContainer container(ZEQEdition::Word, ZEQDeviceProfile::phone());
-    auto portrait = std::make_shared<ColourScreen>(ZEQColor::fromRGBA255(255, 128, 0), ui::OrientationMaskPortrait);
-    UITestStage stage(portrait, UITestStage::Presentation::AsRoot, 320);
+    TurningStage turning;
+    auto& [container, portrait, stage, landscape] = turning;
     QWidget* widget = uprightScreenWidget();
     ASSERT_NE(widget, nullptr);
     const QSize upright = widget->size();
     ASSERT_GT(upright.height(), upright.width());
 
-    auto landscape = std::make_shared<ColourScreen>(ZEQColor::fromRGBA255(0, 0, 255), ui::OrientationMaskLandscapeRight);
     portrait->presentViewController(landscape, false);
     EXPECT_TRUE(landscape->isViewLoaded());
     EXPECT_EQ(widget->size(), upright) << "not yet: the turning screen's own work comes first";
@@ -311,12 +320,10 @@ TEST(UIScreenView, ATurnIsCoveredInBlackFromBeforeTheNewShapeUntilTheScreenIsPai
     // A window manager grows a turning window's frame before the window inside it, and the
     // window shows its old picture in a corner until the screen is painted in the new shape: a
     // black window of the widget's own hides both shapes until then, and lets input through.
-    ZEQTest::TemporaryContainer container(ZEQEdition::Word, ZEQDeviceProfile::phone());
-    auto portrait = std::make_shared<ColourScreen>(ZEQColor::fromRGBA255(255, 128, 0), ui::OrientationMaskPortrait);
-    UITestStage stage(portrait, UITestStage::Presentation::AsRoot, 320);
+    TurningStage turning;
+    auto& [container, portrait, stage, landscape] = turning;
     QWidget* widget = uprightScreenWidget();
     ASSERT_NE(widget, nullptr);
-    auto landscape = std::make_shared<ColourScreen>(ZEQColor::fromRGBA255(0, 0, 255), ui::OrientationMaskLandscapeRight);
 
     const std::vector<std::string> expected = {"new shape, covered", "first paint, covered"};
     for (const std::string turn : {"into landscape", "back upright"}) {
