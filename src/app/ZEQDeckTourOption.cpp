@@ -13,6 +13,7 @@
 #include "ZEQDeckCollectionViewItem.h"
 #include "ZEQDeckManager.h"
 #include "ZEQDeckViewController.h"
+#include "ZEQFasterClock.h"
 #include "ZEQGameResults.h"
 #include "ZEQGameState.h"
 #include "ZEQGameViewController.h"
@@ -111,27 +112,6 @@ bool isFront(const std::shared_ptr<ZEQThreeButtons>& bar)
     auto* screen = deckScreen();
     return screen && frontBar(*screen) == bar.get();
 }
-
-// The real clock, run faster: everything the game times by its clock (the rounds, animations,
-// timers, the camera's frames and the movies' pictures) happens `rate` times as fast. Dates stay
-// those of the wall clock.
-class FasterClock final : public ZEQClock {
-public:
-    FasterClock(std::shared_ptr<ZEQClock> real, double rate)
-        : m_real(std::move(real))
-        , m_rate(rate)
-        , m_start(m_real->monotonicSeconds())
-    {
-    }
-    double monotonicSeconds() const override { return m_start + (m_real->monotonicSeconds() - m_start) * m_rate; }
-    ZEQDate currentDate() const override { return m_real->currentDate(); }
-    void schedule(double delaySeconds, std::function<void()> fire) override { m_real->schedule(delaySeconds / m_rate, std::move(fire)); }
-
-private:
-    std::shared_ptr<ZEQClock> m_real;
-    double m_rate;
-    double m_start;
-};
 
 struct Step {
     std::string name;
@@ -713,7 +693,7 @@ void ZEQDeckTourOption::prepare() const
 {
     ZEQPlayDeckOption().prepare();
     if (m_timeRate != 1)
-        ZEQClock::setShared(std::make_shared<FasterClock>(ZEQClock::sharedPointer(), m_timeRate));
+        ZEQClock::setShared(std::make_shared<ZEQFasterClock>(ZEQClock::sharedPointer(), m_timeRate));
 }
 
 void ZEQDeckTourOption::start() const

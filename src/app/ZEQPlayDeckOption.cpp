@@ -7,9 +7,11 @@
 #include "ZEQAppEnvironment.h"
 #include "ZEQCard.h"
 #include "ZEQCardResult.h"
+#include "ZEQClock.h"
 #include "ZEQDeck.h"
 #include "ZEQDeckCollectionViewController.h"
 #include "ZEQDeckManager.h"
+#include "ZEQFasterClock.h"
 #include "ZEQGameResults.h"
 #include "ZEQGameViewController.h"
 #include "ZEQLog.h"
@@ -22,8 +24,10 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
+#include <memory>
 #include <sstream>
 #include <utility>
 
@@ -163,6 +167,7 @@ std::optional<ZEQPlayDeckOption> ZEQPlayDeckOption::fromArguments(int argc, char
 {
     std::optional<ZEQPlayDeckOption> option;
     std::string keys;
+    double timeRate = 1;
     for (int i = 1; i + 1 < argc; ++i) {
         std::string argument = argv[i];
         if (argument == "--play-deck") {
@@ -170,10 +175,14 @@ std::optional<ZEQPlayDeckOption> ZEQPlayDeckOption::fromArguments(int argc, char
             option->m_deck = argv[i + 1];
         } else if (argument == "--press-keys") {
             keys = argv[i + 1];
+        } else if (argument == "--time-rate") {
+            timeRate = std::clamp(std::atof(argv[i + 1]), 1.0, 10.0);
         }
     }
-    if (option)
+    if (option) {
         option->m_keyPresses = parseKeyPresses(keys);
+        option->m_timeRate = timeRate;
+    }
     return option;
 }
 
@@ -199,12 +208,17 @@ std::vector<ZEQPlayDeckOption::KeyPress> ZEQPlayDeckOption::parseKeyPresses(cons
 void ZEQPlayDeckOption::prepare() const
 {
     ZEQUserDefaults::standardUserDefaults().setBool(true, ZEQDeckCollectionViewController::kDidAutoShowIntroViewKey);
+    if (m_timeRate != 1)
+        ZEQClock::setShared(std::make_shared<ZEQFasterClock>(ZEQClock::sharedPointer(), m_timeRate));
 }
 
 void ZEQPlayDeckOption::start() const
 {
     auto name = m_deck;
     auto presses = m_keyPresses;
+    // The keys' seconds are the game's.
+    for (auto& press : presses)
+        press.seconds /= m_timeRate;
     // The shelf loads the decks as it appears; the round waits for the deck to be among them.
     auto waited = std::make_shared<int>(0);
     auto poll = std::make_shared<std::shared_ptr<ZEQTimer>>();

@@ -9,13 +9,14 @@ class ZEQDeck;
 
 // The developer's way straight into a round, past the shelf's tap and the deck screen:
 //
-//   brovix --play-deck <deck identifier or deck name> [--press-keys "<seconds>:<key>,..."]
+//   brovix --play-deck <deck identifier or deck name> [--press-keys "<seconds>:<key>,..."] [--time-rate R]
 //
 // starts the game as usual, waits until the deck is on the shelf, presents the game screen over it
 // (as the deck screen does), logs the round's results when the game screen has gone ("Round over:
 // ...") and quits. --press-keys presses keys of the virtual motion device (space, down, up,
 // escape) through the window at the given seconds after the game screen appeared, so that a
-// round can be played without a person at the keyboard.
+// round can be played without a person at the keyboard. --time-rate R (1 to 10) runs the game's clock
+// R times as fast as the wall clock (the keys' seconds are then the game's), as for the deck tour.
 class ZEQPlayDeckOption {
 public:
     struct KeyPress {
@@ -49,4 +50,5 @@ public:
 private:
     std::string m_deck;
     std::vector<KeyPress> m_keyPresses;
+    double m_timeRate = 1;
 };

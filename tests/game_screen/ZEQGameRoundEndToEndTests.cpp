@@ -1,6 +1,8 @@
 // A whole round in the built game: the executable plays one deck of our making with the synthetic
 // camera, driven by the keys of the virtual motion device through its window, and the movie it
-// leaves is looked at with ffprobe and ffmpeg.
+// leaves is looked at with ffprobe and ffmpeg. The game's clock runs twice as fast as the wall clock
+// (`--time-rate 2`; the keys' seconds, the log's and the movie's are the game's), so that the round
+// takes half its time.
 
 #include "UITesting.h"
 #include "ZEQEndToEndTestSupport.h"
@@ -63,7 +65,7 @@ TEST(ZEQGameRoundEndToEnd, ARoundPlayedWithTheTiltKeysLeavesAMovieWithTheCardsIn
     // the presses leave room for a busy machine's late frames.
     std::string keys = "1:space,8:down,10:space,13:up,15:space";
     std::string command = ZEQEndToEndTest::gameCommand(BROVIX_APP_PATH, home, output,
-                                                       "--play-deck Colours --press-keys " + ZEQTest::shellQuote(keys), log);
+                                                       "--play-deck Colours --time-rate 2 --press-keys " + ZEQTest::shellQuote(keys), log);
     int status = 0;
     ZEQTest::runCommand(command, &status);
     std::ifstream in(log);

@@ -43,13 +43,9 @@ TEST(ZEQGameScreenDrawing, AFrameResamplesOnlyTheCameraPicture)
             // The screen may paint on its own as the frame passes: that paint counts too.
             ui::resetRenderCounts();
             const std::uint64_t before = camera.framesShown();
-            // The camera runs in real time: a new picture comes within its frame's time.
-            stage.waitUntil(
-                [&] {
-                    ui::Testing::tick();
-                    return camera.framesShown() > before;
-                },
-                1);
+            // The synthetic camera keeps to the game's clock (30 pictures a second of it): a stepped
+            // frame brings a new picture or none. (A wait in real time would wait in vain: the clock
+            // stands while it waits.)
             stage.step(1.0 / 60);
             const bool newPicture = camera.framesShown() != before;
             ASSERT_EQ(ui::Testing::paintScreenWidget().pixelWidth(), first.pixelWidth());
